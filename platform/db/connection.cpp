@@ -1,0 +1,250 @@
+#include "platform/db/connection.h"
+
+#include "platform/db/command.h"
+#include "platform/db/dberror.h"
+
+#include <QAtomicInt>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace tavu::db {
+
+namespace {
+QAtomicInt g_serial;
+}
+
+QString errorText(const QSqlError& e)
+{
+    QString db = e.databaseText().trimmed();
+    QString drv = e.driverText().trimmed();
+    if (db.isEmpty())
+        return drv;
+    if (drv.isEmpty() || db.contains(drv))
+        return db;
+    return db + QStringLiteral(" (") + drv + QLatin1Char(')');
+}
+
+QString ConnectionSpec::describe() const
+{
+    if (kind == DbKind::SQLite)
+        return QStringLiteral("SQLite: %1").arg(database);
+    QString s = QStringLiteral("PostgreSQL: %1").arg(database);
+    if (!host.isEmpty())
+        s += QStringLiteral(" @ %1").arg(host);
+    if (port > 0)
+        s += QStringLiteral(":%1").arg(port);
+    return s;
+}
+
+Connection::Connection(ConnectionSpec spec, QSqlDatabase db)
+    : m_spec(std::move(spec)), m_dialect(m_spec.kind), m_db(std::move(db))
+{
+    m_name = m_db.connectionName();
+}
+
+Connection::~Connection()
+{
+    if (m_db.isOpen()) {
+        if (m_inTransaction)
+            m_db.rollback();
+        m_db.close();
+    }
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+std::unique_ptr<Connection> Connection::open(const ConnectionSpec& spec)
+{
+    const Dialect dialect(spec.kind);
+    const QString name = QStringLiteral("tavu-%1").arg(g_serial.fetchAndAddRelaxed(1) + 1);
+    QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), name);
+    if (!db.isValid()) {
+        QSqlDatabase::removeDatabase(name);
+        throw DbError(QStringLiteral("缺少数据库驱动 %1").arg(dialect.driverName()));
+    }
+    db.setDatabaseName(spec.database);
+    QString options = spec.options;
+    if (spec.kind == DbKind::PostgreSQL) {
+        if (!spec.host.isEmpty())
+            db.setHostName(spec.host);
+        if (spec.port > 0)
+            db.setPort(spec.port);
+        if (!spec.user.isEmpty())
+            db.setUserName(spec.user);
+        if (spec.connectTimeoutSeconds > 0) {
+            if (!options.isEmpty())
+                options += QLatin1Char(';');
+            options += QStringLiteral("connect_timeout=%1").arg(spec.connectTimeoutSeconds);
+        }
+    } else {
+        if (!options.isEmpty())
+            options += QLatin1Char(';');
+        options += QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    }
+    db.setConnectOptions(options);
+    std::unique_ptr<Connection> conn(new Connection(spec, db));
+    if (!conn->m_db.open())
+        throw DbError(QStringLiteral("无法连接数据库 %1：%2").arg(spec.describe(), errorText(conn->m_db.lastError())));
+    if (spec.kind == DbKind::SQLite) {
+        // A file that is not a database only shows itself at the first read.
+        QSqlQuery q(conn->m_db);
+        if (!q.exec(QStringLiteral("pragma foreign_keys = on")) ||
+            !q.exec(QStringLiteral("select count(*) from sqlite_master")))
+            throw DbError(QStringLiteral("文件 %1 不是有效的数据库：%2").arg(spec.database, errorText(q.lastError())));
+    } else {
+        QSqlQuery q(conn->m_db);
+        q.exec(QStringLiteral("set client_min_messages = warning"));
+        q.exec(QStringLiteral("set datestyle = 'ISO, YMD'"));
+    }
+    return conn;
+}
+
+void Connection::begin()
+{
+    if (m_inTransaction)
+        throw DbError(QStringLiteral("事务已经开始"));
+    if (!m_db.transaction())
+        throw DbError(QStringLiteral("无法开始事务：%1").arg(errorText(m_db.lastError())));
+    m_inTransaction = true;
+}
+
+void Connection::commit()
+{
+    if (!m_inTransaction)
+        return;
+    if (!m_db.commit()) {
+        const QString why = errorText(m_db.lastError());
+        m_db.rollback();
+        m_inTransaction = false;
+        throw DbError(QStringLiteral("提交事务失败：%1").arg(why));
+    }
+    m_inTransaction = false;
+}
+
+void Connection::rollback()
+{
+    if (!m_inTransaction)
+        return;
+    m_db.rollback();
+    m_inTransaction = false;
+}
+
+bool Connection::beginUnlessOpen()
+{
+    if (m_inTransaction)
+        return false;
+    begin();
+    return true;
+}
+
+void Connection::savepoint(const QString& name) { exec(QStringLiteral("savepoint ") + m_dialect.quoteIdentifier(name)); }
+void Connection::releaseSavepoint(const QString& name)
+{
+    exec(QStringLiteral("release savepoint ") + m_dialect.quoteIdentifier(name));
+}
+void Connection::rollbackToSavepoint(const QString& name)
+{
+    exec(QStringLiteral("rollback to savepoint ") + m_dialect.quoteIdentifier(name));
+}
+
+void Connection::inTransactionScope(const std::function<void()>& fn)
+{
+    if (!m_inTransaction) {
+        begin();
+        try {
+            fn();
+            commit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        return;
+    }
+    const QString sp = QStringLiteral("tavu_sp%1").arg(++m_savepointSerial);
+    savepoint(sp);
+    try {
+        fn();
+        releaseSavepoint(sp);
+    } catch (...) {
+        try {
+            rollbackToSavepoint(sp);
+            releaseSavepoint(sp);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+bool Connection::tryInSavepoint(const std::function<void()>& fn)
+{
+    if (!m_inTransaction) {
+        try {
+            fn();
+            return true;
+        } catch (const DbError&) {
+            return false;
+        }
+    }
+    const QString sp = QStringLiteral("tavu_sp%1").arg(++m_savepointSerial);
+    savepoint(sp);
+    try {
+        fn();
+        releaseSavepoint(sp);
+        return true;
+    } catch (const DbError&) {
+        rollbackToSavepoint(sp);
+        releaseSavepoint(sp);
+        return false;
+    }
+}
+
+int Connection::exec(const QString& sql, const QVariantMap& params)
+{
+    Command cmd(*this, sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        cmd.bind(it.key(), it.value());
+    cmd.exec();
+    return cmd.numRowsAffected();
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantMap& params)
+{
+    Command cmd(*this, sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        cmd.bind(it.key(), it.value());
+    return cmd.scalar();
+}
+
+QDateTime Connection::serverNow()
+{
+    const QDateTime fallback = QDateTime::currentDateTime();
+    try {
+        const QVariant v = scalar(m_dialect.serverNowSql());
+        QDateTime t = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return t.isValid() ? t : fallback;
+    } catch (const DbError&) {
+        return fallback;
+    }
+}
+
+QStringList Connection::tables()
+{
+    QStringList out;
+    QSqlQuery q(m_db);
+    if (q.exec(m_dialect.listTablesSql()))
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}
+
+bool Connection::hasTable(const QString& name)
+{
+    for (const QString& t : tables())
+        if (t.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace tavu::db

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/db/dialect.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+namespace tavu::db {
+
+// How to reach one database. No password is ever kept here: PostgreSQL finds it through its own
+// means (PGPASSFILE, .pgpass, peer or trust rules).
+struct ConnectionSpec {
+    DbKind kind = DbKind::SQLite;
+    QString database;  // SQLite: file path; PostgreSQL: database name
+    QString host;      // PostgreSQL only
+    int port = 0;      // PostgreSQL only, 0 = default
+    QString user;      // PostgreSQL only, empty = the login user
+    QString options;   // extra driver options
+    int connectTimeoutSeconds = 60;
+
+    // Text that names the database for messages and logs; never holds a password.
+    QString describe() const;
+};
+
+// One open database connection. It knows its kind, its dialect and whether a transaction is open,
+// so "start one unless one is open" works across windows and libraries that share it.
+class Connection {
+public:
+    // Opens the database; throws DbError with a readable text when that is not possible.
+    static std::unique_ptr<Connection> open(const ConnectionSpec& spec);
+
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const ConnectionSpec& spec() const { return m_spec; }
+    const Dialect& dialect() const { return m_dialect; }
+    DbKind kind() const { return m_dialect.kind(); }
+    int dbType() const { return m_dialect.dbType(); }
+    QSqlDatabase& db() { return m_db; }
+    bool isOpen() const { return m_db.isOpen(); }
+    QString describe() const { return m_spec.describe(); }
+
+    // Transactions. Nesting is not counted: begin() on an open transaction is an error.
+    bool inTransaction() const { return m_inTransaction; }
+    void begin();
+    void commit();
+    void rollback();           // does nothing when none is open
+    bool beginUnlessOpen();    // true when this call started the transaction
+
+    // Savepoints inside an open transaction.
+    void savepoint(const QString& name);
+    void releaseSavepoint(const QString& name);
+    void rollbackToSavepoint(const QString& name);
+
+    // Runs fn; on any exception rolls back what fn did (a savepoint inside a transaction, the whole
+    // transaction started here otherwise) and rethrows. Commits a transaction it started itself.
+    void inTransactionScope(const std::function<void()>& fn);
+    // Runs a statement that may fail without aborting the surrounding transaction; true on success.
+    bool tryInSavepoint(const std::function<void()>& fn);
+
+    // Shortcuts for one statement with named parameters.
+    int exec(const QString& sql, const QVariantMap& params = {});
+    QVariant scalar(const QString& sql, const QVariantMap& params = {});
+
+    // The server's current local time; falls back to the local clock on any error.
+    QDateTime serverNow();
+
+    // The user tables of the database (names as stored).
+    QStringList tables();
+    bool hasTable(const QString& name);
+
+private:
+    Connection(ConnectionSpec spec, QSqlDatabase db);
+    ConnectionSpec m_spec;
+    Dialect m_dialect;
+    QSqlDatabase m_db;
+    QString m_name;
+    bool m_inTransaction = false;
+    int m_savepointSerial = 0;
+};
+
+// Turns a QSqlError into the text shown after "原因：" (driver and database messages, no connection text).
+QString errorText(const class QSqlError& e);
+
+} // namespace tavu::db

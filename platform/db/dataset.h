@@ -1,0 +1,190 @@
+#pragma once
+
+#include "platform/db/dberror.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <QVector>
+#include <functional>
+
+namespace tavu::db {
+
+class Connection;
+
+enum class RowState { Unchanged, Changed, New, Deleted };
+
+// What the data set is doing with its current row.
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+// A client-side data set opened from any SELECT (joins included), the stand-in for a keyset,
+// batch-optimistic record set. Rows keep their current and original values and their state;
+// all changes are sent by applyUpdates() in one transaction to the named base table, finding each
+// updated or deleted row by its key and the original values of the changed columns, so a row that
+// another user changed meanwhile is a conflict and the whole batch rolls back.
+//
+// Rows are addressed in view order (after the client-side filter and sort). Deleted rows are
+// hidden from the view but kept until the batch is applied or cancelled.
+//
+// Editing follows the usual record-buffer rules: edit() or append() opens a buffer on the current
+// row, setValue() writes the buffer, post() runs the before-post hook and stores the buffer in the
+// row, cancel() throws it away. setValue() while browsing starts edit() by itself.
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    explicit DataSet(Connection* conn = nullptr, QObject* parent = nullptr);
+    ~DataSet() override;
+
+    // --- source
+    void setConnection(Connection* conn);
+    Connection* connection() const { return m_conn; }
+    void setCommandText(const QString& sql);
+    const QString& commandText() const { return m_sql; }
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const;
+    void clearParams();
+
+    // Base table and key columns that applyUpdates() writes to. Only columns that exist in the base
+    // table are written (columns of joined tables are skipped); setUpdateColumns() narrows it further.
+    void setUpdateTable(const QString& table, const QStringList& keyColumns);
+    const QString& updateTable() const { return m_updateTable; }
+    const QStringList& keyColumns() const { return m_keyColumns; }
+    void setUpdateColumns(const QStringList& columns);
+    // A column filled by the database on insert (identity); read back after each insert.
+    void setAutoIncColumn(const QString& column);
+    // Columns whose texts are trimmed when a row is posted (codes are stored trimmed).
+    void setTrimColumns(const QStringList& columns);
+
+    // --- open and close
+    void open();              // runs the SELECT; throws DbError
+    void close();
+    void reopen();            // close + open, keeping the current row number where possible
+    bool isOpen() const { return m_state != DataSetState::Inactive; }
+    DataSetState state() const { return m_state; }
+    bool isEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
+    bool isBrowsing() const { return m_state == DataSetState::Browse; }
+
+    // --- fields
+    int fieldCount() const;
+    QString fieldName(int col) const;
+    int fieldIndex(const QString& name) const;   // -1 when missing; case-insensitive
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+    QStringList fieldNames() const;
+    QMetaType::Type fieldType(int col) const;
+
+    // --- rows and navigation (view order)
+    int rowCount() const;     // visible rows (deleted and filtered-out rows are not counted)
+    bool isEmpty() const { return rowCount() == 0; }
+    int recNo() const { return m_cur; }          // 0-based current row, -1 when empty
+    void setRecNo(int row);
+    void first();
+    void last();
+    bool next();              // false at the end
+    bool prior();
+    bool eof() const;
+    bool bof() const;
+
+    // --- values
+    QVariant value(const QString& field) const;              // of the current row (buffer while editing)
+    QVariant value(int row, int col) const;                  // any row (the buffer for the current row)
+    QVariant originalValue(int row, int col) const;
+    QVariant originalValue(const QString& field) const;
+    void setValue(const QString& field, const QVariant& v);  // current row
+    void setValue(int row, int col, const QVariant& v);      // moves to row, edits and sets
+    RowState rowState(int row) const;
+    QVariantMap currentRowMap() const;
+
+    // --- editing
+    void append();            // new row at the end; Insert state; the new-record hook runs
+    void insert();            // same as append (rows are kept in order of entry)
+    void edit();
+    void post();              // runs the before-post hook; may throw AbortPost or DbError
+    void cancel();
+    void remove();            // delete the current row (pending until applyUpdates)
+
+    // --- hooks
+    std::function<void(DataSet&)> beforePost;     // throw AbortPost to refuse silently
+    std::function<void(DataSet&)> onNewRecord;    // fill defaults of a new row
+    std::function<void(DataSet&)> afterScroll;    // the current row changed
+
+    // --- client-side search, filter and sort
+    // Moves to the first row whose fields equal the values; case-insensitive texts when asked,
+    // partial = the text starts with the value.
+    bool locate(const QStringList& fields, const QVariantList& values, bool caseInsensitive = true,
+                bool partial = false);
+    bool locate(const QString& field, const QVariant& value, bool caseInsensitive = true, bool partial = false);
+    void setFilter(std::function<bool(const DataSet&, int sourceRow)> accept);
+    void clearFilter();
+    // Sort by fields ("DepartNO", "ClassNO desc"), stable; unknown fields throw DbError.
+    void setSort(const QString& spec);
+    QString sort() const { return m_sortSpec; }
+    // Value of a source row (before filter and sort), for filter functions.
+    QVariant sourceValue(int sourceRow, int col) const;
+
+    // --- batch
+    bool hasPendingChanges() const;
+    int pendingCount() const;
+    // Sends every change in one transaction (started here unless one is open on the connection;
+    // when one is open the caller commits). Throws ConflictError or DbError; on failure the rows
+    // keep their pending state.
+    void applyUpdates();
+    // Throws away every pending change (and the edit buffer).
+    void cancelUpdates();
+
+    // --- undo copy: rows with values, original values and states, and the current row
+    void saveToFile(const QString& path);      // posts a pending edit first; throws DbError
+    void loadFromFile(const QString& path);    // replaces the rows; throws DbError
+
+    // Visible-row index → internal row index (for the model)
+    int sourceRow(int row) const;
+
+Q_SIGNALS:
+    void stateChanged();                  // open/close, browse/edit/insert
+    void currentChanged(int row);
+    void rowsReset();                     // everything may have changed (open, filter, sort, reload)
+    void rowChanged(int row);             // values of one visible row
+    void rowAppended(int row);
+    void rowRemoved(int row);
+
+private:
+    struct Row {
+        QVector<QVariant> cur;
+        QVector<QVariant> orig;
+        RowState state = RowState::Unchanged;
+    };
+    struct Field {
+        QString name;
+        QMetaType::Type type = QMetaType::UnknownType;
+    };
+
+    void rebuildView();
+    void setCurrent(int row, bool notify = true);
+    void checkOpen() const;
+    void checkBrowse() const;
+
+    Connection* m_conn = nullptr;
+    QString m_sql;
+    QVariantMap m_params;
+    QString m_updateTable;
+    QStringList m_keyColumns;
+    QStringList m_updateColumns;
+    QString m_autoIncColumn;
+    QStringList m_trimColumns;
+
+    QVector<Field> m_fields;
+    QHash<QString, int> m_fieldIndex;      // lower-case name → column
+    QVector<Row> m_rows;                   // every row, deleted ones included
+    QVector<int> m_view;                   // visible rows → m_rows index
+    std::function<bool(const DataSet&, int)> m_filter;
+    QString m_sortSpec;
+
+    DataSetState m_state = DataSetState::Inactive;
+    int m_cur = -1;
+    QVector<QVariant> m_buffer;            // edit buffer of the current row
+    int m_insertedRow = -1;                // m_rows index of a row being appended
+};
+
+} // namespace tavu::db

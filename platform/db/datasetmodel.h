@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+namespace tavu::db {
+
+class DataSet;
+
+// How a grid shows one field of a data set.
+struct ColumnSpec {
+    enum class Kind { Text, Check, LookUp, Date, DateTime, Masked };
+
+    QString field;                 // data-set field name
+    QString title;                 // column title
+    Kind kind = Kind::Text;
+    bool readOnly = false;
+    // Check: the stored values for ticked and not ticked (1/0, "T"/"F").
+    QVariant checkedValue = 1;
+    QVariant uncheckedValue = 0;
+    // LookUp: stored value (as text, case-insensitive) → shown text; editing offers these.
+    QVector<QPair<QVariant, QString>> lookUp;
+    // Any other custom display (for example "√" for 1); returns an invalid QVariant to fall back.
+    std::function<QVariant(const QVariant& stored)> display;
+    int width = 0;                 // preferred width in pixels, 0 = automatic
+    Qt::Alignment alignment = {};
+};
+
+// A Qt table model over a data set, for grids. Reading is direct (no copies), so 50,000 rows open
+// at once. Editing a cell edits the data set's row through its record buffer.
+class DataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DataSetModel(DataSet* ds, QObject* parent = nullptr);
+
+    // Columns to show; without any, every field of the data set is shown under its own name.
+    void setColumns(const QVector<ColumnSpec>& columns);
+    const QVector<ColumnSpec>& columns() const { return m_columns; }
+    int columnOfField(const QString& field) const;   // -1 when not shown
+    QString fieldOfColumn(int column) const;
+    void setReadOnly(bool ro);
+    bool isReadOnly() const { return m_readOnly; }
+
+    DataSet* dataSet() const { return m_ds; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The text a cell shows (after look-ups, check marks, masks and date formats).
+    QString displayText(int row, int column) const;
+
+private:
+    void rebind();
+    QVector<int> m_fieldOfColumn;    // column → data-set field index
+    QPointer<DataSet> m_ds;
+    QVector<ColumnSpec> m_columns;
+    bool m_readOnly = false;
+};
+
+} // namespace tavu::db

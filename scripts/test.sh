@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, starts a throwaway PostgreSQL server on loopback and runs every
+# test on SQLite and PostgreSQL. A PostgreSQL server that cannot be started fails the run.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup-deps.sh"
+"$root/scripts/build.sh"
+build="${TAVU_BUILD_DIR:-$root/build}"
+eval "$("$root/scripts/pg-test-server.sh" start)"
+trap '"$root/scripts/pg-test-server.sh" stop "$TAVU_PG_DIR"' EXIT
+export TAVU_REQUIRE_PG=1 QT_QPA_PLATFORM=offscreen
+cd "$build"
+ctest --output-on-failure -j"$(nproc)" "$@"
