@@ -4,6 +4,7 @@
 #include "platform/db/dberror.h"
 
 #include <QAtomicInt>
+#include <QUuid>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSqlError>
@@ -58,7 +59,10 @@ Connection::~Connection()
 std::unique_ptr<Connection> Connection::open(const ConnectionSpec& spec)
 {
     const Dialect dialect(spec.kind);
-    const QString name = QStringLiteral("tavu-%1").arg(g_serial.fetchAndAddRelaxed(1) + 1);
+    // Connection names are process-wide in Qt while every deliverable has its own counter: make them unique.
+    const QString name = QStringLiteral("tavu-%1-%2")
+                             .arg(g_serial.fetchAndAddRelaxed(1) + 1)
+                             .arg(QUuid::createUuid().toString(QUuid::Id128));
     QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), name);
     if (!db.isValid()) {
         QSqlDatabase::removeDatabase(name);
