@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tavu {
 
@@ -27,15 +28,23 @@ public:
     void write(const QString& section, const QString& key, const QString& value);
     bool removeKey(const QString& section, const QString& key);
     void removeSection(const QString& section);
-    // Writes the file back (UTF-8, CRLF line ends kept as LF). False when it cannot be written.
+    // Writes the file back in UTF-8, line ends as the file had them, replacing it atomically.
+    // False when it cannot be written or did not exist when loaded (a writer never creates a file).
     bool save() const;
     // The file lines as they will be saved.
     QString text() const;
 
 private:
+    int findSection(const QString& section) const;
+    int sectionEnd(int headerLine) const;
+    int findKey(int headerLine, const QString& key) const;
+
     QString m_fileName;
     QStringList m_lines;
     bool m_exists = false;
+    QString m_eol = QStringLiteral("\n");
+    bool m_bom = false;
+    bool m_finalNewline = true;
 };
 
 } // namespace tavu
