@@ -59,9 +59,9 @@ public:
     void setTrimColumns(const QStringList& columns);
 
     // --- open and close
-    void open();              // runs the SELECT; throws DbError
+    void open(); // runs the SELECT; throws DbError
     void close();
-    void reopen();            // close + open, keeping the current row number where possible
+    void reopen(); // close + open, keeping the current row number where possible
     bool isOpen() const { return m_state != DataSetState::Inactive; }
     DataSetState state() const { return m_state; }
     bool isEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
@@ -70,52 +70,53 @@ public:
     // --- fields
     int fieldCount() const;
     QString fieldName(int col) const;
-    int fieldIndex(const QString& name) const;   // -1 when missing; case-insensitive
+    int fieldIndex(const QString& name) const; // -1 when missing; case-insensitive
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
     QStringList fieldNames() const;
     QMetaType::Type fieldType(int col) const;
 
     // --- rows and navigation (view order)
-    int rowCount() const;     // visible rows (deleted and filtered-out rows are not counted)
+    int rowCount() const; // visible rows (deleted and filtered-out rows are not counted)
     bool isEmpty() const { return rowCount() == 0; }
-    int recNo() const { return m_cur; }          // 0-based current row, -1 when empty
+    int recNo() const { return m_cur; } // 0-based current row, -1 when empty
     void setRecNo(int row);
     void first();
     void last();
-    bool next();              // false at the end
+    bool next(); // false at the end
     bool prior();
     bool eof() const;
     bool bof() const;
 
     // --- values
-    QVariant value(const QString& field) const;              // of the current row (buffer while editing)
-    QVariant value(int row, int col) const;                  // any row (the buffer for the current row)
+    QVariant value(const QString& field) const; // of the current row (buffer while editing)
+    QVariant value(int row, int col) const;     // any row (the buffer for the current row)
     QVariant originalValue(int row, int col) const;
     QVariant originalValue(const QString& field) const;
-    void setValue(const QString& field, const QVariant& v);  // current row
-    void setValue(int row, int col, const QVariant& v);      // moves to row, edits and sets
+    void setValue(const QString& field, const QVariant& v); // current row
+    void setValue(int row, int col, const QVariant& v);     // moves to row, edits and sets
     RowState rowState(int row) const;
     QVariantMap currentRowMap() const;
 
     // --- editing
-    void append();            // new row at the end; Insert state; the new-record hook runs
-    void insert();            // same as append (rows are kept in order of entry)
+    void append(); // new row at the end; Insert state; the new-record hook runs
+    void insert(); // same as append (rows are kept in order of entry)
     void edit();
-    void post();              // runs the before-post hook; may throw AbortPost or DbError
+    void post(); // runs the before-post hook; may throw AbortPost or DbError
     void cancel();
-    void remove();            // delete the current row (pending until applyUpdates)
+    void remove(); // delete the current row (pending until applyUpdates)
 
     // --- hooks
-    std::function<void(DataSet&)> beforePost;     // throw AbortPost to refuse silently
-    std::function<void(DataSet&)> onNewRecord;    // fill defaults of a new row
-    std::function<void(DataSet&)> afterScroll;    // the current row changed
+    std::function<void(DataSet&)> beforePost;  // throw AbortPost to refuse silently
+    std::function<void(DataSet&)> onNewRecord; // fill defaults of a new row
+    std::function<void(DataSet&)> afterScroll; // the current row changed
 
     // --- client-side search, filter and sort
     // Moves to the first row whose fields equal the values; case-insensitive texts when asked,
     // partial = the text starts with the value.
     bool locate(const QStringList& fields, const QVariantList& values, bool caseInsensitive = true,
                 bool partial = false);
-    bool locate(const QString& field, const QVariant& value, bool caseInsensitive = true, bool partial = false);
+    bool locate(const QString& field, const QVariant& value, bool caseInsensitive = true,
+                bool partial = false);
     void setFilter(std::function<bool(const DataSet&, int sourceRow)> accept);
     void clearFilter();
     // Sort by fields ("DepartNO", "ClassNO desc"), stable; unknown fields throw DbError.
@@ -128,32 +129,43 @@ public:
     bool hasPendingChanges() const;
     int pendingCount() const;
     // Sends every change in one transaction (started here unless one is open on the connection;
-    // when one is open the caller commits). Throws ConflictError or DbError; on failure the rows
-    // keep their pending state.
+    // when one is open the caller commits, or rolls back after a failure). Deletes go first, then
+    // updates, then inserts. A new row names only its non-empty columns, so the table's defaults
+    // apply to the others. Throws ConflictError (a row changed or removed by someone else) or
+    // DbError; on failure the rows keep their pending state. A pending edit is posted first
+    // (AbortPost from the before-post hook reaches the caller).
     void applyUpdates();
     // Throws away every pending change (and the edit buffer).
     void cancelUpdates();
 
     // --- undo copy: rows with values, original values and states, and the current row
-    void saveToFile(const QString& path);      // posts a pending edit first; throws DbError
-    void loadFromFile(const QString& path);    // replaces the rows; throws DbError
+    // Posts a pending edit first, so the before-post checks run here: when the hook refuses, the
+    // AbortPost it threw reaches the caller, nothing is written and the data set stays in edit state.
+    // Throws DbError when the file cannot be written.
+    void saveToFile(const QString& path);
+    // Replaces the rows, their states, the row order and the current row with those of the file.
+    // A file of another shape (other field names or types) is refused with DbError and the data set
+    // stays as it was. A closed data set takes its fields from the file.
+    void loadFromFile(const QString& path);
 
     // Visible-row index → internal row index (for the model)
     int sourceRow(int row) const;
 
 Q_SIGNALS:
-    void stateChanged();                  // open/close, browse/edit/insert
+    void stateChanged(); // open/close, browse/edit/insert
     void currentChanged(int row);
-    void rowsReset();                     // everything may have changed (open, filter, sort, reload)
-    void rowChanged(int row);             // values of one visible row
+    void rowsReset();         // everything may have changed (open, filter, sort, reload)
+    void rowChanged(int row); // values of one visible row
     void rowAppended(int row);
     void rowRemoved(int row);
+    void allRowsChanged(); // values of any visible row may have changed, same rows
 
 private:
     struct Row {
         QVector<QVariant> cur;
         QVector<QVariant> orig;
         RowState state = RowState::Unchanged;
+        bool fresh = false; // not yet in the database (New, or New then removed)
     };
     struct Field {
         QString name;
@@ -164,6 +176,12 @@ private:
     void setCurrent(int row, bool notify = true);
     void checkOpen() const;
     void checkBrowse() const;
+    int checkedField(const QString& name) const;
+    bool isPending(const Row& r) const;
+    void moveOrPost(int row);
+    void finishView(int keepSourceRow);
+    void dropRows(const QVector<bool>& drop);
+    void loadTableColumns();
 
     Connection* m_conn = nullptr;
     QString m_sql;
@@ -175,16 +193,20 @@ private:
     QStringList m_trimColumns;
 
     QVector<Field> m_fields;
-    QHash<QString, int> m_fieldIndex;      // lower-case name → column
-    QVector<Row> m_rows;                   // every row, deleted ones included
-    QVector<int> m_view;                   // visible rows → m_rows index
+    QHash<QString, int> m_fieldIndex; // lower-case name → column
+    QVector<Row> m_rows;              // every row, deleted ones included
+    QVector<int> m_view;              // visible rows → m_rows index
     std::function<bool(const DataSet&, int)> m_filter;
     QString m_sortSpec;
 
     DataSetState m_state = DataSetState::Inactive;
     int m_cur = -1;
-    QVector<QVariant> m_buffer;            // edit buffer of the current row
-    int m_insertedRow = -1;                // m_rows index of a row being appended
+    QVector<QVariant> m_buffer;             // edit buffer of the current row
+    int m_insertedRow = -1;                 // m_rows index of a row being appended
+    int m_rowBeforeInsert = -1;             // current row before append(); cancel() goes back to it
+    bool m_bof = false;                     // prior() tried to move before the first row
+    bool m_eof = false;                     // next() tried to move past the last row
+    QHash<QString, QString> m_tableColumns; // update table: lower-case name → name as stored
 };
 
 } // namespace tavu::db

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/dataset.h"
+
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QVariant>
@@ -14,8 +16,8 @@ class DataSet;
 struct ColumnSpec {
     enum class Kind { Text, Check, LookUp, Date, DateTime, Masked };
 
-    QString field;                 // data-set field name
-    QString title;                 // column title
+    QString field; // data-set field name
+    QString title; // column title
     Kind kind = Kind::Text;
     bool readOnly = false;
     // Check: the stored values for ticked and not ticked (1/0, "T"/"F").
@@ -25,7 +27,7 @@ struct ColumnSpec {
     QVector<QPair<QVariant, QString>> lookUp;
     // Any other custom display (for example "√" for 1); returns an invalid QVariant to fall back.
     std::function<QVariant(const QVariant& stored)> display;
-    int width = 0;                 // preferred width in pixels, 0 = automatic
+    int width = 0; // preferred width in pixels, 0 = automatic
     Qt::Alignment alignment = {};
 };
 
@@ -39,7 +41,7 @@ public:
     // Columns to show; without any, every field of the data set is shown under its own name.
     void setColumns(const QVector<ColumnSpec>& columns);
     const QVector<ColumnSpec>& columns() const { return m_columns; }
-    int columnOfField(const QString& field) const;   // -1 when not shown
+    int columnOfField(const QString& field) const; // -1 when not shown
     QString fieldOfColumn(int column) const;
     void setReadOnly(bool ro);
     bool isReadOnly() const { return m_readOnly; }
@@ -53,12 +55,25 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // The text a cell shows (after look-ups, check marks, masks and date formats).
+    // The text a cell shows (after look-ups, check marks, masks and date formats). Dates show as
+    // "yyyy-MM-dd HH:mm:ss" (Date columns "yyyy-MM-dd") whether the database handed back a date or a
+    // text; masked columns show "******" for any non-empty value and never give the value out.
     QString displayText(int row, int column) const;
+
+Q_SIGNALS:
+    // An edit through setData() was refused by the data set (the text says why); a refusal by the
+    // before-post hook is not reported, the hook has told the user.
+    void editRefused(const QString& text);
 
 private:
     void rebind();
-    QVector<int> m_fieldOfColumn;    // column → data-set field index
+    void onReset();
+    void onRowChanged(int row);
+    void onRowAppended(int row);
+    void onRowRemoved(int row);
+    void onAllRowsChanged();
+    int m_rowCount = 0;           // rows the views know of
+    QVector<int> m_fieldOfColumn; // column → data-set field index
     QPointer<DataSet> m_ds;
     QVector<ColumnSpec> m_columns;
     bool m_readOnly = false;
