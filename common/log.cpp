@@ -1,1 +1,201 @@
-// written by the main-program engineer
+#include "common/log.h"
+
+#include "common/globals.h"
+#include "common/helpers.h"
+#include "common/ini.h"
+#include "common/msg.h"
+#include "common/paths.h"
+#include "platform/connection/connlib.h"
+#include "platform/db/command.h"
+#include "platform/db/connection.h"
+#include "platform/db/dberror.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QSysInfo>
+
+namespace tavu {
+
+namespace {
+
+// The log connection text of this deliverable, shared by every log object.
+QString& logConnStr() {
+    static QString s;
+    return s;
+}
+
+// Bound texts are never null: an empty field is stored as the empty text, so LogOut finds the row.
+QString nn(const QString& s) {
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+struct CommonFields {
+    QString configFile, showErr, realName, accCode;
+    int timeOut = 10;
+};
+
+CommonFields readCommon() {
+    CommonFields c;
+    InitUserPaths();
+    c.realName =
+        ReadIniStr(gMyConfigFile, QStringLiteral("CurrUserInfo"), QStringLiteral("CurrUserRealName"), {});
+    c.accCode = ReadIniStr(gMyConfigFile, QStringLiteral("CurrUserInfo"), QStringLiteral("CurrAccCode"),
+                           QStringLiteral("***"));
+    c.configFile = programFile(QStringLiteral("DBConFig.Ini"));
+    logConnStr() = getConnStr(kDbSystem, c.configFile).ConnStr;
+    c.showErr = ReadIniStr(c.configFile, QStringLiteral("SQLServer"), QStringLiteral("ShowLogErrMSG"),
+                           QStringLiteral("0"));
+    bool ok = false;
+    const int t = ReadIniStr(c.configFile, QStringLiteral("SQLServer"), QStringLiteral("LogTimeOut"),
+                             QStringLiteral("10"))
+                      .trimmed()
+                      .toInt(&ok);
+    c.timeOut = ok ? t : 10;
+    return c;
+}
+
+// Whole seconds, so the stamp read back compares equal on every database.
+QDateTime nowSeconds() {
+    QDateTime t = QDateTime::currentDateTime();
+    t.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
+    return t;
+}
+
+// The log database, reached within the log's time-out. Throws DbError.
+std::unique_ptr<db::Connection> openLog(int timeOut) {
+    db::ConnectionSpec spec = specFromConnStr(logConnStr());
+    if (timeOut > 0) spec.connectTimeoutSeconds = timeOut;
+    return db::Connection::open(spec);
+}
+
+void reportLogError(const QString& showErr, const QString& head, const QString& reason) {
+    if (showErr != QLatin1String("1")) return;
+    // The connection text never holds a password (the connection library keeps none in it).
+    ErrMsg(head + QLatin1Char('\n') + reason + QLatin1Char('\n') + QStringLiteral("连接字符串为：") +
+           QLatin1Char('\n') + logConnStr());
+}
+
+} // namespace
+
+QString GetHostPCName() {
+    return QSysInfo::machineHostName().left(15);
+}
+
+QString GetHostIP() {
+    const QHostInfo info = QHostInfo::fromName(QSysInfo::machineHostName());
+    if (info.error() != QHostInfo::NoError) return {};
+    QString ip;
+    for (const QHostAddress& a : info.addresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol) ip = a.toString();
+    }
+    return ip;
+}
+
+TUserLog::TUserLog() {
+    const CommonFields c = readCommon();
+    LogTimeOut = c.timeOut;
+    LogConfigFile = c.configFile;
+    ShowLogErrMSG = c.showErr;
+    RealName = c.realName;
+    AccCode = c.accCode;
+    UserID = gUserID;
+    HostName = GetHostPCName().left(50);
+    HostIP = GetHostIP();
+    LoginTime = nowSeconds();
+    LogOutTime = LoginTime;
+    PrgVer = GetPrgVersion(programFile(QStringLiteral("Ver.Ini"))).left(10);
+    PrgType = QStringLiteral("App");
+}
+
+void TUserLog::LogIn() {
+    try {
+        auto conn = openLog(LogTimeOut);
+        db::Command c(*conn,
+                      QStringLiteral("insert into sy_UserLog(UserID, RealName, HostIP, HostName, AccCode, "
+                                     "MouldNO, MouldName, LoginTime, PrgVer, PrgType) values (:UserID, "
+                                     ":RealName, :HostIP, :HostName, :AccCode, :MouldNO, :MouldName, "
+                                     ":LoginTime, :PrgVer, :PrgType)"));
+        c.setTimeout(LogTimeOut);
+        c.bind(QStringLiteral("UserID"), nn(UserID))
+            .bind(QStringLiteral("RealName"), nn(RealName))
+            .bind(QStringLiteral("HostIP"), nn(HostIP))
+            .bind(QStringLiteral("HostName"), nn(HostName))
+            .bind(QStringLiteral("AccCode"), nn(AccCode))
+            .bind(QStringLiteral("MouldNO"), nn(MouldNO))
+            .bind(QStringLiteral("MouldName"), nn(MouldName))
+            .bind(QStringLiteral("LoginTime"), LoginTime)
+            .bind(QStringLiteral("PrgVer"), nn(PrgVer))
+            .bind(QStringLiteral("PrgType"), nn(PrgType));
+        c.exec();
+    } catch (const std::exception& e) {
+        const auto* d = dynamic_cast<const db::DbError*>(&e);
+        reportLogError(ShowLogErrMSG, QStringLiteral("模块登录日志错误！原因："),
+                       d ? d->text() : QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TUserLog::LogOut() {
+    try {
+        auto conn = openLog(LogTimeOut);
+        // The row written by LogIn, found by every field as it was written.
+        const QString where = QStringLiteral(
+            "UserID = :UserID and RealName = :RealName and HostIP = :HostIP and HostName = :HostName "
+            "and AccCode = :AccCode and MouldNO = :MouldNO and MouldName = :MouldName and LoginTime = "
+            ":LoginTime");
+        db::Command c(*conn, QStringLiteral("update sy_UserLog set LogOutTime = :LogOutTime where ") + where);
+        c.setTimeout(LogTimeOut);
+        LogOutTime = nowSeconds();
+        c.bind(QStringLiteral("LogOutTime"), LogOutTime)
+            .bind(QStringLiteral("UserID"), nn(UserID))
+            .bind(QStringLiteral("RealName"), nn(RealName))
+            .bind(QStringLiteral("HostIP"), nn(HostIP))
+            .bind(QStringLiteral("HostName"), nn(HostName))
+            .bind(QStringLiteral("AccCode"), nn(AccCode))
+            .bind(QStringLiteral("MouldNO"), nn(MouldNO))
+            .bind(QStringLiteral("MouldName"), nn(MouldName))
+            .bind(QStringLiteral("LoginTime"), LoginTime);
+        c.exec();
+    } catch (const std::exception& e) {
+        const auto* d = dynamic_cast<const db::DbError*>(&e);
+        reportLogError(ShowLogErrMSG, QStringLiteral("模块注销日志错误！原因："),
+                       d ? d->text() : QString::fromLocal8Bit(e.what()));
+    }
+}
+
+TDataLog::TDataLog() {
+    const CommonFields c = readCommon();
+    LogTimeOut = c.timeOut;
+    LogConfigFile = c.configFile;
+    ShowLogErrMSG = c.showErr;
+    RealName = c.realName;
+    AccCode = c.accCode;
+    UserID = gUserID;
+    OPTime = nowSeconds();
+}
+
+void TDataLog::Write() {
+    try {
+        auto conn = openLog(LogTimeOut);
+        db::Command c(*conn, QStringLiteral(
+                                 "insert into sy_DataLog(UserID, RealName, AccCode, MouldNO, MouldName, "
+                                 "OPCode, OPTime, DataKeyCode, Remark) values (:UserID, :RealName, "
+                                 ":AccCode, :MouldNO, :MouldName, :OPCode, :OPTime, :DataKeyCode, :Remark)"));
+        c.setTimeout(LogTimeOut);
+        c.bind(QStringLiteral("UserID"), nn(UserID))
+            .bind(QStringLiteral("RealName"), nn(RealName))
+            .bind(QStringLiteral("AccCode"), nn(AccCode))
+            .bind(QStringLiteral("MouldNO"), nn(MouldNO))
+            .bind(QStringLiteral("MouldName"), nn(MouldName))
+            .bind(QStringLiteral("OPCode"), nn(OPCode))
+            .bind(QStringLiteral("OPTime"), OPTime)
+            .bind(QStringLiteral("DataKeyCode"), nn(DataKeyCode))
+            .bind(QStringLiteral("Remark"), nn(Remark));
+        c.exec();
+    } catch (const std::exception& e) {
+        const auto* d = dynamic_cast<const db::DbError*>(&e);
+        reportLogError(ShowLogErrMSG, QStringLiteral("数据日志记录错误！原因："),
+                       d ? d->text() : QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace tavu

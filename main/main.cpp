@@ -1,24 +1,55 @@
 // Orbalis: the program. Shows the splash, prepares the databases on a first run, runs the login
 // and then the main window.
+#include "common/msg.h"
+#include "common/paths.h"
+#include "main/datamod.h"
 #include "main/face.h"
+#include "main/login.h"
+#include "main/mainwin.h"
+#include "platform/db/dberror.h"
+#include "schema/setup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    tavu::TfmFace face;
-    face.show();
+    QElapsedTimer shown;
+    auto face = std::make_unique<tavu::TfmFace>();
+    face->show();
     app.processEvents();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < tavu::splashMilliseconds()) {
+    shown.start();
+
+    // First run: settings files and the file installation's databases, while the splash is up.
+    QString setupError;
+    try {
+        tavu::schema::prepareFileInstallation(tavu::programDir());
+    } catch (const tavu::db::DbError& e) {
+        setupError = e.text();
+    } catch (const std::exception& e) {
+        setupError = QString::fromLocal8Bit(e.what());
+    }
+
+    while (shown.elapsed() < tavu::splashMilliseconds()) {
         app.processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(20);
     }
-    face.close();
+    face->close();
+    face.reset();
     QApplication::setApplicationName(tavu::productTitle());
-    return 0;
+    QApplication::setApplicationDisplayName(tavu::productTitle());
+    if (!setupError.isEmpty()) tavu::ErrMsg(setupError);
+
+    tavu::TfmMain mainWindow;
+    tavu::TDataMod dataMod;
+    tavu::TDllDataMod dllDataMod;
+    tavu::installTabHandler(&app);
+    {
+        tavu::TfmLogin login(&mainWindow);
+        if (login.exec() != QDialog::Accepted) return 0; // a failed or abandoned login ends the program
+    }
+    mainWindow.FormShow();
+    mainWindow.show();
+    return app.exec();
 }
