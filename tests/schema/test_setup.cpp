@@ -1,0 +1,179 @@
+// First run of a file installation: settings files and SQLite databases made once, never overwritten.
+#include "common/ini.h"
+#include "platform/db/connection.h"
+#include "platform/db/dberror.h"
+#include "schema/schema.h"
+#include "schema/setup.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tavu;
+using namespace tavu::schema;
+using tavu::db::DbError;
+
+namespace {
+
+class SetupTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString dir() const { return tmp.path(); }
+    QString file(const QString& name) const { return dir() + "/" + name; }
+
+    void put(const QString& name, const QByteArray& bytes) const {
+        QDir().mkpath(QFileInfo(file(name)).absolutePath());
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // Every file below the program folder with a digest of its bytes.
+    QMap<QString, QByteArray> snapshot() const {
+        QMap<QString, QByteArray> out;
+        QDirIterator it(dir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            QFile f(p);
+            f.open(QIODevice::ReadOnly);
+            out.insert(p.mid(dir().size()),
+                       QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256));
+        }
+        return out;
+    }
+    std::unique_ptr<db::Connection> open(const QString& name) const {
+        db::ConnectionSpec s;
+        s.database = file(name);
+        return db::Connection::open(s);
+    }
+    static QString errorOf(const QString& programDir) {
+        try {
+            prepareFileInstallation(programDir);
+        } catch (const DbError& e) {
+            return e.text();
+        }
+        return {};
+    }
+};
+
+TEST_F(SetupTest, FirstRunWritesSettingsAndCreatesTheFourDatabases) {
+    prepareFileInstallation(dir());
+
+    const QString ini = file("DBConFig.Ini");
+    EXPECT_EQ(ReadIniStr(ini, "DataBaseType", "IsSQLServer", "?"), "0");
+    EXPECT_EQ(ReadIniStr(ini, "OtherDB", "NormalDB", "?"), "XueJi.DB");
+    EXPECT_EQ(ReadIniStr(ini, "OtherDB", "SchoolTestDB", "?"), "XJ_SchTest.DB");
+    EXPECT_EQ(ReadIniStr(ini, "OtherDB", "TAVUTestDB", "?"), "XJ_TAVUTest.DB");
+    EXPECT_EQ(ReadIniStr(ini, "OtherDB", "SystemDB", "?"), "TavuSystem.DB");
+    EXPECT_EQ(ReadIniStr(ini, "OtherPara", "DBIndex", "?"), "2");
+    EXPECT_TRUE(ReadIniStr(ini, "SQLServer", "Password", "none") == "none");
+    EXPECT_FALSE(ReadIniStr(file("Ver.ini"), "ver", "ver", "").trimmed().isEmpty());
+    EXPECT_EQ(ReadIniStr(file("SoftVerType.ini"), "Style", "VerType", "?"), "901");
+    EXPECT_EQ(ReadIniStr(file("SysConFig/School.Ini"), "School", "Name", ""),
+              QString::fromUtf8(kDemoSchoolName));
+
+    {
+        auto c = open("Data/XueJi.DB");
+        EXPECT_EQ(storedVersion(*c, DbRole::Account), currentVersion(DbRole::Account));
+        EXPECT_EQ(c->scalar("select count(*) from sy_Users where UserID = 'admin'").toInt(), 1);
+        EXPECT_EQ(c->scalar("select count(*) from bs_Depart").toInt(), 0);
+        EXPECT_EQ(storedDemoVersion(*c), 0);
+    }
+    {
+        auto c = open("Data/XJ_SchTest.DB");
+        EXPECT_EQ(storedVersion(*c, DbRole::Account), currentVersion(DbRole::Account));
+        EXPECT_EQ(c->scalar("select count(*) from bs_Class").toInt(), 0);
+    }
+    {
+        auto c = open("Data/XJ_TAVUTest.DB");
+        EXPECT_EQ(storedDemoVersion(*c), currentDemoVersion());
+        EXPECT_GT(c->scalar("select count(*) from bs_Class").toInt(), 0);
+    }
+    {
+        auto c = open("Data/TavuSystem.DB");
+        EXPECT_EQ(storedVersion(*c, DbRole::System), currentVersion(DbRole::System));
+        EXPECT_EQ(c->scalar("select DBName from bs_AccInfo where AccCode = 'ACC001'").toString(), "XueJi.DB");
+        EXPECT_EQ(c->scalar("select DBName from bs_AccInfo where AccCode = 'ACCDEMO'").toString(),
+                  "XJ_TAVUTest.DB");
+    }
+    // Nothing half-made is left behind.
+    EXPECT_EQ(QDir(file("Data")).entryList(QDir::Files).size(), 4);
+}
+
+TEST_F(SetupTest, SecondRunOverwritesNothing) {
+    prepareFileInstallation(dir());
+    put("SysConFig/School.Ini", "[School]\nName=第一中学\n");
+    {
+        auto c = open("Data/XueJi.DB");
+        c->exec("insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', '初中部', 0)");
+    }
+    const auto before = snapshot();
+    prepareFileInstallation(dir());
+    EXPECT_EQ(snapshot(), before);
+    auto c = open("Data/XueJi.DB");
+    EXPECT_EQ(c->scalar("select DepartName from bs_Depart").toString(), "初中部");
+}
+
+TEST_F(SetupTest, SettingsFoundInAnyLetterCaseAndTheirFileNamesUsed) {
+    put("dbconfig.ini", "[OtherDB]\nNormalDB=Mine.DB\n");
+    put("ver.INI", "[ver]\nver=9.9\n");
+    prepareFileInstallation(dir());
+    EXPECT_FALSE(QFile::exists(file("DBConFig.Ini")));
+    EXPECT_FALSE(QFile::exists(file("Ver.ini")));
+    EXPECT_TRUE(QFile::exists(file("Data/Mine.DB")));
+    EXPECT_FALSE(QFile::exists(file("Data/XueJi.DB")));
+    EXPECT_TRUE(QFile::exists(file("Data/XJ_TAVUTest.DB")));
+}
+
+TEST_F(SetupTest, RefusedDatabasesAreLeftUntouchedAndTheOthersStillMade) {
+    put("Data/XueJi.DB", "这不是数据库 this is not a database at all, only some text\n");
+    {
+        // A system database file that a newer program made.
+        QDir().mkpath(file("Data"));
+        auto c = open("Data/TavuSystem.DB");
+        ensureSchema(*c, DbRole::System);
+        c->exec("update tavu_SchemaVersion set Version = 99");
+    }
+    put("Data/XJ_SchTest.DB", QByteArray());
+    {
+        auto c = open("Data/XJ_SchTest.DB");
+        c->exec("create table Orders (No integer)");
+    }
+    const auto before = snapshot();
+
+    const QString err = errorOf(dir());
+    EXPECT_TRUE(err.contains("XueJi.DB")) << err.toStdString();
+    EXPECT_TRUE(err.contains("不是有效的数据库")) << err.toStdString();
+    EXPECT_TRUE(err.contains("TavuSystem.DB")) << err.toStdString();
+    EXPECT_TRUE(err.contains("高于")) << err.toStdString();
+    EXPECT_TRUE(err.contains("XJ_SchTest.DB")) << err.toStdString();
+    EXPECT_TRUE(err.contains("不属于本系统")) << err.toStdString();
+    const auto after = snapshot();
+    for (const char* name : {"/Data/XueJi.DB", "/Data/TavuSystem.DB", "/Data/XJ_SchTest.DB"})
+        EXPECT_EQ(after.value(QString::fromLatin1(name)), before.value(QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(QFile::exists(file("Data/XJ_TAVUTest.DB")));
+}
+
+TEST_F(SetupTest, UnsafeFileNamesAndTheServerInstallation) {
+    put("DBConFig.Ini", "[DataBaseType]\nIsSQLServer=0\n[OtherDB]\nNormalDB=../Evil.DB\nSystemDB=a/b.DB\n");
+    const QString err = errorOf(dir());
+    EXPECT_TRUE(err.contains("../Evil.DB")) << err.toStdString();
+    EXPECT_TRUE(err.contains("a/b.DB")) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(file("Evil.DB")));
+    EXPECT_FALSE(QFile::exists(file("Data/a")));
+    EXPECT_TRUE(QFile::exists(file("Data/XJ_SchTest.DB")));
+
+    QTemporaryDir server;
+    QFile f(server.path() + "/DBConFig.Ini");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[DataBaseType]\nIsSQLServer=1\n");
+    f.close();
+    prepareFileInstallation(server.path());
+    EXPECT_TRUE(QDir(server.path() + "/Data").entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QFile::exists(server.path() + "/SoftVerType.ini"));
+}
+
+} // namespace
