@@ -361,7 +361,8 @@ QVariant DataSet::value(int row, int col) const {
 
 QVariant DataSet::sourceValue(int sourceRow, int col) const {
     if (sourceRow < 0 || sourceRow >= m_rows.size() || col < 0 || col >= m_fields.size()) return {};
-    if (isEditing() && m_cur >= 0 && m_view[m_cur] == sourceRow) return m_buffer[col];
+    if (isEditing() && m_cur >= 0 && m_cur < m_view.size() && m_view[m_cur] == sourceRow)
+        return m_buffer[col];
     return m_rows[sourceRow].cur[col];
 }
 
@@ -740,6 +741,7 @@ struct Statement {
 void DataSet::applyUpdates() {
     checkOpen();
     if (isEditing()) post();
+    if (!m_conn || !m_conn->inTransaction()) m_parked.clear();
     if (!hasPendingChanges()) return;
     if (!m_conn) throw DbError(QStringLiteral("数据集没有连接数据库"));
     if (m_updateTable.isEmpty()) throw DbError(QStringLiteral("数据集没有指定更新表"));
@@ -752,7 +754,8 @@ void DataSet::applyUpdates() {
     for (int c = 0; c < nf; ++c) {
         const QString key = m_fields[c].name.toLower();
         auto it = m_tableColumns.constFind(key);
-        if (it == m_tableColumns.constEnd()) continue;
+        // a joined table's column of the same name comes later in the SELECT and is not written
+        if (it == m_tableColumns.constEnd() || fieldIndex(key) != c) continue;
         if (!m_updateColumns.isEmpty() && !m_updateColumns.contains(m_fields[c].name, Qt::CaseInsensitive) &&
             !m_keyColumns.contains(m_fields[c].name, Qt::CaseInsensitive))
             continue;
@@ -919,9 +922,13 @@ void DataSet::applyUpdates() {
         cache.clear();
         if (started) m_conn->commit();
     } catch (...) {
+        // PostgreSQL frees a statement only outside a failed transaction: roll back first, or keep
+        // the statements until the caller has rolled back its own transaction
         if (started)
-            m_conn->rollback(); // before the statements go: PostgreSQL frees them only outside a failed
-                                // transaction
+            m_conn->rollback();
+        else
+            for (auto& entry : cache)
+                m_parked.push_back(entry.second->query);
         cache.clear();
         throw;
     }

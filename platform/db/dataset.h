@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -207,6 +208,9 @@ private:
     bool m_bof = false;                     // prior() tried to move before the first row
     bool m_eof = false;                     // next() tried to move past the last row
     QHash<QString, QString> m_tableColumns; // update table: lower-case name → name as stored
+    // Statements of a batch that failed inside the caller's transaction: PostgreSQL can free them
+    // only after the caller has rolled back, so they are let go at the next batch or with the data set.
+    QVector<QSqlQuery> m_parked;
 };
 
 } // namespace tavu::db

@@ -87,6 +87,22 @@ TEST_P(DataSetTest, OpensJoinWithParametersAndAppliesInsertUpdateDelete) {
     ds->applyUpdates();
     EXPECT_DOUBLE_EQ(dbValue(QStringLiteral("select Price from tst_Item where ItemNO = 'C01'")).toDouble(),
                      3.3);
+
+    // a joined column of the same name as a column of the table is not written
+    DataSet dup(&conn());
+    dup.setCommandText(
+        QStringLiteral("select i.ItemNO, i.ItemName, i.GroupNO, g.GroupNO, g.GroupName from tst_Item i "
+                       "left join tst_Group g on g.GroupNO = i.GroupNO"));
+    dup.setUpdateTable(QStringLiteral("tst_Item"), {QStringLiteral("ItemNO")});
+    dup.open();
+    dup.append();
+    dup.setValue(QStringLiteral("ItemNO"), QStringLiteral("D01"));
+    dup.setValue(QStringLiteral("ItemName"), QStringLiteral("重名列"));
+    dup.setValue(dup.recNo(), 2, QStringLiteral("G2"));
+    dup.setValue(dup.recNo(), 3, QStringLiteral("G1"));
+    dup.applyUpdates();
+    EXPECT_EQ(dbValue(QStringLiteral("select GroupNO from tst_Item where ItemNO = 'D01'")).toString(),
+              QStringLiteral("G2"));
 }
 
 TEST_P(DataSetTest, UpdatesOnlyChangedColumnsAndFindsDatesAndNumbersByOriginalValue) {
