@@ -83,8 +83,18 @@ QVariant Dialect::toBindValue(const QVariant& v) const
         return v;
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? 1 : 0;
-    if (isPostgres())
-        return v;
+    if (isPostgres()) {
+        // A date and time travels as text without a zone, so the server stores the wall-clock time
+        // the program holds, whatever the time zones of client and server.
+        switch (v.typeId()) {
+        case QMetaType::QDateTime:
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        case QMetaType::QDate:
+            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        default:
+            return v;
+        }
+    }
     switch (v.typeId()) {
     case QMetaType::QDateTime:
         return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

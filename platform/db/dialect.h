@@ -52,7 +52,8 @@ public:
     // Whether the dialect returns a generated key with "RETURNING".
     bool supportsReturning() const { return true; }
 
-    // Turn a value into what the driver should bind (dates as ISO text on SQLite).
+    // Turn a value into what the driver should bind (dates as text: "yyyy-MM-dd HH:mm:ss" on SQLite,
+    // with milliseconds and without a zone on PostgreSQL).
     QVariant toBindValue(const QVariant& v) const;
 
     // Statement that lists the user tables.

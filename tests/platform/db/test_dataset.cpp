@@ -128,6 +128,33 @@ TEST_P(DataSetTest, UpdatesOnlyChangedColumnsAndFindsDatesAndNumbersByOriginalVa
     EXPECT_NO_THROW(ds->applyUpdates());
 }
 
+TEST_P(DataSetTest, DatesKeepTheirClockTimeWhateverTheServerTimeZone) {
+    if (GetParam() == db::DbKind::PostgreSQL)
+        conn().exec(QStringLiteral("alter database %1 set timezone to 'Pacific/Kiritimati'")
+                        .arg(m_db->spec().database));
+    auto c = m_db->connect();
+    auto text = [](const QVariant& v) {
+        return v.typeId() == QMetaType::QDateTime
+                   ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                   : v.toString();
+    };
+    DataSet ds(c.get());
+    ds.setCommandText(QStringLiteral("select ItemNO, BuyDate from tst_Item order by ItemNO"));
+    ds.setUpdateTable(QStringLiteral("tst_Item"), {QStringLiteral("ItemNO")});
+    ds.open();
+    EXPECT_EQ(text(ds.value(QStringLiteral("BuyDate"))), QStringLiteral("2023-09-01 08:30:00"));
+    ds.setValue(QStringLiteral("BuyDate"), QDateTime(QDate(2025, 6, 30), QTime(18, 45, 0)));
+    ds.applyUpdates();
+    ds.setValue(QStringLiteral("BuyDate"), QDateTime(QDate(2025, 7, 1), QTime(0, 0, 0)));
+    ds.applyUpdates(); // found again by the time just written
+    EXPECT_EQ(text(c->scalar(QStringLiteral("select BuyDate from tst_Item where ItemNO = 'a01'"))),
+              QStringLiteral("2025-07-01 00:00:00"));
+    EXPECT_EQ(c->scalar(QStringLiteral("select count(*) from tst_Item where BuyDate = :D"),
+                        {{QStringLiteral("D"), QDateTime(QDate(2025, 7, 1), QTime(0, 0, 0))}})
+                  .toInt(),
+              1);
+}
+
 TEST_P(DataSetTest, ConflictWithAnotherUserRefusesTheWholeBatch) {
     struct Case {
         const char* name;
