@@ -13,12 +13,12 @@
 //     r.detail.heightMm = 58;
 //     r.detail.draw = [](BandCanvas& c, const BandContext& ctx) {
 //         c.addRect({2, 2, 82, 52});
-//         c.addText({10, 20, 60, 6}, u"姓名：" + ctx.text("StudentName"));
+//         c.addText({10, 20, 60, 6}, QStringLiteral("姓名：") + ctx.text(QStringLiteral("StudentName")));
 //     };
 //     r.pageFooter.heightMm = 8;
 //     r.pageFooter.draw = [](BandCanvas& c, const BandContext& ctx) {
-//         c.addText({0, 0, c.width(), 8}, u"第" + QString::number(ctx.pageNumber) + u"页(共" +
-//                   tavu::report::kPageCountField + u"页)", {}, Qt::AlignCenter);
+//         c.addText({0, 0, c.width(), 8}, QStringLiteral("第%1页(共%2页)").arg(ctx.pageNumber)
+//                   .arg(tavu::report::kPageCountField), {}, Qt::AlignCenter);
 //     };
 //     tavu::report::MapRecordSource rows(listOfVariantMaps);
 //     tavu::report::Document doc = r.build(rows);

@@ -66,7 +66,6 @@ QFont FontSpec::toQFont(double size) const {
     f.setPointSizeF(size > 0 ? size : (pointSize > 0 ? pointSize : 10));
     f.setBold(bold);
     f.setItalic(italic);
-    f.setUnderline(underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferNoShaping | QFont::PreferOutline));
     f.setKerning(false);

@@ -31,7 +31,6 @@ struct FontSpec {
     double pointSize = 10;
     bool bold = false;
     bool italic = false;
-    bool underline = false;
 
     // The font at the given size (pointSize when 0): the family with the sans CJK family behind it,
     // no hinting and no shaping, so measured and painted widths agree on every device and PDF text

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -415,8 +416,43 @@ TEST_F(ReportPdf, PrinterPathPrintsTheSamePages) {
     ASSERT_TRUE(printDocument(doc, printer));
     expectCardTexts(pdfText(printer.outputFileName()));
 
-    ReportPreview preview(doc);
-    EXPECT_EQ(preview.dialog()->windowTitle(), QStringLiteral("学生证打印"));
+    // The preview paints the same pages.
+    BandReport three;
+    three.detail.heightMm = 200;
+    three.detail.draw = [](BandCanvas& c, const BandContext& ctx) {
+        c.addText(QRectF(0, 0, 40, 10), ctx.text(QStringLiteral("StudentNO")));
+    };
+    ReportPreview preview(three.build(students(3)));
+    preview.dialog()->show();
+    auto* widget = preview.dialog()->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(widget, nullptr);
+    widget->updatePreview();
+    EXPECT_EQ(widget->pageCount(), 3);
+    preview.dialog()->close();
+    ReportPreview titled(doc);
+    EXPECT_EQ(titled.dialog()->windowTitle(), QStringLiteral("学生证打印"));
+}
+
+TEST(ReportPage, PaperSizesOrientationAndMargins) {
+    const struct {
+        PageSetup setup;
+        QSizeF page;
+        QRectF printable;
+        QPageSize::PageSizeId id;
+    } cases[] = {
+        {PageSetup::a4(), {210, 297}, {10, 10, 190, 277}, QPageSize::A4},
+        {PageSetup::a4(QPageLayout::Landscape), {297, 210}, {10, 10, 277, 190}, QPageSize::A4},
+        {PageSetup{{241, 140}, QPageLayout::Portrait, {5, 5, 0, 0}},
+         {140, 241},
+         {5, 5, 135, 236},
+         QPageSize::Custom},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.setup.pageSizeMm(), c.page);
+        EXPECT_EQ(c.setup.printableRectMm(), c.printable);
+        EXPECT_EQ(c.setup.qPageSize().id(), c.id);
+        EXPECT_EQ(c.setup.qPageLayout().fullRect(QPageLayout::Millimeter).size().toSize(), c.page.toSize());
+    }
 }
 
 // Records read straight from a data set.
