@@ -13,15 +13,25 @@ constexpr int kDbHistory = 1;
 constexpr int kDbDemo = 2;
 constexpr int kDbSystem = -999;
 
-// Fills the database information for an index from "DBConFig.Ini" (full path). ConnStr is a
-// connection text of our own ("Driver=QSQLITE;Database=..." or "Driver=QPSQL;Host=...;Port=...;
-// Database=...;User=..."); it never holds a password. Empty ConnStr and ErrText on failure.
+// Fills the database information for an index from "DBConFig.Ini" (full path; its folder is the
+// program folder). File installation (IsSQLServer other than 1, DBType 128): the SQLite file of
+// [OtherDB] NormalDB, SchoolTestDB, TAVUTestDB or SystemDB in the folder "Data" (defaults
+// "XueJi.DB", "XJ_SchTest.DB", "XJ_TAVUTest.DB", "TavuSystem.DB"); a missing file is an error, so
+// that no empty database is made at login. Server installation (IsSQLServer=1, DBType 64): the
+// PostgreSQL database named by the same keys of [SQLServer] (SystemDB defaults to "TavuSystem"),
+// on Host (default "localhost") and Port (default 5432) as User (default: the login user).
+// ConnStr is a connection text of our own ("Driver=QSQLITE;Database=..." or "Driver=QPSQL;
+// Host=...;Port=...;Database=...;User=..."); it never holds a password. DBName is the database's
+// name as the user knows it ("标准数据库", ...). Empty ConnStr and a Chinese ErrText on failure.
 TmyDBInfo getConnStr(int index, const QString& iniPath);
 
-// The connection spec a connection text describes; throws db::DbError on a malformed text.
+// The connection spec a connection text describes. Only the items Driver, Database, Host, Port and
+// User are known; any other item (a password among them), a repeated item or a control character
+// is refused with db::DbError. Values holding ";", "=", braces or outer blanks are written in braces.
 db::ConnectionSpec specFromConnStr(const QString& connStr);
 QString connStrFromSpec(const db::ConnectionSpec& spec);
-// Opens a connection from a connection text; throws db::DbError.
+// Opens a connection from a connection text; throws db::DbError. A database file that does not
+// exist is refused (it is never created here).
 std::unique_ptr<db::Connection> openConnStr(const QString& connStr);
 
 } // namespace tavu
