@@ -6,6 +6,7 @@
 #include "platform/db/dberror.h"
 #include "platform/rights/rights.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <dlfcn.h>
 #include <exception>

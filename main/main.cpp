@@ -15,6 +15,8 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The splash and the login close before the main window shows: that must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
     QElapsedTimer shown;
     auto face = std::make_unique<tavu::TfmFace>();
     face->show();
@@ -51,5 +53,6 @@ int main(int argc, char** argv) {
     }
     mainWindow.FormShow();
     mainWindow.show();
+    QApplication::setQuitOnLastWindowClosed(true);
     return app.exec();
 }

@@ -50,6 +50,9 @@ TmyAccountInfo myWendrakInfo(const QString& connStr, const QString& userCode, co
         return info;
     } catch (const db::DbError& e) {
         return refused(kUserCheckNoDatabase, QStringLiteral("无法读取用户信息：") + e.text());
+    } catch (const std::exception& e) {
+        return refused(kUserCheckNoDatabase,
+                       QStringLiteral("无法读取用户信息：") + QString::fromLocal8Bit(e.what()));
     }
 }
 

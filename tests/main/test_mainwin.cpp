@@ -1,0 +1,237 @@
+// The main window after the login (edition, prompt on close, background, user log) and the tip of
+// the day.
+#include "common/edition.h"
+#include "common/globals.h"
+#include "common/helpers.h"
+#include "common/ini.h"
+#include "common/log.h"
+#include "main/login.h"
+#include "main/mainwin.h"
+#include "main/tips.h"
+#include "platform/db/command.h"
+#include "tests/main/programfixture.h"
+#include "tests/support/testdb.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace tavu::test {
+namespace {
+
+class MainWindow : public ProgramFixture {
+protected:
+    // Logs in through the login window and shows the main window.
+    std::unique_ptr<TfmMain> loggedIn(const QString& user = QStringLiteral("admin")) {
+        auto main = std::make_unique<TfmMain>();
+        TfmLogin login(main.get());
+        login.edtUserID->setText(user);
+        login.btnLoginClick();
+        EXPECT_TRUE(login.loggedIn()) << prompts->texts().join(QLatin1Char('|')).toStdString();
+        main->FormShow();
+        return main;
+    }
+    int logRows() { return systemDb().scalar(QStringLiteral("select count(*) from sy_UserLog")).toInt(); }
+};
+
+TEST_P(MainWindow, UserLogRowOnlyInTheServerInstallation) {
+    auto main = loggedIn();
+    if (kind() == db::DbKind::SQLite) {
+        EXPECT_EQ(GetDBType(), 128);
+        EXPECT_EQ(main->userLog(), nullptr);
+        main->close();
+        EXPECT_EQ(logRows(), 0);
+        return;
+    }
+    EXPECT_EQ(GetDBType(), 64);
+    ASSERT_EQ(logRows(), 1);
+    db::Command q(systemDb(), QStringLiteral("select UserID, RealName, AccCode, MouldNO, MouldName, PrgType, "
+                                             "LoginTime, LogOutTime from sy_UserLog"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("admin"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("系统管理员"));
+    EXPECT_EQ(q.value(2).toString(), gDBInfo.DBName);
+    EXPECT_EQ(q.value(3).toString(), QStringLiteral("Main"));
+    EXPECT_EQ(q.value(4).toString(), QStringLiteral("登录系统"));
+    EXPECT_EQ(q.value(5).toString(), QStringLiteral("App"));
+    EXPECT_FALSE(q.value(6).isNull());
+    EXPECT_TRUE(q.value(7).isNull());
+    EXPECT_TRUE(main->close());
+    const QVariant out = systemDb().scalar(QStringLiteral("select LogOutTime from sy_UserLog"));
+    EXPECT_FALSE(out.isNull());
+    EXPECT_TRUE(prompts->shown().empty()) << prompts->texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_P(MainWindow, LogFailuresAreSilentUnlessAskedFor) {
+    if (kind() != db::DbKind::PostgreSQL) GTEST_SKIP() << "logs are written only in the server installation";
+    const QString ini = readFile(programPath() + QStringLiteral("/DBConFig.Ini"));
+    writeProgramFile(QStringLiteral("DBConFig.Ini"),
+                     QString(ini).replace(QStringLiteral("SystemDB="), QStringLiteral("SystemDB=nosuchdb_")) +
+                         QStringLiteral("LogTimeOut=abc\n"));
+    {
+        TUserLog log;
+        EXPECT_EQ(log.LogTimeOut, 10);
+        log.LogIn();
+        log.LogOut();
+        TDataLog data;
+        data.Write();
+        EXPECT_TRUE(prompts->shown().empty());
+    }
+    writeProgramFile(QStringLiteral("DBConFig.Ini"),
+                     QString(ini).replace(QStringLiteral("SystemDB="), QStringLiteral("SystemDB=nosuchdb_")) +
+                         QStringLiteral("ShowLogErrMSG=1\n"));
+    TUserLog log;
+    log.LogIn();
+    ASSERT_EQ(prompts->shown().size(), 1u);
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("模块登录日志错误！原因：\n")));
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("\n连接字符串为：\n")));
+    EXPECT_FALSE(prompts->lastText().contains(QStringLiteral("assword"), Qt::CaseInsensitive));
+}
+
+TEST_P(MainWindow, DataLogRowOnTheSystemDatabase) {
+    if (kind() != db::DbKind::PostgreSQL) GTEST_SKIP() << "logs are written only in the server installation";
+    gUserID = QStringLiteral("admin");
+    TDataLog log;
+    log.MouldNO = QStringLiteral("fmFee_FeeDesk");
+    log.OPCode = QStringLiteral("PRINT");
+    log.DataKeyCode = QStringLiteral("SK0001");
+    log.Write();
+    EXPECT_TRUE(prompts->shown().empty());
+    EXPECT_EQ(systemDb()
+                  .scalar(QStringLiteral("select count(*) from sy_DataLog where OPCode = 'PRINT' and "
+                                         "DataKeyCode = 'SK0001' and AccCode = '***'"))
+                  .toInt(),
+              1);
+}
+
+TEST_P(MainWindow, EditionDecidesTheMenus) {
+    {
+        auto main = loggedIn();
+        EXPECT_EQ(main->panelText(2), QStringLiteral("软件风格：学校版"));
+        EXPECT_TRUE(main->menu(QStringLiteral("mnuBase"))->menuAction()->isVisible());
+        EXPECT_FALSE(main->menu(QStringLiteral("mnuEduBase"))->menuAction()->isVisible());
+        EXPECT_TRUE(main->menu(QStringLiteral("mnuFee"))->menuAction()->isEnabled());
+        EXPECT_FALSE(main->action(QStringLiteral("mnuData"), 703)->isEnabled());
+        EXPECT_TRUE(main->windowTitle().endsWith(QStringLiteral(" --(未登记学校名称[未找到配置文件])")));
+    }
+    writeProgramFile(QStringLiteral("SoftVerType.ini"), QStringLiteral("[Style]\nVerType=903\n"));
+    auto main = std::make_unique<TfmMain>();
+    main->FormShow();
+    EXPECT_EQ(main->panelText(2), QStringLiteral("软件风格：教委版"));
+    EXPECT_FALSE(main->menu(QStringLiteral("mnuBase"))->menuAction()->isVisible());
+    EXPECT_TRUE(main->menu(QStringLiteral("mnuEduBase"))->menuAction()->isVisible());
+    EXPECT_EQ(main->menu(QStringLiteral("mnuEduBase"))->title(), QStringLiteral("基本资料(&B)"));
+    for (const char* name : {"mnuXJ", "mnuCJ", "mnuRoom", "mnuFee", "mnuExcelImport"}) {
+        EXPECT_TRUE(main->menu(QLatin1String(name))->menuAction()->isVisible()) << name;
+        EXPECT_FALSE(main->menu(QLatin1String(name))->menuAction()->isEnabled()) << name;
+    }
+    EXPECT_TRUE(main->action(QStringLiteral("mnuData"), 703)->isEnabled());
+}
+
+TEST_P(MainWindow, PromptOnCloseAndBackground) {
+    auto main = loggedIn();
+    EXPECT_TRUE(main->backgroundFile().isEmpty());
+    // An existing "MyConFig.Ini" without BackGroundImage keeps the built-in picture even with "UserImg.jpg".
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(programPath() + QStringLiteral("/UserImg.jpg")));
+    WriteIniStr(gMyConfigFile, QStringLiteral("System"), QStringLiteral("PromptOnClose"),
+                QStringLiteral("1"));
+    main->FormShow();
+    EXPECT_TRUE(main->backgroundFile().isEmpty());
+    EXPECT_TRUE(main->promptOnClose());
+    prompts->answer(false);
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("确认退出系统吗？\n")));
+    EXPECT_EQ(prompts->shown().back().caption, QStringLiteral("退出系统"));
+    // A named picture is used; one that cannot be loaded leaves the built-in one.
+    WriteIniStr(gMyConfigFile, QStringLiteral("System"), QStringLiteral("BackGroundImage"),
+                programPath() + QStringLiteral("/UserImg.jpg"));
+    main->FormShow();
+    EXPECT_EQ(main->backgroundFile(), programPath() + QStringLiteral("/UserImg.jpg"));
+    prompts->answer(true);
+    EXPECT_TRUE(main->close());
+}
+
+TEST_P(MainWindow, OwnCommandsAnswerWithTheirMessages) {
+    auto main = loggedIn(QStringLiteral("admin"));
+    main->HelpMenuFunc(901);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("系统无法找到 help.chm 帮助文档!"));
+    main->HelpMenuFunc(905);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("智能升级程序未找到！\nAutoUpdate.exe"));
+    addUser(QStringLiteral("t3"), QStringLiteral("三"), QString());
+    gUserID = QStringLiteral("t3");
+    main->findChild<QAction*>(QStringLiteral("miBatchDelete"))->trigger();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("此模块只允许用户名为 [admin] 的用户访问！"));
+    prompts->clear();
+    main->HelpMenuFunc(906); // no address set: nothing opens, nothing is said
+    main->HelpMenuFunc(4242);
+    EXPECT_TRUE(prompts->shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, MainWindow, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+class Tips : public ProgramFixture {};
+
+TEST_P(Tips, StepsThroughTheTipsAndRemembers) {
+    writeProgramFile(
+        QStringLiteral("Help/Tips.txt"),
+        QStringLiteral("[ConFig]\nNextRec=3\nMaxRec=3\nShowTips=1\n[Tips]\n1=第一帖\n2=第二帖\n"));
+    auto main = std::make_unique<TfmMain>();
+    main->FormShow(); // ShowTips=1 opens the tip window at start
+    TfmSy_Tips* tips = main->tipWindow();
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(tips->lbRec->text(), QStringLiteral("记录号:1"));
+    EXPECT_EQ(tips->MemoTip->toPlainText(), QStringLiteral("第一帖"));
+    EXPECT_EQ(ReadIniInt(tipsFile(), QStringLiteral("ConFig"), QStringLiteral("NextRec"), 0), 1);
+    tips->btnPrior->click();
+    EXPECT_EQ(tips->lbRec->text(), QStringLiteral("记录号:3"));
+    EXPECT_EQ(tips->MemoTip->toPlainText(), QStringLiteral("(无数据)"));
+    tips->btnNext->click();
+    tips->btnNext->click();
+    EXPECT_EQ(tips->MemoTip->toPlainText(), QStringLiteral("第二帖"));
+    // The help menu brings the open window forward instead of a second one.
+    main->HelpMenuFunc(903);
+    EXPECT_EQ(main->tipWindow(), tips);
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    tips->chkShowTips->setChecked(false);
+    EXPECT_FALSE(tipsShownAtStart());
+}
+
+TEST_P(Tips, WithoutTheFileEveryTipIsEmpty) {
+    EXPECT_TRUE(tipsShownAtStart());
+    EXPECT_EQ(ReadTip(TipDirection::Next).text, QStringLiteral("(无数据)"));
+    EXPECT_EQ(ReadTip(TipDirection::Prior).number, 1);
+    EXPECT_FALSE(QFileInfo::exists(tipsFile()));
+}
+
+TEST_P(Tips, EditionReader) {
+    struct Case {
+        const char* content;
+        int edition;
+    };
+    const Case cases[] = {{nullptr, 901},
+                          {"[Style]\nVerType=901\n", 901},
+                          {"[Style]\nVerType=\n", 903},
+                          {"[Style]\nVerType=902\n", 903},
+                          {"[style]\nvertype=903\n", 903}};
+    for (const Case& c : cases) {
+        QFile::remove(programPath() + QStringLiteral("/SoftVerType.ini"));
+        if (c.content) writeProgramFile(QStringLiteral("SoftVerType.ini"), QString::fromUtf8(c.content));
+        EXPECT_EQ(GetEditionType(), c.edition) << (c.content ? c.content : "(no file)");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, Tips, ::testing::Values(db::DbKind::SQLite), TAVU_DB_KIND_NAME);
+
+} // namespace
+} // namespace tavu::test
