@@ -1,0 +1,149 @@
+#include "common/grid/griddelegate.h"
+
+#include "common/grid/datagrid.h"
+#include "platform/db/dataset.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+namespace tavu {
+
+using db::ColumnSpec;
+
+QString fenToText(qint64 fen) {
+    const bool neg = fen < 0;
+    const quint64 a = neg ? quint64(-(fen + 1)) + 1 : quint64(fen);
+    return QStringLiteral("%1%2.%3")
+        .arg(neg ? QStringLiteral("-") : QString())
+        .arg(a / 100)
+        .arg(int(a % 100), 2, 10, QLatin1Char('0'));
+}
+
+bool textToFen(const QString& text, qint64* fen) {
+    static const QRegularExpression re(QStringLiteral("^\\s*([-+]?)(\\d{0,15})(?:\\.(\\d{0,2}))?\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) return false;
+    qint64 yuan = m.captured(2).isEmpty() ? 0 : m.captured(2).toLongLong();
+    QString dec = m.captured(3);
+    while (dec.size() < 2)
+        dec += QLatin1Char('0');
+    qint64 v = yuan * 100 + dec.toLongLong();
+    *fen = m.captured(1) == QLatin1String("-") ? -v : v;
+    return true;
+}
+
+namespace {
+
+const ColumnSpec* specOf(const DataGrid* grid, int column) {
+    auto* m = grid->dataModel();
+    if (!m || column < 0 || column >= m->columns().size()) return nullptr;
+    return &m->columns()[column];
+}
+
+QVariant storedValue(const DataGrid* grid, const QModelIndex& index) {
+    auto* ds = grid->dataSet();
+    if (!ds || !ds->isOpen()) return {};
+    const int f = ds->fieldIndex(grid->columnField(index.column()));
+    if (f < 0 || index.row() >= ds->rowCount()) return {};
+    return ds->value(index.row(), f);
+}
+
+bool sameStored(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
+    return a.toString().trimmed().compare(b.toString().trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+GridDelegate::GridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    const ColumnSpec* spec = specOf(m_grid, index.column());
+    const QString title = m_grid->columnTitle(index.column());
+    QWidget* w = nullptr;
+    if (spec && spec->kind == ColumnSpec::Kind::Check) {
+        return nullptr; // ticked in place
+    } else if (spec && spec->kind == ColumnSpec::Kind::LookUp) {
+        auto* cb = new QComboBox(parent);
+        for (const auto& [stored, shown] : spec->lookUp)
+            cb->addItem(shown, stored);
+        w = cb;
+    } else if (spec && spec->kind == ColumnSpec::Kind::Date) {
+        auto* de = new QDateEdit(parent);
+        de->setCalendarPopup(true);
+        de->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        w = de;
+    } else if (spec && spec->kind == ColumnSpec::Kind::DateTime) {
+        auto* de = new QDateTimeEdit(parent);
+        de->setCalendarPopup(true);
+        de->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        w = de;
+    } else if (m_grid->isMoneyField(m_grid->columnField(index.column()))) {
+        auto* le = new QLineEdit(parent);
+        le->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("^-?\\d{0,15}(\\.\\d{0,2})?$")), le));
+        w = le;
+    } else {
+        w = QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    if (w) w->setAccessibleName(title);
+    return w;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    const QVariant v = storedValue(m_grid, index);
+    if (auto* cb = qobject_cast<QComboBox*>(editor)) {
+        int found = -1;
+        for (int i = 0; i < cb->count(); ++i)
+            if (sameStored(cb->itemData(i), v)) found = i;
+        cb->setCurrentIndex(found);
+        return;
+    }
+    if (auto* de = qobject_cast<QDateTimeEdit*>(editor)) {
+        if (qobject_cast<QDateEdit*>(editor))
+            de->setDate(v.toDate().isValid() ? v.toDate() : QDate::currentDate());
+        else
+            de->setDateTime(v.toDateTime().isValid() ? v.toDateTime() : QDateTime::currentDateTime());
+        return;
+    }
+    if (m_grid->isMoneyField(m_grid->columnField(index.column()))) {
+        if (auto* le = qobject_cast<QLineEdit*>(editor)) {
+            le->setText(v.isNull() ? QString() : fenToText(v.toLongLong()));
+            return;
+        }
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (auto* cb = qobject_cast<QComboBox*>(editor)) {
+        model->setData(index, cb->currentIndex() < 0 ? QVariant() : cb->currentData(), Qt::EditRole);
+        return;
+    }
+    if (auto* de = qobject_cast<QDateEdit*>(editor)) {
+        model->setData(index, de->date(), Qt::EditRole);
+        return;
+    }
+    if (auto* de = qobject_cast<QDateTimeEdit*>(editor)) {
+        model->setData(index, de->dateTime(), Qt::EditRole);
+        return;
+    }
+    if (m_grid->isMoneyField(m_grid->columnField(index.column()))) {
+        if (auto* le = qobject_cast<QLineEdit*>(editor)) {
+            qint64 fen = 0;
+            if (le->text().trimmed().isEmpty())
+                model->setData(index, QVariant(), Qt::EditRole);
+            else if (textToFen(le->text(), &fen))
+                model->setData(index, fen, Qt::EditRole);
+            return;
+        }
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+} // namespace tavu

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "common/grid/datagrid.h"
+
+#include <QString>
+#include <stdexcept>
+
+namespace tavu {
+
+// The five kinds of grid export, numbered as the export dialog's filters.
+enum class ExportKind { Excel = 1, Csv = 2, Html = 3, Rtf = 4, Text = 5 };
+
+// The file extension of a kind ("xlsx", "csv", "htm", "rtf", "txt").
+QString exportExtension(ExportKind kind);
+// The export dialog's filter list, in kind order.
+QString exportDialogFilter();
+// The file name to write: "." and the extension are appended when the chosen name does not already
+// end in the extension (compared without regard to letter case).
+QString exportFileName(const QString& chosen, ExportKind kind);
+
+// A failed export; the text says why, in words for the user.
+class ExportError : public std::runtime_error {
+public:
+    explicit ExportError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString& text() const noexcept { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// Writes a grid table to a file: spreadsheet (.xlsx), comma-separated values (UTF-8), an HTML
+// page, an RTF document (Chinese written as \uN? escapes) or tab-separated text. Titles first,
+// then the rows, then the footer when the table has one. The file is written under a temporary
+// name in the target folder and renamed at the end, so a failure leaves no partial file and an
+// existing file untouched. Throws ExportError.
+void writeGridTable(ExportKind kind, const QString& path, const GridTable& table, const QString& title = {});
+
+// The pieces of the writers, for tests and printouts.
+QString csvText(const GridTable& table);
+QString htmlText(const GridTable& table, const QString& title);
+QByteArray rtfText(const GridTable& table);
+QString plainText(const GridTable& table);
+
+} // namespace tavu
