@@ -9,11 +9,13 @@
 #include "main/mainwin.h"
 #include "main/tips.h"
 #include "platform/db/command.h"
+#include "schema/setup.h"
 #include "tests/main/programfixture.h"
 #include "tests/support/testdb.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -179,6 +181,31 @@ TEST_P(MainWindow, OwnCommandsAnswerWithTheirMessages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, MainWindow, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+class FreshInstallation : public ProgramFixture {};
+
+// A fresh machine: the first run prepares the files, "admin" logs into the demonstration database,
+// the school edition's main window opens, and a module not yet present answers "file not found".
+TEST_P(FreshInstallation, AdminReachesTheSchoolEditionOnTheDemonstrationDatabase) {
+    QFile::remove(programPath() + QStringLiteral("/DBConFig.Ini"));
+    schema::prepareFileInstallation(programPath());
+    auto main = std::make_unique<TfmMain>();
+    TfmLogin login(main.get());
+    EXPECT_EQ(login.edtDB->count(), 3);
+    EXPECT_EQ(login.edtDB->currentIndex(), 2);
+    login.edtUserID->setText(QStringLiteral("admin"));
+    login.btnLoginClick();
+    ASSERT_EQ(login.result(), QDialog::Accepted) << prompts->texts().join(QLatin1Char('|')).toStdString();
+    main->FormShow();
+    EXPECT_EQ(main->panelText(2), QStringLiteral("软件风格：学校版"));
+    EXPECT_TRUE(
+        main->windowTitle().endsWith(QStringLiteral(" --") + QString::fromUtf8(schema::kDemoSchoolName)));
+    main->action(QStringLiteral("mnuBase"), 103)->trigger();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("加载 DLL 文件失败#1！DLL文件名是 ") + programPath() +
+                                       QStringLiteral("/libPrandel.so\n出错原因：DLL 文件不存在！"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, FreshInstallation, ::testing::Values(db::DbKind::SQLite), TAVU_DB_KIND_NAME);
 
 class Tips : public ProgramFixture {};
 
