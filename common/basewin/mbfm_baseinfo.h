@@ -2,6 +2,7 @@
 
 #include "common/basewin/buttonrules.h"
 #include "common/globals.h"
+#include "common/log.h"
 #include "platform/db/datasetmodel.h"
 
 #include <QCheckBox>
@@ -23,8 +24,6 @@ class Connection;
 class DataSet;
 } // namespace db
 class DataGrid;
-class TUserLog;
-class TDataLog;
 
 // The base of the data-maintenance windows: a title bar, a toolbar over a grid bound to the main
 // data set adoMain, buttons that follow the data set's state and the window's own rights record,

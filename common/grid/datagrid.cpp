@@ -480,6 +480,8 @@ bool DataGrid::findNext(const QString& text, int column, bool partial, bool case
             if (!hit) continue;
             try {
                 ds->setRecNo(r);
+            } catch (const db::AbortPost&) {
+                return false;
             } catch (const std::exception& e) {
                 ErrMsg(QString::fromStdString(e.what()));
                 return false;
@@ -505,6 +507,8 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
         return;
     try {
         ds->setRecNo(current.row());
+    } catch (const db::AbortPost&) {
+        syncCurrentRow(); // the record check refused to leave the row and has said why
     } catch (const std::exception& e) {
         ErrMsg(QString::fromStdString(e.what()));
         syncCurrentRow();

@@ -1,0 +1,161 @@
+#include "basewinfixture.h"
+
+#include "common/grid/datagrid.h"
+#include "common/grid/gridfind.h"
+#include "common/paths.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStyleOptionViewItem>
+
+using namespace tavu;
+using namespace tavu::test;
+
+namespace {
+
+class GridTest : public BaseWinFixture {
+protected:
+    void SetUp() override {
+        BaseWinFixture::SetUp();
+        conn().exec(QStringLiteral(
+            "insert into bs_Class (DepartNO, ClassNO, ClassName, InDate, NewCLassID, IsGraduated) "
+            "values ('001', 'C1', '软件1班', '2006-09-01 00:00:00', 'T', 0)"));
+        ds = std::make_unique<db::DataSet>(&conn());
+        ds->setCommandText(QStringLiteral("select * from bs_Class"));
+        ds->setUpdateTable(QStringLiteral("bs_Class"), {QStringLiteral("ClassNO")});
+        ds->open();
+        db::ColumnSpec no;
+        no.field = QStringLiteral("ClassNO");
+        no.title = QStringLiteral("班级代码");
+        db::ColumnSpec name;
+        name.field = QStringLiteral("ClassName");
+        name.title = QStringLiteral("班级名称");
+        db::ColumnSpec in;
+        in.field = QStringLiteral("InDate");
+        in.title = QStringLiteral("入校时间");
+        in.kind = db::ColumnSpec::Kind::Date;
+        db::ColumnSpec enrol;
+        enrol.field = QStringLiteral("NewCLassID");
+        enrol.title = QStringLiteral("正在招生");
+        enrol.kind = db::ColumnSpec::Kind::LookUp;
+        enrol.lookUp = {{QStringLiteral("T"), QStringLiteral("是")},
+                        {QStringLiteral("F"), QStringLiteral(" 否")}};
+        grid = std::make_unique<DataGrid>();
+        grid->setDataSet(ds.get(), {no, name, in, enrol});
+    }
+    void TearDown() override {
+        grid.reset();
+        ds.reset();
+        BaseWinFixture::TearDown();
+    }
+    // Edits one cell through the grid's own editor as a user would.
+    template <class Editor> Editor* openEditor(int column, QWidget* parent) {
+        const QModelIndex idx = grid->model()->index(0, column);
+        QWidget* w = grid->itemDelegate()->createEditor(parent, QStyleOptionViewItem(), idx);
+        grid->itemDelegate()->setEditorData(w, idx);
+        return qobject_cast<Editor*>(w);
+    }
+    std::unique_ptr<db::DataSet> ds;
+    std::unique_ptr<DataGrid> grid;
+};
+
+} // namespace
+
+TEST_P(GridTest, DateAndLookUpEditorsWriteTheStoredValue) {
+    QWidget parent;
+    auto* date = openEditor<QDateEdit>(2, &parent);
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->date(), QDate(2006, 9, 1));
+    EXPECT_EQ(date->accessibleName(), QStringLiteral("入校时间"));
+    date->setDate(QDate(2007, 3, 1));
+    grid->itemDelegate()->setModelData(date, grid->model(), grid->model()->index(0, 2));
+    EXPECT_EQ(ds->value(QStringLiteral("InDate")).toDate(), QDate(2007, 3, 1));
+
+    auto* combo = openEditor<QComboBox>(3, &parent);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("是"));
+    combo->setCurrentIndex(1);
+    grid->itemDelegate()->setModelData(combo, grid->model(), grid->model()->index(0, 3));
+    EXPECT_EQ(ds->value(QStringLiteral("NewCLassID")).toString(), QStringLiteral("F"));
+    EXPECT_EQ(grid->dataModel()->displayText(0, 3), QStringLiteral(" 否"));
+
+    ds->post();
+    ASSERT_TRUE(SaveDS(ds.get()));
+    EXPECT_EQ(column(QStringLiteral("select NewCLassID from bs_Class")), QStringList{"F"});
+}
+
+TEST_P(GridTest, RowThatItsCheckRefusesKeepsTheCursor) {
+    ds->beforePost = [](db::DataSet& d) {
+        if (d.value(QStringLiteral("ClassName")).toString().isEmpty()) throw db::AbortPost();
+    };
+    ds->append();
+    ds->setValue(QStringLiteral("ClassNO"), QStringLiteral("C2"));
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    EXPECT_EQ(ds->recNo(), 1);
+    EXPECT_EQ(ds->state(), db::DataSetState::Insert);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_TRUE(prompts->shown().empty());
+}
+
+TEST_P(GridTest, FrozenColumnsFollowTheScreenOrder) {
+    grid->resize(300, 200);
+    grid->setFrozenColumns(2);
+    auto* frozen = grid->findChild<QTableView*>(QStringLiteral("FrozenColumns"));
+    ASSERT_NE(frozen, nullptr);
+    const auto shown = [&] {
+        QList<int> out;
+        for (int v = 0; v < frozen->horizontalHeader()->count(); ++v) {
+            const int c = frozen->horizontalHeader()->logicalIndex(v);
+            if (!frozen->isColumnHidden(c)) out << c;
+        }
+        return out;
+    };
+    EXPECT_EQ(shown(), (QList<int>{0, 1}));
+    grid->setColumnShown(0, false);
+    EXPECT_EQ(shown(), (QList<int>{1, 2}));
+    grid->setColumnShown(0, true);
+    grid->horizontalHeader()->moveSection(3, 0);
+    EXPECT_EQ(shown(), (QList<int>{3, 0}));
+    EXPECT_EQ(frozen->width(), grid->columnWidth(3) + grid->columnWidth(0));
+}
+
+TEST_P(GridTest, FindDialogSearchesTheChosenColumn) {
+    GridFindDialog dlg(grid.get());
+    dlg.edtFindText->setText(QStringLiteral("软件"));
+    dlg.cbFindColumn->setCurrentIndex(1); // 班级代码
+    EXPECT_FALSE(dlg.findNext());
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("没有找到“软件”！"));
+    dlg.cbFindColumn->setCurrentIndex(2); // 班级名称
+    EXPECT_TRUE(dlg.findNext());
+}
+
+TEST_P(GridTest, ServerInstallationWritesTheUserLogWithoutStoppingTheWindow) {
+    const QString cfg = programDir() + QStringLiteral("/DBConFig.Ini");
+    QFile f(cfg);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[DataBaseType]\nIsSQLServer=1\n");
+    f.close();
+    auto* w = new DepartWindow(QStringLiteral("fmLogged"));
+    QPointer<DepartWindow> guard(w);
+    QFile::remove(cfg);
+    ASSERT_TRUE(w->myUserLog);
+    ASSERT_TRUE(w->myDataLog);
+    EXPECT_EQ(w->myUserLog->MouldNO, QStringLiteral("fmLogged"));
+    EXPECT_EQ(w->myUserLog->MouldName, QStringLiteral("科系/学部资料"));
+    EXPECT_EQ(w->myDataLog->MouldNO, QStringLiteral("fmLogged"));
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_TRUE(prompts->shown().empty()); // an unreachable log database says nothing
+
+    auto* plain = new DepartWindow(QStringLiteral("fmPlain"));
+    EXPECT_FALSE(plain->myUserLog);
+    plain->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, GridTest, ::testing::Values(db::DbKind::SQLite), TAVU_DB_KIND_NAME);
