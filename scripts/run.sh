@@ -9,4 +9,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVU_BUILD_DIR:-$root/build}"
 export TAVU_PROGRAM_DIR="${TAVU_PROGRAM_DIR:-$root/run}"
 mkdir -p "$TAVU_PROGRAM_DIR"
+# The program loads its module libraries from the program folder.
+for lib in "$build"/bin/lib*.so; do
+    [ -e "$lib" ] && ln -sf "$lib" "$TAVU_PROGRAM_DIR/$(basename "$lib")"
+done
 exec "$build/bin/Orbalis" "$@"
