@@ -6,6 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 #include "platform/usercheck/password.h"
+#include "schema/demo_students.h"
 #include "schema/steps.h"
 
 #include <QDateTime>
@@ -81,6 +82,7 @@ const Track& accountTrack() {
                               {QStringLiteral(":/schema/sql/account/001_foundation.sql"),
                                QStringLiteral(":/schema/sql/account/001_seed.sql")},
                               seedAdministrator},
+                             {3, {QStringLiteral(":/schema/sql/account/003_student.sql")}, nullptr},
                          }};
     return t;
 }
@@ -99,6 +101,7 @@ const Track& demoTrack() {
                          false,
                          {
                              {1, {QStringLiteral(":/schema/sql/demo/001_school.sql")}, nullptr},
+                             {3, {}, addDemoStudents},
                          }};
     return t;
 }
