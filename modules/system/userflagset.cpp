@@ -1,0 +1,506 @@
+#include "modules/system/userflagset.h"
+
+#include "common/grid/datagrid.h"
+#include "common/msg.h"
+#include "modules/system/copyflag.h"
+#include "modules/system/rightsgrids.h"
+#include "modules/system/sysrules.h"
+#include "modules/system/updatemould.h"
+#include "platform/db/dataset.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace tavu {
+
+namespace {
+
+QLabel* bandTitle(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setFixedHeight(24);
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, QColor(57, 148, 231));
+    p.setColor(QPalette::WindowText, Qt::white);
+    l->setPalette(p);
+    return l;
+}
+
+} // namespace
+
+// --- password dialog --------------------------------------------------------------------------------
+
+Tfmsy_EditPassWord::Tfmsy_EditPassWord(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("fmsy_EditPassWord"));
+    setWindowTitle(QStringLiteral("修改密码"));
+    setModal(true);
+    auto* lay = new QVBoxLayout(this);
+    auto* group = new QGroupBox(QStringLiteral("口令更改"), this);
+    auto* form = new QFormLayout(group);
+    edtPassWord = new QLineEdit(group);
+    edtPassWord->setObjectName(QStringLiteral("edtPassWord"));
+    edtPassWord->setEchoMode(QLineEdit::Password);
+    edtPassWord->setAccessibleName(QStringLiteral("口令："));
+    edtPassWord2 = new QLineEdit(group);
+    edtPassWord2->setObjectName(QStringLiteral("edtPassWord2"));
+    edtPassWord2->setEchoMode(QLineEdit::Password);
+    edtPassWord2->setAccessibleName(QStringLiteral("确认口令："));
+    form->addRow(QStringLiteral("口令："), edtPassWord);
+    form->addRow(QStringLiteral("确认口令："), edtPassWord2);
+    lay->addWidget(group);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnOK = new QPushButton(QStringLiteral("确定"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    lay->addLayout(buttons);
+    connect(btnOK, &QPushButton::clicked, this, [this] { okClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString Tfmsy_EditPassWord::password() const {
+    return edtPassWord->text();
+}
+
+void Tfmsy_EditPassWord::okClick() {
+    if (edtPassWord->text() != edtPassWord2->text()) {
+        MsgBox(QStringLiteral("口令前后输入不一致！请重新输入！"), kCaptionNotice, true);
+        edtPassWord->setFocus();
+        return;
+    }
+    accept();
+}
+
+// --- users window -----------------------------------------------------------------------------------
+
+Tfmsy_UserFlagSet::Tfmsy_UserFlagSet(QWidget* parent)
+    : TMBFM_BaseInfo(QStringLiteral("fmsy_UserFlagSet"), QStringLiteral("用户与权限设置"), parent) {
+    btnCopyFlag = new QToolButton(PnToolBar);
+    btnCopyFlag->setObjectName(QStringLiteral("btnCopyFlag"));
+    btnCopyFlag->setText(QStringLiteral("权限复制..."));
+    btnCopyFlag->setAccessibleName(QStringLiteral("权限复制..."));
+    btnCopyFlag->setProperty("tag", 88);
+    btnUpdateMould = new QToolButton(PnToolBar);
+    btnUpdateMould->setObjectName(QStringLiteral("btnUpdateMould"));
+    btnUpdateMould->setText(QStringLiteral("模块更新..."));
+    btnUpdateMould->setAccessibleName(QStringLiteral("模块更新..."));
+    btnUpdateMould->setProperty("tag", 99);
+    for (QToolButton* b : {btnCopyFlag, btnUpdateMould}) {
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setGeometry(0, 2, 80, 32);
+    }
+    btnExport->setVisible(false);
+    connect(btnCopyFlag, &QToolButton::clicked, this, [this] { guarded([this] { copyFlagClick(); }); });
+    connect(btnUpdateMould, &QToolButton::clicked, this, [this] { guarded([this] { updateMouldClick(); }); });
+
+    adoUserList = new db::DataSet(nullptr, this);
+    adoUserList->setObjectName(QStringLiteral("adoUserList"));
+    // The stored password is never read into the window.
+    adoUserList->setCommandText(
+        QStringLiteral(" select UserID, RealName, IsEnabled, NoLimitForDepart, FlagList "
+                       "from sy_Users order by UserID "));
+    adoUserList->onNewRecord = [](db::DataSet& ds) {
+        ds.setValue(QStringLiteral("IsEnabled"), 1);
+        ds.setValue(QStringLiteral("NoLimitForDepart"), QStringLiteral("T"));
+    };
+    adoUserList->afterScroll = [this](db::DataSet&) {
+        if (!m_loading) guarded([this] { moveToUser(); });
+    };
+    adoMain->setCommandText(sys::kModuleRightsSql);
+    adoDepartFlag = new db::DataSet(nullptr, this);
+    adoDepartFlag->setObjectName(QStringLiteral("adoDepartFlag"));
+    adoDepartFlag->setCommandText(sys::kDepartRightsSql);
+
+    // left: the users
+    auto* split = new QSplitter(Qt::Horizontal, pnClient);
+    split->setObjectName(QStringLiteral("Splitter1"));
+    m_gridHostLayout->addWidget(split);
+    auto* left = new QWidget(split);
+    auto* leftLay = new QVBoxLayout(left);
+    leftLay->setContentsMargins(0, 0, 0, 0);
+    DBGridEhUserList = new DataGrid(left);
+    DBGridEhUserList->setObjectName(QStringLiteral("DBGridEhUserList"));
+    DBGridEhUserList->setAccessibleName(QStringLiteral("用户清单"));
+    {
+        QVector<db::ColumnSpec> cols(3);
+        cols[0].field = QStringLiteral("UserID");
+        cols[0].title = QStringLiteral("用户代码");
+        cols[1].field = QStringLiteral("RealName");
+        cols[1].title = QStringLiteral("姓名");
+        cols[2].field = QStringLiteral("IsEnabled");
+        cols[2].title = QStringLiteral("有效");
+        cols[2].display = [](const QVariant& v) -> QVariant { return sys::rightCellText(v, false); };
+        for (auto& c : cols)
+            c.readOnly = true;
+        DBGridEhUserList->setDataSet(adoUserList, cols);
+        DBGridEhUserList->setGridReadOnly(true);
+        DBGridEhUserList->setTitleSort(false);
+    }
+    leftLay->addWidget(DBGridEhUserList, 2);
+    lvUserList = new QTreeWidget(left);
+    lvUserList->setObjectName(QStringLiteral("lvUserList"));
+    lvUserList->setAccessibleName(QStringLiteral("用户清单"));
+    lvUserList->setRootIsDecorated(false);
+    lvUserList->setHeaderLabels({QStringLiteral("用户代码"), QStringLiteral("姓名"), QStringLiteral("有效")});
+    leftLay->addWidget(lvUserList, 1);
+
+    // middle: the user's boxes
+    auto* mid = new QWidget(split);
+    auto* midLay = new QVBoxLayout(mid);
+    midLay->setContentsMargins(4, 0, 4, 0);
+    midLay->addWidget(bandTitle(QStringLiteral("     用户基本信息"), mid));
+    auto* form = new QFormLayout;
+    edtUserID = new QLineEdit(mid);
+    edtUserID->setObjectName(QStringLiteral("edtUserID"));
+    edtUserID->setMaxLength(15);
+    edtRealName = new QLineEdit(mid);
+    edtRealName->setObjectName(QStringLiteral("edtRealName"));
+    edtRealName->setMaxLength(15);
+    auto* lbUserID = new QLabel(QStringLiteral("用户代码"), mid);
+    lbUserID->setBuddy(edtUserID);
+    auto* lbRealName = new QLabel(QStringLiteral("用户姓名"), mid);
+    lbRealName->setBuddy(edtRealName);
+    form->addRow(lbUserID, edtUserID);
+    form->addRow(lbRealName, edtRealName);
+    midLay->addLayout(form);
+    cbEnabled = new QCheckBox(QStringLiteral("用户有效"), mid);
+    cbEnabled->setObjectName(QStringLiteral("cbEnabled"));
+    cbNoLimitForDepart = new QCheckBox(QStringLiteral("不受科系访问权约束"), mid);
+    cbNoLimitForDepart->setObjectName(QStringLiteral("cbNoLimitForDepart"));
+    edtEditPassWord = new QPushButton(QStringLiteral("修改口令..."), mid);
+    edtEditPassWord->setObjectName(QStringLiteral("edtEditPassWord"));
+    midLay->addWidget(cbEnabled);
+    midLay->addWidget(cbNoLimitForDepart);
+    midLay->addWidget(edtEditPassWord);
+    auto* hint = new QLabel(QStringLiteral("在表格中输入： 1 = 允许   0=禁止"), mid);
+    hint->setObjectName(QStringLiteral("lbHint"));
+    midLay->addWidget(hint);
+    midLay->addStretch();
+    connect(edtEditPassWord, &QPushButton::clicked, this,
+            [this] { guarded([this] { editPassWordClick(); }); });
+    connect(edtUserID, &QLineEdit::textChanged, this, [this] {
+        if (GridFlag) GridFlag->viewport()->update();
+        if (DBGridEhDepart) DBGridEhDepart->viewport()->update();
+    });
+
+    // right: module rights over department grants
+    auto* right = new QSplitter(Qt::Vertical, split);
+    auto* top = new QWidget(right);
+    auto* topLay = new QVBoxLayout(top);
+    topLay->setContentsMargins(0, 0, 0, 0);
+    topLay->addWidget(bandTitle(QStringLiteral("     模块访问权清单"), top));
+    const auto admin = [this] { return showsAdmin(); };
+    GridFlag = new DataGrid(top);
+    GridFlag->setObjectName(QStringLiteral("GridFlag"));
+    GridFlag->setAccessibleName(QStringLiteral("模块访问权清单"));
+    GridFlag->setDataSet(adoMain, sys::moduleRightsColumns(admin));
+    GridFlag->setTitleSort(false);
+    topLay->addWidget(GridFlag);
+    auto* bottom = new QWidget(right);
+    auto* bottomLay = new QVBoxLayout(bottom);
+    bottomLay->setContentsMargins(0, 0, 0, 0);
+    bottomLay->addWidget(bandTitle(QStringLiteral("     科系访问权清单"), bottom));
+    DBGridEhDepart = new DataGrid(bottom);
+    DBGridEhDepart->setObjectName(QStringLiteral("DBGridEhDepart"));
+    DBGridEhDepart->setAccessibleName(QStringLiteral("科系访问权清单"));
+    DBGridEhDepart->setDataSet(adoDepartFlag, sys::departRightsColumns(admin));
+    DBGridEhDepart->setTitleSort(false);
+    bottomLay->addWidget(DBGridEhDepart);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setStretchFactor(2, 3);
+}
+
+Tfmsy_UserFlagSet::~Tfmsy_UserFlagSet() {
+    // The data sets are children of this window; stop their hooks from calling into a half-gone window.
+    adoUserList->afterScroll = nullptr;
+}
+
+void Tfmsy_UserFlagSet::setConnection(db::Connection* conn) {
+    TMBFM_BaseInfo::setConnection(conn);
+    adoUserList->setConnection(conn);
+    adoDepartFlag->setConnection(conn);
+}
+
+bool Tfmsy_UserFlagSet::showsAdmin() const {
+    return isAdminUser(edtUserID->text().trimmed());
+}
+
+QString Tfmsy_UserFlagSet::currentRowCode() const {
+    if (!adoUserList->isOpen() || adoUserList->recNo() < 0) return {};
+    return adoUserList->value(QStringLiteral("UserID")).toString().trimmed();
+}
+
+void Tfmsy_UserFlagSet::layoutButtons() {
+    int x = 2;
+    for (QToolButton* b :
+         {btnNew, btnEdit, btnDelete, btnSave, btnCancel, btnCopyFlag, btnUpdateMould, btnClose}) {
+        if (b->isHidden()) continue;
+        b->move(x, b->y());
+        x += b->width();
+    }
+    DBNavigator1->move(x + 12, 4);
+}
+
+void Tfmsy_UserFlagSet::btnInitSetClick() {
+    m_initOk = false;
+    pnTitle->setText(QStringLiteral("     ") + windowTitle());
+    if (!initRights(QStringLiteral("fmsy_UserFlagSet"), QStringLiteral("S001"))) {
+        MsgBox(QStringLiteral("对不起!在当前模块中您没有任何执行权限!"), kCaptionNotice, true);
+        return;
+    }
+    TMBFM_BaseInfo::btnInitSetClick();
+    layoutButtons();
+    m_initOk = true;
+    reloadUsers(QString());
+    btnSetBtns->click();
+}
+
+void Tfmsy_UserFlagSet::fillListView() {
+    lvUserList->clear();
+    for (int r = 0; r < adoUserList->rowCount(); ++r) {
+        const int col = adoUserList->fieldIndex(QStringLiteral("IsEnabled"));
+        auto* item = new QTreeWidgetItem(lvUserList);
+        item->setText(0, adoUserList->value(r, adoUserList->fieldIndex(QStringLiteral("UserID"))).toString());
+        item->setText(1,
+                      adoUserList->value(r, adoUserList->fieldIndex(QStringLiteral("RealName"))).toString());
+        item->setText(2, sys::rightCellText(adoUserList->value(r, col), false));
+    }
+}
+
+void Tfmsy_UserFlagSet::reloadUsers(const QString& positionOn) {
+    {
+        m_loading = true;
+        const auto done = qScopeGuard([this] { m_loading = false; });
+        adoUserList->close();
+        adoUserList->open();
+        fillListView();
+        if (positionOn.isEmpty() || !adoUserList->locate(QStringLiteral("UserID"), positionOn))
+            adoUserList->first();
+    }
+    moveToUser();
+}
+
+void Tfmsy_UserFlagSet::openGrids(const QString& userId) {
+    for (db::DataSet* ds : {adoMain, adoDepartFlag}) {
+        ds->close();
+        ds->setParam(QStringLiteral("UserID"), userId);
+        ds->open();
+    }
+}
+
+void Tfmsy_UserFlagSet::moveToUser() {
+    if (!adoUserList->isOpen()) return;
+    const bool hasRow = adoUserList->recNo() >= 0;
+    const QString code =
+        hasRow ? adoUserList->value(QStringLiteral("UserID")).toString().trimmed() : QString();
+    edtUserID->setText(code);
+    edtRealName->setText(hasRow ? adoUserList->value(QStringLiteral("RealName")).toString() : QString());
+    m_newPassword.reset();
+    if (isAdminUser(code)) {
+        cbEnabled->setChecked(true);
+        cbNoLimitForDepart->setChecked(true);
+    } else {
+        cbEnabled->setChecked(hasRow && adoUserList->value(QStringLiteral("IsEnabled")).toInt() == 1);
+        cbNoLimitForDepart->setChecked(
+            hasRow && adoUserList->value(QStringLiteral("NoLimitForDepart")).toString().trimmed().toUpper() ==
+                          QLatin1String("T"));
+    }
+    if (connection()) openGrids(code);
+    btnSetBtns->click();
+}
+
+void Tfmsy_UserFlagSet::btnSetBtnsClick() {
+    const bool open = adoUserList->isOpen();
+    const bool browsing = open && !adoUserList->isEditing();
+    const bool editing = adoUserList->isEditing();
+    const bool inserting = adoUserList->state() == db::DataSetState::Insert;
+    const bool hasRows = open && adoUserList->rowCount() > 0;
+    const TmyUserFlag& f = m_flag;
+
+    DBGridEhUserList->setEnabled(browsing);
+    lvUserList->setEnabled(browsing);
+    {
+        QPalette p = DBGridEhUserList->palette();
+        p.setColor(QPalette::Base, browsing ? QColor(Qt::white) : palette().color(QPalette::Button));
+        DBGridEhUserList->setPalette(p);
+    }
+    // A stored user keeps his code: only a new user's code is typed.
+    const bool codeTyped = inserting && f.CanNew;
+    edtUserID->setReadOnly(!codeTyped);
+    {
+        QPalette p = edtUserID->palette();
+        p.setColor(QPalette::Base, codeTyped ? QColor(Qt::white) : palette().color(QPalette::Button));
+        edtUserID->setPalette(p);
+    }
+    edtRealName->setReadOnly(!editing);
+    cbEnabled->setEnabled(editing);
+    cbNoLimitForDepart->setEnabled(editing);
+    GridFlag->setGridReadOnly(!(editing && m_gridsEditing));
+    DBGridEhDepart->setGridReadOnly(!(editing && m_gridsEditing));
+
+    btnNew->setEnabled(browsing && f.CanNew);
+    btnEdit->setEnabled(browsing && f.CanEdit && hasRows);
+    btnDelete->setEnabled(browsing && f.CanDelete && hasRows);
+    btnSave->setEnabled(editing);
+    btnCancel->setEnabled(editing);
+    btnExport->setEnabled(browsing && f.CanExport);
+    btnCopyFlag->setEnabled(open && adoUserList->state() == db::DataSetState::Edit);
+    edtEditPassWord->setEnabled(editing && f.CanNew);
+    btnUpdateMould->setEnabled(f.CanNew || f.CanEdit);
+    DBNavigator1->setEnabled(browsing);
+    cbBrowse->setChecked(browsing);
+    cbDataSetInEdit->setChecked(adoUserList->state() == db::DataSetState::Edit);
+    cbDataSetInAppend->setChecked(inserting);
+    cbCanNew->setChecked(f.CanNew);
+    cbCanEdit->setChecked(f.CanEdit);
+    cbCanDelete->setChecked(f.CanDelete);
+}
+
+void Tfmsy_UserFlagSet::btnNewClick() {
+    if (!adoUserList->isOpen()) {
+        ErrMsg(QStringLiteral("Main DataSet 没还有执行Open,系统中止执行后续语句! "));
+        return;
+    }
+    adoUserList->append(); // the boxes and grids now show the empty new user
+    m_gridsEditing = true;
+    btnSetBtns->click();
+    edtUserID->setFocus();
+}
+
+void Tfmsy_UserFlagSet::btnEditClick() {
+    adoUserList->edit();
+    m_gridsEditing = true;
+    btnSetBtns->click();
+    edtRealName->setFocus();
+}
+
+void Tfmsy_UserFlagSet::editPassWordClick() {
+    Tfmsy_EditPassWord dlg(this);
+    if (dlg.exec() == QDialog::Accepted) m_newPassword = dlg.password();
+}
+
+void Tfmsy_UserFlagSet::btnSaveClick() {
+    if (!adoUserList->isEditing()) return;
+    const QString code = edtUserID->text().trimmed();
+    const QString problem = sys::userCodeProblem(code);
+    if (!problem.isEmpty()) {
+        MsgBox(problem, kCaptionNotice, true);
+        edtUserID->setFocus();
+        return;
+    }
+    for (db::DataSet* ds : {adoMain, adoDepartFlag}) {
+        try {
+            ds->post();
+        } catch (...) {
+            // the grid keeps what was typed; the rows are read below as they stand
+        }
+    }
+    const bool isNew = adoUserList->state() == db::DataSetState::Insert;
+    if (isNew && sys::userExists(*connection(), code)) {
+        MsgBox(QStringLiteral("当前用户代码已经存在！"), kCaptionNotice, true);
+        edtUserID->setFocus();
+        return;
+    }
+
+    sys::UserRecord user;
+    user.userId = code;
+    user.realName = edtRealName->text();
+    user.enabled = cbEnabled->isChecked();
+    user.noLimitForDepart = cbNoLimitForDepart->isChecked();
+    user.newPassword = m_newPassword;
+    QVector<sys::ModuleRight> rights;
+    const int modCol = adoMain->fieldIndex(QStringLiteral("PrgModName_EN"));
+    for (int r = 0; r < adoMain->rowCount(); ++r) {
+        sys::ModuleRight m;
+        m.module = adoMain->value(r, modCol).toString();
+        for (int i = 0; i < 7; ++i)
+            m.rights[size_t(i)] =
+                sys::rightValue(adoMain->value(r, adoMain->fieldIndex(sys::kRightColumns[i])));
+        rights.append(m);
+    }
+    QVector<sys::DepartGrant> grants;
+    const int depCol = adoDepartFlag->fieldIndex(QStringLiteral("DepartNO"));
+    const int accCol = adoDepartFlag->fieldIndex(QStringLiteral("CanAccess"));
+    for (int r = 0; r < adoDepartFlag->rowCount(); ++r)
+        grants.append(
+            {adoDepartFlag->value(r, depCol).toString(), sys::rightValue(adoDepartFlag->value(r, accCol))});
+
+    try {
+        sys::saveUser(*connection(), user, rights, grants);
+    } catch (const sys::StepError& e) {
+        ErrMsg(e.text);
+        return; // the window stays in edit state with the user's entries
+    }
+    adoUserList->cancel();
+    m_gridsEditing = false;
+    m_newPassword.reset();
+    reloadUsers(code);
+    btnSetBtns->click();
+    MsgBox(QStringLiteral("数据已成功保存！"), QStringLiteral("保存"));
+}
+
+void Tfmsy_UserFlagSet::btnCancelClick() {
+    adoUserList->cancel();
+    for (db::DataSet* ds : {adoMain, adoDepartFlag}) {
+        if (!ds->isOpen()) continue;
+        ds->cancel();
+        ds->cancelUpdates();
+    }
+    m_gridsEditing = false;
+    m_newPassword.reset();
+    reloadUsers(currentRowCode());
+    btnSetBtns->click();
+}
+
+void Tfmsy_UserFlagSet::btnDeleteClick() {
+    const QString code = currentRowCode();
+    if (code.isEmpty()) return;
+    if (isAdminUser(code)) {
+        MsgBox(QStringLiteral("此用户是系统管理员!不能删除!"), kCaptionNotice, true);
+    } else if (Ask(QStringLiteral("确认删除当前用户吗？"), QStringLiteral("删除"))) {
+        try {
+            sys::deleteUser(*connection(), code);
+        } catch (const sys::StepError& e) {
+            ErrMsg(e.text);
+        }
+    }
+    reloadUsers(code);
+    btnSetBtns->click();
+}
+
+void Tfmsy_UserFlagSet::copyFlagClick() {
+    {
+        TfmSy_CopyFlag dlg(connection(), this);
+        dlg.exec();
+    }
+    try {
+        adoMain->reopen();
+    } catch (...) {
+        // the grid keeps its rows
+    }
+    btnSetBtns->click();
+}
+
+void Tfmsy_UserFlagSet::updateMouldClick() {
+    TfmSy_UpdateMould dlg(connection(), this);
+    dlg.exec();
+}
+
+} // namespace tavu
