@@ -1,5 +1,6 @@
 // Orbalis: the program. Shows the splash, prepares the databases on a first run, runs the login
 // and then the main window.
+#include "common/helpers.h"
 #include "common/msg.h"
 #include "common/paths.h"
 #include "main/datamod.h"
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         setupError = QString::fromLocal8Bit(e.what());
     }
+    // A first run has just written the version and school files: show what they say.
+    face->lbVer->setText(QStringLiteral("版本号：") +
+                         tavu::GetPrgVersion(tavu::programDir() + QStringLiteral("/ver.ini")));
+    face->lbSchool->setText(tavu::GetSchoolName());
+    app.processEvents();
 
     while (shown.elapsed() < tavu::splashMilliseconds()) {
         app.processEvents(QEventLoop::AllEvents, 50);
