@@ -82,6 +82,7 @@ const Track& accountTrack() {
                               {QStringLiteral(":/schema/sql/account/001_foundation.sql"),
                                QStringLiteral(":/schema/sql/account/001_seed.sql")},
                               seedAdministrator},
+                             {2, {QStringLiteral(":/schema/sql/account/002_codelists.sql")}, nullptr},
                              {3, {QStringLiteral(":/schema/sql/account/003_student.sql")}, nullptr},
                          }};
     return t;
@@ -101,6 +102,7 @@ const Track& demoTrack() {
                          false,
                          {
                              {1, {QStringLiteral(":/schema/sql/demo/001_school.sql")}, nullptr},
+                             {2, {QStringLiteral(":/schema/sql/demo/002_organisation.sql")}, nullptr},
                              {3, {}, addDemoStudents},
                          }};
     return t;

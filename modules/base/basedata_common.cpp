@@ -1,0 +1,208 @@
+#include "modules/base/basedata_common.h"
+
+#include "common/basewin/mbfm_baseinfo.h"
+#include "common/dbfuncs.h"
+#include "common/depttree.h"
+#include "common/globals.h"
+#include "common/msg.h"
+#include "common/paths.h"
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QToolButton>
+
+namespace tavu::prandel {
+
+db::ColumnSpec gridColumn(const QString& field, const QString& title, db::ColumnSpec::Kind kind,
+                          bool readOnly) {
+    db::ColumnSpec c;
+    c.field = field;
+    c.title = title;
+    c.kind = kind;
+    c.readOnly = readOnly;
+    return c;
+}
+
+QString errorTextOf(const std::exception& e) {
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e)) return d->text();
+    return QString::fromUtf8(e.what());
+}
+
+QString rowText(const db::DataSet& ds, int row, const QString& field) {
+    const int col = ds.fieldIndex(field);
+    if (col < 0 || row < 0) return {};
+    const QVariant v = ds.value(row, col);
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+bool isSafeCode(const QString& code) {
+    return isSafeFileNamePart(code);
+}
+
+namespace {
+
+bool isDateValue(const QVariant& v) {
+    if (v.metaType().id() == QMetaType::QDate || v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().isValid() || v.toDate().isValid();
+    const QString s = v.toString().trimmed();
+    if (QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd")).isValid()) return true;
+    return QDateTime::fromString(s, Qt::ISODate).isValid();
+}
+
+} // namespace
+
+QString checkFieldRules(const db::DataSet& ds, int row, const QVector<FieldRule>& rules) {
+    for (const FieldRule& r : rules) {
+        const int col = ds.fieldIndex(r.field);
+        if (col < 0) continue;
+        const QVariant v = ds.value(row, col);
+        if (v.isNull()) continue;
+        const QString text = r.kind == FieldRule::Kind::Code ? v.toString().trimmed() : v.toString();
+        if (text.trimmed().isEmpty()) continue;
+        switch (r.kind) {
+        case FieldRule::Kind::Code:
+            if (!isSafeCode(text))
+                return QStringLiteral("[%1]中不可含有“/”、“\\”、“..”或控制字符！\n错误的代码:%2")
+                    .arg(r.caption, text.simplified());
+            [[fallthrough]];
+        case FieldRule::Kind::Text:
+            if (r.maxLength > 0 && text.size() > r.maxLength)
+                return QStringLiteral("[%1]最长只能有%2个字符！\n过长的内容:%3")
+                    .arg(r.caption)
+                    .arg(r.maxLength)
+                    .arg(text);
+            break;
+        case FieldRule::Kind::Integer: {
+            bool ok = false;
+            v.toString().trimmed().toLongLong(&ok);
+            if (!ok || qAbs(v.toString().trimmed().toLongLong()) > 2147483647LL)
+                return QStringLiteral("[%1]必须是整数！\n错误的内容:%2").arg(r.caption, v.toString());
+            break;
+        }
+        case FieldRule::Kind::Date:
+            if (!isDateValue(v))
+                return QStringLiteral("[%1]不是有效的日期！\n错误的内容:%2").arg(r.caption, v.toString());
+            break;
+        }
+    }
+    return {};
+}
+
+bool saveMainDataSet(TMBFM_BaseInfo* window, db::DataSet* ds, const SaveSpec& spec) {
+    if (!ds || !ds->isOpen()) return false;
+    const QString undoPath = QDir(gUserPath).filePath(spec.undoFile);
+    const int recNo = ds->recNo();
+    const bool inserting = ds->state() == db::DataSetState::Insert;
+    gCheckFailed = false;
+    gErrShown = false;
+    gCheckPassed = true;
+
+    // 1. The undo copy; writing it posts the row being edited, which runs the record check.
+    try {
+        QDir().mkpath(gUserPath);
+        ds->saveToFile(undoPath);
+    } catch (const db::AbortPost&) {
+        return false; // the record check has told the user why
+    } catch (const std::exception& e) {
+        if (!gErrShown) ErrMsg(spec.failurePrefix + errorTextOf(e));
+        gCheckFailed = true;
+        return false;
+    }
+    if (!gCheckPassed) return false;
+
+    // 2. Every pending row, not only the one being edited, must be fit to be written.
+    if (spec.checkPendingRow) {
+        for (int r = 0; r < ds->rowCount(); ++r) {
+            const db::RowState st = ds->rowState(r);
+            if (st != db::RowState::New && st != db::RowState::Changed) continue;
+            const QString why = spec.checkPendingRow(*ds, r);
+            if (why.isEmpty()) continue;
+            try {
+                ds->setRecNo(r);
+            } catch (...) {
+            }
+            ErrMsg(why);
+            gErrShown = true;
+            gCheckFailed = true;
+            return false;
+        }
+    }
+
+    // 3. No key twice among the loaded rows.
+    if (!spec.keyField.isEmpty() && !CheckKeyDup(ds, spec.keyField, spec.keyCaption)) {
+        gCheckFailed = true;
+        return false;
+    }
+
+    // 4. One transaction for the rows and the further writes.
+    db::Connection* conn = ds->connection();
+    QString why;
+    try {
+        if (!conn) throw db::DbError(QStringLiteral("数据集没有连接到数据库。"));
+        conn->beginUnlessOpen();
+        if (ds->isEditing()) ds->post();
+        ds->applyUpdates();
+        if (spec.inTransaction) spec.inTransaction(*conn);
+        if (conn->inTransaction()) conn->commit();
+    } catch (const db::AbortPost&) {
+        gErrShown = true;
+        why = QStringLiteral("数据检查未通过。");
+    } catch (const std::exception& e) {
+        why = errorTextOf(e);
+    }
+    if (why.isEmpty()) {
+        window->btnSetBtns->click();
+        MsgBox(spec.successText, spec.successCaption);
+        return true;
+    }
+
+    // 5. Refused: nothing of the batch stays; the rows come back from the undo copy.
+    try {
+        if (conn && conn->inTransaction()) conn->rollback();
+    } catch (...) {
+    }
+    try {
+        ds->loadFromFile(undoPath);
+    } catch (const std::exception& e) {
+        why += QStringLiteral("\n恢复修改前的数据时出错：") + errorTextOf(e);
+    }
+    try {
+        if (inserting)
+            ds->last();
+        else if (recNo >= 0 && recNo < ds->rowCount())
+            ds->setRecNo(recNo);
+    } catch (...) {
+    }
+    if (!gErrShown) ErrMsg(spec.failurePrefix + why);
+    gCheckFailed = true;
+    window->btnSetBtns->click();
+    return false;
+}
+
+bool refuseWhilePending(db::DataSet* ds) {
+    if (!ds || !ds->isOpen() || (!ds->hasPendingChanges() && !ds->isEditing())) return false;
+    ErrMsg(QStringLiteral("当前还有尚未保存的修改，请先保存或取消后再删除！"));
+    return true;
+}
+
+bool isUserDepart(db::Connection& conn, const QString& departTable, const QString& departNo) {
+    if (departNo.isEmpty()) return false;
+    const DeptRightsFilter rights = DepartRightsSQL(false);
+    return conn.scalar(QStringLiteral("select count(*) from ") + departTable +
+                           QStringLiteral(" where DepartNO=:DepartNO and DepartNO in ") + rights.sql,
+                       rights.merged({{QStringLiteral("DepartNO"), departNo}}))
+               .toInt() > 0;
+}
+
+void rereadKeepingRow(db::DataSet* ds, int recNo) {
+    try {
+        ds->close();
+        ds->open();
+        if (ds->rowCount() > 0 && recNo >= 0) ds->setRecNo(qMin(recNo, ds->rowCount() - 1));
+    } catch (...) {
+    }
+}
+
+} // namespace tavu::prandel

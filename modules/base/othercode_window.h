@@ -1,0 +1,47 @@
+#pragma once
+
+#include "common/basewin/mbfm_baseinfo.h"
+
+#include <QPair>
+#include <QVector>
+
+class QLineEdit;
+class QListWidget;
+
+namespace tavu::prandel {
+
+// The code lists the window offers: caption and type code, in list order.
+using CodeListTypes = QVector<QPair<QString, QString>>;
+CodeListTypes schoolCodeListTypes();
+CodeListTypes bureauCodeListTypes();
+
+// Writes the political-status mirror bs_League from the rows of the "LEAGUE" list: every row of
+// bs_League is replaced by the (code, name) pairs given. Runs on the caller's transaction.
+void writeLeagueMirror(db::Connection& conn, const QVector<QPair<QString, QString>>& rows);
+
+// 其它代码: the small code lists of bs_OtherCode, one type at a time.
+class Tfmbs_OtherCode : public TMBFM_BaseInfo {
+    Q_OBJECT
+public:
+    explicit Tfmbs_OtherCode(const CodeListTypes& types = schoolCodeListTypes(), QWidget* parent = nullptr);
+    void initSet() { btnInitSetClick(); }
+
+    QListWidget* ListMain = nullptr;
+    QLineEdit* edtTypeID = nullptr;
+
+    // Shows the list of a type (as a click on the list box does).
+    void chooseType(int index);
+
+protected:
+    void btnInitSetClick() override;
+    void btnSetBtnsClick() override;
+    void btnNewClick() override;
+    void btnSaveClick() override;
+    void btnDeleteClick() override;
+
+private:
+    QString checkRow(db::DataSet& ds, int row);
+    CodeListTypes m_types;
+};
+
+} // namespace tavu::prandel
