@@ -1,0 +1,632 @@
+#include "modules/base/student/student_window.h"
+
+#include "common/depttree.h"
+#include "common/grid/datagrid.h"
+#include "common/helpers.h"
+#include "common/msg.h"
+#include "modules/base/basedata_common.h"
+#include "modules/base/prandel_windows.h"
+#include "platform/db/command.h"
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <iterator>
+#include <memory>
+
+namespace tavu::prandel {
+
+namespace {
+
+QLineEdit* readOnlyEdit(QWidget* parent, const char* name, const QString& caption) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setReadOnly(true);
+    e->setAccessibleName(caption);
+    return e;
+}
+
+int depthOf(const QTreeWidgetItem* node) {
+    int d = 0;
+    for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent())
+        ++d;
+    return d;
+}
+
+const QString kDeleteWarning =
+    QStringLiteral("警告：删除成功后，以下与当前学生相关的信息都将删除：\n[基本资料],[学籍异动],[家庭成员],["
+                   "教育经历]等。\n\n"
+                   "如果当前学生是流退学或其它学籍异动，请通过[学籍异动]处理!\n  确认删除吗？");
+
+} // namespace
+
+Tfmbs_Student::Tfmbs_Student(const StudentWindowNames& names, QWidget* parent)
+    : TMBFM_TreeBaseInfo(QStringLiteral("fmbs_Student"), QStringLiteral("学生信息"), parent), m_n(names) {
+    // The hint in the title bar.
+    lbTitleHint = new QLabel(QStringLiteral("用户可通过[数据]－[Excel数据导入]导入以前的数据。"), pnQXPrompt);
+    lbTitleHint->setObjectName(QStringLiteral("lbTitleHint"));
+    auto* promptLay = new QHBoxLayout(pnQXPrompt);
+    promptLay->setContentsMargins(4, 0, 8, 0);
+    promptLay->addWidget(lbTitleHint);
+    pnQXPrompt->show();
+
+    btnDelete->setText(QStringLiteral("删除>>"));
+    btnSeek->setVisible(true);
+    btnProp->setVisible(true);
+    btnProp->setEnabled(true);
+
+    // The chosen department and class.
+    edtDepartNO = readOnlyEdit(pnRight_TopBand, "edtDepartNO", QStringLiteral("科系代码"));
+    edtDepartName = readOnlyEdit(pnRight_TopBand, "edtDepartName", QStringLiteral("科系名称"));
+    edtClassNO = readOnlyEdit(pnRight_TopBand, "edtClassNO", QStringLiteral("班级代码"));
+    edtClassName = readOnlyEdit(pnRight_TopBand, "edtClassName", QStringLiteral("班级名称"));
+    lbName->setBuddy(edtDepartName);
+    lbCode->setBuddy(edtDepartNO);
+    auto* lbClassName = new QLabel(QStringLiteral("班级"), pnRight_TopBand);
+    lbClassName->setObjectName(QStringLiteral("lbClassName"));
+    lbClassName->setBuddy(edtClassName);
+    auto* lbClassNO = new QLabel(QStringLiteral("班级代码"), pnRight_TopBand);
+    lbClassNO->setObjectName(QStringLiteral("lbClassNO"));
+    lbClassNO->setBuddy(edtClassNO);
+    pnSumRec = new QLabel(QStringLiteral("记录数:"), pnRight_TopBand);
+    pnSumRec->setObjectName(QStringLiteral("pnSumRec"));
+    if (auto* top = qobject_cast<QBoxLayout*>(pnRight_TopBand->layout())) {
+        top->insertWidget(1, edtDepartName);
+        top->insertWidget(3, edtDepartNO);
+        top->insertWidget(4, lbClassName);
+        top->insertWidget(5, edtClassName);
+        top->insertWidget(6, lbClassNO);
+        top->insertWidget(7, edtClassNO);
+        top->addWidget(pnSumRec);
+    }
+
+    // The class filter of the tree, above it.
+    auto* leftLay = new QHBoxLayout(pnLeft_TopBand);
+    leftLay->setContentsMargins(2, 2, 2, 2);
+    auto* lbFilter = new QLabel(QStringLiteral("班级"), pnLeft_TopBand);
+    edtBiYeFilter = new QComboBox(pnLeft_TopBand);
+    edtBiYeFilter->setObjectName(QStringLiteral("edtBiYeFilter"));
+    edtBiYeFilter->addItems(
+        {QStringLiteral("所有班级"), QStringLiteral("未毕业班级"), QStringLiteral("已毕业班级")});
+    lbFilter->setBuddy(edtBiYeFilter);
+    leftLay->addWidget(lbFilter);
+    leftLay->addWidget(edtBiYeFilter, 1);
+    connect(edtBiYeFilter, &QComboBox::currentIndexChanged, this, [this] {
+        guarded([this] {
+            if (connection()) buildTree();
+        });
+    });
+
+    // The hints and options above the grids.
+    lbHint1 = new QLabel(QStringLiteral("1. [浏览]状态下点击表头可以自动排序。  表格前4列固定,不能移动。"),
+                         m_gridHost);
+    lbHint1->setObjectName(QStringLiteral("lbHint1"));
+    lbHint2 = new QLabel(QStringLiteral("2. 右击表格,可以设置表格列参数。"), m_gridHost);
+    lbHint2->setObjectName(QStringLiteral("lbHint2"));
+    m_gridHostLayout->addWidget(lbHint1);
+    m_gridHostLayout->addWidget(lbHint2);
+
+    // The browsing grid and the editing grid on the same data.
+    setGridColumns();
+    DBGridEhMain->setFrozenColumns(5);
+    DBGridEhMain->setAlternatingRowColors(true);
+    DBGridEhMain->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridEhMain, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { popupGridMenu(DBGridEhMain->viewport()->mapToGlobal(p)); });
+    wwDBGridMain->installEventFilter(this);
+    wwDBGridMain->viewport()->installEventFilter(this);
+    connect(wwDBGridMain->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& cur, const QModelIndex& prev) {
+                guarded([&] { onEditCellChanged(cur, prev); });
+            });
+
+    auto* options = new QWidget(m_gridHost);
+    options->setObjectName(QStringLiteral("pnOptions"));
+    auto* row = new QHBoxLayout(options);
+    row->setContentsMargins(2, 2, 2, 2);
+    cbAutoCreateSTDNO = new QCheckBox(QStringLiteral("允许自动产生学号 (班级号+编号) "), options);
+    cbAutoCreateSTDNO->setObjectName(QStringLiteral("cbAutoCreateSTDNO"));
+    cbAutoCreateSTDNO->setChecked(true);
+    ckUseWav = new QCheckBox(QStringLiteral("允许语音报数 "), options);
+    ckUseWav->setObjectName(QStringLiteral("ckUseWav"));
+    ckUseWav->setChecked(false);
+    btnXJCard = new QToolButton(options);
+    btnXJCard->setObjectName(QStringLiteral("btnXJCard"));
+    btnXJCard->setText(QStringLiteral("学籍卡方式..."));
+    btnLicense = new QToolButton(options);
+    btnLicense->setObjectName(QStringLiteral("btnLicense"));
+    btnLicense->setText(QStringLiteral("打印学生证..."));
+    row->addWidget(cbAutoCreateSTDNO);
+    row->addWidget(ckUseWav);
+    row->addStretch();
+    row->addWidget(btnXJCard);
+    row->addWidget(btnLicense);
+    m_gridHostLayout->addWidget(options);
+    connect(btnXJCard, &QToolButton::clicked, this, [this] { guarded([this] { classOnlyAction(); }); });
+    connect(btnLicense, &QToolButton::clicked, this, [this] { guarded([this] { classOnlyAction(); }); });
+
+    // The delete menu.
+    pmDelete = new QMenu(this);
+    pmDelete->setObjectName(QStringLiteral("pmDelete"));
+    mnDeleteBase = pmDelete->addAction(QStringLiteral("仅删除基本信息(默认)"));
+    mnDeleteBase->setObjectName(QStringLiteral("mnDeleteBase"));
+    mnDeleteAll = pmDelete->addAction(QStringLiteral("综合信息删除..."));
+    mnDeleteAll->setObjectName(QStringLiteral("mnDeleteAll"));
+    // The comprehensive delete dialog comes with its own window.
+    mnDeleteAll->setEnabled(false);
+    connect(mnDeleteBase, &QAction::triggered, this, [this] { guarded([this] { deleteBaseInfo(); }); });
+
+    // The look-up lists of the editing grid.
+    adoNation = new db::DataSet(nullptr, this);
+    adoNation->setObjectName(QStringLiteral("adoNation"));
+    adoLeague = new db::DataSet(nullptr, this);
+    adoLeague->setObjectName(QStringLiteral("adoLeague"));
+    adoBody = new db::DataSet(nullptr, this);
+    adoBody->setObjectName(QStringLiteral("adoBody"));
+
+    adoMain->setUpdateTable(m_n.studentTable, {QStringLiteral("StudentNO")});
+    adoMain->setTrimColumns({QStringLiteral("StudentNO"), QStringLiteral("DepartNO"), m_n.classNo,
+                             QStringLiteral("NationNO"), QStringLiteral("LeagueNO")});
+    adoMain->beforePost = [this](db::DataSet& ds) { beforePost(ds); };
+    adoMain->onNewRecord = [this](db::DataSet& ds) { newRecord(ds); };
+    connect(adoMain, &db::DataSet::rowChanged, this, [this](int) { guarded([this] { onRowChanged(); }); });
+    connect(adoMain, &db::DataSet::stateChanged, this, [this] {
+        if (btnSetBtns) guarded([this] { btnSetBtnsClick(); });
+    });
+}
+
+void Tfmbs_Student::setGridColumns() {
+    using Kind = db::ColumnSpec::Kind;
+    const auto col = [](const QString& field, Kind kind = Kind::Text, bool readOnly = false) {
+        return gridColumn(field, studentColumnTitle(field), kind, readOnly);
+    };
+    const auto names = [](db::DataSet* ds, const QString& field) {
+        QVector<QPair<QVariant, QString>> items;
+        if (ds && ds->isOpen())
+            for (int r = 0; r < ds->rowCount(); ++r) {
+                const QString name = rowText(*ds, r, field);
+                items.append({name, name});
+            }
+        return items;
+    };
+    db::ColumnSpec nation = col(QStringLiteral("Nation"), Kind::LookUp);
+    nation.lookUp = names(adoNation, QStringLiteral("NationName"));
+    db::ColumnSpec league = col(QStringLiteral("League"), Kind::LookUp);
+    league.lookUp = names(adoLeague, QStringLiteral("LeagueName"));
+    db::ColumnSpec body = col(QStringLiteral("BodyStatus"), Kind::LookUp);
+    body.lookUp = names(adoBody, QStringLiteral("Name"));
+    db::ColumnSpec lodge = col(QStringLiteral("LodgeCode"), Kind::LookUp);
+    lodge.lookUp = {{QStringLiteral("0"), QStringLiteral("走读")},
+                    {QStringLiteral("1"), QStringLiteral("住校")}};
+    lodge.display = [](const QVariant& v) -> QVariant {
+        const QString s = v.toString().trimmed();
+        if (s == QLatin1String("0")) return QStringLiteral("走读");
+        if (s == QLatin1String("1")) return QStringLiteral("住校");
+        return QString();
+    };
+
+    const QVector<db::ColumnSpec> cols{
+        col(QStringLiteral("DepartNO")),
+        col(m_n.classNo),
+        col(QStringLiteral("SN_NO")),
+        col(QStringLiteral("StudentNO")),
+        col(QStringLiteral("StudentName")),
+        col(QStringLiteral("Sex")),
+        col(QStringLiteral("BirthDay"), Kind::Date),
+        nation,
+        league,
+        col(QStringLiteral("OldName")),
+        col(QStringLiteral("BodyID")),
+        col(QStringLiteral("JiGuan")),
+        col(QStringLiteral("HuKou")),
+        body,
+        col(QStringLiteral("TelNO")),
+        col(QStringLiteral("MobileNO")),
+        col(QStringLiteral("EMail")),
+        col(QStringLiteral("Address")),
+        col(QStringLiteral("ZipCode")),
+        col(QStringLiteral("ParentName")),
+        col(QStringLiteral("FromSchool")),
+        col(QStringLiteral("InSumScore")),
+        lodge,
+        col(QStringLiteral("RoomNO"), Kind::Text, true),
+        col(QStringLiteral("BedNO"), Kind::Text, true),
+        col(QStringLiteral("WebPassWord"), Kind::Masked),
+        col(QStringLiteral("XjUnusual"), Kind::Text, true),
+        col(QStringLiteral("IsTurnSchoolOut"), Kind::Text, true),
+        col(QStringLiteral("IsSuspend"), Kind::Text, true),
+        col(QStringLiteral("IsDropOut"), Kind::Text, true),
+        col(QStringLiteral("IsBorrowSTDOut"), Kind::Text, true),
+        col(QStringLiteral("IsBorrowSTDIn"), Kind::Text, true),
+        col(QStringLiteral("Prise"), Kind::Text, true),
+        col(QStringLiteral("Punish"), Kind::Text, true),
+        col(QStringLiteral("Remark")),
+    };
+    createMainGrid(cols);
+    if (!wwDBGridMain) {
+        wwDBGridMain = new DataGrid(m_gridHost);
+        wwDBGridMain->setObjectName(QStringLiteral("wwDBGridMain"));
+        wwDBGridMain->setAccessibleName(QStringLiteral("学生信息编辑"));
+        wwDBGridMain->setTitleSort(false);
+        m_gridHostLayout->addWidget(wwDBGridMain);
+        wwDBGridMain->setDataSet(adoMain, cols);
+        wwDBGridMain->hide();
+    } else {
+        wwDBGridMain->setColumns(cols);
+    }
+}
+
+void Tfmbs_Student::readSettings() {
+    m_settings = readStudentSettings(gMyConfigFile);
+    m_hideFilter = hideFilterSql(m_settings);
+}
+
+void Tfmbs_Student::openLookups() {
+    adoNation->close();
+    adoNation->setCommandText(QStringLiteral("select * from ") + m_n.nationTable +
+                              QStringLiteral(" order by NationNO"));
+    adoNation->open();
+    adoLeague->close();
+    adoLeague->setCommandText(QStringLiteral("select * from ") + m_n.leagueTable +
+                              QStringLiteral(" order by LeagueNO"));
+    adoLeague->open();
+    adoBody->close();
+    adoBody->clearParams();
+    adoBody->setCommandText(QStringLiteral("select * from ") + m_n.codeTable +
+                            QStringLiteral(" where TypeID=:TypeID order by Code"));
+    adoBody->setParam(QStringLiteral("TypeID"), QStringLiteral("BODY"));
+    adoBody->open();
+    m_nationCodes.clear();
+    for (int r = 0; r < adoNation->rowCount(); ++r)
+        m_nationCodes.insert(rowText(*adoNation, r, QStringLiteral("NationName")),
+                             rowText(*adoNation, r, QStringLiteral("NationNO")));
+    m_leagueCodes.clear();
+    for (int r = 0; r < adoLeague->rowCount(); ++r)
+        m_leagueCodes.insert(rowText(*adoLeague, r, QStringLiteral("LeagueName")),
+                             rowText(*adoLeague, r, QStringLiteral("LeagueNO")));
+}
+
+void Tfmbs_Student::buildTree() {
+    // 所有班级: every class; 未毕业班级: IsGraduated 0; 已毕业班级: IsGraduated 1.
+    static const int graduated[] = {2, 0, 1};
+    const int i = edtBiYeFilter->currentIndex();
+    BuildDeptTree(TreeView1, connection(), 2, m_n.treeRoot, false, graduated[i >= 0 && i < 3 ? i : 0]);
+}
+
+void Tfmbs_Student::btnInitSetClick() {
+    initRights(QStringLiteral("fmbs_Student"), QStringLiteral("A005"));
+    TMBFM_TreeBaseInfo::btnInitSetClick();
+    adoNation->setConnection(connection());
+    adoLeague->setConnection(connection());
+    adoBody->setConnection(connection());
+    try {
+        openLookups();
+        adoMain->close();
+        adoMain->clearParams();
+        adoMain->setCommandText(QStringLiteral(" Select * from ") + m_n.studentTable +
+                                QStringLiteral(" where 1=2 "));
+        adoMain->open();
+    } catch (const std::exception& e) {
+        ErrMsg(QStringLiteral("打开数据集时失败！\n数据集：[adoNation]\n") + errorTextOf(e));
+        return;
+    }
+    try {
+        EnsureConfigFile(gMyConfigFile, true);
+        readSettings();
+        btnSetBtns->click();
+        buildTree();
+        setGridColumns();
+    } catch (const std::exception& e) {
+        ErrMsg(QStringLiteral("初始化窗体对象时失败！原因如下：\n\n") + errorTextOf(e));
+    }
+    readSettings();
+}
+
+void Tfmbs_Student::TreeView1Change(QTreeWidgetItem* node) {
+    TMBFM_TreeBaseInfo::TreeView1Change(node);
+    if (!node) return;
+    edtClassNO->clear();
+    edtClassName->clear();
+    m_classNo.clear();
+    m_departNo.clear();
+    btnNew->setEnabled(false);
+    btnEdit->setEnabled(false);
+    adoMain->close();
+
+    StudentNode kind = StudentNode::Root;
+    QString code;
+    const int depth = depthOf(node);
+    if (depth == 1) {
+        kind = StudentNode::Depart;
+        m_departNo = code = BracketPart(node->text(0), 1).trimmed();
+        edtDepartNO->setText(m_departNo);
+        edtDepartName->setText(BracketPart(node->text(0), 2).trimmed());
+    } else if (depth == 2) {
+        kind = StudentNode::Class;
+        m_departNo = BracketPart(node->parent()->text(0), 1).trimmed();
+        edtDepartNO->setText(m_departNo);
+        edtDepartName->setText(BracketPart(node->parent()->text(0), 2).trimmed());
+        m_classNo = code = BracketPart(node->text(0), 1).trimmed();
+        edtClassNO->setText(m_classNo);
+        edtClassName->setText(BracketPart(node->text(0), 2).trimmed());
+    } else {
+        edtDepartNO->clear();
+        edtDepartName->clear();
+    }
+
+    const StudentListQuery q = studentListQuery(m_n, kind, code, m_hideFilter, DepartRightsSQL(false));
+    adoMain->clearParams();
+    adoMain->setCommandText(q.sql);
+    for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it)
+        adoMain->setParam(it.key(), it.value());
+    adoMain->open();
+    pnSumRec->setText(QStringLiteral("记录数:") + QString::number(adoMain->rowCount()));
+    btnSetBtns->click();
+}
+
+void Tfmbs_Student::btnSetBtnsClick() {
+    TMBFM_TreeBaseInfo::btnSetBtnsClick();
+    const bool editing = adoMain->isEditing();
+    wwDBGridMain->setGridReadOnly(!editing);
+    wwDBGridMain->setVisible(editing);
+    DBGridEhMain->setVisible(!editing);
+    edtBiYeFilter->setEnabled(!editing);
+    btnProp->setEnabled(true);
+    if (editing) wwDBGridMain->syncCurrentRow();
+}
+
+void Tfmbs_Student::btnNewClick() {
+    if (m_classNo.isEmpty()) {
+        ErrMsg(m_n.chooseClass);
+        btnSetBtns->click();
+        return;
+    }
+    TMBFM_TreeBaseInfo::btnNewClick();
+}
+
+void Tfmbs_Student::newRecord(db::DataSet& ds) {
+    ds.setValue(QStringLiteral("DepartNO"), m_departNo);
+    ds.setValue(m_n.classNo, m_classNo);
+}
+
+bool Tfmbs_Student::isNewNumber(const db::DataSet& ds, int row) const {
+    if (ds.rowState(row) == db::RowState::New) return true;
+    if (row == ds.recNo() && ds.state() == db::DataSetState::Insert) return true;
+    const int col = ds.fieldIndex(QStringLiteral("StudentNO"));
+    return ds.value(row, col).toString().trimmed().compare(ds.originalValue(row, col).toString().trimmed(),
+                                                           Qt::CaseInsensitive) != 0;
+}
+
+void Tfmbs_Student::syncLookupCodes(db::DataSet& ds) {
+    const auto sync = [&](const QString& nameField, const QString& codeField,
+                          const QHash<QString, QString>& codes) {
+        const QString name = rowText(ds, ds.recNo(), nameField);
+        const auto it = codes.constFind(name);
+        if (it == codes.constEnd() || rowText(ds, ds.recNo(), codeField) == *it) return;
+        ds.setValue(codeField, *it);
+    };
+    sync(QStringLiteral("Nation"), QStringLiteral("NationNO"), m_nationCodes);
+    sync(QStringLiteral("League"), QStringLiteral("LeagueNO"), m_leagueCodes);
+}
+
+void Tfmbs_Student::beforePost(db::DataSet& ds) {
+    gSaveRecNo = ds.recNo();
+    gErrShown = gCheckFailed = gCheckPassed = false;
+    StudentRowChecker checker(*connection(), m_n);
+    const int row = ds.recNo();
+    QString why = checker.checkRequired(ds, row);
+    if (!why.isEmpty()) {
+        ErrMsg(why);
+        gErrShown = gCheckFailed = true;
+        // The row may stay in the batch and be left; the save refuses it later.
+        if (m_settings.canMoveRecOnError) return;
+        throw db::AbortPost();
+    }
+    why = checker.checkRow(ds, row, isNewNumber(ds, row));
+    if (!why.isEmpty()) {
+        ErrMsg(why);
+        gErrShown = gCheckFailed = true;
+        throw db::AbortPost();
+    }
+    m_adjusting = true;
+    try {
+        syncLookupCodes(ds);
+    } catch (...) {
+        m_adjusting = false;
+        throw;
+    }
+    m_adjusting = false;
+    gCheckPassed = true;
+}
+
+void Tfmbs_Student::onRowChanged() {
+    if (m_adjusting || !adoMain->isEditing()) return;
+    const QVariant sex = adoMain->value(QStringLiteral("Sex"));
+    if (sex.isNull()) return;
+    const QString mapped = sexShorthand(sex.toString());
+    if (mapped == sex.toString()) return;
+    m_adjusting = true;
+    try {
+        adoMain->setValue(QStringLiteral("Sex"), mapped);
+    } catch (...) {
+        m_adjusting = false;
+        throw;
+    }
+    m_adjusting = false;
+}
+
+void Tfmbs_Student::fillDepartAndClass() {
+    if (rowText(*adoMain, adoMain->recNo(), QStringLiteral("DepartNO")).isEmpty())
+        adoMain->setValue(QStringLiteral("DepartNO"), m_departNo);
+    if (rowText(*adoMain, adoMain->recNo(), m_n.classNo).isEmpty()) adoMain->setValue(m_n.classNo, m_classNo);
+}
+
+void Tfmbs_Student::makeStudentNo() {
+    const QVariant sn = adoMain->value(QStringLiteral("SN_NO"));
+    if (sn.isNull() || sn.toString().trimmed().isEmpty()) return;
+    const QString number = autoStudentNo(rowText(*adoMain, adoMain->recNo(), m_n.classNo), sn.toString());
+    const QString tooLong = generatedNoTooLong(number);
+    if (!tooLong.isEmpty()) {
+        ErrMsg(tooLong);
+        return;
+    }
+    adoMain->setValue(QStringLiteral("StudentNO"), number);
+}
+
+void Tfmbs_Student::onEditCellChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (!adoMain->isEditing() || !cbAutoCreateSTDNO->isChecked()) return;
+    const int snColumn = wwDBGridMain->columnOfField(QStringLiteral("SN_NO"));
+    if (snColumn < 0) return;
+    if (previous.isValid() && previous.column() == snColumn && current.column() != snColumn &&
+        previous.row() == adoMain->recNo())
+        makeStudentNo();
+    if (current.isValid() && current.column() == snColumn && current.row() == adoMain->recNo())
+        fillDepartAndClass();
+}
+
+void Tfmbs_Student::speakKeys(const QString& text) {
+    if (!ckUseWav->isChecked() || text.isEmpty()) return;
+    const QString field = wwDBGridMain->columnField(wwDBGridMain->currentIndex().column());
+    if (!m_settings.wavFields.contains(field.toLower())) return;
+    for (const QChar ch : text)
+        if (isKeySoundChar(ch)) PlayWav(ch);
+}
+
+bool Tfmbs_Student::eventFilter(QObject* watched, QEvent* event) {
+    if (wwDBGridMain && watched == wwDBGridMain->viewport() && event->type() == QEvent::ChildAdded) {
+        // Editors of the editing grid are children of its viewport: their keys are spoken too.
+        if (auto* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
+            child->installEventFilter(this);
+    } else if (event->type() == QEvent::KeyPress && wwDBGridMain) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched != wwDBGridMain) {
+            speakKeys(key->text());
+        } else {
+            // Keys reach the grid itself only while no editor is open.
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                // Enter moves on to the next column of the editing grid.
+                const QModelIndex cur = wwDBGridMain->currentIndex();
+                const QVector<int> order = wwDBGridMain->columnsInScreenOrder();
+                const int at = order.indexOf(cur.column());
+                for (int i = at + 1; cur.isValid() && i < order.size(); ++i)
+                    if (wwDBGridMain->isColumnShown(order[i])) {
+                        wwDBGridMain->setCurrentIndex(cur.siblingAtColumn(order[i]));
+                        return true;
+                    }
+                return false;
+            }
+            // A key that opens an editor reaches the editor as well; it is spoken there.
+        }
+    }
+    return TMBFM_TreeBaseInfo::eventFilter(watched, event);
+}
+
+void Tfmbs_Student::btnSaveClick() {
+    auto checker = std::make_shared<StudentRowChecker>(*connection(), m_n);
+    SaveSpec s;
+    s.undoFile = QStringLiteral("Student.Dat");
+    s.keyField = QStringLiteral("StudentNO");
+    s.keyCaption = m_n.keyCaption;
+    s.successText = QStringLiteral("数据已成功保存！");
+    s.successCaption = QStringLiteral("保存");
+    s.failurePrefix = QStringLiteral("保存数据时失败！原因:\n");
+    s.checkPendingRow = [this, checker](db::DataSet& ds, int row) {
+        return checker->checkAll(ds, row, isNewNumber(ds, row));
+    };
+    saveMainDataSet(this, adoMain, s);
+}
+
+void Tfmbs_Student::btnDeleteClick() {
+    pmDelete->popup(QCursor::pos());
+}
+
+void Tfmbs_Student::deleteBaseInfo() {
+    if (!adoMain->isBrowsing() || adoMain->isEmpty() || !userFlag().CanDelete) return;
+    if (refuseWhilePending(adoMain)) return;
+    if (!Ask(kDeleteWarning, QStringLiteral("删除"))) return;
+    const int recNo = adoMain->recNo();
+    const QString number = rowText(*adoMain, recNo, QStringLiteral("StudentNO"));
+    db::Connection& conn = *connection();
+    struct Step {
+        QString table;
+        QString failure;
+    };
+    const Step steps[] = {
+        {m_n.studentTable, QStringLiteral("删除学生基本资料时出错!原因:")},
+        {QStringLiteral("xj_XJCardYD"), QStringLiteral("删除学生学籍异动资料时出错!原因:")},
+        {QStringLiteral("bs_StdFamily"), QStringLiteral("删除学生家庭成员资料时出错!原因:")},
+        {QStringLiteral("xj_STDHistoryEdu"), QStringLiteral("删除学生教育经历时出错!原因:")},
+    };
+    // Which tables exist is read before the transaction; a table the database does not have yet
+    // holds nothing of the student.
+    QVector<bool> present;
+    for (const Step& s : steps)
+        present.append(s.table == m_n.studentTable || conn.hasTable(s.table));
+    conn.beginUnlessOpen();
+    for (int i = 0; i < int(std::size(steps)); ++i) {
+        if (!present[i]) continue;
+        try {
+            db::Command del(conn, QStringLiteral("Delete from ") + steps[i].table +
+                                      QStringLiteral(" Where StudentNO=:StudentNO"));
+            del.bind(QStringLiteral("StudentNO"), number);
+            del.exec();
+        } catch (const std::exception& e) {
+            try {
+                conn.rollback();
+            } catch (...) {
+            }
+            ErrMsg(steps[i].failure + QStringLiteral("\n") + errorTextOf(e) +
+                   QStringLiteral("\n\n删除已全部撤销，当前学生的资料没有删除。"));
+            btnSetBtns->click();
+            return;
+        }
+    }
+    try {
+        if (conn.inTransaction()) conn.commit();
+    } catch (const std::exception& e) {
+        try {
+            conn.rollback();
+        } catch (...) {
+        }
+        ErrMsg(QStringLiteral("删除学生基本资料时出错!原因:\n") + errorTextOf(e) +
+               QStringLiteral("\n\n删除已全部撤销，当前学生的资料没有删除。"));
+        return;
+    }
+    rereadKeepingRow(adoMain, recNo);
+    pnSumRec->setText(QStringLiteral("记录数:") + QString::number(adoMain->rowCount()));
+    btnSetBtns->click();
+    MsgBox(QStringLiteral("数据已成功删除!"), QStringLiteral("删除"));
+}
+
+bool Tfmbs_Student::classOnlyAction() {
+    if (m_classNo.isEmpty()) {
+        ErrMsg(QStringLiteral("请选择班级后再作本操作!"));
+        return false;
+    }
+    return true;
+}
+
+void Tfmbs_Student::btnPropClick() {
+    // The settings dialog writes the user's "MyConFig.Ini"; the hide filter applies from the next
+    // change of the tree.
+    readSettings();
+}
+
+QWidget* openStudentWindow(HostScreen* host, db::Connection* conn) {
+    return openModuleWindow<Tfmbs_Student>(host, conn, QStringLiteral("fmbs_Student"));
+}
+
+namespace {
+const bool registered = registerWindow(105, &openStudentWindow);
+}
+
+} // namespace tavu::prandel

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "common/basewin/mbfm_treebaseinfo.h"
+#include "common/moduleentry.h"
+#include "modules/base/student/student_rules.h"
+
+#include <QHash>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QModelIndex;
+
+namespace tavu {
+class DataGrid;
+}
+
+namespace tavu::prandel {
+
+// 学生信息: the students of the department or class chosen in the tree, entered and kept in a grid.
+class Tfmbs_Student : public TMBFM_TreeBaseInfo {
+    Q_OBJECT
+public:
+    explicit Tfmbs_Student(const StudentWindowNames& names = schoolStudentNames(), QWidget* parent = nullptr);
+    void initSet() { btnInitSetClick(); }
+
+    QLabel* lbTitleHint = nullptr;
+    QLabel* lbHint1 = nullptr;
+    QLabel* lbHint2 = nullptr;
+    QLineEdit* edtDepartNO = nullptr;
+    QLineEdit* edtDepartName = nullptr;
+    QLineEdit* edtClassNO = nullptr;
+    QLineEdit* edtClassName = nullptr;
+    QLabel* pnSumRec = nullptr;
+    QComboBox* edtBiYeFilter = nullptr;
+    QCheckBox* cbAutoCreateSTDNO = nullptr;
+    QCheckBox* ckUseWav = nullptr;
+    QToolButton* btnXJCard = nullptr;
+    QToolButton* btnLicense = nullptr;
+    DataGrid* wwDBGridMain = nullptr;
+    QMenu* pmDelete = nullptr;
+    QAction* mnDeleteBase = nullptr;
+    QAction* mnDeleteAll = nullptr;
+    db::DataSet* adoNation = nullptr;
+    db::DataSet* adoLeague = nullptr;
+    db::DataSet* adoBody = nullptr;
+
+    const StudentSettings& settings() const { return m_settings; }
+    const QString& hideFilter() const { return m_hideFilter; }
+    // Reads the window settings from the user's "MyConFig.Ini" (the hide filter applies from the
+    // next change of the tree).
+    void readSettings();
+
+protected:
+    void btnInitSetClick() override;
+    void btnSetBtnsClick() override;
+    void btnNewClick() override;
+    void btnSaveClick() override;
+    void btnDeleteClick() override;
+    void btnPropClick() override;
+    void TreeView1Change(QTreeWidgetItem* node) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setGridColumns();
+    void openLookups();
+    void buildTree();
+    void beforePost(db::DataSet& ds);
+    void newRecord(db::DataSet& ds);
+    void onRowChanged();
+    void onEditCellChanged(const QModelIndex& current, const QModelIndex& previous);
+    void fillDepartAndClass();
+    void makeStudentNo();
+    void speakKeys(const QString& text);
+    void deleteBaseInfo();
+    // False (after the message) while no class is chosen.
+    bool classOnlyAction();
+    bool isNewNumber(const db::DataSet& ds, int row) const;
+    void syncLookupCodes(db::DataSet& ds);
+
+    StudentWindowNames m_n;
+    StudentSettings m_settings;
+    QString m_hideFilter = kNoHideFilter;
+    QString m_departNo, m_classNo;                        // of the chosen node
+    QHash<QString, QString> m_nationCodes, m_leagueCodes; // name → code
+    bool m_adjusting = false;
+};
+
+QWidget* openStudentWindow(HostScreen* host, db::Connection* conn);
+
+} // namespace tavu::prandel
