@@ -84,6 +84,7 @@ const Track& accountTrack() {
                               seedAdministrator},
                              {2, {QStringLiteral(":/schema/sql/account/002_codelists.sql")}, nullptr},
                              {3, {QStringLiteral(":/schema/sql/account/003_student.sql")}, nullptr},
+                             {4, {QStringLiteral(":/schema/sql/account/004_teaching.sql")}, nullptr},
                          }};
     return t;
 }
@@ -104,6 +105,7 @@ const Track& demoTrack() {
                              {1, {QStringLiteral(":/schema/sql/demo/001_school.sql")}, nullptr},
                              {2, {QStringLiteral(":/schema/sql/demo/002_organisation.sql")}, nullptr},
                              {3, {}, addDemoStudents},
+                             {4, {QStringLiteral(":/schema/sql/demo/004_teaching.sql")}, nullptr},
                          }};
     return t;
 }

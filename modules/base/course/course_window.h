@@ -1,0 +1,37 @@
+#pragma once
+
+#include "common/basewin/mbfm_treebaseinfo.h"
+
+class QLineEdit;
+
+namespace tavu {
+struct HostScreen;
+}
+
+namespace tavu::prandel {
+
+// 课程名称设置: the course catalogue (bs_Course), by the department chosen in the tree. Courses of
+// department "000" are public courses that every department may use.
+class Tfmbs_Course : public TMBFM_TreeBaseInfo {
+    Q_OBJECT
+public:
+    explicit Tfmbs_Course(QWidget* parent = nullptr);
+    void initSet() { btnInitSetClick(); }
+
+    QLineEdit* edtDepartNO = nullptr;
+    QLineEdit* edtDepartName = nullptr;
+    db::DataSet* adoKHFS = nullptr; // the code list "KHFS"
+
+protected:
+    void btnInitSetClick() override;
+    void btnSaveClick() override;
+    void btnDeleteClick() override;
+    void TreeView1Change(QTreeWidgetItem* node) override;
+
+private:
+    QString checkRow(db::DataSet& ds, int row, bool inserting);
+};
+
+QWidget* openCourseWindow(HostScreen* host, db::Connection* conn); // 106
+
+} // namespace tavu::prandel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "common/basewin/mbfm_treebaseinfo.h"
+
+class QLineEdit;
+
+namespace tavu {
+class DataGrid;
+}
+
+namespace tavu {
+struct HostScreen;
+}
+
+namespace tavu::prandel {
+
+// 教师信息: the school's teachers (bs_Teacher), by the department chosen in the tree. A browsing grid
+// while browsing, an editing grid while a row is edited.
+class Tfmbs_Teacher : public TMBFM_TreeBaseInfo {
+    Q_OBJECT
+public:
+    explicit Tfmbs_Teacher(QWidget* parent = nullptr);
+    void initSet() { btnInitSetClick(); }
+
+    QLineEdit* edtDepartNO = nullptr;
+    QLineEdit* edtDepartName = nullptr;
+    DataGrid* wwDBGridMain = nullptr;
+
+protected:
+    void btnInitSetClick() override;
+    void btnSetBtnsClick() override;
+    void btnSaveClick() override;
+    void btnDeleteClick() override;
+    void TreeView1Change(QTreeWidgetItem* node) override;
+
+private:
+    QString checkRow(db::DataSet& ds, int row, bool inserting);
+};
+
+QWidget* openTeacherWindow(HostScreen* host, db::Connection* conn); // 104
+
+} // namespace tavu::prandel
