@@ -6,7 +6,9 @@
 #include "common/ini.h"
 #include "common/msg.h"
 #include "modules/base/basedata_common.h"
+#include "modules/base/headcount/countinfo_dialog.h"
 #include "modules/base/prandel_windows.h"
+#include "modules/base/settings/propset_dialog.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
@@ -125,6 +127,9 @@ Tfmbs_Class::Tfmbs_Class(const ClassWindowNames& names, QWidget* parent)
     chkCanDefault = new QCheckBox(QStringLiteral("新增时使用默认值"), options);
     chkCanDefault->setObjectName(QStringLiteral("chkCanDefault"));
     chkCanDefault->setChecked(true);
+    Button1 = new QToolButton(options);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setText(QStringLiteral("统计/更新..."));
     auto* remark = new QLabel(QStringLiteral(" [正在招生]: T=是  F=否"), options);
     remark->setObjectName(QStringLiteral("lbRemark"));
     row->addWidget(chkOnlyAtSchool);
@@ -134,6 +139,7 @@ Tfmbs_Class::Tfmbs_Class(const ClassWindowNames& names, QWidget* parent)
     row->addWidget(btnReFreshYear);
     row->addWidget(refreshHint);
     row->addWidget(chkCanDefault);
+    row->addWidget(Button1);
     row->addWidget(remark);
     row->addStretch();
     m_gridHostLayout->addWidget(options);
@@ -147,6 +153,16 @@ Tfmbs_Class::Tfmbs_Class(const ClassWindowNames& names, QWidget* parent)
             if (TreeView1->currentItem() && !adoMain->isEditing()) TreeView1Change(TreeView1->currentItem());
         });
     });
+    // The head counts of the current class, and the user's class defaults.
+    connect(Button1, &QToolButton::clicked, this, [this] {
+        guarded([this] {
+            const QString classNo = adoMain->isOpen() && !adoMain->isEmpty()
+                                        ? rowText(*adoMain, adoMain->recNo(), m_n.classNo)
+                                        : QString();
+            openCountInfo(this, connection(), classNo);
+        });
+    });
+    btnProp->setVisible(true);
     connect(btnReFreshYear, &QToolButton::clicked, this, [this] { guarded([this] { refreshByYear(); }); });
 
     // The look-up lists: majors (of the user's departments) and education levels.
@@ -490,6 +506,12 @@ void Tfmbs_Class::btnDeleteClick() {
     }
     rereadKeepingRow(adoMain, recNo);
     btnSetBtns->click();
+}
+
+void Tfmbs_Class::btnPropClick() {
+    if (adoMain->isEditing()) return;
+    openPropSet(this, connection(), PropSetPage::ClassInfo);
+    readDefaults();
 }
 
 QWidget* openClassWindow(HostScreen* host, db::Connection* conn) {

@@ -64,6 +64,7 @@ public:
     QSpinBox* edtTheYear2 = nullptr;
     QToolButton* btnReFreshYear = nullptr;
     QCheckBox* chkCanDefault = nullptr;
+    QToolButton* Button1 = nullptr; // 统计/更新...
     DataGrid* wwDBGridMain = nullptr;
     db::DataSet* adoMajor = nullptr;
     db::DataSet* adoXueLi = nullptr;
@@ -78,6 +79,7 @@ protected:
     void btnNewClick() override;
     void btnSaveClick() override;
     void btnDeleteClick() override;
+    void btnPropClick() override;
     void TreeView1Change(QTreeWidgetItem* node) override;
 
 private:
