@@ -159,35 +159,37 @@ TEST_P(SchemaTest, UpgradeStepRunsOnAnOlderDatabaseAndAFailedStepChangesNothing)
     ensureSchema(conn(), DbRole::Account);
     conn().exec("insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', '信息系', 1)");
 
+    const int current = latestVersion(accountTrack());
+    const int next = current + 1;
     Track failing = accountTrack();
-    failing.steps.push_back({2, {}, [](db::Connection& c) {
-                                 c.exec("create table tmp_Step2 (X integer)");
+    failing.steps.push_back({next, {}, [](db::Connection& c) {
+                                 c.exec("create table tmp_NextStep (X integer)");
                                  c.exec("alter table bs_Depart add column Tel varchar(20)");
                                  c.exec("insert into no_such_table values (1)");
                              }});
     EXPECT_THROW(applyTrack(conn(), failing), DbError);
-    EXPECT_EQ(storedTrackVersion(conn(), failing), 1);
-    EXPECT_FALSE(conn().hasTable("tmp_Step2"));
+    EXPECT_EQ(storedTrackVersion(conn(), failing), current);
+    EXPECT_FALSE(conn().hasTable("tmp_NextStep"));
 
     Track upgraded = accountTrack();
-    upgraded.steps.push_back({2, {}, [](db::Connection& c) {
+    upgraded.steps.push_back({next, {}, [](db::Connection& c) {
                                   c.exec("alter table bs_Depart add column Tel varchar(20)");
                                   c.exec("update bs_Depart set Tel = '123'");
                               }});
     applyTrack(conn(), upgraded);
-    EXPECT_EQ(storedTrackVersion(conn(), upgraded), 2);
+    EXPECT_EQ(storedTrackVersion(conn(), upgraded), next);
     EXPECT_EQ(conn().scalar("select Tel from bs_Depart where DepartNO = '001'").toString(), "123");
-    EXPECT_EQ(count("select count(*) from sy_Users"), 1); // step 1 did not run again
+    EXPECT_EQ(count("select count(*) from sy_Users"), 1); // the earlier steps did not run again
 
-    // This program (version 1) now meets a database of a newer version and leaves it alone.
-    EXPECT_EQ(storedVersion(conn(), DbRole::Account), 2);
+    // This program now meets a database of a newer version and leaves it alone.
+    EXPECT_EQ(storedVersion(conn(), DbRole::Account), next);
     try {
         ensureSchema(conn(), DbRole::Account);
         FAIL() << "a newer database was accepted";
     } catch (const DbError& e) {
         EXPECT_TRUE(e.text().contains("高于")) << e.text().toStdString();
     }
-    EXPECT_EQ(storedVersion(conn(), DbRole::Account), 2);
+    EXPECT_EQ(storedVersion(conn(), DbRole::Account), next);
 }
 
 TEST_P(SchemaTest, ForeignDatabaseIsRefusedUntouched) {
