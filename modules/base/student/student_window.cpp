@@ -5,7 +5,9 @@
 #include "common/helpers.h"
 #include "common/msg.h"
 #include "modules/base/basedata_common.h"
+#include "modules/base/license/license_dialog.h"
 #include "modules/base/prandel_windows.h"
+#include "modules/base/settings/propset_dialog.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
@@ -152,7 +154,12 @@ Tfmbs_Student::Tfmbs_Student(const StudentWindowNames& names, QWidget* parent)
     row->addWidget(btnLicense);
     m_gridHostLayout->addWidget(options);
     connect(btnXJCard, &QToolButton::clicked, this, [this] { guarded([this] { classOnlyAction(); }); });
-    connect(btnLicense, &QToolButton::clicked, this, [this] { guarded([this] { classOnlyAction(); }); });
+    connect(btnLicense, &QToolButton::clicked, this, [this] {
+        guarded([this] {
+            if (classOnlyAction())
+                openLicenseSet(this, connection(), m_departNo, m_classNo, edtClassName->text().trimmed());
+        });
+    });
 
     // The delete menu.
     pmDelete = new QMenu(this);
@@ -618,6 +625,7 @@ bool Tfmbs_Student::classOnlyAction() {
 void Tfmbs_Student::btnPropClick() {
     // The settings dialog writes the user's "MyConFig.Ini"; the hide filter applies from the next
     // change of the tree.
+    openPropSet(this, connection(), PropSetPage::StudentInfo);
     readSettings();
 }
 
