@@ -88,6 +88,10 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         le->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("^-?\\d{0,15}(\\.\\d{0,2})?$")), le));
         w = le;
+    } else if (spec && spec->kind == ColumnSpec::Kind::Masked) {
+        auto* le = new QLineEdit(parent); // starts empty: the stored secret is never shown
+        le->setEchoMode(QLineEdit::Password);
+        w = le;
     } else {
         w = QStyledItemDelegate::createEditor(parent, option, index);
     }
@@ -121,6 +125,13 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 }
 
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    const ColumnSpec* spec = specOf(m_grid, index.column());
+    if (spec && spec->kind == ColumnSpec::Kind::Masked) {
+        // Only what the user typed replaces the stored secret; opening and leaving the editor keeps it.
+        auto* le = qobject_cast<QLineEdit*>(editor);
+        if (le && le->isModified()) model->setData(index, le->text(), Qt::EditRole);
+        return;
+    }
     if (auto* cb = qobject_cast<QComboBox*>(editor)) {
         model->setData(index, cb->currentIndex() < 0 ? QVariant() : cb->currentData(), Qt::EditRole);
         return;

@@ -158,4 +158,24 @@ TEST_P(GridTest, ServerInstallationWritesTheUserLogWithoutStoppingTheWindow) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST_P(GridTest, MaskedEditorKeepsTheSecretUnlessSomethingIsTyped) {
+    db::ColumnSpec secret;
+    secret.field = QStringLiteral("ClassName");
+    secret.title = QStringLiteral("密码");
+    secret.kind = db::ColumnSpec::Kind::Masked;
+    grid->setDataSet(ds.get(), {secret});
+    QWidget parent;
+    auto* edit = openEditor<QLineEdit>(0, &parent);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->text().isEmpty()); // the stored value is never shown
+    grid->itemDelegate()->setModelData(edit, grid->model(), grid->model()->index(0, 0));
+    EXPECT_EQ(ds->value(QStringLiteral("ClassName")).toString(), QStringLiteral("软件1班"));
+
+    edit = openEditor<QLineEdit>(0, &parent);
+    edit->setText(QStringLiteral("new-secret"));
+    edit->setModified(true);
+    grid->itemDelegate()->setModelData(edit, grid->model(), grid->model()->index(0, 0));
+    EXPECT_EQ(ds->value(QStringLiteral("ClassName")).toString(), QStringLiteral("new-secret"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, GridTest, ::testing::Values(db::DbKind::SQLite), TAVU_DB_KIND_NAME);
