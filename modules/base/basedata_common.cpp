@@ -1,17 +1,24 @@
 #include "modules/base/basedata_common.h"
 
 #include "common/basewin/mbfm_baseinfo.h"
+#include "common/basewin/mbfm_treebaseinfo.h"
 #include "common/dbfuncs.h"
 #include "common/depttree.h"
 #include "common/globals.h"
+#include "common/grid/datagrid.h"
+#include "common/helpers.h"
 #include "common/msg.h"
 #include "common/paths.h"
+#include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
+#include <QBoxLayout>
 #include <QDateTime>
 #include <QDir>
+#include <QLineEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace tavu::prandel {
 
@@ -203,6 +210,101 @@ void rereadKeepingRow(db::DataSet* ds, int recNo) {
         if (ds->rowCount() > 0 && recNo >= 0) ds->setRecNo(qMin(recNo, ds->rowCount() - 1));
     } catch (...) {
     }
+}
+
+void installRecordCheck(db::DataSet* ds,
+                        const std::function<QString(db::DataSet& ds, int row, bool inserting)>& check) {
+    ds->beforePost = [check](db::DataSet& ds) {
+        gSaveRecNo = ds.recNo();
+        gErrShown = gCheckFailed = gCheckPassed = false;
+        const QString why = check(ds, ds.recNo(), ds.state() == db::DataSetState::Insert);
+        if (!why.isEmpty()) {
+            ErrMsg(why);
+            gErrShown = gCheckFailed = true;
+            throw db::AbortPost();
+        }
+        gCheckPassed = true;
+    };
+}
+
+bool isKeyTaken(db::Connection& conn, const QString& table, const QString& keyField, const QString& key,
+                bool inserting) {
+    db::Command c(conn, QStringLiteral("Select Count(*) as SumRec from ") + table +
+                            QStringLiteral(" Where ") + keyField + QStringLiteral("=:KeyValue"));
+    c.bind(QStringLiteral("KeyValue"), key);
+    const int count = c.scalar().toInt();
+    return (inserting && count >= 1) || (!inserting && count >= 2);
+}
+
+void deleteCurrentRow(TMBFM_BaseInfo* window, db::DataSet* ds, const QString& question,
+                      const QString& failurePrefix, const std::function<void(int recNo)>& remove) {
+    if (refuseWhilePending(ds)) return;
+    if (!Ask(question, QStringLiteral("删除"))) return;
+    const int recNo = ds->recNo();
+    try {
+        remove(recNo);
+    } catch (const std::exception& e) {
+        ErrMsg(failurePrefix + errorTextOf(e));
+        return;
+    }
+    rereadKeepingRow(ds, recNo);
+    window->btnSetBtns->click();
+}
+
+void deleteCurrentRow(TMBFM_BaseInfo* window, db::DataSet* ds, const QString& question,
+                      const QString& failurePrefix, const QString& deleteSql, const QString& keyField) {
+    deleteCurrentRow(window, ds, question, failurePrefix, [&](int recNo) {
+        db::Command del(*window->connection(), deleteSql);
+        del.bind(keyField, rowText(*ds, recNo, keyField));
+        del.exec();
+    });
+}
+
+QBoxLayout* addDepartBand(TMBFM_TreeBaseInfo* window, QLineEdit*& edtDepartNO, QLineEdit*& edtDepartName) {
+    edtDepartNO = new QLineEdit(window->pnRight_TopBand);
+    edtDepartNO->setObjectName(QStringLiteral("edtDepartNO"));
+    edtDepartNO->setReadOnly(true);
+    edtDepartName = new QLineEdit(window->pnRight_TopBand);
+    edtDepartName->setObjectName(QStringLiteral("edtDepartName"));
+    edtDepartName->setReadOnly(true);
+    window->lbCode->setBuddy(edtDepartNO);
+    window->lbName->setBuddy(edtDepartName);
+    auto* top = qobject_cast<QBoxLayout*>(window->pnRight_TopBand->layout());
+    if (top) {
+        top->insertWidget(1, edtDepartName);
+        top->insertWidget(3, edtDepartNO);
+    }
+    return top;
+}
+
+QString showChosenDepart(QTreeWidgetItem* node, QLineEdit* edtDepartNO, QLineEdit* edtDepartName) {
+    const bool onDepart = node->parent() != nullptr;
+    const QString code = onDepart ? BracketPart(node->text(0), 1).trimmed() : QString();
+    edtDepartNO->setText(code);
+    edtDepartName->setText(onDepart ? BracketPart(node->text(0), 2).trimmed() : node->text(0));
+    return code;
+}
+
+void setEditingGrid(DataGrid*& grid, QWidget* host, QVBoxLayout* hostLayout, db::DataSet* ds,
+                    const QVector<db::ColumnSpec>& columns, const QString& accessibleName) {
+    if (grid) {
+        grid->setColumns(columns);
+        return;
+    }
+    grid = new DataGrid(host);
+    grid->setObjectName(QStringLiteral("wwDBGridMain"));
+    grid->setAccessibleName(accessibleName);
+    grid->setTitleSort(false);
+    hostLayout->addWidget(grid);
+    grid->setDataSet(ds, columns);
+    grid->hide();
+}
+
+void showGridFor(bool editing, DataGrid* browsingGrid, DataGrid* editingGrid) {
+    editingGrid->setGridReadOnly(!editing);
+    editingGrid->setVisible(editing);
+    browsingGrid->setVisible(!editing);
+    if (editing) editingGrid->syncCurrentRow();
 }
 
 } // namespace tavu::prandel

@@ -12,12 +12,20 @@
 #include <functional>
 
 namespace tavu {
+class DataGrid;
 class TMBFM_BaseInfo;
+class TMBFM_TreeBaseInfo;
 namespace db {
 class Connection;
 class DataSet;
 } // namespace db
 } // namespace tavu
+
+class QBoxLayout;
+class QLineEdit;
+class QTreeWidgetItem;
+class QVBoxLayout;
+class QWidget;
 
 namespace tavu::prandel {
 
@@ -79,5 +87,45 @@ bool isUserDepart(db::Connection& conn, const QString& departTable, const QStrin
 
 // Re-reads the main data set and returns to the row number it was on (errors are ignored).
 void rereadKeepingRow(db::DataSet* ds, int recNo);
+
+// The record check of a maintenance window: before a row is posted, check(ds, row, inserting) gives
+// the message that refuses it ("" lets it pass). A refusal is shown and aborts the post; the global
+// check flags (gSaveRecNo, gErrShown, gCheckFailed, gCheckPassed) tell the save what happened.
+void installRecordCheck(db::DataSet* ds,
+                        const std::function<QString(db::DataSet& ds, int row, bool inserting)>& check);
+
+// True when the key is already used in the table: by any row when inserting, by another row when
+// the row is an existing one ("Select Count(*) as SumRec from <table> Where <keyField>=...").
+bool isKeyTaken(db::Connection& conn, const QString& table, const QString& keyField, const QString& key,
+                bool inserting);
+
+// The immediate delete of the current row: refused while changes are pending, asked with question
+// first; then remove(recNo) deletes the row in the database. On success the list is re-read on the
+// same row number and the buttons follow; a failure shows failurePrefix + the reason and leaves the
+// list as it is.
+void deleteCurrentRow(TMBFM_BaseInfo* window, db::DataSet* ds, const QString& question,
+                      const QString& failurePrefix, const std::function<void(int recNo)>& remove);
+// The same for a table with a one-column key: runs deleteSql with the row's keyField value bound to
+// the parameter of that name.
+void deleteCurrentRow(TMBFM_BaseInfo* window, db::DataSet* ds, const QString& question,
+                      const QString& failurePrefix, const QString& deleteSql, const QString& keyField);
+
+// The chosen department in the band above the grid of a tree window: the read-only code and name
+// boxes (edtDepartNO, edtDepartName) beside their labels. Returns the band's layout (null when the
+// band has none) for the window's own hints.
+QBoxLayout* addDepartBand(TMBFM_TreeBaseInfo* window, QLineEdit*& edtDepartNO, QLineEdit*& edtDepartName);
+
+// Shows the department of a tree node in the band (the root shows its own text and no code) and
+// returns the department code ("" on the root).
+QString showChosenDepart(QTreeWidgetItem* node, QLineEdit* edtDepartNO, QLineEdit* edtDepartName);
+
+// The editing grid wwDBGridMain beside the browsing grid: made hidden, unsorted and on ds on the
+// first call, given the new columns on later calls.
+void setEditingGrid(DataGrid*& grid, QWidget* host, QVBoxLayout* hostLayout, db::DataSet* ds,
+                    const QVector<db::ColumnSpec>& columns, const QString& accessibleName);
+
+// Shows the editing grid (editable, on the current row) while the data set is edited and the
+// browsing grid (read-only) otherwise.
+void showGridFor(bool editing, DataGrid* browsingGrid, DataGrid* editingGrid);
 
 } // namespace tavu::prandel

@@ -82,17 +82,7 @@ Tfmbs_Class::Tfmbs_Class(const ClassWindowNames& names, QWidget* parent)
     : TMBFM_TreeBaseInfo(QStringLiteral("fmbs_Class"), QStringLiteral("班级信息"), parent), m_n(names),
       m_majorNames(std::make_shared<QHash<QString, QString>>()) {
     // The chosen department and the hints in the band above the grid.
-    edtDepartNO = new QLineEdit(pnRight_TopBand);
-    edtDepartNO->setObjectName(QStringLiteral("edtDepartNO"));
-    edtDepartNO->setReadOnly(true);
-    edtDepartName = new QLineEdit(pnRight_TopBand);
-    edtDepartName->setObjectName(QStringLiteral("edtDepartName"));
-    edtDepartName->setReadOnly(true);
-    lbCode->setBuddy(edtDepartNO);
-    lbName->setBuddy(edtDepartName);
-    if (auto* top = qobject_cast<QBoxLayout*>(pnRight_TopBand->layout())) {
-        top->insertWidget(1, edtDepartName);
-        top->insertWidget(3, edtDepartNO);
+    if (QBoxLayout* top = addDepartBand(this, edtDepartNO, edtDepartName)) {
         auto* hints =
             new QLabel(QStringLiteral("全校班级代码必须唯一。\n建议格式为 年份+科系代码+专业代码+班级编号。"),
                        pnRight_TopBand);
@@ -175,18 +165,8 @@ Tfmbs_Class::Tfmbs_Class(const ClassWindowNames& names, QWidget* parent)
     setGridColumns();
     adoMain->setUpdateTable(m_n.classTable, {m_n.classNo});
     adoMain->setTrimColumns({m_n.classNo, QStringLiteral("DepartNO"), QStringLiteral("MajorNO")});
-    adoMain->beforePost = [this](db::DataSet& ds) {
-        gSaveRecNo = ds.recNo();
-        gErrShown = gCheckFailed = gCheckPassed = false;
-        const bool inserting = ds.state() == db::DataSetState::Insert;
-        QString why = checkRow(ds, ds.recNo(), inserting);
-        if (!why.isEmpty()) {
-            ErrMsg(why);
-            gErrShown = gCheckFailed = true;
-            throw db::AbortPost();
-        }
-        gCheckPassed = true;
-    };
+    installRecordCheck(
+        adoMain, [this](db::DataSet& ds, int row, bool inserting) { return checkRow(ds, row, inserting); });
     adoMain->onNewRecord = [this](db::DataSet& ds) { newRecord(ds); };
     // A changed date of entry gives the year of entry at once.
     connect(adoMain, &db::DataSet::rowChanged, this, [this](int) {
@@ -254,17 +234,7 @@ void Tfmbs_Class::setGridColumns() {
         readOnly(QStringLiteral("SumBorrOutMan"), QStringLiteral("外出借读人数")),
     };
     createMainGrid(cols);
-    if (!wwDBGridMain) {
-        wwDBGridMain = new DataGrid(m_gridHost);
-        wwDBGridMain->setObjectName(QStringLiteral("wwDBGridMain"));
-        wwDBGridMain->setAccessibleName(QStringLiteral("班级信息编辑"));
-        wwDBGridMain->setTitleSort(false);
-        m_gridHostLayout->addWidget(wwDBGridMain);
-        wwDBGridMain->setDataSet(adoMain, cols);
-        wwDBGridMain->hide();
-    } else {
-        wwDBGridMain->setColumns(cols);
-    }
+    setEditingGrid(wwDBGridMain, m_gridHost, m_gridHostLayout, adoMain, cols, QStringLiteral("班级信息编辑"));
 }
 
 void Tfmbs_Class::showMajorColumns(bool shown) {
@@ -330,9 +300,7 @@ void Tfmbs_Class::TreeView1Change(QTreeWidgetItem* node) {
     TMBFM_TreeBaseInfo::TreeView1Change(node);
     if (!node) return;
     const bool onDepart = node->parent() != nullptr;
-    const QString code = onDepart ? BracketPart(node->text(0), 1).trimmed() : QString();
-    edtDepartNO->setText(code);
-    edtDepartName->setText(onDepart ? BracketPart(node->text(0), 2).trimmed() : node->text(0));
+    const QString code = showChosenDepart(node, edtDepartNO, edtDepartName);
     QString sql = baseQuery();
     if (chkOnlyAtSchool->isChecked()) sql += QStringLiteral(" and (IsGraduated=0 or  IsGraduated is Null) ");
     adoMain->close();
@@ -399,12 +367,9 @@ void Tfmbs_Class::refreshByYear() {
 void Tfmbs_Class::btnSetBtnsClick() {
     TMBFM_TreeBaseInfo::btnSetBtnsClick();
     const bool browsing = !adoMain->isEditing();
-    wwDBGridMain->setGridReadOnly(browsing);
-    wwDBGridMain->setVisible(!browsing);
-    DBGridEhMain->setVisible(browsing);
+    showGridFor(!browsing, DBGridEhMain, wwDBGridMain);
     chkOnlyAtSchool->setEnabled(browsing);
     btnProp->setEnabled(browsing);
-    if (!browsing) wwDBGridMain->syncCurrentRow();
 }
 
 void Tfmbs_Class::btnNewClick() {
@@ -468,11 +433,7 @@ QString Tfmbs_Class::checkRow(db::DataSet& ds, int row, bool inserting) {
     if (!isUserDepart(*connection(), m_n.departTable, depart))
         return QStringLiteral("%1代码[%2]不存在或您无权使用该%1！").arg(m_n.departCaption, depart);
     if (row == ds.recNo() && ds.isEditing()) applyInYear(ds);
-    db::Command c(*connection(), QStringLiteral("Select Count(*) as SumRec from ") + m_n.classTable +
-                                     QStringLiteral(" Where ") + m_n.classNo + QStringLiteral("=:ClassNO"));
-    c.bind(QStringLiteral("ClassNO"), code);
-    const int count = c.scalar().toInt();
-    if ((inserting && count >= 1) || (!inserting && count >= 2))
+    if (isKeyTaken(*connection(), m_n.classTable, m_n.classNo, code, inserting))
         return QStringLiteral("当前班级代码已经存在!\n重复的代码:") + code;
     return {};
 }

@@ -81,11 +81,7 @@ QString Tfmbs_Depart::checkRow(db::DataSet& ds, int row, bool inserting, QString
     }
     const QString bad = checkFieldRules(ds, row, departRules());
     if (!bad.isEmpty()) return bad;
-    db::Command c(*connection(),
-                  QStringLiteral("Select Count(*) as SumRec from bs_Depart Where DepartNO=:DepartNO"));
-    c.bind(QStringLiteral("DepartNO"), code);
-    const int count = c.scalar().toInt();
-    if ((inserting && count >= 1) || (!inserting && count >= 2))
+    if (isKeyTaken(*connection(), QStringLiteral("bs_Depart"), QStringLiteral("DepartNO"), code, inserting))
         return m_w.exists + QStringLiteral("\n重复的代码:") + code;
     return {};
 }

@@ -48,17 +48,7 @@ MajorWording bureauMajorWording() {
 Tfmbs_Major::Tfmbs_Major(const MajorWording& wording, QWidget* parent)
     : TMBFM_TreeBaseInfo(QStringLiteral("fmbs_Major"), QStringLiteral("专业信息"), parent), m_w(wording) {
     // The chosen department and the two hints, in the band above the grid.
-    edtDepartNO = new QLineEdit(pnRight_TopBand);
-    edtDepartNO->setObjectName(QStringLiteral("edtDepartNO"));
-    edtDepartNO->setReadOnly(true);
-    edtDepartName = new QLineEdit(pnRight_TopBand);
-    edtDepartName->setObjectName(QStringLiteral("edtDepartName"));
-    edtDepartName->setReadOnly(true);
-    lbCode->setBuddy(edtDepartNO);
-    lbName->setBuddy(edtDepartName);
-    if (auto* top = qobject_cast<QBoxLayout*>(pnRight_TopBand->layout())) {
-        top->insertWidget(1, edtDepartName);
-        top->insertWidget(3, edtDepartNO);
+    if (QBoxLayout* top = addDepartBand(this, edtDepartNO, edtDepartName)) {
         auto* hints = new QLabel(
             QStringLiteral("如果是普通中小学,一般不需设置专业信息。\n专业代码前建议加上系部/学部 代码  "),
             pnRight_TopBand);
@@ -68,17 +58,8 @@ Tfmbs_Major::Tfmbs_Major(const MajorWording& wording, QWidget* parent)
 
     adoMain->setUpdateTable(QStringLiteral("bs_Major"), {QStringLiteral("MajorNO")});
     adoMain->setTrimColumns({QStringLiteral("MajorNO"), QStringLiteral("DepartNO")});
-    adoMain->beforePost = [this](db::DataSet& ds) {
-        gSaveRecNo = ds.recNo();
-        gErrShown = gCheckFailed = gCheckPassed = false;
-        const QString why = checkRow(ds, ds.recNo(), ds.state() == db::DataSetState::Insert);
-        if (!why.isEmpty()) {
-            ErrMsg(why);
-            gErrShown = gCheckFailed = true;
-            throw db::AbortPost();
-        }
-        gCheckPassed = true;
-    };
+    installRecordCheck(
+        adoMain, [this](db::DataSet& ds, int row, bool inserting) { return checkRow(ds, row, inserting); });
     adoMain->onNewRecord = [this](db::DataSet& ds) {
         if (!edtDepartNO->text().trimmed().isEmpty())
             ds.setValue(QStringLiteral("DepartNO"), edtDepartNO->text().trimmed());
@@ -121,11 +102,7 @@ QString Tfmbs_Major::checkRow(db::DataSet& ds, int row, bool inserting) {
     const QString depart = rowText(ds, row, QStringLiteral("DepartNO"));
     if (!isUserDepart(*connection(), QStringLiteral("bs_Depart"), depart))
         return QStringLiteral("科系代码[%1]不存在或您无权使用该科系！").arg(depart);
-    db::Command c(*connection(),
-                  QStringLiteral("Select Count(*) as SumRec from bs_Major Where MajorNO=:MajorNO"));
-    c.bind(QStringLiteral("MajorNO"), code);
-    const int count = c.scalar().toInt();
-    if ((inserting && count >= 1) || (!inserting && count >= 2)) {
+    if (isKeyTaken(*connection(), QStringLiteral("bs_Major"), QStringLiteral("MajorNO"), code, inserting)) {
         if (connection()->inTransaction()) connection()->rollback();
         return QStringLiteral("当前专业代码已经存在!\n重复的代码:") + code;
     }
@@ -209,19 +186,9 @@ void Tfmbs_Major::btnSaveClick() {
 
 void Tfmbs_Major::btnDeleteClick() {
     if (!adoMain->isOpen() || adoMain->isEmpty()) return;
-    if (refuseWhilePending(adoMain)) return;
-    if (!Ask(QStringLiteral("确认删除吗？ "), QStringLiteral("删除"))) return;
-    const int recNo = adoMain->recNo();
-    try {
-        db::Command del(*connection(), QStringLiteral("Delete from bs_Major where MajorNO=:MajorNO"));
-        del.bind(QStringLiteral("MajorNO"), rowText(*adoMain, recNo, QStringLiteral("MajorNO")));
-        del.exec();
-    } catch (const std::exception& e) {
-        ErrMsg(QStringLiteral("删除失败!原因如下:\n") + errorTextOf(e));
-        return;
-    }
-    rereadKeepingRow(adoMain, recNo);
-    btnSetBtns->click();
+    deleteCurrentRow(this, adoMain, QStringLiteral("确认删除吗？ "), QStringLiteral("删除失败!原因如下:\n"),
+                     QStringLiteral("Delete from bs_Major where MajorNO=:MajorNO"),
+                     QStringLiteral("MajorNO"));
 }
 
 QWidget* openMajorWindow(HostScreen* host, db::Connection* conn) {

@@ -115,17 +115,7 @@ Tfmbs_OtherCode::Tfmbs_OtherCode(const CodeListTypes& types, QWidget* parent)
     adoMain->setUpdateTable(QStringLiteral("bs_OtherCode"),
                             {QStringLiteral("TypeID"), QStringLiteral("Code")});
     adoMain->setTrimColumns({QStringLiteral("TypeID"), QStringLiteral("Code")});
-    adoMain->beforePost = [this](db::DataSet& ds) {
-        gSaveRecNo = ds.recNo();
-        gErrShown = gCheckFailed = gCheckPassed = false;
-        const QString why = checkRow(ds, ds.recNo());
-        if (!why.isEmpty()) {
-            ErrMsg(why);
-            gErrShown = gCheckFailed = true;
-            throw db::AbortPost();
-        }
-        gCheckPassed = true;
-    };
+    installRecordCheck(adoMain, [this](db::DataSet& ds, int row, bool) { return checkRow(ds, row); });
     adoMain->onNewRecord = [this](db::DataSet& ds) {
         ds.setValue(QStringLiteral("TypeID"), edtTypeID->text());
     };
@@ -209,26 +199,21 @@ void Tfmbs_OtherCode::btnSaveClick() {
 
 void Tfmbs_OtherCode::btnDeleteClick() {
     if (!adoMain->isOpen() || adoMain->isEmpty()) return;
-    if (refuseWhilePending(adoMain)) return;
-    if (!Ask(QStringLiteral("确认删除当前记录吗？"), QStringLiteral("删除"))) return;
-    const QString code = rowText(*adoMain, adoMain->recNo(), QStringLiteral("Code"));
-    const QString type = edtTypeID->text().trimmed();
-    const int recNo = adoMain->recNo();
-    try {
-        // Both tables or neither.
-        connection()->inTransactionScope([&] {
-            connection()->exec(QStringLiteral("Delete from bs_OtherCode Where Code=:Code and TypeID=:TypeID"),
-                               {{QStringLiteral("Code"), code}, {QStringLiteral("TypeID"), type}});
-            if (type.compare(kLeague, Qt::CaseInsensitive) == 0)
-                connection()->exec(QStringLiteral("Delete from bs_LEAGUE Where LeagueNO=:LeagueNO"),
-                                   {{QStringLiteral("LeagueNO"), code}});
+    deleteCurrentRow(
+        this, adoMain, QStringLiteral("确认删除当前记录吗？"), QStringLiteral("删除时出错！原因：\n"),
+        [this](int recNo) {
+            const QString code = rowText(*adoMain, recNo, QStringLiteral("Code"));
+            const QString type = edtTypeID->text().trimmed();
+            // Both tables or neither.
+            connection()->inTransactionScope([&] {
+                connection()->exec(
+                    QStringLiteral("Delete from bs_OtherCode Where Code=:Code and TypeID=:TypeID"),
+                    {{QStringLiteral("Code"), code}, {QStringLiteral("TypeID"), type}});
+                if (type.compare(kLeague, Qt::CaseInsensitive) == 0)
+                    connection()->exec(QStringLiteral("Delete from bs_LEAGUE Where LeagueNO=:LeagueNO"),
+                                       {{QStringLiteral("LeagueNO"), code}});
+            });
         });
-    } catch (const std::exception& e) {
-        ErrMsg(QStringLiteral("删除时出错！原因：\n") + errorTextOf(e));
-        return;
-    }
-    rereadKeepingRow(adoMain, recNo);
-    btnSetBtns->click();
 }
 
 QWidget* openOtherCodeWindow(HostScreen* host, db::Connection* conn) {

@@ -36,18 +36,7 @@ const QVector<FieldRule>& courseRules() {
 
 Tfmbs_Course::Tfmbs_Course(QWidget* parent)
     : TMBFM_TreeBaseInfo(QStringLiteral("fmbs_Course"), QStringLiteral("课程名称设置"), parent) {
-    edtDepartNO = new QLineEdit(pnRight_TopBand);
-    edtDepartNO->setObjectName(QStringLiteral("edtDepartNO"));
-    edtDepartNO->setReadOnly(true);
-    edtDepartName = new QLineEdit(pnRight_TopBand);
-    edtDepartName->setObjectName(QStringLiteral("edtDepartName"));
-    edtDepartName->setReadOnly(true);
-    lbCode->setBuddy(edtDepartNO);
-    lbName->setBuddy(edtDepartName);
-    if (auto* top = qobject_cast<QBoxLayout*>(pnRight_TopBand->layout())) {
-        top->insertWidget(1, edtDepartName);
-        top->insertWidget(3, edtDepartNO);
-    }
+    addDepartBand(this, edtDepartNO, edtDepartName);
 
     db::ColumnSpec kcks = gridColumn(QStringLiteral("DefKCKSType"), QStringLiteral("默认课程类别"));
     db::ColumnSpec type = gridColumn(QStringLiteral("CourseTypeID"), QStringLiteral("课程类别"));
@@ -70,17 +59,8 @@ Tfmbs_Course::Tfmbs_Course(QWidget* parent)
 
     adoMain->setUpdateTable(QStringLiteral("bs_Course"), {QStringLiteral("CourseNO")});
     adoMain->setTrimColumns({QStringLiteral("CourseNO"), QStringLiteral("DepartNO")});
-    adoMain->beforePost = [this](db::DataSet& ds) {
-        gSaveRecNo = ds.recNo();
-        gErrShown = gCheckFailed = gCheckPassed = false;
-        const QString why = checkRow(ds, ds.recNo(), ds.state() == db::DataSetState::Insert);
-        if (!why.isEmpty()) {
-            ErrMsg(why);
-            gErrShown = gCheckFailed = true;
-            throw db::AbortPost();
-        }
-        gCheckPassed = true;
-    };
+    installRecordCheck(
+        adoMain, [this](db::DataSet& ds, int row, bool inserting) { return checkRow(ds, row, inserting); });
     adoMain->onNewRecord = [this](db::DataSet& ds) {
         ds.setValue(QStringLiteral("DepartNO"), edtDepartNO->text().trimmed());
     };
@@ -112,9 +92,7 @@ void Tfmbs_Course::TreeView1Change(QTreeWidgetItem* node) {
     TMBFM_TreeBaseInfo::TreeView1Change(node);
     if (!node) return;
     const bool onDepart = node->parent() != nullptr;
-    const QString code = onDepart ? BracketPart(node->text(0), 1).trimmed() : QString();
-    edtDepartNO->setText(code);
-    edtDepartName->setText(onDepart ? BracketPart(node->text(0), 2).trimmed() : node->text(0));
+    const QString code = showChosenDepart(node, edtDepartNO, edtDepartName);
     const DeptRightsFilter rights = DepartRightsSQL(false);
     QString sql = QStringLiteral("select *  from bs_Course where 1=1 ");
     adoMain->close();
@@ -145,11 +123,7 @@ QString Tfmbs_Course::checkRow(db::DataSet& ds, int row, bool inserting) {
     const QString depart = rowText(ds, row, QStringLiteral("DepartNO"));
     if (!depart.isEmpty() && !isUserDepart(*connection(), QStringLiteral("bs_Depart"), depart))
         return QStringLiteral("科系代码[%1]不存在或您无权使用该科系！").arg(depart);
-    db::Command c(*connection(),
-                  QStringLiteral("Select Count(*) as SumRec from bs_Course Where CourseNO=:CourseNO"));
-    c.bind(QStringLiteral("CourseNO"), code);
-    const int count = c.scalar().toInt();
-    if ((inserting && count >= 1) || (!inserting && count >= 2))
+    if (isKeyTaken(*connection(), QStringLiteral("bs_Course"), QStringLiteral("CourseNO"), code, inserting))
         return QStringLiteral("当前课程代码已经存在!\n重复的代码:") + code;
     return {};
 }
@@ -169,19 +143,9 @@ void Tfmbs_Course::btnSaveClick() {
 
 void Tfmbs_Course::btnDeleteClick() {
     if (!adoMain->isBrowsing() || adoMain->isEmpty()) return;
-    if (refuseWhilePending(adoMain)) return;
-    if (!Ask(QStringLiteral("确认删除当前选定的课程吗？"), QStringLiteral("删除"))) return;
-    const int recNo = adoMain->recNo();
-    try {
-        db::Command del(*connection(), QStringLiteral("Delete from bs_Course Where CourseNO=:CourseNO "));
-        del.bind(QStringLiteral("CourseNO"), rowText(*adoMain, recNo, QStringLiteral("CourseNO")));
-        del.exec();
-    } catch (const std::exception& e) {
-        ErrMsg(QStringLiteral("删除时出错！原因：\n") + errorTextOf(e));
-        return;
-    }
-    rereadKeepingRow(adoMain, recNo);
-    btnSetBtns->click();
+    deleteCurrentRow(
+        this, adoMain, QStringLiteral("确认删除当前选定的课程吗？"), QStringLiteral("删除时出错！原因：\n"),
+        QStringLiteral("Delete from bs_Course Where CourseNO=:CourseNO "), QStringLiteral("CourseNO"));
 }
 
 QWidget* openCourseWindow(HostScreen* host, db::Connection* conn) {

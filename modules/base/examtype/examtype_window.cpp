@@ -39,17 +39,8 @@ Tfmbs_ExamType::Tfmbs_ExamType(QWidget* parent)
     });
     adoMain->setUpdateTable(QStringLiteral("bs_ExamType"), {QStringLiteral("ExamTypeNO")});
     adoMain->setTrimColumns({QStringLiteral("ExamTypeNO")});
-    adoMain->beforePost = [this](db::DataSet& ds) {
-        gSaveRecNo = ds.recNo();
-        gErrShown = gCheckFailed = gCheckPassed = false;
-        const QString why = checkRow(ds, ds.recNo(), ds.state() == db::DataSetState::Insert);
-        if (!why.isEmpty()) {
-            ErrMsg(why);
-            gErrShown = gCheckFailed = true;
-            throw db::AbortPost();
-        }
-        gCheckPassed = true;
-    };
+    installRecordCheck(
+        adoMain, [this](db::DataSet& ds, int row, bool inserting) { return checkRow(ds, row, inserting); });
 }
 
 void Tfmbs_ExamType::btnInitSetClick() {
@@ -71,11 +62,8 @@ QString Tfmbs_ExamType::checkRow(db::DataSet& ds, int row, bool inserting) {
     const QString percent = rowText(ds, row, QStringLiteral("ScorePercent"));
     if (!percent.isEmpty() && (percent.toInt() < 0 || percent.toInt() > 100))
         return QStringLiteral("[占总评百比分比(%)]必须在0到100之间！\n错误的内容:%1").arg(percent);
-    db::Command c(*connection(),
-                  QStringLiteral("Select Count(*) as SumRec from bs_ExamType  Where ExamTypeNO=:ExamTypeNO"));
-    c.bind(QStringLiteral("ExamTypeNO"), code);
-    const int count = c.scalar().toInt();
-    if ((inserting && count >= 1) || (!inserting && count >= 2))
+    if (isKeyTaken(*connection(), QStringLiteral("bs_ExamType"), QStringLiteral("ExamTypeNO"), code,
+                   inserting))
         return QStringLiteral("当前考试代码已经存在!\n重复的代码:") + code;
     return {};
 }
@@ -95,20 +83,9 @@ void Tfmbs_ExamType::btnSaveClick() {
 
 void Tfmbs_ExamType::btnDeleteClick() {
     if (!adoMain->isBrowsing() || adoMain->isEmpty()) return;
-    if (refuseWhilePending(adoMain)) return;
-    if (!Ask(QStringLiteral("确认删除吗？ "), QStringLiteral("删除"))) return;
-    const int recNo = adoMain->recNo();
-    try {
-        db::Command del(*connection(),
-                        QStringLiteral("Delete from bs_ExamType where ExamTypeNO=:ExamTypeNO"));
-        del.bind(QStringLiteral("ExamTypeNO"), rowText(*adoMain, recNo, QStringLiteral("ExamTypeNO")));
-        del.exec();
-    } catch (const std::exception& e) {
-        ErrMsg(QStringLiteral("删除失败!原因如下:\n") + errorTextOf(e));
-        return;
-    }
-    rereadKeepingRow(adoMain, recNo);
-    btnSetBtns->click();
+    deleteCurrentRow(this, adoMain, QStringLiteral("确认删除吗？ "), QStringLiteral("删除失败!原因如下:\n"),
+                     QStringLiteral("Delete from bs_ExamType where ExamTypeNO=:ExamTypeNO"),
+                     QStringLiteral("ExamTypeNO"));
 }
 
 QWidget* openExamTypeWindow(HostScreen* host, db::Connection* conn) {

@@ -223,11 +223,7 @@ QString StudentRowChecker::checkRow(const db::DataSet& ds, int row, bool newNumb
         return QStringLiteral("班级代码[%1]不存在或不属于%2[%3]！").arg(cls, m_n.departCaption, depart);
 
     const QString number = rowText(ds, row, QStringLiteral("StudentNO"));
-    db::Command c(m_conn, QStringLiteral("Select Count(*) as SumRec from ") + m_n.studentTable +
-                              QStringLiteral(" Where StudentNO=:StudentNO"));
-    c.bind(QStringLiteral("StudentNO"), number);
-    const int count = c.scalar().toInt();
-    if ((newNumber && count >= 1) || count >= 2)
+    if (isKeyTaken(m_conn, m_n.studentTable, QStringLiteral("StudentNO"), number, newNumber))
         return m_n.duplicateText + QStringLiteral("\n重复的代码:") + number;
     return {};
 }

@@ -259,17 +259,7 @@ void Tfmbs_Student::setGridColumns() {
         col(QStringLiteral("Remark")),
     };
     createMainGrid(cols);
-    if (!wwDBGridMain) {
-        wwDBGridMain = new DataGrid(m_gridHost);
-        wwDBGridMain->setObjectName(QStringLiteral("wwDBGridMain"));
-        wwDBGridMain->setAccessibleName(QStringLiteral("学生信息编辑"));
-        wwDBGridMain->setTitleSort(false);
-        m_gridHostLayout->addWidget(wwDBGridMain);
-        wwDBGridMain->setDataSet(adoMain, cols);
-        wwDBGridMain->hide();
-    } else {
-        wwDBGridMain->setColumns(cols);
-    }
+    setEditingGrid(wwDBGridMain, m_gridHost, m_gridHostLayout, adoMain, cols, QStringLiteral("学生信息编辑"));
 }
 
 void Tfmbs_Student::readSettings() {
@@ -383,12 +373,9 @@ void Tfmbs_Student::TreeView1Change(QTreeWidgetItem* node) {
 void Tfmbs_Student::btnSetBtnsClick() {
     TMBFM_TreeBaseInfo::btnSetBtnsClick();
     const bool editing = adoMain->isEditing();
-    wwDBGridMain->setGridReadOnly(!editing);
-    wwDBGridMain->setVisible(editing);
-    DBGridEhMain->setVisible(!editing);
+    showGridFor(editing, DBGridEhMain, wwDBGridMain);
     edtBiYeFilter->setEnabled(!editing);
     btnProp->setEnabled(true);
-    if (editing) wwDBGridMain->syncCurrentRow();
 }
 
 void Tfmbs_Student::btnNewClick() {

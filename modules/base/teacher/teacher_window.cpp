@@ -71,17 +71,7 @@ const QVector<FieldRule>& teacherRules() {
 
 Tfmbs_Teacher::Tfmbs_Teacher(QWidget* parent)
     : TMBFM_TreeBaseInfo(QStringLiteral("fmbs_Teacher"), QStringLiteral("教师信息"), parent) {
-    edtDepartNO = new QLineEdit(pnRight_TopBand);
-    edtDepartNO->setObjectName(QStringLiteral("edtDepartNO"));
-    edtDepartNO->setReadOnly(true);
-    edtDepartName = new QLineEdit(pnRight_TopBand);
-    edtDepartName->setObjectName(QStringLiteral("edtDepartName"));
-    edtDepartName->setReadOnly(true);
-    lbCode->setBuddy(edtDepartNO);
-    lbName->setBuddy(edtDepartName);
-    if (auto* top = qobject_cast<QBoxLayout*>(pnRight_TopBand->layout())) {
-        top->insertWidget(1, edtDepartName);
-        top->insertWidget(3, edtDepartNO);
+    if (QBoxLayout* top = addDepartBand(this, edtDepartNO, edtDepartName)) {
         auto* hint =
             new QLabel(QStringLiteral("用户可通过[数据]－[Excel数据导入]导入以前的数据。"), pnRight_TopBand);
         hint->setObjectName(QStringLiteral("lbHint"));
@@ -90,27 +80,12 @@ Tfmbs_Teacher::Tfmbs_Teacher(QWidget* parent)
 
     const QVector<db::ColumnSpec> cols = teacherColumns();
     createMainGrid(cols);
-    wwDBGridMain = new DataGrid(m_gridHost);
-    wwDBGridMain->setObjectName(QStringLiteral("wwDBGridMain"));
-    wwDBGridMain->setAccessibleName(QStringLiteral("教师信息编辑"));
-    wwDBGridMain->setTitleSort(false);
-    m_gridHostLayout->addWidget(wwDBGridMain);
-    wwDBGridMain->setDataSet(adoMain, cols);
-    wwDBGridMain->hide();
+    setEditingGrid(wwDBGridMain, m_gridHost, m_gridHostLayout, adoMain, cols, QStringLiteral("教师信息编辑"));
 
     adoMain->setUpdateTable(kTable, {QStringLiteral("TeacherNO")});
     adoMain->setTrimColumns({QStringLiteral("TeacherNO"), QStringLiteral("DepartNO")});
-    adoMain->beforePost = [this](db::DataSet& ds) {
-        gSaveRecNo = ds.recNo();
-        gErrShown = gCheckFailed = gCheckPassed = false;
-        const QString why = checkRow(ds, ds.recNo(), ds.state() == db::DataSetState::Insert);
-        if (!why.isEmpty()) {
-            ErrMsg(why);
-            gErrShown = gCheckFailed = true;
-            throw db::AbortPost();
-        }
-        gCheckPassed = true;
-    };
+    installRecordCheck(
+        adoMain, [this](db::DataSet& ds, int row, bool inserting) { return checkRow(ds, row, inserting); });
     adoMain->onNewRecord = [this](db::DataSet& ds) {
         if (ds.state() == db::DataSetState::Insert) ds.setValue(QStringLiteral("AtPOS"), 1);
         ds.setValue(QStringLiteral("DepartNO"), edtDepartNO->text().trimmed());
@@ -137,9 +112,7 @@ void Tfmbs_Teacher::TreeView1Change(QTreeWidgetItem* node) {
     TMBFM_TreeBaseInfo::TreeView1Change(node);
     if (!node) return;
     const bool onDepart = node->parent() != nullptr;
-    const QString code = onDepart ? BracketPart(node->text(0), 1).trimmed() : QString();
-    edtDepartNO->setText(code);
-    edtDepartName->setText(onDepart ? BracketPart(node->text(0), 2).trimmed() : node->text(0));
+    const QString code = showChosenDepart(node, edtDepartNO, edtDepartName);
     const DeptRightsFilter rights = DepartRightsSQL(false);
     QString sql = QStringLiteral("Select * from bs_Teacher where 1=1 ");
     adoMain->close();
@@ -157,11 +130,7 @@ void Tfmbs_Teacher::TreeView1Change(QTreeWidgetItem* node) {
 
 void Tfmbs_Teacher::btnSetBtnsClick() {
     TMBFM_TreeBaseInfo::btnSetBtnsClick();
-    const bool browsing = !adoMain->isEditing();
-    wwDBGridMain->setGridReadOnly(browsing);
-    wwDBGridMain->setVisible(!browsing);
-    DBGridEhMain->setVisible(browsing);
-    if (!browsing) wwDBGridMain->syncCurrentRow();
+    showGridFor(adoMain->isEditing(), DBGridEhMain, wwDBGridMain);
 }
 
 QString Tfmbs_Teacher::checkRow(db::DataSet& ds, int row, bool inserting) {
@@ -173,11 +142,7 @@ QString Tfmbs_Teacher::checkRow(db::DataSet& ds, int row, bool inserting) {
     const QString depart = rowText(ds, row, QStringLiteral("DepartNO"));
     if (!depart.isEmpty() && !isUserDepart(*connection(), QStringLiteral("bs_Depart"), depart))
         return QStringLiteral("科系代码[%1]不存在或您无权使用该科系！").arg(depart);
-    db::Command c(*connection(),
-                  QStringLiteral("Select Count(*) as SumRec from bs_Teacher Where TeacherNO=:TeacherNO"));
-    c.bind(QStringLiteral("TeacherNO"), code);
-    const int count = c.scalar().toInt();
-    if ((inserting && count >= 1) || (!inserting && count >= 2))
+    if (isKeyTaken(*connection(), kTable, QStringLiteral("TeacherNO"), code, inserting))
         return QStringLiteral("当前教师代码已经存在!\n重复的代码:") + code;
     return {};
 }
@@ -197,19 +162,9 @@ void Tfmbs_Teacher::btnSaveClick() {
 
 void Tfmbs_Teacher::btnDeleteClick() {
     if (!adoMain->isBrowsing() || adoMain->isEmpty()) return;
-    if (refuseWhilePending(adoMain)) return;
-    if (!Ask(QStringLiteral("确认删除吗？ "), QStringLiteral("删除"))) return;
-    const int recNo = adoMain->recNo();
-    try {
-        db::Command del(*connection(), QStringLiteral("Delete from bs_Teacher where TeacherNO=:TeacherNO"));
-        del.bind(QStringLiteral("TeacherNO"), rowText(*adoMain, recNo, QStringLiteral("TeacherNO")));
-        del.exec();
-    } catch (const std::exception& e) {
-        ErrMsg(QStringLiteral("删除失败!原因如下:\n") + errorTextOf(e));
-        return;
-    }
-    rereadKeepingRow(adoMain, recNo);
-    btnSetBtns->click();
+    deleteCurrentRow(this, adoMain, QStringLiteral("确认删除吗？ "), QStringLiteral("删除失败!原因如下:\n"),
+                     QStringLiteral("Delete from bs_Teacher where TeacherNO=:TeacherNO"),
+                     QStringLiteral("TeacherNO"));
 }
 
 QWidget* openTeacherWindow(HostScreen* host, db::Connection* conn) {
