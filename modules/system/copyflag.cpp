@@ -2,6 +2,7 @@
 
 #include "common/msg.h"
 #include "modules/system/sysrules.h"
+#include "modules/system/syswidgets.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
@@ -61,17 +62,8 @@ TfmSy_CopyFlag::TfmSy_CopyFlag(db::Connection* conn, QWidget* parent) : QDialog(
     auto* note = new QLabel(QStringLiteral("注意:操作成功后,目标用户所有权限\n将与来源用户完全相同!"), this);
     note->setObjectName(QStringLiteral("lbNote"));
     lay->addWidget(note);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("确定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnClose);
-    lay->addLayout(buttons);
+    sys::addDialogButtons(this, lay, btnOK, btnClose);
     connect(btnOK, &QPushButton::clicked, this, [this] { okClick(); });
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
     loadUsers();
     edtFromUserID->setCurrentIndex(-1);

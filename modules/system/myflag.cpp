@@ -3,6 +3,7 @@
 #include "common/globals.h"
 #include "common/grid/datagrid.h"
 #include "modules/system/rightsgrids.h"
+#include "modules/system/syswidgets.h"
 #include "platform/db/dataset.h"
 
 #include <QCheckBox>
@@ -15,21 +16,6 @@
 #include <QVBoxLayout>
 
 namespace tavu {
-
-namespace {
-
-QLabel* bandTitle(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFixedHeight(24);
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, QColor(57, 148, 231));
-    p.setColor(QPalette::WindowText, Qt::white);
-    l->setPalette(p);
-    return l;
-}
-
-} // namespace
 
 TfmSy_MyFlag::TfmSy_MyFlag(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("fmSy_MyFlag"));
@@ -54,7 +40,7 @@ TfmSy_MyFlag::TfmSy_MyFlag(QWidget* parent) : QWidget(parent) {
     auto* left = new QWidget(split);
     auto* leftLay = new QVBoxLayout(left);
     leftLay->setContentsMargins(0, 0, 0, 0);
-    leftLay->addWidget(bandTitle(QStringLiteral("     用户基本信息"), left));
+    leftLay->addWidget(sys::bandTitle(QStringLiteral("     用户基本信息"), left));
     auto* form = new QFormLayout;
     edtUserID = new QLineEdit(left);
     edtUserID->setObjectName(QStringLiteral("edtUserID"));
@@ -72,27 +58,11 @@ TfmSy_MyFlag::TfmSy_MyFlag(QWidget* parent) : QWidget(parent) {
     leftLay->addStretch();
 
     const auto admin = [] { return isAdminUser(gUserID); };
-    auto* right = new QSplitter(Qt::Vertical, split);
-    auto* top = new QWidget(right);
-    auto* topLay = new QVBoxLayout(top);
-    topLay->setContentsMargins(0, 0, 0, 0);
-    topLay->addWidget(bandTitle(QStringLiteral("     模块访问权清单"), top));
-    GridFlag = new DataGrid(top);
-    GridFlag->setObjectName(QStringLiteral("GridFlag"));
-    GridFlag->setAccessibleName(QStringLiteral("模块访问权清单"));
-    GridFlag->setDataSet(adoMain, sys::moduleRightsColumns(admin));
+    const sys::RightsGrids grids = sys::addRightsGrids(split, adoMain, adoDepartFlag, admin);
+    GridFlag = grids.GridFlag;
+    DBGridEhDepart = grids.DBGridEhDepart;
     GridFlag->setGridReadOnly(true);
-    topLay->addWidget(GridFlag);
-    auto* bottom = new QWidget(right);
-    auto* bottomLay = new QVBoxLayout(bottom);
-    bottomLay->setContentsMargins(0, 0, 0, 0);
-    bottomLay->addWidget(bandTitle(QStringLiteral("     科系访问权清单"), bottom));
-    DBGridEhDepart = new DataGrid(bottom);
-    DBGridEhDepart->setObjectName(QStringLiteral("DBGridEhDepart"));
-    DBGridEhDepart->setAccessibleName(QStringLiteral("科系访问权清单"));
-    DBGridEhDepart->setDataSet(adoDepartFlag, sys::departRightsColumns(admin));
     DBGridEhDepart->setGridReadOnly(true);
-    bottomLay->addWidget(DBGridEhDepart);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
 

@@ -1,6 +1,12 @@
 #include "modules/system/rightsgrids.h"
 
+#include "common/grid/datagrid.h"
 #include "modules/system/sysrules.h"
+#include "modules/system/syswidgets.h"
+
+#include <QLabel>
+#include <QSplitter>
+#include <QVBoxLayout>
 
 namespace tavu::sys {
 
@@ -44,6 +50,36 @@ QVector<db::ColumnSpec> departRightsColumns(const std::function<bool()>& isAdmin
     cols << textColumn(QStringLiteral("DepartNO"), QStringLiteral("科系代码"), 70);
     cols << textColumn(QStringLiteral("DepartName"), QStringLiteral("科系名称"), 180);
     return cols;
+}
+
+namespace {
+
+DataGrid* addRightsPane(QSplitter* right, const QString& title, const QString& gridName, db::DataSet* ds,
+                        const QVector<db::ColumnSpec>& columns) {
+    auto* pane = new QWidget(right);
+    auto* lay = new QVBoxLayout(pane);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(bandTitle(QStringLiteral("     ") + title, pane));
+    auto* grid = new DataGrid(pane);
+    grid->setObjectName(gridName);
+    grid->setAccessibleName(title);
+    grid->setDataSet(ds, columns);
+    lay->addWidget(grid);
+    return grid;
+}
+
+} // namespace
+
+RightsGrids addRightsGrids(QSplitter* split, db::DataSet* moduleRights, db::DataSet* departRights,
+                           const std::function<bool()>& isAdmin) {
+    auto* right = new QSplitter(Qt::Vertical, split);
+    RightsGrids g;
+    g.GridFlag = addRightsPane(right, QStringLiteral("模块访问权清单"), QStringLiteral("GridFlag"),
+                               moduleRights, moduleRightsColumns(isAdmin));
+    g.DBGridEhDepart =
+        addRightsPane(right, QStringLiteral("科系访问权清单"), QStringLiteral("DBGridEhDepart"), departRights,
+                      departRightsColumns(isAdmin));
+    return g;
 }
 
 } // namespace tavu::sys

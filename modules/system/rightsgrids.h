@@ -9,6 +9,15 @@
 #include <QVector>
 #include <functional>
 
+class QSplitter;
+
+namespace tavu {
+class DataGrid;
+namespace db {
+class DataSet;
+}
+} // namespace tavu
+
 namespace tavu::sys {
 
 // Every module of sy_PrgMod with the rights the user (parameter UserID) holds on it.
@@ -26,5 +35,15 @@ inline const QString kDepartRightsSql = QStringLiteral(
 // Column layouts; isAdmin tells whether the code shown is the administrator's (every cell "√").
 QVector<db::ColumnSpec> moduleRightsColumns(const std::function<bool()>& isAdmin);
 QVector<db::ColumnSpec> departRightsColumns(const std::function<bool()>& isAdmin);
+
+// The two grids on the right of a rights window, each under its title band, one over the other in
+// a vertical splitter added to split: the module rights (GridFlag on moduleRights) over the
+// department grants (DBGridEhDepart on departRights).
+struct RightsGrids {
+    DataGrid* GridFlag = nullptr;
+    DataGrid* DBGridEhDepart = nullptr;
+};
+RightsGrids addRightsGrids(QSplitter* split, db::DataSet* moduleRights, db::DataSet* departRights,
+                           const std::function<bool()>& isAdmin);
 
 } // namespace tavu::sys

@@ -6,6 +6,7 @@
 #include "common/msg.h"
 #include "common/paths.h"
 #include "modules/system/syshelp.h"
+#include "modules/system/syswidgets.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
@@ -124,21 +125,8 @@ TfmSy_SystemSet::TfmSy_SystemSet(db::Connection* conn, QWidget* parent) : QDialo
     logLay->addStretch();
     PageControl1->addTab(logPage, QStringLiteral("系统日志"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("确定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnHelp = new QPushButton(QStringLiteral("帮助"), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnClose);
-    buttons->addWidget(btnHelp);
-    lay->addLayout(buttons);
+    sys::addDialogButtons(this, lay, btnOK, btnClose, &btnHelp);
     connect(btnOK, &QPushButton::clicked, this, [this] { okClick(); });
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, [] { sys::openHelp(); });
 }
 
 void TfmSy_SystemSet::ensureRow() {

@@ -5,6 +5,7 @@
 #include "modules/system/copyflag.h"
 #include "modules/system/rightsgrids.h"
 #include "modules/system/sysrules.h"
+#include "modules/system/syswidgets.h"
 #include "modules/system/updatemould.h"
 #include "platform/db/dataset.h"
 
@@ -24,21 +25,6 @@
 #include <QVBoxLayout>
 
 namespace tavu {
-
-namespace {
-
-QLabel* bandTitle(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFixedHeight(24);
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, QColor(57, 148, 231));
-    p.setColor(QPalette::WindowText, Qt::white);
-    l->setPalette(p);
-    return l;
-}
-
-} // namespace
 
 // --- password dialog --------------------------------------------------------------------------------
 
@@ -164,7 +150,7 @@ Tfmsy_UserFlagSet::Tfmsy_UserFlagSet(QWidget* parent)
     auto* mid = new QWidget(split);
     auto* midLay = new QVBoxLayout(mid);
     midLay->setContentsMargins(4, 0, 4, 0);
-    midLay->addWidget(bandTitle(QStringLiteral("     用户基本信息"), mid));
+    midLay->addWidget(sys::bandTitle(QStringLiteral("     用户基本信息"), mid));
     auto* form = new QFormLayout;
     edtUserID = new QLineEdit(mid);
     edtUserID->setObjectName(QStringLiteral("edtUserID"));
@@ -200,28 +186,12 @@ Tfmsy_UserFlagSet::Tfmsy_UserFlagSet(QWidget* parent)
     });
 
     // right: module rights over department grants
-    auto* right = new QSplitter(Qt::Vertical, split);
-    auto* top = new QWidget(right);
-    auto* topLay = new QVBoxLayout(top);
-    topLay->setContentsMargins(0, 0, 0, 0);
-    topLay->addWidget(bandTitle(QStringLiteral("     模块访问权清单"), top));
-    const auto admin = [this] { return showsAdmin(); };
-    GridFlag = new DataGrid(top);
-    GridFlag->setObjectName(QStringLiteral("GridFlag"));
-    GridFlag->setAccessibleName(QStringLiteral("模块访问权清单"));
-    GridFlag->setDataSet(adoMain, sys::moduleRightsColumns(admin));
+    const sys::RightsGrids grids =
+        sys::addRightsGrids(split, adoMain, adoDepartFlag, [this] { return showsAdmin(); });
+    GridFlag = grids.GridFlag;
+    DBGridEhDepart = grids.DBGridEhDepart;
     GridFlag->setTitleSort(false);
-    topLay->addWidget(GridFlag);
-    auto* bottom = new QWidget(right);
-    auto* bottomLay = new QVBoxLayout(bottom);
-    bottomLay->setContentsMargins(0, 0, 0, 0);
-    bottomLay->addWidget(bandTitle(QStringLiteral("     科系访问权清单"), bottom));
-    DBGridEhDepart = new DataGrid(bottom);
-    DBGridEhDepart->setObjectName(QStringLiteral("DBGridEhDepart"));
-    DBGridEhDepart->setAccessibleName(QStringLiteral("科系访问权清单"));
-    DBGridEhDepart->setDataSet(adoDepartFlag, sys::departRightsColumns(admin));
     DBGridEhDepart->setTitleSort(false);
-    bottomLay->addWidget(DBGridEhDepart);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
     split->setStretchFactor(2, 3);

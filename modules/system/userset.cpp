@@ -6,6 +6,7 @@
 #include "common/msg.h"
 #include "common/paths.h"
 #include "modules/system/syshelp.h"
+#include "modules/system/syswidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -83,18 +84,7 @@ TfmSy_UserSet::TfmSy_UserSet(QWidget* parent) : QDialog(parent) {
     imgLay->addWidget(imgPreview);
     lay->addWidget(imgGroup);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("确定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnHelp = new QPushButton(QStringLiteral("帮助"), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnClose);
-    buttons->addWidget(btnHelp);
-    lay->addLayout(buttons);
+    sys::addDialogButtons(this, lay, btnOK, btnClose, &btnHelp);
 
     connect(btnBrowse, &QPushButton::clicked, this, [this] { browseClick(); });
     connect(btnClear, &QPushButton::clicked, this, [this] {
@@ -102,8 +92,6 @@ TfmSy_UserSet::TfmSy_UserSet(QWidget* parent) : QDialog(parent) {
         imgPreview->clear();
     });
     connect(btnOK, &QPushButton::clicked, this, [this] { okClick(); });
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, [] { sys::openHelp(); });
 }
 
 void TfmSy_UserSet::showPicture(const QString& file) {
