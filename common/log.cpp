@@ -13,6 +13,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QSysInfo>
+#include <functional>
 
 namespace tavu {
 
@@ -75,6 +76,22 @@ void reportLogError(const QString& showErr, const QString& head, const QString& 
            QLatin1Char('\n') + logConnStr());
 }
 
+// Runs one statement on the log database within the log's time-out; bind gives the statement its
+// values. A failure is reported after head (when the settings ask for it) and goes no further.
+void runLogStatement(int timeOut, const QString& showErr, const QString& head, const QString& sql,
+                     const std::function<void(db::Command&)>& bind) {
+    try {
+        auto conn = openLog(timeOut);
+        db::Command c(*conn, sql);
+        c.setTimeout(timeOut);
+        bind(c);
+        c.exec();
+    } catch (const std::exception& e) {
+        const auto* d = dynamic_cast<const db::DbError*>(&e);
+        reportLogError(showErr, head, d ? d->text() : QString::fromLocal8Bit(e.what()));
+    }
+}
+
 } // namespace
 
 QString GetHostPCName() {
@@ -108,58 +125,44 @@ TUserLog::TUserLog() {
 }
 
 void TUserLog::LogIn() {
-    try {
-        auto conn = openLog(LogTimeOut);
-        db::Command c(*conn,
-                      QStringLiteral("insert into sy_UserLog(UserID, RealName, HostIP, HostName, AccCode, "
-                                     "MouldNO, MouldName, LoginTime, PrgVer, PrgType) values (:UserID, "
-                                     ":RealName, :HostIP, :HostName, :AccCode, :MouldNO, :MouldName, "
-                                     ":LoginTime, :PrgVer, :PrgType)"));
-        c.setTimeout(LogTimeOut);
-        c.bind(QStringLiteral("UserID"), nn(UserID))
-            .bind(QStringLiteral("RealName"), nn(RealName))
-            .bind(QStringLiteral("HostIP"), nn(HostIP))
-            .bind(QStringLiteral("HostName"), nn(HostName))
-            .bind(QStringLiteral("AccCode"), nn(AccCode))
-            .bind(QStringLiteral("MouldNO"), nn(MouldNO))
-            .bind(QStringLiteral("MouldName"), nn(MouldName))
-            .bind(QStringLiteral("LoginTime"), LoginTime)
-            .bind(QStringLiteral("PrgVer"), nn(PrgVer))
-            .bind(QStringLiteral("PrgType"), nn(PrgType));
-        c.exec();
-    } catch (const std::exception& e) {
-        const auto* d = dynamic_cast<const db::DbError*>(&e);
-        reportLogError(ShowLogErrMSG, QStringLiteral("模块登录日志错误！原因："),
-                       d ? d->text() : QString::fromLocal8Bit(e.what()));
-    }
+    const QString sql = QStringLiteral(
+        "insert into sy_UserLog(UserID, RealName, HostIP, HostName, AccCode, MouldNO, MouldName, LoginTime, "
+        "PrgVer, PrgType) values (:UserID, :RealName, :HostIP, :HostName, :AccCode, :MouldNO, :MouldName, "
+        ":LoginTime, :PrgVer, :PrgType)");
+    runLogStatement(LogTimeOut, ShowLogErrMSG, QStringLiteral("模块登录日志错误！原因："), sql,
+                    [this](db::Command& c) {
+                        c.bind(QStringLiteral("UserID"), nn(UserID))
+                            .bind(QStringLiteral("RealName"), nn(RealName))
+                            .bind(QStringLiteral("HostIP"), nn(HostIP))
+                            .bind(QStringLiteral("HostName"), nn(HostName))
+                            .bind(QStringLiteral("AccCode"), nn(AccCode))
+                            .bind(QStringLiteral("MouldNO"), nn(MouldNO))
+                            .bind(QStringLiteral("MouldName"), nn(MouldName))
+                            .bind(QStringLiteral("LoginTime"), LoginTime)
+                            .bind(QStringLiteral("PrgVer"), nn(PrgVer))
+                            .bind(QStringLiteral("PrgType"), nn(PrgType));
+                    });
 }
 
 void TUserLog::LogOut() {
-    try {
-        auto conn = openLog(LogTimeOut);
-        // The row written by LogIn, found by every field as it was written.
-        const QString where = QStringLiteral(
-            "UserID = :UserID and RealName = :RealName and HostIP = :HostIP and HostName = :HostName "
-            "and AccCode = :AccCode and MouldNO = :MouldNO and MouldName = :MouldName and LoginTime = "
-            ":LoginTime");
-        db::Command c(*conn, QStringLiteral("update sy_UserLog set LogOutTime = :LogOutTime where ") + where);
-        c.setTimeout(LogTimeOut);
-        LogOutTime = nowSeconds();
-        c.bind(QStringLiteral("LogOutTime"), LogOutTime)
-            .bind(QStringLiteral("UserID"), nn(UserID))
-            .bind(QStringLiteral("RealName"), nn(RealName))
-            .bind(QStringLiteral("HostIP"), nn(HostIP))
-            .bind(QStringLiteral("HostName"), nn(HostName))
-            .bind(QStringLiteral("AccCode"), nn(AccCode))
-            .bind(QStringLiteral("MouldNO"), nn(MouldNO))
-            .bind(QStringLiteral("MouldName"), nn(MouldName))
-            .bind(QStringLiteral("LoginTime"), LoginTime);
-        c.exec();
-    } catch (const std::exception& e) {
-        const auto* d = dynamic_cast<const db::DbError*>(&e);
-        reportLogError(ShowLogErrMSG, QStringLiteral("模块注销日志错误！原因："),
-                       d ? d->text() : QString::fromLocal8Bit(e.what()));
-    }
+    // The row written by LogIn, found by every field as it was written.
+    const QString sql = QStringLiteral(
+        "update sy_UserLog set LogOutTime = :LogOutTime where UserID = :UserID and RealName = :RealName and "
+        "HostIP = :HostIP and HostName = :HostName and AccCode = :AccCode and MouldNO = :MouldNO and "
+        "MouldName = :MouldName and LoginTime = :LoginTime");
+    runLogStatement(LogTimeOut, ShowLogErrMSG, QStringLiteral("模块注销日志错误！原因："), sql,
+                    [this](db::Command& c) {
+                        LogOutTime = nowSeconds();
+                        c.bind(QStringLiteral("LogOutTime"), LogOutTime)
+                            .bind(QStringLiteral("UserID"), nn(UserID))
+                            .bind(QStringLiteral("RealName"), nn(RealName))
+                            .bind(QStringLiteral("HostIP"), nn(HostIP))
+                            .bind(QStringLiteral("HostName"), nn(HostName))
+                            .bind(QStringLiteral("AccCode"), nn(AccCode))
+                            .bind(QStringLiteral("MouldNO"), nn(MouldNO))
+                            .bind(QStringLiteral("MouldName"), nn(MouldName))
+                            .bind(QStringLiteral("LoginTime"), LoginTime);
+                    });
 }
 
 TDataLog::TDataLog() {
@@ -174,28 +177,22 @@ TDataLog::TDataLog() {
 }
 
 void TDataLog::Write() {
-    try {
-        auto conn = openLog(LogTimeOut);
-        db::Command c(*conn, QStringLiteral(
-                                 "insert into sy_DataLog(UserID, RealName, AccCode, MouldNO, MouldName, "
-                                 "OPCode, OPTime, DataKeyCode, Remark) values (:UserID, :RealName, "
-                                 ":AccCode, :MouldNO, :MouldName, :OPCode, :OPTime, :DataKeyCode, :Remark)"));
-        c.setTimeout(LogTimeOut);
-        c.bind(QStringLiteral("UserID"), nn(UserID))
-            .bind(QStringLiteral("RealName"), nn(RealName))
-            .bind(QStringLiteral("AccCode"), nn(AccCode))
-            .bind(QStringLiteral("MouldNO"), nn(MouldNO))
-            .bind(QStringLiteral("MouldName"), nn(MouldName))
-            .bind(QStringLiteral("OPCode"), nn(OPCode))
-            .bind(QStringLiteral("OPTime"), OPTime)
-            .bind(QStringLiteral("DataKeyCode"), nn(DataKeyCode))
-            .bind(QStringLiteral("Remark"), nn(Remark));
-        c.exec();
-    } catch (const std::exception& e) {
-        const auto* d = dynamic_cast<const db::DbError*>(&e);
-        reportLogError(ShowLogErrMSG, QStringLiteral("数据日志记录错误！原因："),
-                       d ? d->text() : QString::fromLocal8Bit(e.what()));
-    }
+    const QString sql = QStringLiteral(
+        "insert into sy_DataLog(UserID, RealName, AccCode, MouldNO, MouldName, OPCode, OPTime, DataKeyCode, "
+        "Remark) values (:UserID, :RealName, :AccCode, :MouldNO, :MouldName, :OPCode, :OPTime, :DataKeyCode, "
+        ":Remark)");
+    runLogStatement(LogTimeOut, ShowLogErrMSG, QStringLiteral("数据日志记录错误！原因："), sql,
+                    [this](db::Command& c) {
+                        c.bind(QStringLiteral("UserID"), nn(UserID))
+                            .bind(QStringLiteral("RealName"), nn(RealName))
+                            .bind(QStringLiteral("AccCode"), nn(AccCode))
+                            .bind(QStringLiteral("MouldNO"), nn(MouldNO))
+                            .bind(QStringLiteral("MouldName"), nn(MouldName))
+                            .bind(QStringLiteral("OPCode"), nn(OPCode))
+                            .bind(QStringLiteral("OPTime"), OPTime)
+                            .bind(QStringLiteral("DataKeyCode"), nn(DataKeyCode))
+                            .bind(QStringLiteral("Remark"), nn(Remark));
+                    });
 }
 
 } // namespace tavu
