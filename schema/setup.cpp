@@ -79,21 +79,6 @@ struct DbFile {
     Kind kind;
 };
 
-void fillNewDatabase(db::Connection& conn, Kind kind, const QStringList& accountDbNames) {
-    switch (kind) {
-    case Kind::Account:
-        ensureSchema(conn, DbRole::Account);
-        break;
-    case Kind::Demo:
-        ensureDemoData(conn);
-        break;
-    case Kind::System:
-        ensureSchema(conn, DbRole::System);
-        ensureAccountSets(conn, accountDbNames.value(0), accountDbNames.value(1), accountDbNames.value(2));
-        break;
-    }
-}
-
 void bringUpToDate(db::Connection& conn, Kind kind) {
     switch (kind) {
     case Kind::Account:
@@ -106,6 +91,14 @@ void bringUpToDate(db::Connection& conn, Kind kind) {
         ensureSchema(conn, DbRole::System);
         break;
     }
+}
+
+// A new database is brought up to date like an existing one; the system database also gets the
+// rows of the account sets.
+void fillNewDatabase(db::Connection& conn, Kind kind, const QStringList& accountDbNames) {
+    bringUpToDate(conn, kind);
+    if (kind == Kind::System)
+        ensureAccountSets(conn, accountDbNames.value(0), accountDbNames.value(1), accountDbNames.value(2));
 }
 
 db::ConnectionSpec sqliteSpec(const QString& path) {
