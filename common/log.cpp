@@ -92,6 +92,18 @@ void runLogStatement(int timeOut, const QString& showErr, const QString& head, c
     }
 }
 
+// The fields by which the log-in row is written and later found again.
+db::Command& bindLoginRow(db::Command& c, const TUserLog& log) {
+    return c.bind(QStringLiteral("UserID"), nn(log.UserID))
+        .bind(QStringLiteral("RealName"), nn(log.RealName))
+        .bind(QStringLiteral("HostIP"), nn(log.HostIP))
+        .bind(QStringLiteral("HostName"), nn(log.HostName))
+        .bind(QStringLiteral("AccCode"), nn(log.AccCode))
+        .bind(QStringLiteral("MouldNO"), nn(log.MouldNO))
+        .bind(QStringLiteral("MouldName"), nn(log.MouldName))
+        .bind(QStringLiteral("LoginTime"), log.LoginTime);
+}
+
 } // namespace
 
 QString GetHostPCName() {
@@ -131,14 +143,7 @@ void TUserLog::LogIn() {
         ":LoginTime, :PrgVer, :PrgType)");
     runLogStatement(LogTimeOut, ShowLogErrMSG, QStringLiteral("模块登录日志错误！原因："), sql,
                     [this](db::Command& c) {
-                        c.bind(QStringLiteral("UserID"), nn(UserID))
-                            .bind(QStringLiteral("RealName"), nn(RealName))
-                            .bind(QStringLiteral("HostIP"), nn(HostIP))
-                            .bind(QStringLiteral("HostName"), nn(HostName))
-                            .bind(QStringLiteral("AccCode"), nn(AccCode))
-                            .bind(QStringLiteral("MouldNO"), nn(MouldNO))
-                            .bind(QStringLiteral("MouldName"), nn(MouldName))
-                            .bind(QStringLiteral("LoginTime"), LoginTime)
+                        bindLoginRow(c, *this)
                             .bind(QStringLiteral("PrgVer"), nn(PrgVer))
                             .bind(QStringLiteral("PrgType"), nn(PrgType));
                     });
@@ -153,15 +158,7 @@ void TUserLog::LogOut() {
     runLogStatement(LogTimeOut, ShowLogErrMSG, QStringLiteral("模块注销日志错误！原因："), sql,
                     [this](db::Command& c) {
                         LogOutTime = nowSeconds();
-                        c.bind(QStringLiteral("LogOutTime"), LogOutTime)
-                            .bind(QStringLiteral("UserID"), nn(UserID))
-                            .bind(QStringLiteral("RealName"), nn(RealName))
-                            .bind(QStringLiteral("HostIP"), nn(HostIP))
-                            .bind(QStringLiteral("HostName"), nn(HostName))
-                            .bind(QStringLiteral("AccCode"), nn(AccCode))
-                            .bind(QStringLiteral("MouldNO"), nn(MouldNO))
-                            .bind(QStringLiteral("MouldName"), nn(MouldName))
-                            .bind(QStringLiteral("LoginTime"), LoginTime);
+                        bindLoginRow(c, *this).bind(QStringLiteral("LogOutTime"), LogOutTime);
                     });
 }
 
