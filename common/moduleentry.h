@@ -134,14 +134,26 @@ inline QWidget* raiseChildWindow(HostScreen* host, const QString& name) {
 
 // Places a new module window as a child window of the main window (or as a top-level window when the
 // host has no MDI area) and shows it. The window is freed when it is closed.
+// Puts a window into the MDI area: maximised when the window asks for it, and a window that closes
+// itself (its own "关闭" button) takes its frame along.
+inline QMdiSubWindow* placeInMdiArea(QMdiArea* area, QWidget* w) {
+    QMdiSubWindow* sub = area->addSubWindow(w); // the sub-window owns it now
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Queued: when the frame itself is being closed and freed, the pending call is dropped with it.
+    QObject::connect(w, &QObject::destroyed, sub, &QWidget::close, Qt::QueuedConnection);
+    if (w->windowState() & Qt::WindowMaximized)
+        sub->showMaximized();
+    else
+        sub->show();
+    area->setActiveSubWindow(sub);
+    return sub;
+}
+
 inline QWidget* showChildWindow(HostScreen* host, std::unique_ptr<QWidget> window) {
     QWidget* w = window.release();
     w->setAttribute(Qt::WA_DeleteOnClose);
     if (host && host->mdiArea) {
-        QMdiSubWindow* sub = host->mdiArea->addSubWindow(w); // the sub-window owns it now
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->show();
-        host->mdiArea->setActiveSubWindow(sub);
+        placeInMdiArea(host->mdiArea, w);
     } else {
         w->show();
     }

@@ -1,5 +1,7 @@
 #include "main/mainwin.h"
 
+#include "common/moduleentry.h"
+
 #include "common/edition.h"
 #include "common/globals.h"
 #include "common/helpers.h"
@@ -405,10 +407,8 @@ void TfmMain::openTips() {
         return;
     }
     auto* tips = new TfmSy_Tips; // owned by its sub-window, freed when closed
-    QMdiSubWindow* sub = m_area->addSubWindow(tips);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
     m_tips = tips;
-    sub->show();
+    placeInMdiArea(m_area, tips);
 }
 
 void TfmMain::closeEvent(QCloseEvent* e) {

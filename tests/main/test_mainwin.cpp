@@ -12,6 +12,7 @@
 #include "schema/setup.h"
 #include "tests/main/programfixture.h"
 #include "tests/support/testdb.h"
+#include <QCoreApplication>
 
 #include <QAction>
 #include <QCheckBox>
@@ -232,6 +233,12 @@ TEST_P(Tips, StepsThroughTheTipsAndRemembers) {
     EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
     tips->chkShowTips->setChecked(false);
     EXPECT_FALSE(tipsShownAtStart());
+    // Its own close button takes the child window's frame along.
+    tips->btnClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
 }
 
 TEST_P(Tips, WithoutTheFileEveryTipIsEmpty) {
