@@ -92,6 +92,17 @@ void runLogStatement(int timeOut, const QString& showErr, const QString& head, c
     }
 }
 
+// What both logs start from: the log settings and the logged-in user.
+template <class Log> void startLog(Log& log) {
+    const CommonFields c = readCommon();
+    log.LogTimeOut = c.timeOut;
+    log.LogConfigFile = c.configFile;
+    log.ShowLogErrMSG = c.showErr;
+    log.RealName = c.realName;
+    log.AccCode = c.accCode;
+    log.UserID = gUserID;
+}
+
 // The fields by which the log-in row is written and later found again.
 db::Command& bindLoginRow(db::Command& c, const TUserLog& log) {
     return c.bind(QStringLiteral("UserID"), nn(log.UserID))
@@ -121,13 +132,7 @@ QString GetHostIP() {
 }
 
 TUserLog::TUserLog() {
-    const CommonFields c = readCommon();
-    LogTimeOut = c.timeOut;
-    LogConfigFile = c.configFile;
-    ShowLogErrMSG = c.showErr;
-    RealName = c.realName;
-    AccCode = c.accCode;
-    UserID = gUserID;
+    startLog(*this);
     HostName = GetHostPCName().left(50);
     HostIP = GetHostIP();
     LoginTime = nowSeconds();
@@ -163,13 +168,7 @@ void TUserLog::LogOut() {
 }
 
 TDataLog::TDataLog() {
-    const CommonFields c = readCommon();
-    LogTimeOut = c.timeOut;
-    LogConfigFile = c.configFile;
-    ShowLogErrMSG = c.showErr;
-    RealName = c.realName;
-    AccCode = c.accCode;
-    UserID = gUserID;
+    startLog(*this);
     OPTime = nowSeconds();
 }
 
