@@ -285,6 +285,22 @@ QString showChosenDepart(QTreeWidgetItem* node, QLineEdit* edtDepartNO, QLineEdi
     return code;
 }
 
+void openDepartList(db::DataSet* ds, const QString& selectSql, const std::optional<QString>& departNo,
+                    const QString& orderBy) {
+    const DeptRightsFilter rights = DepartRightsSQL(false);
+    QString sql = selectSql;
+    ds->close();
+    ds->clearParams();
+    if (departNo) {
+        sql += QStringLiteral(" and  DepartNO=:DepartNO ");
+        ds->setParam(QStringLiteral("DepartNO"), *departNo);
+    }
+    sql += QStringLiteral(" and DepartNO in ") + rights.sql + QStringLiteral(" order by ") + orderBy;
+    rights.bindTo(*ds);
+    ds->setCommandText(sql);
+    ds->open();
+}
+
 void setEditingGrid(DataGrid*& grid, QWidget* host, QVBoxLayout* hostLayout, db::DataSet* ds,
                     const QVector<db::ColumnSpec>& columns, const QString& accessibleName) {
     if (grid) {

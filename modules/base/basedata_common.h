@@ -10,6 +10,7 @@
 #include <QVector>
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace tavu {
 class DataGrid;
@@ -118,6 +119,12 @@ QBoxLayout* addDepartBand(TMBFM_TreeBaseInfo* window, QLineEdit*& edtDepartNO, Q
 // Shows the department of a tree node in the band (the root shows its own text and no code) and
 // returns the department code ("" on the root).
 QString showChosenDepart(QTreeWidgetItem* node, QLineEdit* edtDepartNO, QLineEdit* edtDepartName);
+
+// Re-opens the list of a department tree window: selectSql ("select * from bs_Course where 1=1 ")
+// narrowed to the chosen department when there is one, always to the departments the user may
+// see, and sorted by orderBy ("DepartNO,CourseNO").
+void openDepartList(db::DataSet* ds, const QString& selectSql, const std::optional<QString>& departNo,
+                    const QString& orderBy);
 
 // The editing grid wwDBGridMain beside the browsing grid: made hidden, unsorted and on ds on the
 // first call, given the new columns on later calls.

@@ -2,15 +2,11 @@
 
 #include "common/depttree.h"
 #include "common/grid/datagrid.h"
-#include "common/helpers.h"
-#include "common/msg.h"
 #include "modules/base/basedata_common.h"
 #include "modules/base/prandel_windows.h"
-#include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
-#include <QBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -71,13 +67,8 @@ void Tfmbs_Course::btnInitSetClick() {
     DBGridEhMain->setAccessibleName(windowTitle());
     initRights(QStringLiteral("fmbs_Course"), QStringLiteral("A006"));
     // Before any choice in the tree: the courses of the departments the user may see.
-    const DeptRightsFilter rights = DepartRightsSQL(false);
-    adoMain->close();
-    adoMain->clearParams();
-    adoMain->setCommandText(QStringLiteral("Select * from bs_Course Where 1=1  And DepartNO in ") +
-                            rights.sql + QStringLiteral(" Order by DepartNO,CourseNO"));
-    rights.bindTo(*adoMain);
-    adoMain->open();
+    openDepartList(adoMain, QStringLiteral("Select * from bs_Course Where 1=1 "), std::nullopt,
+                   QStringLiteral("DepartNO,CourseNO"));
     adoKHFS->setConnection(connection());
     adoKHFS->close();
     adoKHFS->clearParams();
@@ -93,18 +84,9 @@ void Tfmbs_Course::TreeView1Change(QTreeWidgetItem* node) {
     if (!node) return;
     const bool onDepart = node->parent() != nullptr;
     const QString code = showChosenDepart(node, edtDepartNO, edtDepartName);
-    const DeptRightsFilter rights = DepartRightsSQL(false);
-    QString sql = QStringLiteral("select *  from bs_Course where 1=1 ");
-    adoMain->close();
-    adoMain->clearParams();
-    if (onDepart) {
-        sql += QStringLiteral(" and  DepartNO=:DepartNO ");
-        adoMain->setParam(QStringLiteral("DepartNO"), code);
-    }
-    sql += QStringLiteral(" And DepartNO in ") + rights.sql + QStringLiteral(" order by DepartNO,CourseNO");
-    rights.bindTo(*adoMain);
-    adoMain->setCommandText(sql);
-    adoMain->open();
+    openDepartList(adoMain, QStringLiteral("select *  from bs_Course where 1=1 "),
+                   onDepart ? std::optional<QString>(code) : std::nullopt,
+                   QStringLiteral("DepartNO,CourseNO"));
     btnSetBtns->click();
 }
 

@@ -1,10 +1,8 @@
 #include "modules/base/examtype/examtype_window.h"
 
 #include "common/grid/datagrid.h"
-#include "common/msg.h"
 #include "modules/base/basedata_common.h"
 #include "modules/base/prandel_windows.h"
-#include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 

@@ -2,11 +2,8 @@
 
 #include "common/depttree.h"
 #include "common/grid/datagrid.h"
-#include "common/helpers.h"
-#include "common/msg.h"
 #include "modules/base/basedata_common.h"
 #include "modules/base/prandel_windows.h"
-#include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
@@ -97,13 +94,8 @@ void Tfmbs_Teacher::btnInitSetClick() {
     DBGridEhMain->setAccessibleName(windowTitle());
     initRights(QStringLiteral("fmbs_Teacher"), QStringLiteral("A004"));
     // Before any choice in the tree: every teacher of the departments the user may see.
-    const DeptRightsFilter rights = DepartRightsSQL(false);
-    adoMain->close();
-    adoMain->clearParams();
-    adoMain->setCommandText(QStringLiteral("Select * from bs_Teacher where 1=1  and DepartNO in ") +
-                            rights.sql + QStringLiteral(" ORDER BY DepartNO, TeacherNO "));
-    rights.bindTo(*adoMain);
-    adoMain->open();
+    openDepartList(adoMain, QStringLiteral("Select * from bs_Teacher where 1=1 "), std::nullopt,
+                   QStringLiteral("DepartNO, TeacherNO "));
     btnSetBtns->click();
     BuildDeptTree(TreeView1, connection(), 1, QStringLiteral("所有科系"), false, 2);
 }
@@ -113,18 +105,9 @@ void Tfmbs_Teacher::TreeView1Change(QTreeWidgetItem* node) {
     if (!node) return;
     const bool onDepart = node->parent() != nullptr;
     const QString code = showChosenDepart(node, edtDepartNO, edtDepartName);
-    const DeptRightsFilter rights = DepartRightsSQL(false);
-    QString sql = QStringLiteral("Select * from bs_Teacher where 1=1 ");
-    adoMain->close();
-    adoMain->clearParams();
-    if (onDepart) {
-        sql += QStringLiteral(" and  DepartNO=:DepartNO ");
-        adoMain->setParam(QStringLiteral("DepartNO"), code);
-    }
-    sql += QStringLiteral(" and  DepartNO in ") + rights.sql + QStringLiteral(" order by DepartNO,TeacherNO");
-    rights.bindTo(*adoMain);
-    adoMain->setCommandText(sql);
-    adoMain->open();
+    openDepartList(adoMain, QStringLiteral("Select * from bs_Teacher where 1=1 "),
+                   onDepart ? std::optional<QString>(code) : std::nullopt,
+                   QStringLiteral("DepartNO,TeacherNO"));
     btnSetBtns->click();
 }
 
