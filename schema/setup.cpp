@@ -71,6 +71,19 @@ void writeIfMissing(const QString& programDir, const QString& name, const QStrin
         errors << QStringLiteral("写入配置文件“%1”失败：%2").arg(path, f.errorString());
 }
 
+// The tips of the day shipped with a new installation.
+constexpr const char* kDefaultTips =
+    "[ConFig]\nNextRec=1\nMaxRec=8\nShowTips=1\n"
+    "[Tips]\n"
+    "1=先在[基本资料]中依次建立科系、专业和班级，再录入学生。\n"
+    "2=在数据表格中单击列标题可以按该列排序；右击表格可以隐藏或显示列。\n"
+    "3=在表格中按 Ctrl+B 可以弹出列菜单，选择要显示的列。\n"
+    "4=修改后的数据要按[保存]才会写入数据库；按[取消]放弃尚未保存的修改。\n"
+    "5=[导出]可以把表格内容保存为电子表格、CSV、网页、RTF 或文本文件。\n"
+    "6=管理员可以在[系统]-[系统用户与权限]中为每个用户设置模块权限和可访问的科系。\n"
+    "7=学生窗口中勾选[允许自动产生学号]后，新增学生时按班级代码和编号自动生成学号。\n"
+    "8=演示数据库中的数据可以随意修改，正式使用时请登录标准数据库。\n";
+
 enum class Kind { Account, Demo, System };
 
 struct DbFile {
@@ -139,6 +152,8 @@ void prepareFileInstallation(const QString& programDir) {
                    errors);
     writeIfMissing(programDir, QStringLiteral("SysConFig/School.Ini"),
                    QStringLiteral("[School]\nName=%1\n").arg(QString::fromUtf8(kDemoSchoolName)), errors);
+
+    writeIfMissing(programDir, QStringLiteral("Help/Tips.txt"), QString::fromUtf8(kDefaultTips), errors);
 
     const QString ini = findFileNoCase(programDir, QStringLiteral("DBConFig.Ini"));
     const bool server =

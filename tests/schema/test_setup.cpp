@@ -72,6 +72,8 @@ TEST_F(SetupTest, FirstRunWritesSettingsAndCreatesTheFourDatabases) {
     EXPECT_TRUE(ReadIniStr(ini, "SQLServer", "Password", "none") == "none");
     EXPECT_FALSE(ReadIniStr(file("Ver.ini"), "ver", "ver", "").trimmed().isEmpty());
     EXPECT_EQ(ReadIniStr(file("SoftVerType.ini"), "Style", "VerType", "?"), "901");
+    EXPECT_EQ(ReadIniInt(file("Help/Tips.txt"), "ConFig", "MaxRec", 0), 8);
+    EXPECT_FALSE(ReadIniStr(file("Help/Tips.txt"), "Tips", "8", "").isEmpty());
     EXPECT_EQ(ReadIniStr(file("SysConFig/School.Ini"), "School", "Name", ""),
               QString::fromUtf8(kDemoSchoolName));
 

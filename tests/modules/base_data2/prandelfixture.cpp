@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLibrary>
+#include <QPointer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -30,8 +31,13 @@ void PrandelTest::SetUp() {
 }
 
 void PrandelTest::TearDown() {
+    // Freeing one window frees its menus too, which are top-level widgets of their own: take guarded
+    // pointers of the windows first, then free what is still there.
+    QList<QPointer<QWidget>> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName().startsWith(QLatin1String("fmbs_"), Qt::CaseInsensitive)) delete w;
+        if (w->objectName().startsWith(QLatin1String("fmbs_"), Qt::CaseInsensitive)) windows << w;
+    for (const QPointer<QWidget>& w : windows)
+        delete w.data();
     m_db.reset();
 }
 
