@@ -22,12 +22,6 @@ QString keyForCompare(const QVariant& v) {
     return s;
 }
 
-QString exceptionText(const std::exception& e) {
-    if (const auto* d = dynamic_cast<const db::DbError*>(&e)) return d->text();
-    if (const auto* x = dynamic_cast<const ExportError*>(&e)) return x->text();
-    return QString::fromUtf8(e.what());
-}
-
 ExportFileChooser& chooserSlot() {
     static ExportFileChooser chooser;
     return chooser;
@@ -128,22 +122,7 @@ bool SaveDS(db::DataSet* ds) {
     }
 
     // The database refused: nothing of the batch stays, the rows come back from the undo copy.
-    try {
-        if (conn && conn->inTransaction()) conn->rollback();
-    } catch (...) {
-    }
-    try {
-        ds->loadFromFile(undoPath);
-    } catch (const std::exception& e) {
-        why += QStringLiteral("\n恢复修改前的数据时出错：") + exceptionText(e);
-    }
-    try {
-        if (inserting)
-            ds->last();
-        else if (recNo >= 0 && recNo < ds->rowCount())
-            ds->setRecNo(recNo);
-    } catch (...) {
-    }
+    why += restoreAfterRefusedSave(ds, undoPath, inserting, recNo);
     if (!gErrShown) ErrMsg(QStringLiteral("保存Main表数据时失败！原因:\n") + why);
     return false;
 }
@@ -181,6 +160,33 @@ bool ExportGrid(DataGrid* grid, const QString& proposedName, bool withDialog, bo
     }
     if (report) MsgBox(QStringLiteral("恭喜您！数据已经成功导出！"), QStringLiteral("数据导出"));
     return true;
+}
+
+QString exceptionText(const std::exception& e) {
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e)) return d->text();
+    if (const auto* x = dynamic_cast<const ExportError*>(&e)) return x->text();
+    return QString::fromUtf8(e.what());
+}
+
+QString restoreAfterRefusedSave(db::DataSet* ds, const QString& undoPath, bool inserting, int recNo) {
+    QString problem;
+    try {
+        if (db::Connection* conn = ds->connection(); conn && conn->inTransaction()) conn->rollback();
+    } catch (...) {
+    }
+    try {
+        ds->loadFromFile(undoPath);
+    } catch (const std::exception& e) {
+        problem = QStringLiteral("\n恢复修改前的数据时出错：") + exceptionText(e);
+    }
+    try {
+        if (inserting)
+            ds->last();
+        else if (recNo >= 0 && recNo < ds->rowCount())
+            ds->setRecNo(recNo);
+    } catch (...) {
+    }
+    return problem;
 }
 
 } // namespace tavu

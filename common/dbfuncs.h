@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -35,6 +36,13 @@ bool PostDS(db::DataSet* ds);
 // inserted) and says why unless a check has already spoken (gErrShown). True on success, after
 // "数据已成功保存！".
 bool SaveDS(db::DataSet* ds);
+
+// After the database refused a save: rolls the connection's transaction back, reloads the undo copy
+// and returns to the row (the last one when a row was being inserted). Returns the text to add to
+// the failure message when the undo copy could not be reloaded, else the empty text.
+QString restoreAfterRefusedSave(db::DataSet* ds, const QString& undoPath, bool inserting, int recNo);
+// The text of an exception for "原因：" (data layer and export errors carry their own Chinese text).
+QString exceptionText(const std::exception& e);
 
 // Exports the rows of a grid. With the dialog the user chooses the file and the kind; without it,
 // a spreadsheet is written to the proposed name. With report set, a successful export is

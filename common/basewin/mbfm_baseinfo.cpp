@@ -32,12 +32,6 @@ constexpr int kButtonWidth = 62;
 constexpr int kButtonHeight = 32;
 constexpr int kButtonTop = 2;
 
-QString exceptionText(const std::exception& e) {
-    if (const auto* d = dynamic_cast<const db::DbError*>(&e)) return d->text();
-    if (const auto* x = dynamic_cast<const ExportError*>(&e)) return x->text();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 void TMBFM_BaseInfo::guarded(const std::function<void()>& fn) {

@@ -32,11 +32,6 @@ db::ColumnSpec gridColumn(const QString& field, const QString& title, db::Column
     return c;
 }
 
-QString errorTextOf(const std::exception& e) {
-    if (const auto* d = dynamic_cast<const db::DbError*>(&e)) return d->text();
-    return QString::fromUtf8(e.what());
-}
-
 QString rowText(const db::DataSet& ds, int row, const QString& field) {
     const int col = ds.fieldIndex(field);
     if (col < 0 || row < 0) return {};
@@ -113,7 +108,7 @@ bool saveMainDataSet(TMBFM_BaseInfo* window, db::DataSet* ds, const SaveSpec& sp
     } catch (const db::AbortPost&) {
         return false; // the record check has told the user why
     } catch (const std::exception& e) {
-        if (!gErrShown) ErrMsg(spec.failurePrefix + errorTextOf(e));
+        if (!gErrShown) ErrMsg(spec.failurePrefix + exceptionText(e));
         gCheckFailed = true;
         return false;
     }
@@ -157,7 +152,7 @@ bool saveMainDataSet(TMBFM_BaseInfo* window, db::DataSet* ds, const SaveSpec& sp
         gErrShown = true;
         why = QStringLiteral("数据检查未通过。");
     } catch (const std::exception& e) {
-        why = errorTextOf(e);
+        why = exceptionText(e);
     }
     if (why.isEmpty()) {
         window->btnSetBtns->click();
@@ -166,22 +161,7 @@ bool saveMainDataSet(TMBFM_BaseInfo* window, db::DataSet* ds, const SaveSpec& sp
     }
 
     // 5. Refused: nothing of the batch stays; the rows come back from the undo copy.
-    try {
-        if (conn && conn->inTransaction()) conn->rollback();
-    } catch (...) {
-    }
-    try {
-        ds->loadFromFile(undoPath);
-    } catch (const std::exception& e) {
-        why += QStringLiteral("\n恢复修改前的数据时出错：") + errorTextOf(e);
-    }
-    try {
-        if (inserting)
-            ds->last();
-        else if (recNo >= 0 && recNo < ds->rowCount())
-            ds->setRecNo(recNo);
-    } catch (...) {
-    }
+    why += restoreAfterRefusedSave(ds, undoPath, inserting, recNo);
     if (!gErrShown) ErrMsg(spec.failurePrefix + why);
     gCheckFailed = true;
     window->btnSetBtns->click();
@@ -244,7 +224,7 @@ void deleteCurrentRow(TMBFM_BaseInfo* window, db::DataSet* ds, const QString& qu
     try {
         remove(recNo);
     } catch (const std::exception& e) {
-        ErrMsg(failurePrefix + errorTextOf(e));
+        ErrMsg(failurePrefix + exceptionText(e));
         return;
     }
     rereadKeepingRow(ds, recNo);

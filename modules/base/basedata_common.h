@@ -3,6 +3,7 @@
 // What the maintenance windows of the base data module share: checks of typed values, the save
 // with an undo copy, the immediate delete and the department filter of their lists.
 
+#include "common/dbfuncs.h"
 #include "platform/db/datasetmodel.h"
 
 #include <QString>
@@ -33,9 +34,6 @@ namespace tavu::prandel {
 // A grid column.
 db::ColumnSpec gridColumn(const QString& field, const QString& title,
                           db::ColumnSpec::Kind kind = db::ColumnSpec::Kind::Text, bool readOnly = false);
-
-// The text of an exception for a message (database texts carry no connection text).
-QString errorTextOf(const std::exception& e);
 
 // What a column may hold. A code is stored trimmed, is at most maxLength characters and may not
 // hold a path separator, ".." or a control character (codes become folder names of photos).

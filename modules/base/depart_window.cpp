@@ -144,7 +144,7 @@ void Tfmbs_Depart::btnDeleteClick() {
         del.bind(QStringLiteral("DepartNO"), code);
         del.exec();
     } catch (const std::exception& e) {
-        ErrMsg(QStringLiteral("删除失败!原因:\n") + errorTextOf(e));
+        ErrMsg(QStringLiteral("删除失败!原因:\n") + exceptionText(e));
         return;
     }
     rereadKeepingRow(adoMain, recNo);

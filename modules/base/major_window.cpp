@@ -136,7 +136,7 @@ void Tfmbs_Major::TreeView1Change(QTreeWidgetItem* node) {
     } catch (const std::exception& e) {
         // The text of the query and the reason; never the connection's text.
         ErrMsg(QStringLiteral("错误发生在事件 TreeView1Change 中.\n adoMain.CommandText=") + sql +
-               QStringLiteral("\n") + errorTextOf(e));
+               QStringLiteral("\n") + exceptionText(e));
     }
     m_onDepart = onDepart;
     m_hasMajor = true;
@@ -150,7 +150,7 @@ void Tfmbs_Major::TreeView1Change(QTreeWidgetItem* node) {
             ErrMsg(QStringLiteral(
                        "错误发生在事件 TreeView1Change 中.\n adoMyTemp.CommandText=Select  HasMajor   from "
                        "bs_depart where DepartNO=:DepartNO\n") +
-                   errorTextOf(e));
+                   exceptionText(e));
         }
     }
     btnSetBtns->click();

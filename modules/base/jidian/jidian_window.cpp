@@ -215,7 +215,7 @@ void Tfmbs_CalJiDian::initTable() {
     try {
         initJiDianTable(*connection());
     } catch (const std::exception& e) {
-        ErrMsg(QStringLiteral("初始化表格时出错！原因:\n") + errorTextOf(e));
+        ErrMsg(QStringLiteral("初始化表格时出错！原因:\n") + exceptionText(e));
     }
     reread();
 }

@@ -313,7 +313,7 @@ void Tfmbs_Student::btnInitSetClick() {
                                 QStringLiteral(" where 1=2 "));
         adoMain->open();
     } catch (const std::exception& e) {
-        ErrMsg(QStringLiteral("打开数据集时失败！\n数据集：[adoNation]\n") + errorTextOf(e));
+        ErrMsg(QStringLiteral("打开数据集时失败！\n数据集：[adoNation]\n") + exceptionText(e));
         return;
     }
     try {
@@ -323,7 +323,7 @@ void Tfmbs_Student::btnInitSetClick() {
         buildTree();
         setGridColumns();
     } catch (const std::exception& e) {
-        ErrMsg(QStringLiteral("初始化窗体对象时失败！原因如下：\n\n") + errorTextOf(e));
+        ErrMsg(QStringLiteral("初始化窗体对象时失败！原因如下：\n\n") + exceptionText(e));
     }
     readSettings();
 }
@@ -578,7 +578,7 @@ void Tfmbs_Student::deleteBaseInfo() {
                 conn.rollback();
             } catch (...) {
             }
-            ErrMsg(steps[i].failure + QStringLiteral("\n") + errorTextOf(e) +
+            ErrMsg(steps[i].failure + QStringLiteral("\n") + exceptionText(e) +
                    QStringLiteral("\n\n删除已全部撤销，当前学生的资料没有删除。"));
             btnSetBtns->click();
             return;
@@ -591,7 +591,7 @@ void Tfmbs_Student::deleteBaseInfo() {
             conn.rollback();
         } catch (...) {
         }
-        ErrMsg(QStringLiteral("删除学生基本资料时出错!原因:\n") + errorTextOf(e) +
+        ErrMsg(QStringLiteral("删除学生基本资料时出错!原因:\n") + exceptionText(e) +
                QStringLiteral("\n\n删除已全部撤销，当前学生的资料没有删除。"));
         return;
     }
