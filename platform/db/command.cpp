@@ -30,7 +30,9 @@ void Command::exec() {
             t.exec(QStringLiteral("set statement_timeout = %1").arg(m_timeout * 1000));
         }
         const bool ok = m_query.exec(m_sql);
-        if (m_timeout > 0 && m_conn.dialect().isPostgres() && !m_conn.inTransaction()) {
+        // Inside a transaction a setting outlives the statement once the transaction commits; after a
+        // failure the transaction is rolled back and takes the setting with it.
+        if (m_timeout > 0 && m_conn.dialect().isPostgres() && (ok || !m_conn.inTransaction())) {
             QSqlQuery t(m_conn.db());
             t.exec(QStringLiteral("set statement_timeout = 0"));
         }
@@ -53,7 +55,7 @@ void Command::exec() {
         t.exec(QStringLiteral("set statement_timeout = %1").arg(m_timeout * 1000));
     }
     const bool ok = m_query.exec();
-    if (m_timeout > 0 && m_conn.dialect().isPostgres() && !m_conn.inTransaction()) {
+    if (m_timeout > 0 && m_conn.dialect().isPostgres() && (ok || !m_conn.inTransaction())) {
         QSqlQuery t(m_conn.db());
         t.exec(QStringLiteral("set statement_timeout = 0"));
     }

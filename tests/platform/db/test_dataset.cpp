@@ -1,5 +1,6 @@
 #include "dbfixture.h"
 
+#include "platform/db/command.h"
 #include "platform/db/dberror.h"
 
 #include <QDir>
@@ -354,6 +355,19 @@ TEST_P(DataSetTest, FailedStatementInSavepointLetsTheTransactionGoOn) {
     conn().commit();
     EXPECT_EQ(dbValue(QStringLiteral("select Qty from tst_Item where ItemNO = 'S01'")).toInt(), 8);
     EXPECT_EQ(count(*this), 5);
+}
+
+TEST_P(DataSetTest, StatementTimeoutEndsWithItsStatementInsideACommittedTransaction) {
+    conn().begin();
+    db::Command withParams(conn(), QStringLiteral("update tst_Item set Qty = Qty where Qty >= :Q"));
+    withParams.setTimeout(5);
+    withParams.bind(QStringLiteral("Q"), 0).exec();
+    db::Command plain(conn(), QStringLiteral("update tst_Item set Qty = Qty"));
+    plain.setTimeout(5);
+    plain.exec();
+    conn().commit();
+    if (GetParam() == db::DbKind::PostgreSQL)
+        EXPECT_EQ(conn().scalar(QStringLiteral("show statement_timeout")).toString(), QStringLiteral("0"));
 }
 
 TEST_P(DataSetTest, IdentityColumnIsReadBackAfterInsert) {
