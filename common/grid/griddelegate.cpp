@@ -52,6 +52,10 @@ QVariant storedValue(const DataGrid* grid, const QModelIndex& index) {
     return ds->value(index.row(), f);
 }
 
+// What setEditorData put into a date or choice editor: leaving the editor unchanged writes nothing,
+// so an empty date does not become today and a code outside the list is not cleared.
+const char* const kShownAtStart = "tavuShownAtStart";
+
 bool sameStored(const QVariant& a, const QVariant& b) {
     if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
     return a.toString().trimmed().compare(b.toString().trimmed(), Qt::CaseInsensitive) == 0;
@@ -106,6 +110,7 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
         for (int i = 0; i < cb->count(); ++i)
             if (sameStored(cb->itemData(i), v)) found = i;
         cb->setCurrentIndex(found);
+        cb->setProperty(kShownAtStart, found);
         return;
     }
     if (auto* de = qobject_cast<QDateTimeEdit*>(editor)) {
@@ -113,6 +118,7 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
             de->setDate(v.toDate().isValid() ? v.toDate() : QDate::currentDate());
         else
             de->setDateTime(v.toDateTime().isValid() ? v.toDateTime() : QDateTime::currentDateTime());
+        de->setProperty(kShownAtStart, de->dateTime());
         return;
     }
     if (m_grid->isMoneyField(m_grid->columnField(index.column()))) {
@@ -133,8 +139,14 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         return;
     }
     if (auto* cb = qobject_cast<QComboBox*>(editor)) {
+        const QVariant start = cb->property(kShownAtStart);
+        if (start.isValid() && start.toInt() == cb->currentIndex()) return;
         model->setData(index, cb->currentIndex() < 0 ? QVariant() : cb->currentData(), Qt::EditRole);
         return;
+    }
+    if (auto* de = qobject_cast<QDateTimeEdit*>(editor)) {
+        const QVariant start = de->property(kShownAtStart);
+        if (start.isValid() && start.toDateTime() == de->dateTime()) return;
     }
     if (auto* de = qobject_cast<QDateEdit*>(editor)) {
         model->setData(index, de->date(), Qt::EditRole);

@@ -88,6 +88,28 @@ TEST_P(GridTest, DateAndLookUpEditorsWriteTheStoredValue) {
     EXPECT_EQ(column(QStringLiteral("select NewCLassID from bs_Class")), QStringList{"F"});
 }
 
+TEST_P(GridTest, EditorsLeftUntouchedKeepAnEmptyDateAndACodeOutsideTheList) {
+    conn().exec(QStringLiteral("update bs_Class set InDate = null, NewCLassID = 'X'"));
+    ds->open();
+    QWidget parent;
+    auto* date = openEditor<QDateEdit>(2, &parent);
+    ASSERT_NE(date, nullptr);
+    grid->itemDelegate()->setModelData(date, grid->model(), grid->model()->index(0, 2));
+    auto* combo = openEditor<QComboBox>(3, &parent);
+    ASSERT_NE(combo, nullptr);
+    grid->itemDelegate()->setModelData(combo, grid->model(), grid->model()->index(0, 3));
+    ds->post();
+    EXPECT_TRUE(ds->value(QStringLiteral("InDate")).isNull());
+    EXPECT_EQ(ds->value(QStringLiteral("NewCLassID")).toString(), QStringLiteral("X"));
+    EXPECT_FALSE(ds->hasPendingChanges());
+
+    // a date the user does pick is written
+    date = openEditor<QDateEdit>(2, &parent);
+    date->setDate(QDate(2008, 9, 1));
+    grid->itemDelegate()->setModelData(date, grid->model(), grid->model()->index(0, 2));
+    EXPECT_EQ(ds->value(QStringLiteral("InDate")).toDate(), QDate(2008, 9, 1));
+}
+
 TEST_P(GridTest, RowThatItsCheckRefusesKeepsTheCursor) {
     ds->beforePost = [](db::DataSet& d) {
         if (d.value(QStringLiteral("ClassName")).toString().isEmpty()) throw db::AbortPost();
