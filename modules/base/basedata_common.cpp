@@ -174,6 +174,13 @@ bool refuseWhilePending(db::DataSet* ds) {
     return true;
 }
 
+bool lockTreeWhilePending(TMBFM_TreeBaseInfo* window) {
+    db::DataSet* ds = window->adoMain;
+    const bool locked = ds && ds->isOpen() && (ds->isEditing() || ds->hasPendingChanges());
+    if (locked) window->TreeView1->setEnabled(false);
+    return locked;
+}
+
 bool isUserDepart(db::Connection& conn, const QString& departTable, const QString& departNo) {
     if (departNo.isEmpty()) return false;
     const DeptRightsFilter rights = DepartRightsSQL(false);

@@ -81,6 +81,11 @@ bool saveMainDataSet(TMBFM_BaseInfo* window, db::DataSet* ds, const SaveSpec& sp
 // which re-reads the list, is refused with a message so that nothing typed is lost.
 bool refuseWhilePending(db::DataSet* ds);
 
+// Keeps the tree of a tree window locked while its main data set is edited or holds changes that are
+// not yet saved (a row left after editing): choosing another node re-reads the list and would drop
+// them. True when the tree is locked, so that the window locks its own list filters as well.
+bool lockTreeWhilePending(TMBFM_TreeBaseInfo* window);
+
 // True when the department exists in the department table and the logged-in user may see it.
 bool isUserDepart(db::Connection& conn, const QString& departTable, const QString& departNo);
 

@@ -140,7 +140,8 @@ Tfmbs_Class::Tfmbs_Class(const ClassWindowNames& names, QWidget* parent)
     });
     connect(chkOnlyAtSchool, &QCheckBox::toggled, this, [this] {
         guarded([this] {
-            if (TreeView1->currentItem() && !adoMain->isEditing()) TreeView1Change(TreeView1->currentItem());
+            if (TreeView1->currentItem() && !adoMain->isEditing() && !adoMain->hasPendingChanges())
+                TreeView1Change(TreeView1->currentItem());
         });
     });
     // The head counts of the current class, and the user's class defaults.
@@ -335,7 +336,7 @@ void Tfmbs_Class::TreeView1Change(QTreeWidgetItem* node) {
 }
 
 void Tfmbs_Class::refreshByYear() {
-    if (adoMain->isEditing()) return;
+    if (adoMain->isEditing() || adoMain->hasPendingChanges()) return;
     const DeptRightsFilter rights = DepartRightsSQL(false);
     QString sql = baseQuery() + QStringLiteral(" and (IsGraduated=0 or  IsGraduated is Null) ");
     adoMain->close();
@@ -368,7 +369,7 @@ void Tfmbs_Class::btnSetBtnsClick() {
     TMBFM_TreeBaseInfo::btnSetBtnsClick();
     const bool browsing = !adoMain->isEditing();
     showGridFor(!browsing, DBGridEhMain, wwDBGridMain);
-    chkOnlyAtSchool->setEnabled(browsing);
+    chkOnlyAtSchool->setEnabled(!lockTreeWhilePending(this));
     btnProp->setEnabled(browsing);
 }
 

@@ -158,6 +158,7 @@ void Tfmbs_Major::TreeView1Change(QTreeWidgetItem* node) {
 
 void Tfmbs_Major::btnSetBtnsClick() {
     TMBFM_TreeBaseInfo::btnSetBtnsClick();
+    lockTreeWhilePending(this);
     applyColumnRules();
     // A department without majors takes no new ones.
     if (m_onDepart && !m_hasMajor) btnNew->setEnabled(false);

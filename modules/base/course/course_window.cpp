@@ -90,6 +90,11 @@ void Tfmbs_Course::TreeView1Change(QTreeWidgetItem* node) {
     btnSetBtns->click();
 }
 
+void Tfmbs_Course::btnSetBtnsClick() {
+    TMBFM_TreeBaseInfo::btnSetBtnsClick();
+    lockTreeWhilePending(this);
+}
+
 QString Tfmbs_Course::checkRow(db::DataSet& ds, int row, bool inserting) {
     const QString code = rowText(ds, row, QStringLiteral("CourseNO"));
     if (code.isEmpty() || rowText(ds, row, QStringLiteral("CourseName")).isEmpty())

@@ -27,6 +27,7 @@ protected:
     void btnSaveClick() override;
     void btnDeleteClick() override;
     void TreeView1Change(QTreeWidgetItem* node) override;
+    void btnSetBtnsClick() override;
 
 private:
     QString checkRow(db::DataSet& ds, int row, bool inserting);

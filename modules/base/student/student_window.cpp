@@ -374,7 +374,7 @@ void Tfmbs_Student::btnSetBtnsClick() {
     TMBFM_TreeBaseInfo::btnSetBtnsClick();
     const bool editing = adoMain->isEditing();
     showGridFor(editing, DBGridEhMain, wwDBGridMain);
-    edtBiYeFilter->setEnabled(!editing);
+    edtBiYeFilter->setEnabled(!lockTreeWhilePending(this));
     btnProp->setEnabled(true);
 }
 

@@ -113,6 +113,7 @@ void Tfmbs_Teacher::TreeView1Change(QTreeWidgetItem* node) {
 
 void Tfmbs_Teacher::btnSetBtnsClick() {
     TMBFM_TreeBaseInfo::btnSetBtnsClick();
+    lockTreeWhilePending(this);
     showGridFor(adoMain->isEditing(), DBGridEhMain, wwDBGridMain);
 }
 

@@ -247,6 +247,28 @@ TEST_P(StudentWindowTest, RefusedSaveComesBackFromTheUndoCopy) {
     EXPECT_EQ(columnTexts(QStringLiteral("姓名")).value(0), QStringLiteral("张三改"));
 }
 
+TEST_P(StudentWindowTest, EditsLeftPendingSurviveTheTreeAndClassFilter) {
+    ASSERT_NE(open(), nullptr);
+    choose(QStringLiteral("C1"));
+    click("btnEdit");
+    type(QStringLiteral("姓名"), QStringLiteral("张三改"));
+    // Leaving the row posts it; the change waits in the batch and the window browses.
+    editGrid()->setCurrentIndex(editGrid()->model()->index(1, column(editGrid(), QStringLiteral("姓名"))));
+    ASSERT_FALSE(child<QToolButton>("btnSave")->isEnabled());
+    // The tree and the class filter, which re-read the list, stay locked until the batch is
+    // saved or cancelled.
+    EXPECT_FALSE(tree()->isEnabled());
+    EXPECT_FALSE(child<QComboBox>("edtBiYeFilter")->isEnabled());
+    click("btnEdit");
+    prompts->clear();
+    click("btnSave");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    EXPECT_EQ(text(QStringLiteral("select StudentName from bs_Student where StudentNO='C101'")),
+              QStringLiteral("张三改"));
+    EXPECT_TRUE(tree()->isEnabled());
+    EXPECT_TRUE(child<QComboBox>("edtBiYeFilter")->isEnabled());
+}
+
 TEST_P(StudentWindowTest, DeleteRemovesTheStudentAndItsRows) {
     addStatusRow(conn(), QStringLiteral("C102"));
     ASSERT_NE(open(), nullptr);
