@@ -366,8 +366,9 @@ TEST_P(DataSetTest, StatementTimeoutEndsWithItsStatementInsideACommittedTransact
     plain.setTimeout(5);
     plain.exec();
     conn().commit();
-    if (GetParam() == db::DbKind::PostgreSQL)
+    if (GetParam() == db::DbKind::PostgreSQL) {
         EXPECT_EQ(conn().scalar(QStringLiteral("show statement_timeout")).toString(), QStringLiteral("0"));
+    }
 }
 
 TEST_P(DataSetTest, IdentityColumnIsReadBackAfterInsert) {
