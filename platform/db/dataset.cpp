@@ -640,7 +640,8 @@ void DataSet::rebuildView() {
     for (const QString& p : m_sortSpec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList words = p.simplified().split(QLatin1Char(' '));
         const int c = fieldIndex(words[0]);
-        if (c < 0) throw DbError(QStringLiteral("排序字段 %1 无效").arg(words[0]));
+        // setSort() checks the fields; a field gone after the statement changed no longer sorts.
+        if (c < 0) continue;
         const bool desc =
             words.size() == 2 && words[1].compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
         keys.push_back({c, desc});

@@ -411,6 +411,17 @@ TEST_P(DataSetTest, CancelUpdatesRestoresRowsAndEmptyBatchDoesNothing) {
     EXPECT_EQ(picture(*ds), before);
 }
 
+TEST_P(DataSetTest, ReopenWithAnotherStatementDropsASortFieldThatIsGone) {
+    auto ds = openItems();
+    ds->setSort(QStringLiteral("Qty desc"));
+    ds->close();
+    ds->setCommandText(QStringLiteral("select ItemNO, ItemName from tst_Item"));
+    ds->open(); // the old sort field is not in the new statement: the rows still open
+    EXPECT_TRUE(ds->isBrowsing());
+    EXPECT_GT(ds->rowCount(), 0);
+    EXPECT_EQ(ds->recNo(), 0);
+}
+
 TEST_P(DataSetTest, LocateFilterSortAndNavigation) {
     auto ds = openItems();
     int scrolls = 0;
