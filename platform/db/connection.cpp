@@ -1,4 +1,5 @@
 #include "platform/db/connection.h"
+#include "platform/db/transaction.h"
 
 #include "platform/db/command.h"
 #include "platform/db/dberror.h"
@@ -153,32 +154,16 @@ void Connection::rollbackToSavepoint(const QString& name)
     exec(QStringLiteral("rollback to savepoint ") + m_dialect.quoteIdentifier(name));
 }
 
+QString Connection::nextSavepointName()
+{
+    return QStringLiteral("tavu_sp%1").arg(++m_savepointSerial);
+}
+
 void Connection::inTransactionScope(const std::function<void()>& fn)
 {
-    if (!m_inTransaction) {
-        begin();
-        try {
-            fn();
-            commit();
-        } catch (...) {
-            rollback();
-            throw;
-        }
-        return;
-    }
-    const QString sp = QStringLiteral("tavu_sp%1").arg(++m_savepointSerial);
-    savepoint(sp);
-    try {
-        fn();
-        releaseSavepoint(sp);
-    } catch (...) {
-        try {
-            rollbackToSavepoint(sp);
-            releaseSavepoint(sp);
-        } catch (...) {
-        }
-        throw;
-    }
+    Transaction tx(*this);
+    fn();
+    tx.commit();
 }
 
 bool Connection::tryInSavepoint(const std::function<void()>& fn)
@@ -191,7 +176,7 @@ bool Connection::tryInSavepoint(const std::function<void()>& fn)
             return false;
         }
     }
-    const QString sp = QStringLiteral("tavu_sp%1").arg(++m_savepointSerial);
+    const QString sp = nextSavepointName();
     savepoint(sp);
     try {
         fn();

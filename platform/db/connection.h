@@ -56,8 +56,11 @@ public:
     void releaseSavepoint(const QString& name);
     void rollbackToSavepoint(const QString& name);
 
-    // Runs fn; on any exception rolls back what fn did (a savepoint inside a transaction, the whole
-    // transaction started here otherwise) and rethrows. Commits a transaction it started itself.
+    // A savepoint name not used before on this connection.
+    QString nextSavepointName();
+
+    // Runs fn in a db::Transaction: on any exception rolls back what fn did (a savepoint inside a
+    // transaction, the whole transaction started here otherwise) and rethrows; commits otherwise.
     void inTransactionScope(const std::function<void()>& fn);
     // Runs a statement that may fail without aborting the surrounding transaction; true on success.
     bool tryInSavepoint(const std::function<void()>& fn);
