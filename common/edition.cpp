@@ -1,7 +1,7 @@
 #include "common/edition.h"
 
-#include "common/ini.h"
-#include "common/paths.h"
+#include "platform/settings/ini.h"
+#include "platform/settings/paths.h"
 
 namespace tavu {
 

@@ -16,9 +16,4 @@ bool gCheckFailed = false;
 bool gErrShown = false;
 int gSaveRecNo = -1;
 
-bool isAdminUser(const QString& userCode)
-{
-    return userCode.trimmed().compare(QStringLiteral("admin"), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace tavu

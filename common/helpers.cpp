@@ -1,9 +1,9 @@
 #include "common/helpers.h"
 
 #include "common/globals.h"
-#include "common/ini.h"
+#include "platform/settings/ini.h"
 #include "common/msg.h"
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 #include "platform/db/connection.h"
 
 #include <QAudioDevice>

@@ -1,7 +1,7 @@
 #include "main/face.h"
 
 #include "common/helpers.h"
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

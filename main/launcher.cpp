@@ -2,7 +2,7 @@
 
 #include "common/globals.h"
 #include "common/msg.h"
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 #include "platform/db/dberror.h"
 #include "platform/rights/rights.h"
 

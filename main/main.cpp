@@ -2,7 +2,7 @@
 // and then the main window.
 #include "common/helpers.h"
 #include "common/msg.h"
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 #include "main/datamod.h"
 #include "main/face.h"
 #include "main/login.h"

@@ -1,8 +1,8 @@
 #include "main/tips.h"
 
 #include "common/helpers.h"
-#include "common/ini.h"
-#include "common/paths.h"
+#include "platform/settings/ini.h"
+#include "platform/settings/paths.h"
 #include "main/face.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "schema/schema.h"
 
-#include "common/ini.h"
-#include "common/paths.h"
+#include "platform/settings/ini.h"
+#include "platform/settings/paths.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"

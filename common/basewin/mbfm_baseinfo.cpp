@@ -5,7 +5,7 @@
 #include "common/helpers.h"
 #include "common/log.h"
 #include "common/msg.h"
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 #include "platform/db/dataset.h"
 #include "platform/rights/rights.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/grid/griddelegate.h"
 #include "common/grid/gridfind.h"
-#include "common/ini.h"
+#include "platform/settings/ini.h"
 #include "common/msg.h"
 #include "platform/db/dataset.h"
 

@@ -1,6 +1,6 @@
 #include "common/report/photo.h"
 
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 
 #include <QFileInfo>
 

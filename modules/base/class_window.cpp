@@ -3,7 +3,7 @@
 #include "common/depttree.h"
 #include "common/grid/datagrid.h"
 #include "common/helpers.h"
-#include "common/ini.h"
+#include "platform/settings/ini.h"
 #include "common/msg.h"
 #include "modules/base/basedata_common.h"
 #include "modules/base/headcount/countinfo_dialog.h"

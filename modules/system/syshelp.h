@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/msg.h"
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

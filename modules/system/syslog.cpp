@@ -4,7 +4,7 @@
 #include "common/grid/datagrid.h"
 #include "common/helpers.h"
 #include "common/msg.h"
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 #include "platform/connection/connlib.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"

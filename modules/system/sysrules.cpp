@@ -1,7 +1,7 @@
 #include "modules/system/sysrules.h"
 
 #include "common/globals.h"
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"

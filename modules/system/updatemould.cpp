@@ -1,7 +1,7 @@
 #include "modules/system/updatemould.h"
 
 #include "common/msg.h"
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 #include "modules/system/sysrules.h"
 
 #include <QFile>

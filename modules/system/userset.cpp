@@ -2,9 +2,9 @@
 
 #include "common/globals.h"
 #include "common/helpers.h"
-#include "common/ini.h"
+#include "platform/settings/ini.h"
 #include "common/msg.h"
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 #include "modules/system/syshelp.h"
 #include "modules/system/syswidgets.h"
 

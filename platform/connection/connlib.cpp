@@ -1,7 +1,7 @@
 #include "platform/connection/connlib.h"
 
-#include "common/ini.h"
-#include "common/paths.h"
+#include "platform/settings/ini.h"
+#include "platform/settings/paths.h"
 #include "platform/db/dberror.h"
 
 #include <QFileInfo>

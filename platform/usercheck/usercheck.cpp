@@ -1,6 +1,6 @@
 #include "platform/usercheck/usercheck.h"
 
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 #include "platform/connection/connlib.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"

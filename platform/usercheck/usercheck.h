@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/globals.h"
+#include "platform/records.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // The login window: refusals, the fourth press, the files it writes, the remembered choices.
 #include "common/globals.h"
 #include "common/helpers.h"
-#include "common/ini.h"
-#include "common/paths.h"
+#include "platform/settings/ini.h"
+#include "platform/settings/paths.h"
 #include "main/login.h"
 #include "main/mainwin.h"
 #include "tests/main/programfixture.h"

@@ -3,7 +3,7 @@
 #include "common/edition.h"
 #include "common/globals.h"
 #include "common/helpers.h"
-#include "common/ini.h"
+#include "platform/settings/ini.h"
 #include "common/log.h"
 #include "main/login.h"
 #include "main/mainwin.h"

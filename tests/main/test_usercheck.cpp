@@ -1,5 +1,5 @@
 // The user check at login: codes, passwords, disabled users, unsafe codes.
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 #include "platform/connection/connlib.h"
 #include "platform/usercheck/usercheck.h"
 #include "tests/main/programfixture.h"

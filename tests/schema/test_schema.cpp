@@ -1,5 +1,5 @@
 // The portable schema: creation with seed rows, re-runs, upgrade steps, and the databases it refuses.
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"

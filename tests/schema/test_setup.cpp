@@ -1,5 +1,5 @@
 // First run of a file installation: settings files and SQLite databases made once, never overwritten.
-#include "common/ini.h"
+#include "platform/settings/ini.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 #include "schema/schema.h"

@@ -2,7 +2,7 @@
 
 #include "common/globals.h"
 #include "common/helpers.h"
-#include "common/ini.h"
+#include "platform/settings/ini.h"
 #include "common/msg.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"

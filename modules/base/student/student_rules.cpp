@@ -1,7 +1,7 @@
 #include "modules/base/student/student_rules.h"
 
 #include "common/depttree.h"
-#include "common/ini.h"
+#include "platform/settings/ini.h"
 #include "modules/base/basedata_common.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"

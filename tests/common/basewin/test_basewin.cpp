@@ -3,7 +3,7 @@
 #include "common/basewin/mbfm_treebaseinfo.h"
 #include "common/depttree.h"
 #include "common/grid/datagrid.h"
-#include "common/ini.h"
+#include "platform/settings/ini.h"
 
 #include <QCheckBox>
 #include <QFile>

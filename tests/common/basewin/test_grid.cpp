@@ -2,7 +2,7 @@
 
 #include "common/grid/datagrid.h"
 #include "common/grid/gridfind.h"
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,8 +1,8 @@
 // Database kind, server time, folders, settings files and the small text and file helpers.
 #include "common/globals.h"
 #include "common/helpers.h"
-#include "common/ini.h"
-#include "common/paths.h"
+#include "platform/settings/ini.h"
+#include "platform/settings/paths.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testdb.h"
 

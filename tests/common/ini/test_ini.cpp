@@ -1,5 +1,5 @@
 // Settings files: Windows profile rules, encodings, and writers that never create a file.
-#include "common/ini.h"
+#include "platform/settings/ini.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The report engine: band layout into the page model, text fitting, photos and PDF output.
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 #include "common/report/bandreport.h"
 #include "common/report/pagemodel.h"
 #include "common/report/photo.h"

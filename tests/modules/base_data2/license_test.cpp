@@ -1,6 +1,6 @@
 // The student ID card: texts, frame, photos, columns and pages of the page model, and its PDF text.
 
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 #include "common/report/reportoutput.h"
 #include "modules/base/license/license_dialog.h"
 #include "tests/modules/base_data2/prandelfixture.h"

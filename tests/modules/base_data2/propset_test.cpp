@@ -3,7 +3,7 @@
 
 #include "common/globals.h"
 #include "common/helpers.h"
-#include "common/ini.h"
+#include "platform/settings/ini.h"
 #include "modules/base/settings/propset_dialog.h"
 #include "tests/modules/base_data2/prandelfixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "common/globals.h"
 #include "common/helpers.h"
-#include "common/ini.h"
+#include "platform/settings/ini.h"
 #include "platform/db/connection.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "tests/modules/base_student/studentfixture.h"
 
 #include "common/helpers.h"
-#include "common/ini.h"
+#include "platform/settings/ini.h"
 #include "platform/db/connection.h"
 #include "schema/schema.h"
 

@@ -1,7 +1,7 @@
 // The rules of the students window: settings, hide filter, list statements, numbers, titles.
 
 #include "common/depttree.h"
-#include "common/ini.h"
+#include "platform/settings/ini.h"
 #include "modules/base/student/student_rules.h"
 
 #include <QFile>

@@ -5,9 +5,9 @@
 
 #include "common/globals.h"
 #include "common/helpers.h"
-#include "common/ini.h"
+#include "platform/settings/ini.h"
 #include "common/moduleentry.h"
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 #include "platform/connection/connlib.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"

@@ -1,6 +1,6 @@
-#include "common/ini.h"
+#include "platform/settings/ini.h"
 
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "common/paths.h"
+#include "platform/settings/paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,0 +1,136 @@
+#include "common/core/fieldrules.h"
+
+#include "platform/db/dataset.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace tavu::core {
+
+namespace {
+
+bool isDateValue(const QVariant& v) {
+    const int type = v.metaType().id();
+    if (type == QMetaType::QDate) return v.toDate().isValid();
+    if (type == QMetaType::QDateTime) return v.toDateTime().isValid();
+    const QString s = v.toString().trimmed();
+    if (s.size() >= 10 && QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd")).isValid()) {
+        if (s.size() == 10) return true;
+        return QDateTime::fromString(s, Qt::ISODate).isValid() ||
+               QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
+    }
+    return false;
+}
+
+bool isWholeNumber(const QVariant& v) {
+    bool ok = false;
+    const qlonglong n = v.toString().trimmed().toLongLong(&ok);
+    return ok && n >= -2147483648LL && n <= 2147483647LL;
+}
+
+bool isNumber(const QVariant& v, int scale) {
+    const QString s = v.toString().trimmed();
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return false;
+    if (scale < 0) return true;
+    const int dot = s.indexOf(QLatin1Char('.'));
+    if (dot < 0) return true;
+    QString decimals = s.mid(dot + 1);
+    while (decimals.endsWith(QLatin1Char('0')))
+        decimals.chop(1);
+    return decimals.size() <= scale;
+}
+
+} // namespace
+
+bool isEmptyValue(const QVariant& v) {
+    return v.isNull() || !v.isValid() || v.toString().trimmed().isEmpty();
+}
+
+bool isSafeCode(const QString& code) {
+    const QString c = code.trimmed();
+    if (c.isEmpty() || c.contains(QLatin1Char('/')) || c.contains(QLatin1Char('\\')) ||
+        c.contains(QLatin1String("..")))
+        return false;
+    for (const QChar ch : c)
+        if (ch.category() == QChar::Other_Control) return false;
+    return true;
+}
+
+Refusal checkValue(const ColumnDesc& c, const QVariant& v) {
+    if (isEmptyValue(v)) return {};
+    switch (c.kind) {
+    case ColumnKind::Code: {
+        const QString text = v.toString().trimmed();
+        if (!isSafeCode(text))
+            return refuse(QStringLiteral("[%1]中不可含有“/”、“\\”、“..”或控制字符！\n错误的代码:%2")
+                              .arg(c.caption, text.simplified()));
+        if (c.length > 0 && text.size() > c.length)
+            return refuse(QStringLiteral("[%1]最长只能有%2个字符！\n过长的内容:%3").arg(c.caption).arg(c.length).arg(text));
+        return {};
+    }
+    case ColumnKind::Text: {
+        const QString text = v.toString();
+        if (c.length > 0 && text.size() > c.length)
+            return refuse(QStringLiteral("[%1]最长只能有%2个字符！\n过长的内容:%3").arg(c.caption).arg(c.length).arg(text));
+        return {};
+    }
+    case ColumnKind::Integer:
+    case ColumnKind::Identity:
+        if (!isWholeNumber(v))
+            return refuse(QStringLiteral("[%1]必须是整数！\n错误的内容:%2").arg(c.caption, v.toString()));
+        return {};
+    case ColumnKind::Real:
+        if (!isNumber(v, -1))
+            return refuse(QStringLiteral("[%1]必须是数字！\n错误的内容:%2").arg(c.caption, v.toString()));
+        return {};
+    case ColumnKind::Decimal:
+        if (!isNumber(v, c.length))
+            return refuse(QStringLiteral("[%1]必须是最多%2位小数的数字！\n错误的内容:%3")
+                              .arg(c.caption)
+                              .arg(c.length)
+                              .arg(v.toString()));
+        return {};
+    case ColumnKind::Money:
+        if (!isNumber(v, 2))
+            return refuse(QStringLiteral("[%1]必须是最多2位小数的金额！\n错误的内容:%2").arg(c.caption, v.toString()));
+        return {};
+    case ColumnKind::Date:
+    case ColumnKind::DateTime:
+        if (!isDateValue(v))
+            return refuse(QStringLiteral("[%1]不是有效的日期！\n错误的内容:%2").arg(c.caption, v.toString()));
+        return {};
+    case ColumnKind::Memo:
+    case ColumnKind::Blob:
+        return {};
+    }
+    return {};
+}
+
+Refusal checkRequired(const TableDesc& table, const db::DataSet& ds, int row) {
+    for (const ColumnDesc& c : table.columns) {
+        if (!c.has(Required) || c.kind == ColumnKind::Identity) continue;
+        const int col = ds.fieldIndex(c.name);
+        if (col < 0) continue;
+        if (isEmptyValue(ds.value(row, col)))
+            return refuse(QStringLiteral("[%1]不可为空！").arg(c.caption), row, c.name);
+    }
+    return {};
+}
+
+Refusal checkFields(const TableDesc& table, const db::DataSet& ds, int row) {
+    for (const ColumnDesc& c : table.columns) {
+        const int col = ds.fieldIndex(c.name);
+        if (col < 0) continue;
+        Refusal r = checkValue(c, ds.value(row, col));
+        if (r) {
+            r.row = row;
+            r.column = c.name;
+            return r;
+        }
+    }
+    return {};
+}
+
+} // namespace tavu::core

@@ -1,0 +1,34 @@
+#pragma once
+
+// The field rules every described column brings along, whatever window writes it: required values,
+// lengths, safe codes, whole numbers, numbers and dates.
+
+#include "common/core/refusal.h"
+#include "common/core/tabledesc.h"
+
+#include <QVariant>
+
+namespace tavu::db {
+class DataSet;
+}
+
+namespace tavu::core {
+
+// True when the value counts as empty (null, or only blanks).
+bool isEmptyValue(const QVariant& v);
+
+// The fault of one value against its column ("" text when it may be stored). Empty values pass here;
+// required columns are checked by checkRequired().
+Refusal checkValue(const ColumnDesc& column, const QVariant& value);
+
+// The first required column of the table that the row leaves empty.
+Refusal checkRequired(const TableDesc& table, const db::DataSet& ds, int row);
+
+// The first fault of a row of the data set against the described columns it holds (view row).
+Refusal checkFields(const TableDesc& table, const db::DataSet& ds, int row);
+
+// True when a code may be stored: not empty after trimming, no "/", "\\", ".." or control characters
+// (codes become parts of file names, for example of photos).
+bool isSafeCode(const QString& code);
+
+} // namespace tavu::core

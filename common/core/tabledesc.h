@@ -1,0 +1,80 @@
+#pragma once
+
+// The application's description of each database table, written once: its columns with caption,
+// kind, length and flags, its key and the database it lives in. Grid columns, the field rules of a
+// row and the save of every maintenance window are driven by it; a test holds every description
+// against the live schema of both database kinds.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace tavu::core {
+
+enum class ColumnKind {
+    Code,     // case-insensitive code or key text, stored trimmed, no path separators or control characters
+    Text,     // text of a given length
+    Memo,     // text without limit
+    Integer,  // whole number
+    Real,     // floating-point number
+    Decimal,  // exact number with a scale (length = digits after the point)
+    Money,    // exact amount in fen
+    Date,     // date
+    DateTime, // date and time
+    Blob,     // binary data
+    Identity, // whole number given by the database
+};
+
+enum ColumnFlag : unsigned {
+    Required = 1u, // must not be empty (key columns always are)
+    ReadOnly = 2u, // shown, never typed into
+    Masked = 4u,   // a secret: masked in grids, left out of exports and undo copies in the clear
+    Check = 8u,    // a yes/no value 1/0 shown as a check box
+    Upper = 16u,   // a code stored in capitals
+};
+
+// Which database holds a table: the account database of the school, or the common system database.
+enum class TableHome { Account, System };
+
+struct ColumnDesc {
+    QString name;
+    QString caption;
+    ColumnKind kind = ColumnKind::Text;
+    int length = 0; // Code/Text: longest text; Decimal: digits after the point; otherwise 0
+    unsigned flags = 0;
+
+    bool has(ColumnFlag f) const { return (flags & f) != 0; }
+    bool isTextual() const { return kind == ColumnKind::Code || kind == ColumnKind::Text || kind == ColumnKind::Memo; }
+    bool isNumeric() const {
+        return kind == ColumnKind::Integer || kind == ColumnKind::Real || kind == ColumnKind::Decimal ||
+               kind == ColumnKind::Money || kind == ColumnKind::Identity;
+    }
+    bool isDate() const { return kind == ColumnKind::Date || kind == ColumnKind::DateTime; }
+};
+
+struct TableDesc {
+    QString name;
+    TableHome home = TableHome::Account;
+    QStringList key;
+    QVector<ColumnDesc> columns;
+
+    // The column of this name (letter case ignored); null when the table has none.
+    const ColumnDesc* column(const QString& name) const;
+    bool isKey(const QString& column) const;
+    // Codes: stored trimmed (the key columns and every Code column).
+    QStringList codeColumns() const;
+    QStringList maskedColumns() const;
+    // The column the database numbers; empty when there is none.
+    QString identityColumn() const;
+    // The caption of a column, or its name when the table does not describe it.
+    QString captionOf(const QString& column) const;
+};
+
+// The description of a table (letter case of the name ignored); null when none is written.
+const TableDesc* findTable(const QString& name);
+// The same; throws db::DbError when the table has no description.
+const TableDesc& table(const QString& name);
+// Every description, in schema order.
+const QVector<TableDesc>& allTables();
+
+} // namespace tavu::core

@@ -1,0 +1,379 @@
+// The descriptions of the tables of the account and system databases, in schema order. One line a
+// column: name, caption, kind, length (texts: characters; decimals: digits after the point), flags.
+
+#include "common/core/tabledesc.h"
+
+namespace tavu::core {
+
+namespace {
+
+struct ColumnRow {
+    const char* name;
+    const char* caption;
+    ColumnKind kind;
+    int length;
+    unsigned flags;
+};
+
+struct TableRow {
+    const char* name;
+    TableHome home;
+    std::initializer_list<const char*> key;
+    std::initializer_list<ColumnRow> columns;
+};
+
+TableDesc makeTable(const TableRow& row) {
+    TableDesc t;
+    t.name = QString::fromUtf8(row.name);
+    t.home = row.home;
+    for (const char* k : row.key)
+        t.key << QString::fromUtf8(k);
+    for (const ColumnRow& c : row.columns) {
+        ColumnDesc d{QString::fromUtf8(c.name), QString::fromUtf8(c.caption), c.kind, c.length, c.flags};
+        if (t.key.contains(d.name, Qt::CaseInsensitive)) d.flags |= Required;
+        t.columns << d;
+    }
+    return t;
+}
+
+constexpr TableHome Account = TableHome::Account;
+constexpr TableHome System = TableHome::System;
+constexpr ColumnKind Code = ColumnKind::Code;
+constexpr ColumnKind Text = ColumnKind::Text;
+constexpr ColumnKind Memo = ColumnKind::Memo;
+constexpr ColumnKind Integer = ColumnKind::Integer;
+constexpr ColumnKind Real = ColumnKind::Real;
+constexpr ColumnKind Decimal = ColumnKind::Decimal;
+constexpr ColumnKind Money = ColumnKind::Money;
+constexpr ColumnKind Date = ColumnKind::Date;
+constexpr ColumnKind DateTime = ColumnKind::DateTime;
+constexpr ColumnKind Blob = ColumnKind::Blob;
+constexpr ColumnKind Identity = ColumnKind::Identity;
+
+} // namespace
+
+const QVector<TableDesc>& allTables() {
+    static const QVector<TableDesc> tables = [] {
+        const TableRow rows[] = {
+    {"sy_Users", Account, {"UserID"}, {
+        {"UserID", "用户代码", Code, 15, 0},
+        {"RealName", "姓名", Text, 15, 0},
+        {"Password", "密码", Text, 200, Masked},
+        {"FlagList", "权限列表", Text, 50, 0},
+        {"IsEnabled", "启用", Integer, 0, Check},
+        {"NoLimitForDepart", "不受科系访问权约束", Code, 1, 0},
+    }},
+    {"sy_PrgMod", Account, {"PrgModName_EN"}, {
+        {"PrgModName_EN", "功能窗体", Code, 50, 0},
+        {"PrgModName_CN", "功能名称", Text, 50, 0},
+        {"FlagCode", "权限代码", Code, 10, 0},
+        {"ColItemNO", "菜单列号", Integer, 0, 0},
+        {"RowItemNO", "菜单行号", Integer, 0, 0},
+        {"IsHide", "隐藏", Integer, 0, Check},
+        {"SoftType", "版本类别", Code, 10, 0},
+    }},
+    {"sy_UsersFlagList", Account, {"UserID", "PrgModName_EN"}, {
+        {"UserID", "用户代码", Code, 15, 0},
+        {"PrgModName_EN", "功能窗体", Code, 50, 0},
+        {"CanNew", "新增", Integer, 0, Check},
+        {"CanEdit", "修改", Integer, 0, Check},
+        {"CanDelete", "删除", Integer, 0, Check},
+        {"CanBrowse", "浏览", Integer, 0, Check},
+        {"CanSeek", "查询", Integer, 0, Check},
+        {"CanPrint", "打印", Integer, 0, Check},
+        {"CanExport", "导出", Integer, 0, Check},
+        {"CanCheck", "审核", Integer, 0, Check},
+    }},
+    {"sy_UsersFlagInDepart", Account, {"UserID", "DepartNO"}, {
+        {"UserID", "用户代码", Code, 15, 0},
+        {"DepartNO", "科系", Code, 3, 0},
+        {"CanAccess", "允许访问", Integer, 0, Check},
+    }},
+    {"sy_SystemSet", Account, {"SetID"}, {
+        {"SetID", "设置序号", Identity, 0, 0},
+        {"IsVerifyFlag", "启用审核", Integer, 0, Check},
+        {"SchoolName", "学校名称", Text, 50, 0},
+        {"SchoolName_S", "学校简称", Text, 50, 0},
+    }},
+    {"sy_CommConfig", Account, {"ParaCode", "ParaName"}, {
+        {"ParaCode", "参数代码", Code, 50, 0},
+        {"ParaName", "参数名称", Code, 50, 0},
+        {"ParaValue1", "参数值1", Text, 200, 0},
+        {"ParaValue2", "参数值2", Text, 200, 0},
+    }},
+    {"bs_Depart", Account, {"DepartNO"}, {
+        {"DepartNO", "科系", Code, 3, 0},
+        {"DepartName", "名称", Text, 50, 0},
+        {"HasMajor", "是否有专业设置", Integer, 0, Check},
+        {"Remark", "备注", Text, 50, 0},
+    }},
+    {"bs_Major", Account, {"MajorNO"}, {
+        {"MajorNO", "专业代码", Code, 7, 0},
+        {"MajorName", "专业名称", Text, 30, 0},
+        {"DepartNO", "科系", Code, 3, 0},
+        {"StudyYears", "学制(年)", Integer, 0, 0},
+        {"Remark", "备注", Text, 50, 0},
+    }},
+    {"bs_Class", Account, {"ClassNO"}, {
+        {"DepartNO", "科系", Code, 3, 0},
+        {"MajorNO", "专业代码", Code, 7, 0},
+        {"ClassNO", "班级代码", Code, 15, 0},
+        {"ClassName", "班级名称**", Text, 20, 0},
+        {"InDate", "入校时间**", DateTime, 0, 0},
+        {"InYear", "入学年份", Integer, 0, 0},
+        {"StudyYears", "学制(年)", Integer, 0, 0},
+        {"XueLi", "学历名称", Text, 20, 0},
+        {"MasterName", "班主任", Text, 20, 0},
+        {"NewCLassID", "正在招生", Code, 1, 0},
+        {"OutDate", "毕业时间", DateTime, 0, 0},
+        {"IsGraduated", "已毕业否", Integer, 0, Check},
+        {"IsSelected", "选中", Integer, 0, Check},
+        {"IsNewClass", "新班", Integer, 0, Check},
+        {"ManNum", "人数", Integer, 0, 0},
+        {"SumZaiCeMan", "在册人数", Integer, 0, 0},
+        {"SumSuppendMan", "休学人数", Integer, 0, 0},
+        {"SumDropOutMan", "流退人数", Integer, 0, 0},
+        {"SumTurnSchOutMan", "转学(出)人数", Integer, 0, 0},
+        {"SumBorrOutMan", "外出借读人数", Integer, 0, 0},
+    }},
+    {"bs_TableNo", Account, {"TableName"}, {
+        {"TableName", "表名", Code, 50, 0},
+        {"ChangeDate", "变更日期", DateTime, 0, 0},
+        {"NowNo", "当前序号", Integer, 0, 0},
+        {"MaxLength", "序号长度", Integer, 0, 0},
+    }},
+    {"bs_OtherCode", Account, {"TypeID", "Code"}, {
+        {"TypeID", "系统识别码", Code, 10, 0},
+        {"Code", "代码", Code, 2, 0},
+        {"Name", "名称", Text, 20, 0},
+        {"Remark", "备注", Text, 50, 0},
+    }},
+    {"bs_League", Account, {"LeagueNO"}, {
+        {"LeagueNO", "政治面貌", Code, 2, 0},
+        {"LeagueName", "政治面貌名称", Text, 30, 0},
+    }},
+    {"bs_Nation", Account, {"NationNO"}, {
+        {"NationNO", "民族", Code, 2, 0},
+        {"NationName", "民族名称", Text, 20, 0},
+    }},
+    {"bs_Student", Account, {"StudentNO"}, {
+        {"StudentNO", "学号", Code, 15, 0},
+        {"DepartNO", "科系", Code, 3, 0},
+        {"ClassNO", "班级代码", Code, 15, 0},
+        {"SN_NO", "编号", Integer, 0, 0},
+        {"StudentName", "姓名", Text, 15, 0},
+        {"OldName", "曾用名", Text, 15, 0},
+        {"Sex", "性别", Text, 2, 0},
+        {"BirthDay", "出生日期", DateTime, 0, 0},
+        {"BodyID", "身份证号", Code, 18, 0},
+        {"NationNO", "民族", Code, 2, 0},
+        {"Nation", "民族", Text, 20, 0},
+        {"LeagueNO", "政治面貌", Code, 2, 0},
+        {"League", "政治面貌", Text, 30, 0},
+        {"JiGuan", "籍贯", Text, 20, 0},
+        {"HuKou", "户口", Text, 1, 0},
+        {"BodyStatus", "健康状况", Text, 10, 0},
+        {"AiHao", "特长与爱好", Text, 30, 0},
+        {"PhotoFileName", "相片文件", Text, 50, 0},
+        {"Address", "地址", Text, 50, 0},
+        {"ZipCode", "邮编", Text, 6, 0},
+        {"TelNO", "固定电话", Text, 15, 0},
+        {"MobileNO", "移动电话", Text, 15, 0},
+        {"PersonalTelNO", "个人电话", Text, 15, 0},
+        {"EMail", "电子邮箱", Text, 50, 0},
+        {"ParentName", "家长姓名", Text, 15, 0},
+        {"FromSchool", "毕业学校", Text, 50, 0},
+        {"InSumScore", "入学总分", Decimal, 2, 0},
+        {"LodgeCode", "住宿类型", Code, 1, 0},
+        {"RoomNO", "宿舍代码", Code, 10, 0},
+        {"BedNO", "床位号", Integer, 0, 0},
+        {"RoomTelNO", "宿舍电话", Text, 15, 0},
+        {"IsTurnSchoolOut", "转学(转出)", Integer, 0, Check},
+        {"IsSuspend", "休学", Integer, 0, Check},
+        {"IsDropOut", "离退伤亡", Integer, 0, Check},
+        {"IsBorrowSTDOut", "借读(出)", Integer, 0, Check},
+        {"IsBorrowSTDIn", "借读(入)", Integer, 0, Check},
+        {"NotInSCH", "不在校", Text, 1, 0},
+        {"XJUnusual", "学籍异动", Text, 50, 0},
+        {"IsHide", "隐藏", Integer, 0, Check},
+        {"Prise", "奖励", Text, 200, 0},
+        {"Punish", "处罚", Text, 200, 0},
+        {"WebPassWord", "网上查分密码", Text, 15, Masked},
+        {"Remark", "备注", Text, 255, 0},
+        {"POS1", "担任职务1", Text, 50, 0},
+        {"POS1FromDate", "(从...至...)", DateTime, 0, 0},
+        {"POS1EndDate", "职务1结束日期", DateTime, 0, 0},
+        {"POS2", "职务2", Text, 50, 0},
+        {"POS2FromDate", "职务2开始日期", DateTime, 0, 0},
+        {"POS2EndDate", "职务2结束日期", DateTime, 0, 0},
+        {"POS3", "职务3", Text, 50, 0},
+        {"POS3FromDate", "职务3开始日期", DateTime, 0, 0},
+        {"POS3EndDate", "职务3结束日期", DateTime, 0, 0},
+        {"ComputerType", "电脑类型", Text, 20, 0},
+        {"ComputerNO", "电脑编号", Text, 20, 0},
+        {"CPCTrainDate_Dep", "参加系党校培训时间", DateTime, 0, 0},
+        {"CPCTrainScore_Dep", "成绩(系)", Decimal, 0, 0},
+        {"CPCTrainDate_Sch", "参加校党校培训时间", DateTime, 0, 0},
+        {"CPCTrainScore_Sch", "分数(校)", Decimal, 0, 0},
+        {"JoinCPCDate", "入党时间", DateTime, 0, 0},
+        {"TurnSureCPCDate", "转正时间", DateTime, 0, 0},
+        {"JobDirection", "就业去向", Text, 100, 0},
+        {"JobLinkAddress", "通讯录", Text, 100, 0},
+        {"AverageIncome", "家庭人均收入", Decimal, 0, 0},
+        {"PinKunLevel", "贫困等级", Text, 50, 0},
+        {"FamilyRemark", "家庭情况", Text, 250, 0},
+        {"StudyFeeStateY1", "第1学年缴费状态", Text, 50, 0},
+        {"StudyFeeStateY2", "第2学年缴费状态", Text, 50, 0},
+        {"StudyFeeStateY3", "第3学年缴费状态", Text, 50, 0},
+        {"StudyFeeStateY4", "第4学年缴费状态", Text, 50, 0},
+        {"StudyFeeStateY5", "第5学年缴费状态", Text, 50, 0},
+        {"StudyFeeStateY6", "第6学年缴费状态", Text, 50, 0},
+        {"HelpFeeY11", "第1学年助学金1", Decimal, 0, 0},
+        {"HelpFeeY12", "第1学年助学金2", Decimal, 0, 0},
+        {"HelpFeeY21", "第2学年助学金1", Decimal, 0, 0},
+        {"HelpFeeY22", "第2学年助学金2", Decimal, 0, 0},
+        {"HelpFeeY31", "第3学年助学金1", Decimal, 0, 0},
+        {"HelpFeeY32", "第3学年助学金2", Decimal, 0, 0},
+        {"HelpFeeY41", "第4学年助学金1", Decimal, 0, 0},
+        {"HelpFeeY42", "第4学年助学金2", Decimal, 0, 0},
+        {"HelpFeeY51", "第5学年助学金1", Decimal, 0, 0},
+        {"HelpFeeY52", "第5学年助学金2", Decimal, 0, 0},
+        {"HelpFeeY61", "第6学年助学金1", Decimal, 0, 0},
+        {"HelpFeeY62", "第6学年助学金2", Decimal, 0, 0},
+        {"HelpStudyFee11", "第1学年助学费1", Decimal, 0, 0},
+        {"HelpStudyFee12", "第1学年助学费2", Decimal, 0, 0},
+        {"HelpStudyFee21", "第2学年助学费1", Decimal, 0, 0},
+        {"HelpStudyFee22", "第2学年助学费2", Decimal, 0, 0},
+        {"HelpStudyFee31", "第3学年助学费1", Decimal, 0, 0},
+        {"HelpStudyFee32", "第3学年助学费2", Decimal, 0, 0},
+        {"HelpStudyFee41", "第4学年助学费1", Decimal, 0, 0},
+        {"HelpStudyFee42", "第4学年助学费2", Decimal, 0, 0},
+        {"HelpStudyFee51", "第5学年助学费1", Decimal, 0, 0},
+        {"HelpStudyFee52", "第5学年助学费2", Decimal, 0, 0},
+        {"HelpStudyFee61", "第6学年助学费1", Decimal, 0, 0},
+        {"HelpStudyFee62", "第6学年助学费2", Decimal, 0, 0},
+        {"User_Varchar_1", "自定义(字符)1", Text, 250, 0},
+        {"User_Varchar_2", "自定义(字符)2", Text, 250, 0},
+        {"User_Varchar_3", "自定义(字符)3", Text, 250, 0},
+        {"User_Varchar_4", "自定义(字符)4", Text, 250, 0},
+        {"User_Varchar_5", "自定义(字符)5", Text, 250, 0},
+        {"User_Varchar_6", "自定义(字符)6", Text, 250, 0},
+        {"User_Varchar_7", "自定义(字符)7", Text, 250, 0},
+        {"User_Varchar_8", "自定义(字符)8", Text, 250, 0},
+        {"User_Varchar_9", "自定义(字符)9", Text, 250, 0},
+        {"User_Varchar_10", "自定义(字符)10", Text, 250, 0},
+        {"User_Varchar_11", "自定义(字符)11", Text, 250, 0},
+        {"User_Varchar_12", "自定义(字符)12", Text, 250, 0},
+        {"User_Varchar_13", "自定义(字符)13", Text, 250, 0},
+        {"User_Varchar_14", "自定义(字符)14", Text, 250, 0},
+        {"User_Varchar_15", "自定义(字符)15", Text, 250, 0},
+        {"User_Int_1", "自定义(整数)1", Integer, 0, 0},
+        {"User_Int_2", "自定义(整数)2", Integer, 0, 0},
+        {"User_Int_3", "自定义(整数)3", Integer, 0, 0},
+        {"User_Int_4", "自定义(整数)4", Integer, 0, 0},
+        {"User_Int_5", "自定义(整数)5", Integer, 0, 0},
+        {"User_Float_1", "自定义(小数)1", Real, 0, 0},
+        {"User_Float_2", "自定义(小数)2", Real, 0, 0},
+        {"User_Float_3", "自定义(小数)3", Real, 0, 0},
+        {"User_Float_4", "自定义(小数)4", Real, 0, 0},
+        {"User_Float_5", "自定义(小数)5", Real, 0, 0},
+        {"User_Float_6", "自定义(小数)6", Real, 0, 0},
+        {"User_Float_7", "自定义(小数)7", Real, 0, 0},
+        {"User_Float_8", "自定义(小数)8", Real, 0, 0},
+        {"User_Float_9", "自定义(小数)9", Real, 0, 0},
+        {"User_Float_10", "自定义(小数)10", Real, 0, 0},
+        {"User_Date_1", "自定义(日期)1", DateTime, 0, 0},
+        {"User_Date_2", "自定义(日期)2", DateTime, 0, 0},
+        {"User_Date_3", "自定义(日期)3", DateTime, 0, 0},
+        {"User_Date_4", "自定义(日期)4", DateTime, 0, 0},
+        {"User_Date_5", "自定义(日期)5", DateTime, 0, 0},
+        {"User_Date_6", "自定义(日期)6", DateTime, 0, 0},
+        {"User_Date_7", "自定义(日期)7", DateTime, 0, 0},
+        {"User_Date_8", "自定义(日期)8", DateTime, 0, 0},
+        {"User_Date_9", "自定义(日期)9", DateTime, 0, 0},
+        {"User_Date_10", "自定义(日期)10", DateTime, 0, 0},
+    }},
+    {"bs_Teacher", Account, {"TeacherNO"}, {
+        {"TeacherNO", "教师代码**", Code, 10, 0},
+        {"DepartNO", "科系", Code, 3, 0},
+        {"TeacherName", "姓名**", Text, 20, 0},
+        {"Sex", "性别", Text, 2, 0},
+        {"BirthDay", "出生日期", DateTime, 0, 0},
+        {"WorkType", "工作性质", Text, 10, 0},
+        {"MobileNO", "移动电话", Text, 15, 0},
+        {"TelNO", "固定电话", Text, 15, 0},
+        {"EMail", "电子邮箱", Text, 20, 0},
+        {"Address", "地址", Text, 50, 0},
+        {"ZipCode", "邮编", Text, 6, 0},
+        {"WebPassWord", "网上查分密码", Text, 15, Masked},
+        {"AtPOS", "在职否", Integer, 0, Check},
+        {"Remark", "备注", Text, 255, 0},
+    }},
+    {"bs_Course", Account, {"CourseNO"}, {
+        {"CourseNO", "课程代码", Code, 5, 0},
+        {"CourseName", "课程名称", Text, 20, 0},
+        {"DepartNO", "科系", Code, 3, 0},
+        {"DefKCKSType", "默认课程类别", Text, 1, 0},
+        {"CourseTypeID", "课程类别", Text, 1, 0},
+        {"XueFen", "学分", Real, 0, 0},
+        {"CourseTimes", "课时数", Integer, 0, 0},
+        {"Remark", "备注", Text, 50, 0},
+        {"IsSelected", "选中", Integer, 0, Check},
+    }},
+    {"bs_ExamType", Account, {"ExamTypeNO"}, {
+        {"ExamTypeNO", "代码", Code, 5, 0},
+        {"ExamName", "名称", Text, 20, 0},
+        {"IsDefForBYCJ", "毕业成绩默认考试", Integer, 0, Check},
+        {"ScorePercent", "占总评百比分比(%)", Integer, 0, 0},
+        {"SortIndex", "排序优先级", Integer, 0, 0},
+        {"Checked", "已审核", Integer, 0, Check},
+    }},
+    {"bs_ScoreJiDian", Account, {"Score"}, {
+        {"Score", "成绩", Real, 0, 0},
+        {"JiDian", "绩点", Real, 0, 0},
+    }},
+    {"bs_AccInfo", System, {"AccCode"}, {
+        {"SortIndex", "排序优先级", Integer, 0, 0},
+        {"AccCode", "帐套代码", Code, 10, 0},
+        {"AccName", "帐套名称", Text, 50, 0},
+        {"DBName", "数据库名", Text, 50, 0},
+        {"CreateDate", "建立日期", DateTime, 0, 0},
+        {"IsDisplay", "显示", Integer, 0, Check},
+        {"Remark", "备注", Text, 200, 0},
+    }},
+    {"sy_UserLog", System, {"LogID"}, {
+        {"LogID", "日志序号", Identity, 0, 0},
+        {"UserID", "用户代码", Code, 15, 0},
+        {"RealName", "姓名", Text, 15, 0},
+        {"HostName", "主机名", Text, 50, 0},
+        {"HostIP", "主机IP", Text, 30, 0},
+        {"AccCode", "帐套代码", Code, 10, 0},
+        {"MouldNO", "模块代码", Code, 50, 0},
+        {"MouldName", "模块名称", Text, 50, 0},
+        {"LoginTime", "登录时间", DateTime, 0, 0},
+        {"LogOutTime", "退出时间", DateTime, 0, 0},
+        {"PrgVer", "程序版本号", Text, 15, 0},
+        {"PrgType", "程序类别", Text, 10, 0},
+    }},
+    {"sy_DataLog", System, {"RecNO"}, {
+        {"RecNO", "记录号", Identity, 0, 0},
+        {"UserID", "用户代码", Code, 15, 0},
+        {"RealName", "姓名", Text, 15, 0},
+        {"AccCode", "帐套代码", Code, 10, 0},
+        {"MouldNO", "模块代码", Code, 50, 0},
+        {"MouldName", "模块名称", Text, 50, 0},
+        {"OPCode", "操作类别", Code, 10, 0},
+        {"OPTime", "操作时间", DateTime, 0, 0},
+        {"DataKeyCode", "数据主键", Code, 50, 0},
+        {"Remark", "备注", Text, 200, 0},
+    }},
+        };
+        QVector<TableDesc> out;
+        for (const TableRow& r : rows)
+            out << makeTable(r);
+        return out;
+    }();
+    return tables;
+}
+
+} // namespace tavu::core
