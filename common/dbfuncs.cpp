@@ -1,12 +1,17 @@
 #include "common/dbfuncs.h"
 
+#include "common/core/maintenance.h"
 #include "common/globals.h"
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMainWindow>
+#include <QSet>
+#include <QStatusBar>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <algorithm>
@@ -14,13 +19,6 @@
 namespace tavu {
 
 namespace {
-
-QString keyForCompare(const QVariant& v) {
-    QString s = v.isNull() ? QString() : v.toString();
-    while (s.endsWith(QLatin1Char(' ')))
-        s.chop(1);
-    return s;
-}
 
 ExportFileChooser& chooserSlot() {
     static ExportFileChooser chooser;
@@ -52,25 +50,13 @@ bool CheckKeyDup(db::DataSet* ds, const QString& keyField, const QString& keyCap
             result = false;
         }
     }
-    const int rows = ds->rowCount();
-    if (rows <= 1) return result;
-    const int col = ds->fieldIndex(keyField);
-    if (col < 0) throw db::DbError(QStringLiteral("数据集中没有字段“%1”。").arg(keyField));
-
-    // Read every key without moving the current row, then compare neighbours in sorted order.
-    QStringList keys;
-    keys.reserve(rows);
-    for (int r = 0; r < rows; ++r)
-        keys << keyForCompare(ds->value(r, col));
-    std::stable_sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
-    for (int i = 0; i + 1 < keys.size(); ++i) {
-        if (keys[i].compare(keys[i + 1], Qt::CaseInsensitive) != 0) continue;
-        if (db::Connection* conn = ds->connection(); conn && conn->inTransaction()) conn->rollback();
-        ErrMsg(QStringLiteral("字段名[") + keyCaption +
-               QStringLiteral("] 是主键，系统依靠它区分记录的唯一性！\n") +
-               QStringLiteral("但您刚才输入的数据发生主键值重复，以下是重复的主键值，请更改！\n") + keys[i]);
+    if (ds->rowCount() <= 1) return result;
+    if (ds->fieldIndex(keyField) < 0) throw db::DbError(QStringLiteral("数据集中没有字段“%1”。").arg(keyField));
+    core::Maintenance check(*ds);
+    check.duplicateKeyField = keyField;
+    check.duplicateKeyCaption = keyCaption;
+    if (const core::Refusal r = check.checkDuplicateKeys()) {
+        ErrMsg(r.text);
         return false;
     }
     return result;
@@ -85,46 +71,50 @@ bool PostDS(db::DataSet* ds) {
 }
 
 bool SaveDS(db::DataSet* ds) {
-    const int recNo = ds->recNo();
-    const bool inserting = ds->state() == db::DataSetState::Insert;
+    core::Maintenance save(*ds);
+    save.setUndoFile(gUserPath, kSaveUndoFile);
+    return showSaveResult(save.save(), SaveTexts{});
+}
+
+bool showSaveResult(const core::Result& result, const SaveTexts& texts, QWidget* from) {
+    if (!result.undoWarning.isEmpty()) {
+        static QSet<QString> warned;
+        if (!warned.contains(result.undoWarning)) {
+            warned.insert(result.undoWarning);
+            showStatusNote(from, result.undoWarning);
+        }
+    }
+    gCheckPassed = result.outcome != core::Result::Outcome::Refused;
+    gCheckFailed = !result.done();
     gErrShown = false;
-    gCheckFailed = false;
-    gCheckPassed = true;
-
-    // The undo copy; writing it posts a pending edit, which runs the window's record checks.
-    const QString undoPath = QDir(gUserPath).filePath(kSaveUndoFile);
-    try {
-        QDir().mkpath(gUserPath);
-        ds->saveToFile(undoPath);
-    } catch (const db::AbortPost&) {
-        return false;
-    } catch (const std::exception& e) {
-        if (gCheckPassed && !gErrShown)
-            ErrMsg(QStringLiteral("保存Main表数据时失败！原因:\n") + exceptionText(e));
-        return false;
-    }
-    if (!gCheckPassed) return false;
-
-    db::Connection* conn = ds->connection();
-    QString why;
-    try {
-        if (!conn) throw db::DbError(QStringLiteral("数据集没有连接到数据库。"));
-        conn->beginUnlessOpen();
-        if (ds->isEditing()) ds->post();
-        ds->applyUpdates();
-        if (conn->inTransaction()) conn->commit();
-        MsgBox(QStringLiteral("数据已成功保存！"), QStringLiteral("保存"));
+    switch (result.outcome) {
+    case core::Result::Outcome::Done:
+        MsgBox(texts.success, texts.successCaption);
         return true;
-    } catch (const db::AbortPost&) {
-        why = QStringLiteral("数据检查未通过。");
-    } catch (const std::exception& e) {
-        why = exceptionText(e);
+    case core::Result::Outcome::Refused:
+        // an empty refusal comes from a post check of the window's own, which has spoken
+        if (!result.refusal.text.isEmpty()) ErrMsg(result.refusal.text);
+        gErrShown = true;
+        return false;
+    case core::Result::Outcome::Failed:
+        ErrMsg(texts.failurePrefix + result.error);
+        gErrShown = true;
+        return false;
+    case core::Result::Outcome::Nothing:
+        return false;
     }
-
-    // The database refused: nothing of the batch stays, the rows come back from the undo copy.
-    why += restoreAfterRefusedSave(ds, undoPath, inserting, recNo);
-    if (!gErrShown) ErrMsg(QStringLiteral("保存Main表数据时失败！原因:\n") + why);
     return false;
+}
+
+void showStatusNote(QWidget* from, const QString& text) {
+    QMainWindow* main = from ? qobject_cast<QMainWindow*>(from->window()) : nullptr;
+    if (!main) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            main = qobject_cast<QMainWindow*>(w);
+            if (main) break;
+        }
+    }
+    if (main) main->statusBar()->showMessage(text, 15000);
 }
 
 ExportFileChooser setExportFileChooser(ExportFileChooser chooser) {
@@ -163,30 +153,8 @@ bool ExportGrid(DataGrid* grid, const QString& proposedName, bool withDialog, bo
 }
 
 QString exceptionText(const std::exception& e) {
-    if (const auto* d = dynamic_cast<const db::DbError*>(&e)) return d->text();
     if (const auto* x = dynamic_cast<const ExportError*>(&e)) return x->text();
-    return QString::fromUtf8(e.what());
-}
-
-QString restoreAfterRefusedSave(db::DataSet* ds, const QString& undoPath, bool inserting, int recNo) {
-    QString problem;
-    try {
-        if (db::Connection* conn = ds->connection(); conn && conn->inTransaction()) conn->rollback();
-    } catch (...) {
-    }
-    try {
-        ds->loadFromFile(undoPath);
-    } catch (const std::exception& e) {
-        problem = QStringLiteral("\n恢复修改前的数据时出错：") + exceptionText(e);
-    }
-    try {
-        if (inserting)
-            ds->last();
-        else if (recNo >= 0 && recNo < ds->rowCount())
-            ds->setRecNo(recNo);
-    } catch (...) {
-    }
-    return problem;
+    return core::errorTextOf(e);
 }
 
 } // namespace tavu

@@ -15,6 +15,9 @@ namespace tavu {
 namespace db {
 class DataSet;
 }
+namespace core {
+struct Result;
+}
 class DataGrid;
 
 // Name of the shared undo copy in the per-user folder.
@@ -22,25 +25,36 @@ inline const QString kSaveUndoFile = QStringLiteral("Course.Dat");
 
 // True when no value of the key column occurs twice among the loaded rows (compared without
 // regard to letter case and trailing blanks). A pending edit is posted first; a failed post shows
-// "数据提交时出错!原因:" and makes the result false. On a duplicate the connection's open
-// transaction is rolled back and the message names the caption and the repeated value.
+// "数据提交时出错!原因:" and makes the result false. A duplicate is shown with the caption and the
+// repeated value; a transaction the caller has open is left as it is.
 bool CheckKeyDup(db::DataSet* ds, const QString& keyField, const QString& keyCaption,
                  const QVariant& unused = {});
 
 // Posts a pending edit and sends the batch. Errors reach the caller as exceptions.
 bool PostDS(db::DataSet* ds);
 
-// Saves every pending change of the data set in one transaction (started unless one is open).
-// Writes the undo copy "Course.Dat" into the per-user folder first; when the database refuses,
-// rolls back, reloads the undo copy, returns to the row (the last row when a row was being
-// inserted) and says why unless a check has already spoken (gErrShown). True on success, after
-// "数据已成功保存！".
+// Saves every pending change of the data set through the maintenance core: one transaction (a
+// savepoint inside one the caller has open), the undo copy "Course.Dat" in the per-user folder, the
+// rows back as they were when the database refuses. True on success, after "数据已成功保存！".
 bool SaveDS(db::DataSet* ds);
 
-// After the database refused a save: rolls the connection's transaction back, reloads the undo copy
-// and returns to the row (the last one when a row was being inserted). Returns the text to add to
-// the failure message when the undo copy could not be reloaded, else the empty text.
-QString restoreAfterRefusedSave(db::DataSet* ds, const QString& undoPath, bool inserting, int recNo);
+// How a window words the outcome of a save.
+struct SaveTexts {
+    QString success = QStringLiteral("数据已成功保存！");
+    QString successCaption = QStringLiteral("保存");
+    QString failurePrefix = QStringLiteral("保存Main表数据时失败！原因:\n");
+};
+
+// Shows the outcome of a save: a refusal's text, a failure as the prefix and the reason, success as
+// the information box, and a warning about the undo copy in the status bar of the main window (once
+// per folder). The save flags gCheckPassed, gCheckFailed and gErrShown follow it for callers that
+// still read them. True on success.
+bool showSaveResult(const core::Result& result, const SaveTexts& texts, QWidget* from = nullptr);
+
+// A short note in the status bar of the main window that holds the widget (or of the program's main
+// window when there is no widget).
+void showStatusNote(QWidget* from, const QString& text);
+
 // The text of an exception for "原因：" (data layer and export errors carry their own Chinese text).
 QString exceptionText(const std::exception& e);
 

@@ -21,8 +21,9 @@ ButtonRuleResult evaluateButtonRules(const ButtonRuleInput& in) {
     r.btnNew = browsing && r.cbCanNew;
     r.btnEdit = browsing && r.cbCanEdit && in.rowCount > 0;
     r.btnDelete = browsing && r.cbCanDelete && in.rowCount > 0;
-    r.btnSave = editing;
-    r.btnCancel = editing;
+    // Rows left after editing still wait to be saved or thrown away.
+    r.btnSave = editing || in.pending;
+    r.btnCancel = editing || in.pending;
     r.btnSeek = browsing && in.flag.CanSeek != 0;
     r.btnExport = browsing && in.flag.CanExport != 0;
     r.DBNavigator1 = browsing;

@@ -12,7 +12,8 @@ struct ButtonRuleInput {
     bool editing = false;   // a row is being edited
     bool inserting = false; // a row is being inserted
     int rowCount = 0;
-    TmyUserFlag flag; // the window's own rights record
+    TmyUserFlag flag;     // the window's own rights record
+    bool pending = false; // changes wait to be saved
 };
 
 // The resulting states; an empty value means "keep the control as it is".
@@ -24,7 +25,7 @@ struct ButtonRuleResult {
 };
 
 // The base window's button rules: New when browsing with the "new" right; Edit and Delete when
-// browsing with their right and at least one row; Save and Cancel while editing or inserting; Seek
+// browsing with their right and at least one row; Save and Cancel while editing or inserting or while changes wait; Seek
 // and Export when browsing with their right; the navigator when browsing. With the data set closed
 // only New and Edit are switched off. Grids are read-only unless a row is edited or inserted.
 ButtonRuleResult evaluateButtonRules(const ButtonRuleInput& in);

@@ -283,6 +283,96 @@ void TMBFM_BaseInfo::setConnection(db::Connection* conn) {
 void TMBFM_BaseInfo::setUserFlag(const TmyUserFlag& flag) {
     m_flag = flag;
     gUserFlag = flag;
+    if (m_core) m_core->setRights(core::RowRights::from(flag));
+}
+
+core::Maintenance& TMBFM_BaseInfo::useTable(const core::TableDesc& table, const QString& undoFile) {
+    m_core = std::make_unique<core::Maintenance>(*adoMain, &table);
+    m_core->setRights(core::RowRights::from(m_flag));
+    m_core->setUndoFile(gUserPath, undoFile);
+    m_core->installPostCheck([this](const core::Refusal& r) { showRefusal(r); });
+    return *m_core;
+}
+
+core::Maintenance& TMBFM_BaseInfo::maintenance() {
+    if (!m_core) {
+        m_core = std::make_unique<core::Maintenance>(*adoMain);
+        m_core->setRights(core::RowRights::from(m_flag));
+        m_core->setUndoFile(gUserPath, kSaveUndoFile);
+    }
+    return *m_core;
+}
+
+QVector<db::ColumnSpec> TMBFM_BaseInfo::describedColumns(const QStringList& fields) const {
+    const core::TableDesc* table = m_core ? m_core->table() : nullptr;
+    QVector<db::ColumnSpec> out;
+    for (const QString& item : fields) {
+        db::ColumnSpec c;
+        const int eq = item.indexOf(QLatin1Char('='));
+        c.field = eq < 0 ? item : item.left(eq);
+        const core::ColumnDesc* d = table ? table->column(c.field) : nullptr;
+        c.title = eq >= 0 ? item.mid(eq + 1) : d ? d->caption : c.field;
+        if (d) {
+            c.readOnly = d->has(core::ReadOnly) || d->kind == core::ColumnKind::Identity;
+            if (d->has(core::Masked))
+                c.kind = db::ColumnSpec::Kind::Masked;
+            else if (d->has(core::Check))
+                c.kind = db::ColumnSpec::Kind::Check;
+            else if (d->kind == core::ColumnKind::Date)
+                c.kind = db::ColumnSpec::Kind::Date;
+            else if (d->kind == core::ColumnKind::DateTime)
+                c.kind = db::ColumnSpec::Kind::DateTime;
+        }
+        out << c;
+    }
+    return out;
+}
+
+bool TMBFM_BaseInfo::saveMain(const SaveTexts& texts) {
+    const core::Result r = maintenance().save();
+    if (r.outcome == core::Result::Outcome::Refused && r.refusal) {
+        showRefusal(r.refusal);
+        gCheckPassed = false;
+        gCheckFailed = gErrShown = true;
+        btnSetBtns->click();
+        return false;
+    }
+    btnSetBtns->click();
+    return showSaveResult(r, texts, this);
+}
+
+bool TMBFM_BaseInfo::deleteCurrent(const QString& question, const QString& failurePrefix) {
+    if (!adoMain->isOpen() || adoMain->isEmpty()) return false;
+    core::Maintenance& m = maintenance();
+    const int row = adoMain->recNo();
+    if (const core::Refusal r = m.checkRemove(row)) {
+        showRefusal(r);
+        return false;
+    }
+    if (!Ask(question, QStringLiteral("删除"))) return false;
+    const core::Result r = m.remove(row);
+    btnSetBtns->click();
+    if (r.outcome == core::Result::Outcome::Refused) {
+        showRefusal(r.refusal);
+        return false;
+    }
+    if (!r.done()) {
+        ErrMsg(failurePrefix + r.error);
+        return false;
+    }
+    return true;
+}
+
+void TMBFM_BaseInfo::showRefusal(const core::Refusal& refusal) {
+    if (!refusal.text.isEmpty()) ErrMsg(refusal.text);
+    if (refusal.row < 0 || refusal.column.isEmpty()) return;
+    for (DataGrid* g : findChildren<DataGrid*>()) {
+        if (!g->isVisibleTo(this) || g->dataSet() != adoMain) continue;
+        const int col = g->columnOfField(refusal.column);
+        if (col < 0 || refusal.row >= g->model()->rowCount()) continue;
+        g->setCurrentIndex(g->model()->index(refusal.row, col));
+        break;
+    }
 }
 
 bool TMBFM_BaseInfo::initRights(const QString& windowKey, const QString& rightsCode) {
@@ -339,6 +429,7 @@ void TMBFM_BaseInfo::btnSetBtnsClick() {
     in.editing = adoMain->state() == db::DataSetState::Edit;
     in.inserting = adoMain->state() == db::DataSetState::Insert;
     in.rowCount = in.open ? adoMain->rowCount() : 0;
+    in.pending = in.open && adoMain->hasPendingChanges();
     in.flag = m_flag;
     const ButtonRuleResult r = evaluateButtonRules(in);
     cbBrowse->setChecked(r.cbBrowse);
@@ -358,8 +449,12 @@ void TMBFM_BaseInfo::btnSetBtnsClick() {
     apply(btnSeek, r.btnSeek);
     apply(btnExport, r.btnExport);
     apply(DBNavigator1, r.DBNavigator1);
-    for (DataGrid* g : findChildren<DataGrid*>())
+    for (DataGrid* g : findChildren<DataGrid*>()) {
         g->setGridReadOnly(r.gridsReadOnly);
+        // New rows need the new right, loaded rows the edit right, whatever the grid's mode.
+        if (g->dataModel() && g->dataSet() == adoMain)
+            g->dataModel()->setRowEditable([this](int row) { return maintenance().canEditRow(row); });
+    }
 }
 
 void TMBFM_BaseInfo::btnNewClick() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "common/basewin/buttonrules.h"
+#include "common/core/maintenance.h"
+#include "common/dbfuncs.h"
 #include "common/globals.h"
 #include "common/log.h"
 #include "platform/db/datasetmodel.h"
@@ -51,6 +53,25 @@ public:
 
     // The main grid DBGridEhMain on adoMain, placed in the window's data area.
     DataGrid* createMainGrid(const QVector<db::ColumnSpec>& columns = {});
+
+    // --- the maintenance core of adoMain
+    // Puts adoMain under the core with the table's description: update table, key, trimmed codes,
+    // field rules, the window's rights and the undo copy of that name in the per-user folder. Refusals
+    // of the post check are shown and put the cursor on their cell.
+    core::Maintenance& useTable(const core::TableDesc& table, const QString& undoFile = QStringLiteral("Course.Dat"));
+    // The core of adoMain (one without a description when useTable() was not called).
+    core::Maintenance& maintenance();
+    // Grid columns for fields of the described table: captions, check boxes, dates, masks, read-only.
+    // A title given beside a field ("ClassNO=班级代码") replaces the caption.
+    QVector<db::ColumnSpec> describedColumns(const QStringList& fields) const;
+    // Saves adoMain through the core and shows the outcome; the buttons follow. True on success.
+    bool saveMain(const SaveTexts& texts = {});
+    // Deletes the current row of adoMain through the core: a refusal is shown, the question asked, the
+    // row and its dependants deleted in one transaction, the list read again; a failure is shown as
+    // the prefix and the reason. True when the row was deleted.
+    bool deleteCurrent(const QString& question, const QString& failurePrefix);
+    // Shows a refusal and puts the cursor on its row and column in the grid that shows it.
+    void showRefusal(const core::Refusal& refusal);
     // The grid-layout file of the user ("Prandel.Ini" in the per-user folder).
     static QString layoutFile();
 
@@ -119,6 +140,7 @@ private:
     void connectButton(QToolButton* b, void (TMBFM_BaseInfo::*handler)());
     db::Connection* m_conn = nullptr;
     QList<QToolButton*> m_toolButtons; // component order
+    std::unique_ptr<core::Maintenance> m_core;
 };
 
 } // namespace tavu

@@ -2,6 +2,7 @@
 
 #include "common/basewin/mbfm_baseinfo.h"
 #include "common/basewin/mbfm_treebaseinfo.h"
+#include "common/core/maintenance.h"
 #include "common/dbfuncs.h"
 #include "common/depttree.h"
 #include "common/globals.h"
@@ -94,78 +95,28 @@ QString checkFieldRules(const db::DataSet& ds, int row, const QVector<FieldRule>
 
 bool saveMainDataSet(TMBFM_BaseInfo* window, db::DataSet* ds, const SaveSpec& spec) {
     if (!ds || !ds->isOpen()) return false;
-    const QString undoPath = QDir(gUserPath).filePath(spec.undoFile);
-    const int recNo = ds->recNo();
-    const bool inserting = ds->state() == db::DataSetState::Insert;
-    gCheckFailed = false;
-    gErrShown = false;
-    gCheckPassed = true;
-
-    // 1. The undo copy; writing it posts the row being edited, which runs the record check.
-    try {
-        QDir().mkpath(gUserPath);
-        ds->saveToFile(undoPath);
-    } catch (const db::AbortPost&) {
-        return false; // the record check has told the user why
-    } catch (const std::exception& e) {
-        if (!gErrShown) ErrMsg(spec.failurePrefix + exceptionText(e));
-        gCheckFailed = true;
-        return false;
-    }
-    if (!gCheckPassed) return false;
-
-    // 2. Every pending row, not only the one being edited, must be fit to be written.
-    if (spec.checkPendingRow) {
-        for (int r = 0; r < ds->rowCount(); ++r) {
-            const db::RowState st = ds->rowState(r);
-            if (st != db::RowState::New && st != db::RowState::Changed) continue;
-            const QString why = spec.checkPendingRow(*ds, r);
-            if (why.isEmpty()) continue;
-            try {
-                ds->setRecNo(r);
-            } catch (...) {
-            }
-            ErrMsg(why);
-            gErrShown = true;
-            gCheckFailed = true;
-            return false;
-        }
-    }
-
-    // 3. No key twice among the loaded rows.
-    if (!spec.keyField.isEmpty() && !CheckKeyDup(ds, spec.keyField, spec.keyCaption)) {
-        gCheckFailed = true;
-        return false;
-    }
-
-    // 4. One transaction for the rows and the further writes.
-    db::Connection* conn = ds->connection();
-    QString why;
-    try {
-        if (!conn) throw db::DbError(QStringLiteral("数据集没有连接到数据库。"));
-        conn->beginUnlessOpen();
-        if (ds->isEditing()) ds->post();
-        ds->applyUpdates();
-        if (spec.inTransaction) spec.inTransaction(*conn);
-        if (conn->inTransaction()) conn->commit();
-    } catch (const db::AbortPost&) {
-        gErrShown = true;
-        why = QStringLiteral("数据检查未通过。");
-    } catch (const std::exception& e) {
-        why = exceptionText(e);
-    }
-    if (why.isEmpty()) {
-        window->btnSetBtns->click();
-        MsgBox(spec.successText, spec.successCaption);
-        return true;
-    }
-
-    // 5. Refused: nothing of the batch stays; the rows come back from the undo copy.
-    why += restoreAfterRefusedSave(ds, undoPath, inserting, recNo);
-    if (!gErrShown) ErrMsg(spec.failurePrefix + why);
-    gCheckFailed = true;
+    core::Maintenance save(*ds);
+    save.setUndoFile(gUserPath, spec.undoFile);
+    save.duplicateKeyField = spec.keyField;
+    save.duplicateKeyCaption = spec.keyCaption;
+    if (spec.checkPendingRow)
+        save.rowCheck = [&spec](const db::DataSet& d, int row, bool) {
+            return core::refuse(spec.checkPendingRow(const_cast<db::DataSet&>(d), row), row);
+        };
+    if (spec.inTransaction) save.extraWrites = spec.inTransaction;
+    const core::Result r = save.save();
     window->btnSetBtns->click();
-    return false;
+    SaveTexts texts;
+    texts.success = spec.successText;
+    texts.successCaption = spec.successCaption;
+    texts.failurePrefix = spec.failurePrefix;
+    if (r.outcome == core::Result::Outcome::Refused && r.refusal) {
+        window->showRefusal(core::refuse(r.refusal.text, r.refusal.row));
+        gCheckPassed = false;
+        gCheckFailed = gErrShown = true;
+        return false;
+    }
+    return showSaveResult(r, texts, window);
 }
 
 bool refuseWhilePending(db::DataSet* ds) {

@@ -278,6 +278,7 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {
     if (!index.isValid() || index.column() >= m_fieldOfColumn.size()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (m_readOnly || m_fieldOfColumn[index.column()] < 0) return f;
+    if (m_rowEditable && !m_rowEditable(index.row())) return f;
     if (!m_columns.isEmpty()) {
         const ColumnSpec& spec = m_columns[index.column()];
         if (spec.readOnly) return f;

@@ -45,6 +45,8 @@ public:
     QString fieldOfColumn(int column) const;
     void setReadOnly(bool ro);
     bool isReadOnly() const { return m_readOnly; }
+    // Which rows may be typed into (view order); without a rule every row may.
+    void setRowEditable(std::function<bool(int row)> rule) { m_rowEditable = std::move(rule); }
 
     DataSet* dataSet() const { return m_ds; }
 
@@ -77,6 +79,7 @@ private:
     QPointer<DataSet> m_ds;
     QVector<ColumnSpec> m_columns;
     bool m_readOnly = false;
+    std::function<bool(int row)> m_rowEditable;
 };
 
 } // namespace tavu::db

@@ -173,9 +173,13 @@ TEST_P(SaveTest, DuplicateKeysAreRefusedBeforeAnythingIsSent) {
               QStringLiteral("字段名[科系代码] 是主键，系统依靠它区分记录的唯一性！\n"
                              "但您刚才输入的数据发生主键值重复，以下是重复的主键值，请更改！\nA01"));
     EXPECT_EQ(prompts->shown().back().caption, kCaptionError);
-    EXPECT_FALSE(conn().inTransaction());
-    EXPECT_TRUE(
-        column(QStringLiteral("select DepartNO from bs_Depart where DepartNO in ('A01', 'T01')")).isEmpty());
+    // nothing of the batch was sent; the caller's own transaction is still open with its own work
+    EXPECT_TRUE(column(QStringLiteral("select DepartNO from bs_Depart where DepartNO = 'A01'")).isEmpty());
+    ASSERT_TRUE(conn().inTransaction());
+    EXPECT_EQ(column(QStringLiteral("select DepartNO from bs_Depart where DepartNO = 'T01'")),
+              QStringList{QStringLiteral("T01")});
+    conn().rollback();
+    EXPECT_TRUE(column(QStringLiteral("select DepartNO from bs_Depart where DepartNO = 'T01'")).isEmpty());
     EXPECT_EQ(ds->rowCount(), 5);
     EXPECT_TRUE(ds->hasPendingChanges());
 

@@ -252,9 +252,10 @@ TEST_P(StudentWindowTest, EditsLeftPendingSurviveTheTreeAndClassFilter) {
     choose(QStringLiteral("C1"));
     click("btnEdit");
     type(QStringLiteral("姓名"), QStringLiteral("张三改"));
-    // Leaving the row posts it; the change waits in the batch and the window browses.
+    // Leaving the row posts it; the change waits in the batch, and Save and Cancel stay on for it.
     editGrid()->setCurrentIndex(editGrid()->model()->index(1, column(editGrid(), QStringLiteral("姓名"))));
-    ASSERT_FALSE(child<QToolButton>("btnSave")->isEnabled());
+    ASSERT_TRUE(child<QToolButton>("btnSave")->isEnabled());
+    ASSERT_TRUE(child<QToolButton>("btnCancel")->isEnabled());
     // The tree and the class filter, which re-read the list, stay locked until the batch is
     // saved or cancelled.
     EXPECT_FALSE(tree()->isEnabled());

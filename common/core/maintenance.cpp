@@ -1,0 +1,313 @@
+#include "common/core/maintenance.h"
+
+#include "common/core/fieldrules.h"
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/transaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <algorithm>
+
+namespace tavu::core {
+
+namespace {
+
+QString keyForCompare(const QVariant& v) {
+    QString s = v.isNull() ? QString() : v.toString();
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    return s;
+}
+
+Result refused(const Refusal& r) {
+    Result out;
+    out.outcome = Result::Outcome::Refused;
+    out.refusal = r;
+    return out;
+}
+
+} // namespace
+
+RowRights RowRights::from(const TmyUserFlag& flag) {
+    return RowRights{flag.CanNew != 0, flag.CanEdit != 0, flag.CanDelete != 0};
+}
+
+QString errorTextOf(const std::exception& e) {
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e)) return d->text();
+    return QString::fromUtf8(e.what());
+}
+
+Maintenance::Maintenance(db::DataSet& ds, const TableDesc* table) : m_ds(ds), m_table(table) {
+    if (!table) return;
+    ds.setUpdateTable(table->name, table->key);
+    ds.setTrimColumns(table->codeColumns());
+    const QString identity = table->identityColumn();
+    if (!identity.isEmpty()) ds.setAutoIncColumn(identity);
+}
+
+Maintenance::~Maintenance() = default;
+
+void Maintenance::setUndoFile(const QString& folder, const QString& fileName) {
+    m_undoFolder = folder;
+    m_undoFile = fileName;
+}
+
+QString Maintenance::undoPath() const {
+    if (m_undoFolder.isEmpty() || m_undoFile.isEmpty()) return {};
+    return QDir(m_undoFolder).filePath(m_undoFile);
+}
+
+namespace {
+
+// A row of the view counts as new while it is inserted or was added and not yet saved.
+bool isNewRow(const db::DataSet& ds, int row) {
+    if (row == ds.recNo() && ds.state() == db::DataSetState::Insert) return true;
+    return ds.rowState(row) == db::RowState::New;
+}
+
+bool isTouchedRow(const db::DataSet& ds, int row) {
+    if (row == ds.recNo() && ds.isEditing()) return true;
+    const db::RowState st = ds.rowState(row);
+    return st == db::RowState::New || st == db::RowState::Changed;
+}
+
+} // namespace
+
+bool Maintenance::canEditRow(int row) const {
+    if (row < 0) return false;
+    return isNewRow(m_ds, row) ? m_rights.canNew : m_rights.canEdit;
+}
+
+Refusal Maintenance::checkRow(int row) const {
+    const bool inserting = isNewRow(m_ds, row);
+    const auto at = [row](Refusal r) {
+        if (r && r.row < 0) r.row = row;
+        return r;
+    };
+    if (inserting && !m_rights.canNew) return refuse(kNoNewRight, row);
+    if (!inserting && !m_rights.canEdit) return refuse(kNoEditRight, row);
+    if (requiredCheck)
+        if (Refusal r = requiredCheck(m_ds, row, inserting)) return at(r);
+    if (m_table) {
+        if (Refusal r = checkRequired(*m_table, m_ds, row)) return at(r);
+        if (Refusal r = checkFields(*m_table, m_ds, row)) return at(r);
+    }
+    if (rowCheck)
+        if (Refusal r = rowCheck(m_ds, row, inserting)) return at(r);
+    return {};
+}
+
+Refusal Maintenance::checkPending() const {
+    int touched = 0;
+    for (int r = 0; r < m_ds.rowCount(); ++r) {
+        if (!isTouchedRow(m_ds, r)) continue;
+        ++touched;
+        if (Refusal why = checkRow(r)) return why;
+    }
+    // Rows waiting to be deleted are not in the view; they are what the pending count holds beyond
+    // the rows seen above.
+    if (!m_rights.canDelete && m_ds.pendingCount() > touched) return refuse(kNoDeleteRight);
+    return {};
+}
+
+QString Maintenance::duplicateField() const {
+    if (!duplicateKeyField.isNull()) return duplicateKeyField;
+    if (m_table && m_table->key.size() == 1) return m_table->key.first();
+    return {};
+}
+
+Refusal Maintenance::checkDuplicateKeys() const {
+    const QString field = duplicateField();
+    if (field.isEmpty()) return {};
+    const int rows = m_ds.rowCount();
+    if (rows <= 1) return {};
+    const int col = m_ds.fieldIndex(field);
+    if (col < 0) return {};
+    struct Key {
+        QString text;
+        int row;
+    };
+    QVector<Key> keys;
+    keys.reserve(rows);
+    for (int r = 0; r < rows; ++r)
+        keys.push_back({keyForCompare(m_ds.value(r, col)), r});
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
+    });
+    for (int i = 0; i + 1 < keys.size(); ++i) {
+        if (keys[i].text.compare(keys[i + 1].text, Qt::CaseInsensitive) != 0) continue;
+        const QString caption = !duplicateKeyCaption.isEmpty() ? duplicateKeyCaption
+                                : m_table                      ? m_table->captionOf(field)
+                                                               : field;
+        return refuse(QStringLiteral("字段名[") + caption +
+                          QStringLiteral("] 是主键，系统依靠它区分记录的唯一性！\n") +
+                          QStringLiteral("但您刚才输入的数据发生主键值重复，以下是重复的主键值，请更改！\n") +
+                          keys[i].text,
+                      std::max(keys[i].row, keys[i + 1].row), field);
+    }
+    return {};
+}
+
+void Maintenance::installPostCheck(std::function<void(const Refusal&)> onRefusal) {
+    m_ds.beforePost = [this, onRefusal = std::move(onRefusal)](db::DataSet& ds) {
+        if (m_checkingOwnPost) return; // the save has checked this row already
+        const Refusal r = checkRow(ds.recNo());
+        if (!r) return;
+        if (onRefusal) onRefusal(r);
+        throw db::AbortPost();
+    };
+}
+
+void Maintenance::writeUndoCopy(Result& result) {
+    m_undoOnDisk = false;
+    m_undoMemory.clear();
+    const QString path = undoPath();
+    QString why;
+    if (!path.isEmpty()) {
+        try {
+            QDir().mkpath(m_undoFolder);
+            m_ds.saveToFile(path);
+            m_undoOnDisk = true;
+            return;
+        } catch (const db::DbError& e) {
+            why = e.text();
+        }
+        result.undoWarning =
+            QStringLiteral("撤销副本无法写入文件夹 %1：%2").arg(QDir::toNativeSeparators(m_undoFolder), why);
+    }
+    // No folder, or one that is read-only or full: the copy is kept in memory for this save.
+    QTemporaryFile tmp;
+    if (!tmp.open()) return;
+    tmp.close();
+    try {
+        m_ds.saveToFile(tmp.fileName());
+        QFile f(tmp.fileName());
+        if (f.open(QIODevice::ReadOnly)) m_undoMemory = f.readAll();
+    } catch (const db::DbError&) {
+    }
+}
+
+void Maintenance::restoreUndoCopy(Result& result) noexcept {
+    try {
+        if (m_undoOnDisk) {
+            m_ds.loadFromFile(undoPath());
+        } else if (!m_undoMemory.isEmpty()) {
+            QTemporaryFile tmp;
+            if (tmp.open()) {
+                tmp.write(m_undoMemory);
+                tmp.close();
+                m_ds.loadFromFile(tmp.fileName());
+            }
+        }
+    } catch (const std::exception& e) {
+        result.error += QStringLiteral("\n恢复修改前的数据时出错：") + errorTextOf(e);
+    }
+}
+
+Result Maintenance::save() {
+    if (!m_ds.isOpen()) return {};
+    const int recNo = m_ds.recNo();
+    const bool inserting = m_ds.state() == db::DataSetState::Insert;
+
+    // 1. The row being edited is checked, then posted.
+    if (m_ds.isEditing()) {
+        if (Refusal r = checkRow(recNo)) return refused(r);
+        m_checkingOwnPost = true;
+        try {
+            m_ds.post();
+        } catch (const db::AbortPost&) {
+            m_checkingOwnPost = false;
+            return refused({}); // a post hook of the window's own has spoken
+        } catch (const std::exception& e) {
+            m_checkingOwnPost = false;
+            Result out;
+            out.outcome = Result::Outcome::Failed;
+            out.error = errorTextOf(e);
+            return out;
+        }
+        m_checkingOwnPost = false;
+    }
+
+    // 2. Every pending row, 3. no key twice.
+    if (Refusal r = checkPending()) return refused(r);
+    if (Refusal r = checkDuplicateKeys()) return refused(r);
+
+    // 4. The undo copy, 5. one transaction for the batch and the extra writes.
+    Result out;
+    writeUndoCopy(out);
+    try {
+        db::Connection* conn = m_ds.connection();
+        if (!conn) throw db::DbError(QStringLiteral("数据集没有连接到数据库。"));
+        db::Transaction tx(*conn);
+        m_ds.applyUpdates();
+        if (extraWrites) extraWrites(*conn);
+        tx.commit();
+        out.outcome = Result::Outcome::Done;
+        return out;
+    } catch (const db::AbortPost&) {
+        out.error = QStringLiteral("数据检查未通过。");
+    } catch (const std::exception& e) {
+        out.error = errorTextOf(e);
+    }
+
+    // 6. Refused by the database: nothing of the batch stays, the rows come back as they were.
+    out.outcome = Result::Outcome::Failed;
+    restoreUndoCopy(out);
+    try {
+        if (inserting && m_ds.rowCount() > 0)
+            m_ds.last();
+        else if (recNo >= 0 && recNo < m_ds.rowCount())
+            m_ds.setRecNo(recNo);
+    } catch (...) {
+    }
+    return out;
+}
+
+Refusal Maintenance::checkRemove(int row) const {
+    if (m_ds.isEditing() || m_ds.hasPendingChanges()) return refuse(kPendingBeforeDelete);
+    if (row < 0 || row >= m_ds.rowCount()) return {};
+    if (!m_rights.canDelete) return refuse(kNoDeleteRight, row);
+    if (deleteGuard)
+        if (Refusal r = deleteGuard(m_ds, row)) return r;
+    return {};
+}
+
+Result Maintenance::remove(int row) {
+    if (!m_ds.isOpen() || row < 0 || row >= m_ds.rowCount()) return {};
+    if (Refusal r = checkRemove(row)) return refused(r);
+    Result out;
+    try {
+        db::Connection* conn = m_ds.connection();
+        if (!conn) throw db::DbError(QStringLiteral("数据集没有连接到数据库。"));
+        m_ds.setRecNo(row);
+        db::Transaction tx(*conn);
+        if (cascade) cascade(*conn, m_ds, row);
+        m_ds.remove();
+        m_ds.applyUpdates();
+        tx.commit();
+        out.outcome = Result::Outcome::Done;
+    } catch (const std::exception& e) {
+        out.outcome = Result::Outcome::Failed;
+        out.error = errorTextOf(e);
+        try {
+            m_ds.cancelUpdates();
+            if (row < m_ds.rowCount()) m_ds.setRecNo(row);
+        } catch (...) {
+        }
+        return out;
+    }
+    // The list is read again (other users' changes show up) on the same row number.
+    try {
+        m_ds.close();
+        m_ds.open();
+        if (m_ds.rowCount() > 0) m_ds.setRecNo(std::min(row, m_ds.rowCount() - 1));
+    } catch (const std::exception& e) {
+        out.error = errorTextOf(e);
+    }
+    return out;
+}
+
+} // namespace tavu::core
