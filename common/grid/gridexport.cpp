@@ -353,7 +353,7 @@ constexpr int kWidestColumnUnits = 40; // a longer text wraps inside its cell
 int textUnits(const QString& s) {
     int best = 0;
     int line = 0;
-    for (qsizetype i = 0; i < s.size() && best < kWidestColumnUnits; ++i) {
+    for (qsizetype i = 0; i < s.size() && std::max(best, line) < kWidestColumnUnits; ++i) {
         const char32_t u = s.at(i).unicode();
         if (u == '\n') {
             best = std::max(best, line);
@@ -454,11 +454,12 @@ QString plainText(const GridTable& t) {
 QString htmlText(const GridTable& t, const QString& title) {
     QString out;
     // Cells of class "t" are text to a spreadsheet program: codes keep their leading zeros and long
-    // digit strings, and a text beginning with "=" stays a text.
-    out +=
-        QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") +
-        title.toHtmlEscaped() +
-        QStringLiteral("</title>\n<style>\n.t { mso-number-format:\"\\@\"; }\n</style>\n</head>\n<body>\n");
+    // digit strings, and a text beginning with "=" stays a text. Cells of class "d" are dates shown
+    // as the grid shows them.
+    out += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") +
+           title.toHtmlEscaped() +
+           QStringLiteral("</title>\n<style>\n.t { mso-number-format:\"\\@\"; }\n"
+                          ".d { mso-number-format:\"yyyy\\-mm\\-dd\"; }\n</style>\n</head>\n<body>\n");
     out += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<thead><tr>");
     for (const QString& h : t.titles)
         out += QStringLiteral("<th>") + h.toHtmlEscaped() + QStringLiteral("</th>");
@@ -472,7 +473,7 @@ QString htmlText(const GridTable& t, const QString& title) {
             else if (t.numeric.value(c) && s.isEmpty())
                 out += QStringLiteral("<td align=\"right\">");
             else if (t.dates.value(c) && !looksLikeFormula(s))
-                out += QStringLiteral("<td>");
+                out += QStringLiteral("<td class=\"d\">");
             else
                 out += QStringLiteral("<td class=\"t\">");
             out += s.toHtmlEscaped() + QStringLiteral("</td>");
