@@ -8,7 +8,7 @@ packages=(
     libgl1-mesa-dev libxlsxwriter-dev libfreexl-dev libzip-dev zlib1g-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     postgresql postgresql-contrib
-    fonts-noto-cjk poppler-utils unzip
+    fonts-noto-cjk poppler-utils unzip gnumeric
 )
 missing=()
 for p in "${packages[@]}"; do

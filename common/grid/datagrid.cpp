@@ -612,12 +612,16 @@ GridTable DataGrid::snapshot() const {
         t.titles << columnTitle(c);
         t.fields << f;
         bool numeric = false;
+        bool date = spec && spec->kind == ColumnSpec::Kind::Date;
         if (ds && ds->isOpen()) {
             const int fi = ds->fieldIndex(f);
             const bool plain = !spec || (spec->kind == ColumnSpec::Kind::Text && !spec->display);
             numeric = isMoneyField(f) || (fi >= 0 && plain && isNumericType(ds->fieldType(fi)));
+            date = date || (fi >= 0 && plain && ds->fieldType(fi) == QMetaType::QDate);
         }
         t.numeric << numeric;
+        t.dates << date;
+        t.widths << columnWidth(c);
     }
     const int rows = (ds && ds->isOpen()) ? m_model->rowCount() : 0;
     t.rows.reserve(rows);

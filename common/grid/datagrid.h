@@ -24,6 +24,8 @@ struct GridTable {
     QStringList titles;
     QStringList fields;
     QVector<bool> numeric; // the column holds numbers (written as numbers to spreadsheets)
+    QVector<bool> dates;   // the column holds dates shown as "yyyy-MM-dd" (date cells in spreadsheets)
+    QVector<int> widths;   // the column's width on screen, in pixels
     QVector<QStringList> rows;
     QStringList footer; // empty when the grid has no footer
 };

@@ -1,11 +1,20 @@
 #include "common/grid/gridexport.h"
 
+#include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryFile>
-#include <filesystem>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 namespace tavu {
 
@@ -38,6 +47,9 @@ QString exportFileName(const QString& chosen, ExportKind kind) {
 
 namespace {
 
+// The most characters a spreadsheet cell holds.
+constexpr int kMaxCellText = 32767;
+
 QString withFooter(const GridTable& t, int row, int col) {
     return row < t.rows.size() ? t.rows[row].value(col) : t.footer.value(col);
 }
@@ -46,7 +58,41 @@ int lineCount(const GridTable& t) {
     return int(t.rows.size()) + (t.footer.isEmpty() ? 0 : 1);
 }
 
-QString csvField(const QString& s) {
+// A number as the grid shows it in a numeric column: digits with an optional minus sign and point.
+bool isPlainNumber(const QString& s) {
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    return number.match(s).hasMatch();
+}
+
+// Whether a cell goes out as a number: numeric columns only, and only values a double holds exactly
+// to the digit (longer ones are codes and go out as text).
+bool exportsAsNumber(const GridTable& t, int col, const QString& s) {
+    if (!t.numeric.value(col) || !isPlainNumber(s)) return false;
+    int digits = 0;
+    for (const QChar ch : s)
+        if (ch.isDigit()) ++digits;
+    return digits <= 15;
+}
+
+// Text a spreadsheet would take for a formula when it opens the file.
+bool looksLikeFormula(const QString& s) {
+    if (s.isEmpty()) return false;
+    switch (s.front().unicode()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString csvField(const QString& raw, bool text) {
+    // A text that would run as a formula is marked as text with a leading apostrophe.
+    const QString s = text && looksLikeFormula(raw) ? QLatin1Char('\'') + raw : raw;
     if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&
         !s.contains(QLatin1Char('\r')))
         return s;
@@ -73,6 +119,8 @@ void rtfEscape(QByteArray& out, const QString& s) {
         } else if (u == '\r') {
         } else if (u == '\t') {
             out += "\\tab ";
+        } else if (u < 0x20) {
+            out += ' ';
         } else if (u < 0x80) {
             out += char(u);
         } else {
@@ -81,41 +129,164 @@ void rtfEscape(QByteArray& out, const QString& s) {
     }
 }
 
+QString nativePath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
 void writeTextFile(const QString& path, const QByteArray& data) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
-        throw ExportError(
-            QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+        throw ExportError(QStringLiteral("无法写入文件“%1”：%2").arg(nativePath(path), f.errorString()));
     if (f.write(data) != data.size()) {
         const QString why = f.errorString();
         f.cancelWriting();
-        throw ExportError(QStringLiteral("写入文件“%1”时出错：%2").arg(QDir::toNativeSeparators(path), why));
+        throw ExportError(QStringLiteral("写入文件“%1”时出错：%2").arg(nativePath(path), why));
     }
     if (!f.commit())
-        throw ExportError(
-            QStringLiteral("写入文件“%1”时出错：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+        throw ExportError(QStringLiteral("写入文件“%1”时出错：%2").arg(nativePath(path), f.errorString()));
+}
+
+// A new empty file beside the target, created the way any new file is (so it gets the mode the
+// umask gives); removed again unless released.
+class SiblingTempFile {
+public:
+    explicit SiblingTempFile(const QString& target) {
+        const QFileInfo fi(target);
+        for (int attempt = 0; attempt < 100 && m_path.isEmpty(); ++attempt) {
+            const QString name =
+                fi.absolutePath() + QStringLiteral("/.export-%1.xlsx")
+                                        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            const QByteArray native = QFile::encodeName(name);
+            const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                throw ExportError(QStringLiteral("无法写入文件“%1”：%2")
+                                      .arg(nativePath(target), QString::fromLocal8Bit(std::strerror(errno))));
+            }
+            struct stat st {};
+            if (::fstat(fd, &st) == 0) m_mode = st.st_mode & 07777;
+            ::close(fd);
+            m_path = name;
+        }
+        if (m_path.isEmpty()) throw ExportError(QStringLiteral("无法写入文件“%1”").arg(nativePath(target)));
+    }
+    ~SiblingTempFile() {
+        if (!m_path.isEmpty()) QFile::remove(m_path);
+    }
+    SiblingTempFile(const SiblingTempFile&) = delete;
+    SiblingTempFile& operator=(const SiblingTempFile&) = delete;
+
+    const QString& path() const { return m_path; }
+    mode_t freshMode() const { return m_mode; }
+    // Puts the finished file in the target's place with the mode of the file it replaces, or the
+    // mode a new file gets.
+    void commitTo(const QString& target) {
+        const QByteArray from = QFile::encodeName(m_path);
+        const QByteArray to = QFile::encodeName(target);
+        struct stat st {};
+        const mode_t mode = ::stat(to.constData(), &st) == 0 ? (st.st_mode & 07777) : m_mode;
+        ::chmod(from.constData(), mode);
+        if (::rename(from.constData(), to.constData()) != 0)
+            throw ExportError(QStringLiteral("写入文件“%1”时出错：%2")
+                                  .arg(nativePath(target), QString::fromLocal8Bit(std::strerror(errno))));
+        m_path.clear();
+    }
+
+private:
+    QString m_path;
+    mode_t m_mode = 0644;
+};
+
+// Writes this program's name into the workbook's properties (the writer library puts another
+// vendor's there).
+void setApplicationName(const QString& file, const QString& path) {
+    const QString name = QCoreApplication::applicationName().isEmpty()
+                             ? QStringLiteral("Tavu学生学籍管理系统")
+                             : QCoreApplication::applicationName();
+    const auto fail = [&](const QString& why) {
+        return ExportError(QStringLiteral("写入电子表格文件“%1”时出错：%2").arg(nativePath(path), why));
+    };
+    int err = 0;
+    zip_t* zip = zip_open(QFile::encodeName(file).constData(), 0, &err);
+    if (!zip) throw fail(QStringLiteral("无法打开压缩包（%1）").arg(err));
+    const auto discard = [&] { zip_discard(zip); };
+    const char* entry = "docProps/app.xml";
+    const zip_int64_t index = zip_name_locate(zip, entry, 0);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index < 0 || zip_stat_index(zip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        discard();
+        throw fail(QStringLiteral("缺少文档属性"));
+    }
+    QByteArray xml(qsizetype(st.size), Qt::Uninitialized);
+    zip_file_t* in = zip_fopen_index(zip, zip_uint64_t(index), 0);
+    const bool read = in && zip_fread(in, xml.data(), st.size) == zip_int64_t(st.size);
+    if (in) zip_fclose(in);
+    if (!read) {
+        discard();
+        throw fail(QStringLiteral("无法读取文档属性"));
+    }
+    const qsizetype open = xml.indexOf("<Application>");
+    const qsizetype close = xml.indexOf("</Application>");
+    if (open < 0 || close < open) {
+        discard();
+        throw fail(QStringLiteral("文档属性格式不对"));
+    }
+    const qsizetype from = open + qsizetype(qstrlen("<Application>"));
+    xml.replace(from, close - from, name.toHtmlEscaped().toUtf8());
+    zip_source_t* src = zip_source_buffer(zip, xml.constData(), zip_uint64_t(xml.size()), 0);
+    if (!src || zip_file_replace(zip, zip_uint64_t(index), src, 0) != 0) {
+        if (src) zip_source_free(src);
+        const QString why = QString::fromUtf8(zip_strerror(zip));
+        discard();
+        throw fail(why);
+    }
+    if (zip_close(zip) != 0) {
+        const QString why = QString::fromUtf8(zip_strerror(zip));
+        discard();
+        throw fail(why);
+    }
+}
+
+// A column's screen width in pixels as a spreadsheet column width (characters of the default font).
+double sheetColumnWidth(int pixels) {
+    return std::clamp((pixels - 5) / 7.0, 1.0, 255.0);
 }
 
 void writeXlsx(const QString& path, const GridTable& t) {
-    const QFileInfo fi(path);
-    QTemporaryFile tmp(fi.absolutePath() + QStringLiteral("/.export-XXXXXX.xlsx"));
-    if (!tmp.open())
-        throw ExportError(
-            QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), tmp.errorString()));
-    const QString tmpPath = tmp.fileName();
-    tmp.close();
-    const QByteArray nativeTmp = QFile::encodeName(tmpPath);
+    const int cols = int(t.titles.size());
+    const int lines = lineCount(t);
+    // A cell holds at most 32,767 characters: a longer text cannot go into the workbook whole.
+    for (int r = 0; r < lines; ++r)
+        for (int c = 0; c < cols; ++c)
+            if (const QString s = withFooter(t, r, c); s.size() > kMaxCellText) {
+                const QString where =
+                    r < t.rows.size() ? QStringLiteral("第%1行").arg(r + 1) : QStringLiteral("合计行");
+                throw ExportError(
+                    QStringLiteral("%1“%2”栏的内容有%3个字符，超过了电子表格一个单元格最多能存放的%4个字符，"
+                                   "不能完整导出到电子表格文件。请改为导出CSV或文本文件。")
+                        .arg(where, t.titles.value(c))
+                        .arg(s.size())
+                        .arg(kMaxCellText));
+            }
 
+    SiblingTempFile tmp(path);
+    const QByteArray nativeTmp = QFile::encodeName(tmp.path());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     const QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
     options.tmpdir = const_cast<char*>(tmpDir.constData());
     lxw_workbook* wb = workbook_new_opt(nativeTmp.constData(), &options);
-    if (!wb)
-        throw ExportError(QStringLiteral("无法建立电子表格文件“%1”").arg(QDir::toNativeSeparators(path)));
+    if (!wb) throw ExportError(QStringLiteral("无法建立电子表格文件“%1”").arg(nativePath(path)));
+    lxw_error err = LXW_NO_ERROR;
+    const auto check = [&err](lxw_error e) {
+        if (err == LXW_NO_ERROR) err = e;
+    };
     lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
     lxw_format* bold = workbook_add_format(wb);
     format_set_bold(bold);
+    lxw_format* dateFormat = workbook_add_format(wb);
+    format_set_num_format(dateFormat, "yyyy-mm-dd");
     QHash<int, lxw_format*> decimals;
     const auto decimalFormat = [&](int d) {
         if (!decimals.contains(d)) {
@@ -126,42 +297,126 @@ void writeXlsx(const QString& path, const GridTable& t) {
         }
         return decimals.value(d);
     };
-    const int cols = int(t.titles.size());
-    for (int c = 0; c < cols; ++c)
-        worksheet_write_string(ws, 0, lxw_col_t(c), t.titles[c].toUtf8().constData(), bold);
-    const int lines = lineCount(t);
-    for (int r = 0; r < lines; ++r) {
-        const bool footer = r >= t.rows.size();
-        for (int c = 0; c < cols; ++c) {
-            const QString s = withFooter(t, r, c);
-            if (s.isEmpty()) continue;
-            bool ok = false;
-            const double v = t.numeric.value(c) ? s.toDouble(&ok) : 0.0;
-            if (ok) {
-                const int dot = s.indexOf(QLatin1Char('.'));
-                const int d = dot < 0 ? 0 : int(s.size()) - dot - 1;
-                lxw_format* f = d > 0 ? decimalFormat(d) : (footer ? bold : nullptr);
-                worksheet_write_number(ws, lxw_row_t(r + 1), lxw_col_t(c), v, f);
-            } else {
-                worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), s.toUtf8().constData(),
-                                       footer ? bold : nullptr);
+    if (ws) {
+        for (int c = 0; c < cols; ++c)
+            if (const int px = t.widths.value(c); px > 0)
+                check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), sheetColumnWidth(px), nullptr));
+        worksheet_freeze_panes(ws, 1, 0);
+        for (int c = 0; c < cols && err == LXW_NO_ERROR; ++c)
+            check(worksheet_write_string(ws, 0, lxw_col_t(c), t.titles[c].toUtf8().constData(), bold));
+        for (int r = 0; r < lines && err == LXW_NO_ERROR; ++r) {
+            const bool footer = r >= t.rows.size();
+            const lxw_row_t row = lxw_row_t(r + 1);
+            for (int c = 0; c < cols && err == LXW_NO_ERROR; ++c) {
+                const QString s = withFooter(t, r, c);
+                if (s.isEmpty()) continue;
+                const lxw_col_t col = lxw_col_t(c);
+                if (exportsAsNumber(t, c, s)) {
+                    const int dot = s.indexOf(QLatin1Char('.'));
+                    const int d = dot < 0 ? 0 : int(s.size()) - dot - 1;
+                    lxw_format* f = d > 0 ? decimalFormat(d) : (footer ? bold : nullptr);
+                    check(worksheet_write_number(ws, row, col, s.toDouble(), f));
+                    continue;
+                }
+                if (t.dates.value(c) && !footer) {
+                    const QDate day = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
+                    // Spreadsheet days start in 1900; earlier dates stay as the grid shows them.
+                    if (day.isValid() && day >= QDate(1900, 3, 1)) {
+                        lxw_datetime dt{day.year(), day.month(), day.day(), 0, 0, 0.0};
+                        check(worksheet_write_datetime(ws, row, col, &dt, dateFormat));
+                        continue;
+                    }
+                }
+                check(worksheet_write_string(ws, row, col, s.toUtf8().constData(), footer ? bold : nullptr));
             }
         }
+    } else {
+        err = LXW_ERROR_MEMORY_MALLOC_FAILED;
     }
-    const lxw_error err = workbook_close(wb);
-    if (err != LXW_NO_ERROR) {
-        QFile::remove(tmpPath);
+    const lxw_error closed = workbook_close(wb);
+    if (err == LXW_NO_ERROR) err = closed;
+    if (err != LXW_NO_ERROR)
         throw ExportError(QStringLiteral("写入电子表格文件“%1”时出错：%2")
-                              .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(err))));
+                              .arg(nativePath(path), QString::fromUtf8(lxw_strerror(err))));
+    setApplicationName(tmp.path(), path);
+    tmp.commitTo(path);
+}
+
+// RTF page layout, in twips: A4 with 2 cm margins.
+constexpr int kA4Short = 11906;
+constexpr int kA4Long = 16838;
+constexpr int kMargin = 1134;
+constexpr int kCellGap = 60;
+constexpr int kWidestColumnUnits = 40; // a longer text wraps inside its cell
+
+// The width of a text in half-width character units (a Chinese character takes two).
+int textUnits(const QString& s) {
+    int best = 0;
+    int line = 0;
+    for (qsizetype i = 0; i < s.size() && std::max(best, line) < kWidestColumnUnits; ++i) {
+        const char32_t u = s.at(i).unicode();
+        if (u == '\n') {
+            best = std::max(best, line);
+            line = 0;
+            continue;
+        }
+        if (QChar::isHighSurrogate(u)) {
+            ++i;
+            line += 2;
+        } else {
+            line += u >= 0x1100 ? 2 : 1;
+        }
     }
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(nativeTmp.constData()),
-                            std::filesystem::path(QFile::encodeName(path).constData()), ec);
-    if (ec) {
-        QFile::remove(tmpPath);
-        throw ExportError(QStringLiteral("写入文件“%1”时出错：%2")
-                              .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(ec.message())));
+    return std::min(std::max(best, line), kWidestColumnUnits);
+}
+
+struct RtfLayout {
+    bool landscape = false;
+    int fontHalfPoints = 20;
+    QVector<int> right; // each column's right edge
+    int pageWidth = kA4Short;
+    int pageHeight = kA4Long;
+};
+
+// Sizes the columns from their contents: portrait when the table fits, landscape when it does not,
+// then a smaller font, and at last narrower columns whose texts wrap.
+RtfLayout rtfLayout(const GridTable& t) {
+    const int cols = int(t.titles.size());
+    QVector<int> units(cols, 2);
+    const int lines = lineCount(t);
+    for (int c = 0; c < cols; ++c) {
+        units[c] = std::max(units[c], textUnits(t.titles[c]));
+        for (int r = 0; r < lines && units[c] < kWidestColumnUnits; ++r)
+            units[c] = std::max(units[c], textUnits(withFooter(t, r, c)));
     }
+    // One half-width character is half the font size: fs20 (10 pt) gives 100 twips.
+    const auto widthAt = [&](int fs, int c) { return units[c] * fs * 5 + 2 * kCellGap + 40; };
+    const auto totalAt = [&](int fs) {
+        int sum = 0;
+        for (int c = 0; c < cols; ++c)
+            sum += widthAt(fs, c);
+        return sum;
+    };
+    RtfLayout l;
+    const int portrait = kA4Short - 2 * kMargin;
+    const int landscape = kA4Long - 2 * kMargin;
+    int avail = portrait;
+    if (totalAt(l.fontHalfPoints) > portrait) {
+        l.landscape = true;
+        l.pageWidth = kA4Long;
+        l.pageHeight = kA4Short;
+        avail = landscape;
+        while (l.fontHalfPoints > 14 && totalAt(l.fontHalfPoints) > avail)
+            l.fontHalfPoints -= 2;
+    }
+    const int total = std::max(1, totalAt(l.fontHalfPoints));
+    const double scale = total > avail ? double(avail) / total : 1.0;
+    int edge = 0;
+    for (int c = 0; c < cols; ++c) {
+        edge += std::max(1, int(widthAt(l.fontHalfPoints, c) * scale));
+        l.right << std::min(edge, avail);
+    }
+    return l;
 }
 
 } // namespace
@@ -170,8 +425,8 @@ QString csvText(const GridTable& t) {
     QString out;
     const auto line = [&](const QStringList& cells) {
         QStringList q;
-        for (const QString& c : cells)
-            q << csvField(c);
+        for (int c = 0; c < cells.size(); ++c)
+            q << csvField(cells[c], !exportsAsNumber(t, c, cells[c]));
         out += q.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     };
     line(t.titles);
@@ -198,8 +453,13 @@ QString plainText(const GridTable& t) {
 
 QString htmlText(const GridTable& t, const QString& title) {
     QString out;
+    // Cells of class "t" are text to a spreadsheet program: codes keep their leading zeros and long
+    // digit strings, and a text beginning with "=" stays a text. Cells of class "d" are dates shown
+    // as the grid shows them.
     out += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") +
-           title.toHtmlEscaped() + QStringLiteral("</title>\n</head>\n<body>\n");
+           title.toHtmlEscaped() +
+           QStringLiteral("</title>\n<style>\n.t { mso-number-format:\"\\@\"; }\n"
+                          ".d { mso-number-format:\"yyyy\\-mm\\-dd\"; }\n</style>\n</head>\n<body>\n");
     out += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<thead><tr>");
     for (const QString& h : t.titles)
         out += QStringLiteral("<th>") + h.toHtmlEscaped() + QStringLiteral("</th>");
@@ -208,8 +468,15 @@ QString htmlText(const GridTable& t, const QString& title) {
         out += QStringLiteral("<tr>");
         for (int c = 0; c < t.titles.size(); ++c) {
             const QString s = cells.value(c);
-            out += (t.numeric.value(c) ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>")) +
-                   (s.isEmpty() ? QStringLiteral("&nbsp;") : s.toHtmlEscaped()) + QStringLiteral("</td>");
+            if (exportsAsNumber(t, c, s))
+                out += QStringLiteral("<td align=\"right\">");
+            else if (t.numeric.value(c) && s.isEmpty())
+                out += QStringLiteral("<td align=\"right\">");
+            else if (t.dates.value(c) && !looksLikeFormula(s))
+                out += QStringLiteral("<td class=\"d\">");
+            else
+                out += QStringLiteral("<td class=\"t\">");
+            out += s.toHtmlEscaped() + QStringLiteral("</td>");
         }
         out += QStringLiteral("</tr>\n");
     };
@@ -226,15 +493,24 @@ QString htmlText(const GridTable& t, const QString& title) {
 }
 
 QByteArray rtfText(const GridTable& t) {
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\r\n"
-                     "\\uc1\\f0\\fs20\r\n";
+    const RtfLayout l = rtfLayout(t);
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\r\n";
+    const QByteArray w = QByteArray::number(l.pageWidth);
+    const QByteArray h = QByteArray::number(l.pageHeight);
+    const QByteArray m = QByteArray::number(kMargin);
+    out += "\\paperw" + w + "\\paperh" + h + "\\margl" + m + "\\margr" + m + "\\margt" + m + "\\margb" + m;
+    if (l.landscape) out += "\\landscape";
+    out += "\r\n\\sectd";
+    if (l.landscape) out += "\\lndscpsxn";
+    out += "\\pgwsxn" + w + "\\pghsxn" + h + "\r\n";
+    out += "\\uc1\\f0\\fs" + QByteArray::number(l.fontHalfPoints) + "\r\n";
     const int cols = int(t.titles.size());
-    const int width = 1600;
-    const auto row = [&](const QStringList& cells, bool bold) {
-        out += "\\trowd\\trgaph60";
+    const auto row = [&](const QStringList& cells, bool bold, bool header) {
+        out += "\\trowd\\trgaph" + QByteArray::number(kCellGap);
+        if (header) out += "\\trhdr"; // repeated at the top of every page
         for (int c = 0; c < cols; ++c)
             out += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" +
-                   QByteArray::number((c + 1) * width);
+                   QByteArray::number(l.right[c]);
         out += "\r\n";
         for (int c = 0; c < cols; ++c) {
             out += "\\pard\\intbl";
@@ -246,10 +522,10 @@ QByteArray rtfText(const GridTable& t) {
         }
         out += "\\row\r\n";
     };
-    row(t.titles, true);
+    row(t.titles, true, true);
     for (const QStringList& r : t.rows)
-        row(r, false);
-    if (!t.footer.isEmpty()) row(t.footer, true);
+        row(r, false, false);
+    if (!t.footer.isEmpty()) row(t.footer, true, false);
     out += "\\pard\\par\r\n}\r\n";
     return out;
 }
@@ -267,7 +543,8 @@ void writeGridTable(ExportKind kind, const QString& path, const GridTable& table
         writeXlsx(path, table);
         return;
     case ExportKind::Csv:
-        writeTextFile(path, csvText(table).toUtf8());
+        // The byte-order mark tells spreadsheet programs the file is UTF-8.
+        writeTextFile(path, "\xEF\xBB\xBF" + csvText(table).toUtf8());
         return;
     case ExportKind::Html:
         writeTextFile(path, htmlText(table, title).toUtf8());

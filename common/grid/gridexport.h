@@ -28,11 +28,17 @@ private:
     QString m_text;
 };
 
-// Writes a grid table to a file: spreadsheet (.xlsx), comma-separated values (UTF-8), an HTML
-// page, an RTF document (Chinese written as \uN? escapes) or tab-separated text. Titles first,
-// then the rows, then the footer when the table has one. The file is written under a temporary
-// name in the target folder and renamed at the end, so a failure leaves no partial file and an
-// existing file untouched. Throws ExportError.
+// Writes a grid table to a file: spreadsheet (.xlsx), comma-separated values (UTF-8 with a
+// byte-order mark), an HTML page, an RTF document (Chinese written as \uN? escapes) or tab-separated
+// text. Titles first, then the rows, then the footer when the table has one. Spreadsheet programs
+// open every kind showing what the grid showed: texts that look like formulas stay texts (a leading
+// apostrophe in CSV, the text cell style in HTML), codes keep their leading zeros in HTML and .xlsx,
+// and date columns become date cells in .xlsx. A text longer than a spreadsheet cell holds (32,767
+// characters) refuses the .xlsx with a message rather than losing it. The RTF table fits an A4 page
+// (landscape and a smaller font when wide) and repeats its title row on every page. The file is
+// written under a temporary name in the target folder and renamed at the end, so a failure leaves
+// no partial file and an existing file untouched; the new file gets the mode of the file it
+// replaces, or the mode any new file gets. Throws ExportError.
 void writeGridTable(ExportKind kind, const QString& path, const GridTable& table, const QString& title = {});
 
 // The pieces of the writers, for tests and printouts.
