@@ -50,6 +50,13 @@ public:
     void setUserFlag(const TmyUserFlag& flag);
     // Asks the rights library for this window and keeps the answer; false when NoRight is set.
     bool initRights(const QString& windowKey, const QString& rightsCode);
+    // The same for the window's own key (its object name).
+    bool initRights(const QString& rightsCode) { return initRights(objectName(), rightsCode); }
+
+    // Starts the window the one way every window starts: its initialisation (what a click on
+    // btnInitSet runs), with a failure going on to the caller (the module entry closes the window and
+    // reports it) instead of being shown here.
+    void initSet() { btnInitSetClick(); }
 
     // The main grid DBGridEhMain on adoMain, placed in the window's data area.
     DataGrid* createMainGrid(const QVector<db::ColumnSpec>& columns = {});

@@ -79,7 +79,7 @@ ClassDefaults readClassDefaults(const QString& iniFile) {
 }
 
 Tfmbs_Class::Tfmbs_Class(const ClassWindowNames& names, QWidget* parent)
-    : TMBFM_TreeBaseInfo(QStringLiteral("fmbs_Class"), QStringLiteral("班级信息"), parent), m_n(names),
+    : TMBFM_TreeBaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("班级信息"), parent), m_n(names),
       m_majorNames(std::make_shared<QHash<QString, QString>>()) {
     // The chosen department and the hints in the band above the grid.
     if (QBoxLayout* top = addDepartBand(this, edtDepartNO, edtDepartName)) {
@@ -279,7 +279,7 @@ void Tfmbs_Class::openLookups() {
 
 void Tfmbs_Class::btnInitSetClick() {
     TMBFM_TreeBaseInfo::btnInitSetClick();
-    initRights(QStringLiteral("fmbs_Class"), QStringLiteral("A003"));
+    initRights(QStringLiteral("A003"));
     adoMajor->setConnection(connection());
     adoXueLi->setConnection(connection());
     openLookups();
@@ -474,10 +474,6 @@ void Tfmbs_Class::btnPropClick() {
     if (adoMain->isEditing()) return;
     openPropSet(this, connection(), PropSetPage::ClassInfo);
     readDefaults();
-}
-
-QWidget* openClassWindow(HostScreen* host, db::Connection* conn) {
-    return openModuleWindow<Tfmbs_Class>(host, conn, QStringLiteral("fmbs_Class"));
 }
 
 } // namespace tavu::prandel

@@ -53,8 +53,8 @@ ClassDefaults readClassDefaults(const QString& iniFile);
 class Tfmbs_Class : public TMBFM_TreeBaseInfo {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowKey = "fmbs_Class";
     explicit Tfmbs_Class(const ClassWindowNames& names = schoolClassNames(), QWidget* parent = nullptr);
-    void initSet() { btnInitSetClick(); }
 
     QLineEdit* edtDepartNO = nullptr;
     QLineEdit* edtDepartName = nullptr;

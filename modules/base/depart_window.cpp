@@ -40,7 +40,7 @@ DepartWording bureauDepartWording() {
 }
 
 Tfmbs_Depart::Tfmbs_Depart(const DepartWording& wording, QWidget* parent)
-    : TMBFM_BaseInfo(QStringLiteral("fmbs_Depart"), QStringLiteral("科系信息"), parent), m_w(wording) {
+    : TMBFM_BaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("科系信息"), parent), m_w(wording) {
     createMainGrid({
         gridColumn(QStringLiteral("DepartNO"), QStringLiteral("代码")),
         gridColumn(QStringLiteral("DepartName"), QStringLiteral("名称")),
@@ -54,7 +54,7 @@ Tfmbs_Depart::Tfmbs_Depart(const DepartWording& wording, QWidget* parent)
 }
 
 void Tfmbs_Depart::btnInitSetClick() {
-    if (!initRights(QStringLiteral("fmbs_Depart"), QStringLiteral("A001"))) {
+    if (!initRights(QStringLiteral("A001"))) {
         ErrMsg(QStringLiteral("对不起,在当前模块中您没有任何执行权限！"));
         btnSetBtns->click(); // nothing to do without data
         return;
@@ -155,10 +155,6 @@ void Tfmbs_Depart::btnExportClick() {
     setFocus();
     if (!adoMain->isOpen()) return;
     ExportGrid(DBGridEhMain, m_w.exportName, true, true);
-}
-
-QWidget* openDepartWindow(HostScreen* host, db::Connection* conn) {
-    return openModuleWindow<Tfmbs_Depart>(host, conn, QStringLiteral("fmbs_Depart"));
 }
 
 } // namespace tavu::prandel

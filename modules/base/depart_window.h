@@ -19,9 +19,9 @@ DepartWording bureauDepartWording();
 class Tfmbs_Depart : public TMBFM_BaseInfo {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowKey = "fmbs_Depart";
     explicit Tfmbs_Depart(const DepartWording& wording = schoolDepartWording(), QWidget* parent = nullptr);
     // Runs the initialisation (the hidden btnInitSet); errors reach the caller.
-    void initSet() { btnInitSetClick(); }
 
 protected:
     void btnInitSetClick() override;

@@ -46,7 +46,7 @@ MajorWording bureauMajorWording() {
 }
 
 Tfmbs_Major::Tfmbs_Major(const MajorWording& wording, QWidget* parent)
-    : TMBFM_TreeBaseInfo(QStringLiteral("fmbs_Major"), QStringLiteral("专业信息"), parent), m_w(wording) {
+    : TMBFM_TreeBaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("专业信息"), parent), m_w(wording) {
     // The chosen department and the two hints, in the band above the grid.
     if (QBoxLayout* top = addDepartBand(this, edtDepartNO, edtDepartName)) {
         auto* hints = new QLabel(
@@ -84,7 +84,7 @@ void Tfmbs_Major::applyColumnRules() {
 
 void Tfmbs_Major::btnInitSetClick() {
     TMBFM_TreeBaseInfo::btnInitSetClick();
-    initRights(QStringLiteral("fmbs_Major"), QStringLiteral("A002"));
+    initRights(QStringLiteral("A002"));
     btnSetBtns->click();
     BuildDeptTree(TreeView1, connection(), 1, m_w.treeRoot, false, 2);
 }
@@ -190,10 +190,6 @@ void Tfmbs_Major::btnDeleteClick() {
     deleteCurrentRow(this, adoMain, QStringLiteral("确认删除吗？ "), QStringLiteral("删除失败!原因如下:\n"),
                      QStringLiteral("Delete from bs_Major where MajorNO=:MajorNO"),
                      QStringLiteral("MajorNO"));
-}
-
-QWidget* openMajorWindow(HostScreen* host, db::Connection* conn) {
-    return openModuleWindow<Tfmbs_Major>(host, conn, QStringLiteral("fmbs_Major"));
 }
 
 } // namespace tavu::prandel

@@ -19,8 +19,8 @@ MajorWording bureauMajorWording();
 class Tfmbs_Major : public TMBFM_TreeBaseInfo {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowKey = "fmbs_Major";
     explicit Tfmbs_Major(const MajorWording& wording = schoolMajorWording(), QWidget* parent = nullptr);
-    void initSet() { btnInitSetClick(); }
 
     QLineEdit* edtDepartNO = nullptr;
     QLineEdit* edtDepartName = nullptr;

@@ -73,7 +73,7 @@ void writeLeagueMirror(db::Connection& conn, const QVector<QPair<QString, QStrin
 }
 
 Tfmbs_OtherCode::Tfmbs_OtherCode(const CodeListTypes& types, QWidget* parent)
-    : TMBFM_BaseInfo(QStringLiteral("fmbs_OtherCode"), QStringLiteral("其它代码"), parent), m_types(types) {
+    : TMBFM_BaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("其它代码"), parent), m_types(types) {
     // The list of types on the left, the chosen type's rows on the right.
     auto* body = new QWidget(pnClient);
     body->setObjectName(QStringLiteral("pnBody"));
@@ -136,7 +136,7 @@ QString Tfmbs_OtherCode::checkRow(db::DataSet& ds, int row) {
 
 void Tfmbs_OtherCode::btnInitSetClick() {
     TMBFM_BaseInfo::btnInitSetClick();
-    initRights(QStringLiteral("fmbs_OtherCode"), QStringLiteral("A007"));
+    initRights(QStringLiteral("A007"));
     // Opened with no type: an empty list until a type is chosen.
     adoMain->close();
     adoMain->clearParams();
@@ -214,10 +214,6 @@ void Tfmbs_OtherCode::btnDeleteClick() {
                                        {{QStringLiteral("LeagueNO"), code}});
             });
         });
-}
-
-QWidget* openOtherCodeWindow(HostScreen* host, db::Connection* conn) {
-    return openModuleWindow<Tfmbs_OtherCode>(host, conn, QStringLiteral("fmbs_OtherCode"));
 }
 
 } // namespace tavu::prandel

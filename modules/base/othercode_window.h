@@ -23,8 +23,8 @@ void writeLeagueMirror(db::Connection& conn, const QVector<QPair<QString, QStrin
 class Tfmbs_OtherCode : public TMBFM_BaseInfo {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowKey = "fmbs_OtherCode";
     explicit Tfmbs_OtherCode(const CodeListTypes& types = schoolCodeListTypes(), QWidget* parent = nullptr);
-    void initSet() { btnInitSetClick(); }
 
     QListWidget* ListMain = nullptr;
     QLineEdit* edtTypeID = nullptr;

@@ -31,7 +31,7 @@ const QVector<FieldRule>& courseRules() {
 } // namespace
 
 Tfmbs_Course::Tfmbs_Course(QWidget* parent)
-    : TMBFM_TreeBaseInfo(QStringLiteral("fmbs_Course"), QStringLiteral("课程名称设置"), parent) {
+    : TMBFM_TreeBaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("课程名称设置"), parent) {
     addDepartBand(this, edtDepartNO, edtDepartName);
 
     db::ColumnSpec kcks = gridColumn(QStringLiteral("DefKCKSType"), QStringLiteral("默认课程类别"));
@@ -65,7 +65,7 @@ Tfmbs_Course::Tfmbs_Course(QWidget* parent)
 void Tfmbs_Course::btnInitSetClick() {
     TMBFM_TreeBaseInfo::btnInitSetClick();
     DBGridEhMain->setAccessibleName(windowTitle());
-    initRights(QStringLiteral("fmbs_Course"), QStringLiteral("A006"));
+    initRights(QStringLiteral("A006"));
     // Before any choice in the tree: the courses of the departments the user may see.
     openDepartList(adoMain, QStringLiteral("Select * from bs_Course Where 1=1 "), std::nullopt,
                    QStringLiteral("DepartNO,CourseNO"));
@@ -133,14 +133,6 @@ void Tfmbs_Course::btnDeleteClick() {
     deleteCurrentRow(
         this, adoMain, QStringLiteral("确认删除当前选定的课程吗？"), QStringLiteral("删除时出错！原因：\n"),
         QStringLiteral("Delete from bs_Course Where CourseNO=:CourseNO "), QStringLiteral("CourseNO"));
-}
-
-QWidget* openCourseWindow(HostScreen* host, db::Connection* conn) {
-    return openModuleWindow<Tfmbs_Course>(host, conn, QStringLiteral("fmbs_Course"));
-}
-
-namespace {
-const bool registered = registerWindow(106, &openCourseWindow);
 }
 
 } // namespace tavu::prandel

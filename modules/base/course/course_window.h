@@ -15,8 +15,8 @@ namespace tavu::prandel {
 class Tfmbs_Course : public TMBFM_TreeBaseInfo {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowKey = "fmbs_Course";
     explicit Tfmbs_Course(QWidget* parent = nullptr);
-    void initSet() { btnInitSetClick(); }
 
     QLineEdit* edtDepartNO = nullptr;
     QLineEdit* edtDepartName = nullptr;
@@ -33,6 +33,5 @@ private:
     QString checkRow(db::DataSet& ds, int row, bool inserting);
 };
 
-QWidget* openCourseWindow(HostScreen* host, db::Connection* conn); // 106
 
 } // namespace tavu::prandel

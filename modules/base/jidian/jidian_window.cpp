@@ -40,7 +40,7 @@ QString styleDescription(JiDianStyle style) {
 } // namespace
 
 Tfmbs_CalJiDian::Tfmbs_CalJiDian(QWidget* parent)
-    : TMBFM_BaseInfo(QStringLiteral("fmbs_CalJiDian"), QStringLiteral("绩点定义"), parent) {
+    : TMBFM_BaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("绩点定义"), parent) {
     // The table is kept through the style buttons, not through the toolbar's editing buttons.
     for (QToolButton* b : {btnNew, btnEdit, btnDelete, btnSave, btnCancel})
         b->hide();
@@ -157,7 +157,7 @@ Tfmbs_CalJiDian::Tfmbs_CalJiDian(QWidget* parent)
 
 void Tfmbs_CalJiDian::btnInitSetClick() {
     TMBFM_BaseInfo::btnInitSetClick();
-    initRights(QStringLiteral("fmbs_CalJiDian"), QStringLiteral("A011"));
+    initRights(QStringLiteral("A011"));
     adoMain->close();
     adoMain->clearParams();
     adoMain->setCommandText(QStringLiteral("select * from  bs_ScoreJiDian  order by Score desc"));
@@ -218,14 +218,6 @@ void Tfmbs_CalJiDian::initTable() {
         ErrMsg(QStringLiteral("初始化表格时出错！原因:\n") + exceptionText(e));
     }
     reread();
-}
-
-QWidget* openJiDianWindow(HostScreen* host, db::Connection* conn) {
-    return openModuleWindow<Tfmbs_CalJiDian>(host, conn, QStringLiteral("fmbs_CalJiDian"));
-}
-
-namespace {
-const bool registered = registerWindow(109, &openJiDianWindow);
 }
 
 } // namespace tavu::prandel

@@ -19,8 +19,8 @@ namespace tavu::prandel {
 class Tfmbs_CalJiDian : public TMBFM_BaseInfo {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowKey = "fmbs_CalJiDian";
     explicit Tfmbs_CalJiDian(QWidget* parent = nullptr);
-    void initSet() { btnInitSetClick(); }
 
     QRadioButton* rdoStyle1 = nullptr;
     QRadioButton* rdoStyle2 = nullptr;
@@ -47,6 +47,5 @@ private:
     QStringList m_pending; // statements of the chosen preset style
 };
 
-QWidget* openJiDianWindow(HostScreen* host, db::Connection* conn); // 109
 
 } // namespace tavu::prandel

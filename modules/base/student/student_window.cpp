@@ -52,7 +52,7 @@ const QString kDeleteWarning =
 } // namespace
 
 Tfmbs_Student::Tfmbs_Student(const StudentWindowNames& names, QWidget* parent)
-    : TMBFM_TreeBaseInfo(QStringLiteral("fmbs_Student"), QStringLiteral("学生信息"), parent), m_n(names) {
+    : TMBFM_TreeBaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("学生信息"), parent), m_n(names) {
     // The hint in the title bar.
     lbTitleHint = new QLabel(QStringLiteral("用户可通过[数据]－[Excel数据导入]导入以前的数据。"), pnQXPrompt);
     lbTitleHint->setObjectName(QStringLiteral("lbTitleHint"));
@@ -300,7 +300,7 @@ void Tfmbs_Student::buildTree() {
 }
 
 void Tfmbs_Student::btnInitSetClick() {
-    initRights(QStringLiteral("fmbs_Student"), QStringLiteral("A005"));
+    initRights(QStringLiteral("A005"));
     TMBFM_TreeBaseInfo::btnInitSetClick();
     adoNation->setConnection(connection());
     adoLeague->setConnection(connection());
@@ -614,14 +614,6 @@ void Tfmbs_Student::btnPropClick() {
     // change of the tree.
     openPropSet(this, connection(), PropSetPage::StudentInfo);
     readSettings();
-}
-
-QWidget* openStudentWindow(HostScreen* host, db::Connection* conn) {
-    return openModuleWindow<Tfmbs_Student>(host, conn, QStringLiteral("fmbs_Student"));
-}
-
-namespace {
-const bool registered = registerWindow(105, &openStudentWindow);
 }
 
 } // namespace tavu::prandel

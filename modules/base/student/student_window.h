@@ -21,8 +21,8 @@ namespace tavu::prandel {
 class Tfmbs_Student : public TMBFM_TreeBaseInfo {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowKey = "fmbs_Student";
     explicit Tfmbs_Student(const StudentWindowNames& names = schoolStudentNames(), QWidget* parent = nullptr);
-    void initSet() { btnInitSetClick(); }
 
     QLabel* lbTitleHint = nullptr;
     QLabel* lbHint1 = nullptr;
@@ -86,6 +86,5 @@ private:
     bool m_adjusting = false;
 };
 
-QWidget* openStudentWindow(HostScreen* host, db::Connection* conn);
 
 } // namespace tavu::prandel

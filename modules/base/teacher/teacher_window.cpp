@@ -67,7 +67,7 @@ const QVector<FieldRule>& teacherRules() {
 } // namespace
 
 Tfmbs_Teacher::Tfmbs_Teacher(QWidget* parent)
-    : TMBFM_TreeBaseInfo(QStringLiteral("fmbs_Teacher"), QStringLiteral("教师信息"), parent) {
+    : TMBFM_TreeBaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("教师信息"), parent) {
     if (QBoxLayout* top = addDepartBand(this, edtDepartNO, edtDepartName)) {
         auto* hint =
             new QLabel(QStringLiteral("用户可通过[数据]－[Excel数据导入]导入以前的数据。"), pnRight_TopBand);
@@ -92,7 +92,7 @@ Tfmbs_Teacher::Tfmbs_Teacher(QWidget* parent)
 void Tfmbs_Teacher::btnInitSetClick() {
     TMBFM_TreeBaseInfo::btnInitSetClick();
     DBGridEhMain->setAccessibleName(windowTitle());
-    initRights(QStringLiteral("fmbs_Teacher"), QStringLiteral("A004"));
+    initRights(QStringLiteral("A004"));
     // Before any choice in the tree: every teacher of the departments the user may see.
     openDepartList(adoMain, QStringLiteral("Select * from bs_Teacher where 1=1 "), std::nullopt,
                    QStringLiteral("DepartNO, TeacherNO "));
@@ -149,14 +149,6 @@ void Tfmbs_Teacher::btnDeleteClick() {
     deleteCurrentRow(this, adoMain, QStringLiteral("确认删除吗？ "), QStringLiteral("删除失败!原因如下:\n"),
                      QStringLiteral("Delete from bs_Teacher where TeacherNO=:TeacherNO"),
                      QStringLiteral("TeacherNO"));
-}
-
-QWidget* openTeacherWindow(HostScreen* host, db::Connection* conn) {
-    return openModuleWindow<Tfmbs_Teacher>(host, conn, QStringLiteral("fmbs_Teacher"));
-}
-
-namespace {
-const bool registered = registerWindow(104, &openTeacherWindow);
 }
 
 } // namespace tavu::prandel

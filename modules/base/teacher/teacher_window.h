@@ -19,8 +19,8 @@ namespace tavu::prandel {
 class Tfmbs_Teacher : public TMBFM_TreeBaseInfo {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowKey = "fmbs_Teacher";
     explicit Tfmbs_Teacher(QWidget* parent = nullptr);
-    void initSet() { btnInitSetClick(); }
 
     QLineEdit* edtDepartNO = nullptr;
     QLineEdit* edtDepartName = nullptr;
@@ -37,6 +37,5 @@ private:
     QString checkRow(db::DataSet& ds, int row, bool inserting);
 };
 
-QWidget* openTeacherWindow(HostScreen* host, db::Connection* conn); // 104
 
 } // namespace tavu::prandel

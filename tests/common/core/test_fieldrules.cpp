@@ -1,0 +1,62 @@
+#include "common/core/fieldrules.h"
+
+#include <gtest/gtest.h>
+#include <QDate>
+
+using namespace tavu::core;
+
+namespace {
+
+struct ValueCase {
+    const char* name;
+    ColumnDesc column;
+    QVariant value;
+    QString refusalStart; // "" = the value may be stored
+};
+
+TEST(FieldRules, EachKindRefusesWhatItCannotHold) {
+    const ColumnDesc code{QStringLiteral("DepartNO"), QStringLiteral("科系代码"), ColumnKind::Code, 3, 0};
+    const ColumnDesc text{QStringLiteral("DepartName"), QStringLiteral("名称"), ColumnKind::Text, 4, 0};
+    const ColumnDesc whole{QStringLiteral("StudyYears"), QStringLiteral("学制"), ColumnKind::Integer, 0, 0};
+    const ColumnDesc real{QStringLiteral("XueFen"), QStringLiteral("学分"), ColumnKind::Real, 0, 0};
+    const ColumnDesc dec{QStringLiteral("InSumScore"), QStringLiteral("入学总分"), ColumnKind::Decimal, 2, 0};
+    const ColumnDesc money{QStringLiteral("Fee"), QStringLiteral("金额"), ColumnKind::Money, 0, 0};
+    const ColumnDesc date{QStringLiteral("InDate"), QStringLiteral("入学日期"), ColumnKind::Date, 0, 0};
+    const std::vector<ValueCase> cases{
+        {"empty code passes (required is another rule)", code, QString(), {}},
+        {"blank code passes", code, QStringLiteral("   "), {}},
+        {"code trimmed to its length", code, QStringLiteral(" 001 "), {}},
+        {"code too long", code, QStringLiteral("0011"), QStringLiteral("[科系代码]最长只能有3个字符！")},
+        {"code with slash", code, QStringLiteral("0/1"), QStringLiteral("[科系代码]中不可含有")},
+        {"code with backslash", code, QStringLiteral("0\\1"), QStringLiteral("[科系代码]中不可含有")},
+        {"code with dots", code, QStringLiteral("..1"), QStringLiteral("[科系代码]中不可含有")},
+        {"code with a control character", code, QStringLiteral("0\t1"), QStringLiteral("[科系代码]中不可含有")},
+        {"Chinese text counted in characters", text, QStringLiteral("机电工程"), {}},
+        {"text too long", text, QStringLiteral("机电工程系"), QStringLiteral("[名称]最长只能有4个字符！")},
+        {"whole number", whole, QStringLiteral(" 3 "), {}},
+        {"negative whole number", whole, -2, {}},
+        {"not a whole number", whole, QStringLiteral("3.5"), QStringLiteral("[学制]必须是整数！")},
+        {"beyond 32 bits", whole, QStringLiteral("2147483648"), QStringLiteral("[学制]必须是整数！")},
+        {"letters in a number", real, QStringLiteral("1,5"), QStringLiteral("[学分]必须是数字！")},
+        {"real number", real, QStringLiteral("1.25"), {}},
+        {"not finite", real, QStringLiteral("inf"), QStringLiteral("[学分]必须是数字！")},
+        {"decimal within its scale", dec, QStringLiteral("512.50"), {}},
+        {"decimal beyond its scale", dec, QStringLiteral("512.505"), QStringLiteral("[入学总分]必须是最多2位小数的数字！")},
+        {"money with fen", money, QStringLiteral("12.34"), {}},
+        {"money below fen", money, QStringLiteral("12.345"), QStringLiteral("[金额]必须是最多2位小数的金额！")},
+        {"date as text", date, QStringLiteral("2026-09-01"), {}},
+        {"date and time as text", date, QStringLiteral("2026-09-01 08:30:00"), {}},
+        {"date value", date, QDate(2026, 2, 28), {}},
+        {"impossible date", date, QStringLiteral("2026-02-30"), QStringLiteral("[入学日期]不是有效的日期！")},
+        {"not a date", date, QStringLiteral("明天"), QStringLiteral("[入学日期]不是有效的日期！")},
+    };
+    for (const ValueCase& c : cases) {
+        const Refusal r = checkValue(c.column, c.value);
+        if (c.refusalStart.isEmpty())
+            EXPECT_FALSE(r) << c.name << ": " << r.text.toStdString();
+        else
+            EXPECT_TRUE(r.text.startsWith(c.refusalStart)) << c.name << ": " << r.text.toStdString();
+    }
+}
+
+} // namespace
