@@ -273,19 +273,22 @@ void writeServerConfig(const QString& programDir, const db::ConnectionSpec& base
 
 void prepareServerDatabases(const QString& iniPath) {
     QStringList errors;
+    // The settings of every database first, so that each one wrongly set is told.
+    std::vector<std::pair<const ServerDb*, db::ConnectionSpec>> todo;
     QStringList accountNames;
-    for (int index : {kDbStandard, kDbHistory, kDbDemo}) {
-        const TmyDBInfo info = getConnStr(index, iniPath);
-        accountNames << (info.ConnStr.isEmpty() ? QString() : specFromConnStr(info.ConnStr).database);
-    }
     for (const ServerDb& d : kServerDbs) {
         const TmyDBInfo info = getConnStr(d.index, iniPath);
+        db::ConnectionSpec spec;
         if (info.ConnStr.isEmpty()) {
             errors << info.ErrText;
-            continue;
+        } else {
+            spec = specFromConnStr(info.ConnStr);
+            spec.connectTimeoutSeconds = 15;
+            todo.emplace_back(&d, spec);
         }
-        db::ConnectionSpec spec = specFromConnStr(info.ConnStr);
-        spec.connectTimeoutSeconds = 15;
+        if (d.kind != Kind::System) accountNames << spec.database;
+    }
+    for (const auto& [d, spec] : todo) {
         std::unique_ptr<db::Connection> conn;
         ServerFailure why = ServerFailure::None;
         try {
@@ -298,15 +301,15 @@ void prepareServerDatabases(const QString& iniPath) {
         }
         try {
             bool empty = false;
-            const QString refusal = refusalOf(*conn, d.kind, spec.database, &empty);
+            const QString refusal = refusalOf(*conn, d->kind, spec.database, &empty);
             if (!refusal.isEmpty()) {
                 errors << refusal + QStringLiteral("系统没有改动其中任何内容。");
                 continue;
             }
             if (empty)
-                fillNewDatabase(*conn, d.kind, accountNames);
+                fillNewDatabase(*conn, d->kind, accountNames);
             else
-                bringUpToDate(*conn, d.kind);
+                bringUpToDate(*conn, d->kind);
         } catch (const db::DbError& e) {
             errors << e.text();
         }
