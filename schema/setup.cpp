@@ -212,6 +212,15 @@ QString refusalOf(db::Connection& conn, Kind kind, const QString& name, bool* em
                                   "系统不会把演示数据加进去。")
                 .arg(name);
     }
+    // Empty only when no schema holds anything: another program may keep its tables outside ours.
+    if (stored == 0 &&
+        conn.scalar(
+                QStringLiteral("select count(*) from pg_catalog.pg_class c join pg_catalog.pg_namespace n "
+                               "on n.oid = c.relnamespace where c.relkind in ('r', 'p', 'v', 'm', 'f') "
+                               "and n.nspname not in ('pg_catalog', 'information_schema') "
+                               "and n.nspname not like 'pg\\_%'"))
+                .toInt() > 0)
+        return QStringLiteral("数据库“%1”中已有不属于本系统的数据表或视图。").arg(name);
     *empty = stored == 0;
     return {};
 }

@@ -218,13 +218,30 @@ TEST_F(ServerSetupTest, OlderDatabaseIsBroughtUpToDateByTheCommandAndAtStartUp) 
 }
 
 TEST_F(ServerSetupTest, ForeignOrNewerDatabaseIsRefusedAndNothingChanges) {
+    // A user who may create databases but is no superuser: tables of others are hidden from some
+    // of the catalogue's views.
+    const QString clerk = prefix + "_clerk";
+    roles << clerk;
+    db::Connection::open(test::postgresAdminSpec())->exec("create role " + clerk + " login createdb");
+    ServerSetup asClerk = server();
+    asClerk.user = clerk;
+
     struct Case {
         const char* what;
         int which; // index into names
         std::function<void(db::Connection&)> make;
         const char* says;
+        ServerSetup by = server();
     };
     const std::vector<Case> cases{
+        {"another program's tables, seen by a user without rights on them", 1,
+         [](db::Connection& c) { c.exec("create table Orders (No integer)"); }, "不属于本系统", asClerk},
+        {"another program's tables in a schema of their own", 1,
+         [](db::Connection& c) {
+             c.exec("create schema shop");
+             c.exec("create table shop.Orders (No integer)");
+         },
+         "不属于本系统"},
         {"another program's database", 3,
          [](db::Connection& c) {
              c.exec("create table Orders (No integer, Amount integer)");
@@ -256,7 +273,7 @@ TEST_F(ServerSetupTest, ForeignOrNewerDatabaseIsRefusedAndNothingChanges) {
             return f.readAll();
         }();
 
-        const QString err = setupError();
+        const QString err = setupError(k.by);
         EXPECT_TRUE(err.contains(name) && err.contains(k.says)) << err.toStdString();
         EXPECT_TRUE(err.contains("没有任何改动")) << err.toStdString();
         EXPECT_EQ(picture(name), before);
