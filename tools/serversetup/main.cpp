@@ -64,7 +64,11 @@ int main(int argc, char** argv) {
         }
     }
     if (!parser.parse(app.arguments())) {
-        err() << QStringLiteral("参数有误：%1\n\n").arg(parser.errorText()) << QString::fromUtf8(kUsage);
+        const QStringList unknown = parser.unknownOptionNames();
+        err() << (unknown.isEmpty()
+                      ? QStringLiteral("参数有误：选项缺少取值。\n\n")
+                      : QStringLiteral("无法识别的选项：%1\n\n").arg(unknown.join(QStringLiteral("、"))))
+              << QString::fromUtf8(kUsage);
         return 2;
     }
     if (parser.isSet(help)) {
@@ -113,8 +117,8 @@ int main(int argc, char** argv) {
         for (const QString& line : report)
             out() << QStringLiteral("  ") << line << '\n';
         out() << QStringLiteral(
-            "\n现在可以启动程序，以用户 admin 登录（初始口令见 SysConFig/SystemSet.ini 的 "
-            "[Security] AdminInitPassword，未设置时为空）。\n");
+            "\n现在可以启动程序（scripts/run.sh），以用户 admin 登录。新建的数据库中 admin 的初始口令"
+            "取自 SysConFig/SystemSet.ini 的 [Security] AdminInitPassword，未设置时为空。\n");
         return 0;
     } catch (const tavu::db::DbError& e) {
         out().flush();
