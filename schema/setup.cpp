@@ -1,5 +1,6 @@
 #include "schema/setup.h"
 
+#include "platform/connection/connlib.h"
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
 #include "platform/db/connection.h"
@@ -140,20 +141,390 @@ void createDatabaseFile(const QString& path, Kind kind, const QStringList& accou
     }
 }
 
-} // namespace
-
-void prepareFileInstallation(const QString& programDir) {
-    QStringList errors;
-    QDir().mkpath(programDir);
-    writeIfMissing(programDir, QStringLiteral("DBConFig.Ini"), defaultDbConfig(), errors);
+// The settings files of a new installation other than "DBConFig.Ini", each written when missing.
+void writeOtherSettingsFiles(const QString& programDir, QStringList& errors) {
     writeIfMissing(programDir, QStringLiteral("Ver.ini"),
                    QStringLiteral("[ver]\nver=%1\n").arg(QLatin1String(TAVU_VERSION_TEXT)), errors);
     writeIfMissing(programDir, QStringLiteral("SoftVerType.ini"), QStringLiteral("[Style]\nVerType=901\n"),
                    errors);
     writeIfMissing(programDir, QStringLiteral("SysConFig/School.Ini"),
                    QStringLiteral("[School]\nName=%1\n").arg(QString::fromUtf8(kDemoSchoolName)), errors);
-
     writeIfMissing(programDir, QStringLiteral("Help/Tips.txt"), QString::fromUtf8(kDefaultTips), errors);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Server installation.
+
+struct ServerDb {
+    int index; // database index of the connection library
+    const char* key;
+    const char* defaultName;
+    Kind kind;
+    const char* label;
+};
+
+// In the order they are set up: the account sets of the system database name the other three.
+const ServerDb kServerDbs[] = {
+    {kDbSystem, "SystemDB", kDefaultServerSystemDb, Kind::System, "系统公共数据库"},
+    {kDbStandard, "NormalDB", kDefaultServerNormalDb, Kind::Account, "标准数据库"},
+    {kDbHistory, "SchoolTestDB", kDefaultServerSchoolTestDb, Kind::Account, "历史数据库"},
+    {kDbDemo, "TAVUTestDB", kDefaultServerTavuTestDb, Kind::Demo, "演示数据库"},
+};
+
+DbRole roleOf(Kind kind) {
+    return kind == Kind::System ? DbRole::System : DbRole::Account;
+}
+
+// The schema versions of a database, as shown to the user.
+QString versionOf(db::Connection& conn, Kind kind) {
+    const QString v = QString::number(storedVersion(conn, roleOf(kind)));
+    if (kind != Kind::Demo) return v;
+    return QStringLiteral("%1，演示数据版本 %2").arg(v).arg(storedDemoVersion(conn));
+}
+
+// Whether an existing database may be brought up to date: empty when it may (*empty tells whether
+// it holds no table at all), otherwise why not.
+QString refusalOf(db::Connection& conn, Kind kind, const QString& name, bool* empty) {
+    *empty = false;
+    const DbRole role = roleOf(kind);
+    const int stored = storedVersion(conn, role);
+    if (stored < 0)
+        return QStringLiteral("数据库“%1”中已有不属于本系统的数据表（或它是本系统另一种用途的数据库）。")
+            .arg(name);
+    if (stored > currentVersion(role))
+        return QStringLiteral(
+                   "数据库“%1”的数据结构版本为 %2，高于本程序能识别的版本 %3，请使用新版本的程序。")
+            .arg(name)
+            .arg(stored)
+            .arg(currentVersion(role));
+    if (kind == Kind::Demo) {
+        const int demo = storedDemoVersion(conn);
+        if (demo > currentDemoVersion())
+            return QStringLiteral(
+                       "数据库“%1”的演示数据版本为 %2，高于本程序能识别的版本 %3，请使用新版本的程序。")
+                .arg(name)
+                .arg(demo)
+                .arg(currentDemoVersion());
+        // A school's own account database named as the demonstration database gets no demonstration data.
+        if (demo == 0 && stored > 0 &&
+            conn.scalar(QStringLiteral("select count(*) from bs_Depart")).toInt() > 0)
+            return QStringLiteral("数据库“%1”是本系统的账套数据库，其中已有科系等数据，但它不是演示数据库："
+                                  "系统不会把演示数据加进去。")
+                .arg(name);
+    }
+    // Empty only when no schema holds anything: another program may keep its tables outside ours.
+    if (stored == 0 &&
+        conn.scalar(
+                QStringLiteral("select count(*) from pg_catalog.pg_class c join pg_catalog.pg_namespace n "
+                               "on n.oid = c.relnamespace where c.relkind in ('r', 'p', 'v', 'm', 'f') "
+                               "and n.nspname not in ('pg_catalog', 'information_schema') "
+                               "and n.nspname not like 'pg\\_%'"))
+                .toInt() > 0)
+        return QStringLiteral("数据库“%1”中已有不属于本系统的数据表或视图。").arg(name);
+    *empty = stored == 0;
+    return {};
+}
+
+QString createdWhat(Kind kind) {
+    switch (kind) {
+    case Kind::System:
+        return QStringLiteral("账套列表（标准、历史、演示数据库）");
+    case Kind::Account:
+        return QStringLiteral("数据结构和管理员 admin");
+    case Kind::Demo:
+        return QStringLiteral("数据结构、管理员 admin 和演示数据");
+    }
+    return {};
+}
+
+[[noreturn]] void refuseSetup(const QStringList& problems) {
+    throw db::DbError(QStringLiteral("服务器安装没有进行：\n") + problems.join(QLatin1Char('\n')) +
+                      QStringLiteral("\n服务器上和程序目录中都没有任何改动。"));
+}
+
+// A connection to the server's maintenance database ("postgres", or "template1" where that is gone).
+std::unique_ptr<db::Connection> openMaintenance(const db::ConnectionSpec& base) {
+    db::ConnectionSpec spec = base;
+    spec.database = QStringLiteral("postgres");
+    ServerFailure why = ServerFailure::None;
+    try {
+        return openServerDatabase(spec, &why);
+    } catch (const db::DbError& e) {
+        if (why != ServerFailure::NoDatabase) refuseSetup({e.text()});
+    }
+    spec.database = QStringLiteral("template1");
+    try {
+        return openServerDatabase(spec);
+    } catch (const db::DbError& e) {
+        refuseSetup({e.text()});
+    }
+}
+
+// Writes the server installation's keys into "DBConFig.Ini" (made from the default when missing).
+void writeServerConfig(const QString& programDir, const db::ConnectionSpec& base, const QStringList& names,
+                       QStringList& errors) {
+    writeIfMissing(programDir, QStringLiteral("DBConFig.Ini"), defaultDbConfig(), errors);
+    const QString path = findFileNoCase(programDir, QStringLiteral("DBConFig.Ini"));
+    IniFile ini(path);
+    const QString section = QStringLiteral("SQLServer");
+    ini.write(QStringLiteral("DataBaseType"), QStringLiteral("IsSQLServer"), QStringLiteral("1"));
+    ini.write(section, QStringLiteral("Host"), base.host);
+    ini.write(section, QStringLiteral("Port"), QString::number(base.port));
+    ini.write(section, QStringLiteral("User"), base.user);
+    for (int i = 0; i < 4; ++i)
+        ini.write(section, QLatin1String(kServerDbs[i].key), names[i]);
+    // No password is kept here, not even one left by hand.
+    ini.removeKey(section, QStringLiteral("Password"));
+    if (!ini.save()) errors << QStringLiteral("无法写入配置文件“%1”。").arg(path);
+}
+
+} // namespace
+
+void prepareServerDatabases(const QString& iniPath) {
+    QStringList errors;
+    // The settings of every database first, so that each one wrongly set is told.
+    std::vector<std::pair<const ServerDb*, db::ConnectionSpec>> todo;
+    QStringList accountNames;
+    for (const ServerDb& d : kServerDbs) {
+        const TmyDBInfo info = getConnStr(d.index, iniPath);
+        db::ConnectionSpec spec;
+        if (info.ConnStr.isEmpty()) {
+            errors << info.ErrText;
+        } else {
+            spec = specFromConnStr(info.ConnStr);
+            spec.connectTimeoutSeconds = 15;
+            todo.emplace_back(&d, spec);
+        }
+        if (d.kind != Kind::System) accountNames << spec.database;
+    }
+    for (const auto& [d, spec] : todo) {
+        std::unique_ptr<db::Connection> conn;
+        ServerFailure why = ServerFailure::None;
+        try {
+            conn = openServerDatabase(spec, &why);
+        } catch (const db::DbError& e) {
+            errors << e.text();
+            // The same server answers for every database: say it once.
+            if (why == ServerFailure::Unreachable || why == ServerFailure::LoginRefused) break;
+            continue;
+        }
+        try {
+            bool empty = false;
+            const QString refusal = refusalOf(*conn, d->kind, spec.database, &empty);
+            if (!refusal.isEmpty()) {
+                errors << refusal + QStringLiteral("系统没有改动其中任何内容。");
+                continue;
+            }
+            if (empty)
+                fillNewDatabase(*conn, d->kind, accountNames);
+            else
+                bringUpToDate(*conn, d->kind);
+        } catch (const db::DbError& e) {
+            errors << e.text();
+        }
+    }
+    if (!errors.isEmpty())
+        throw db::DbError(QStringLiteral("服务器上的数据库未能全部准备好：\n") +
+                          errors.join(QStringLiteral("\n\n")));
+}
+
+QStringList setupServerInstallation(const QString& programDir, const ServerSetup& setup,
+                                    const std::function<void(const QString&)>& progress) {
+    auto say = [&](const QString& text) {
+        if (progress) progress(text);
+    };
+    const QString section = QStringLiteral("SQLServer");
+    const IniFile cfg(findFileNoCase(programDir, QStringLiteral("DBConFig.Ini")));
+    QStringList problems;
+
+    db::ConnectionSpec base;
+    base.kind = db::DbKind::PostgreSQL;
+    base.connectTimeoutSeconds = 15;
+    base.host = setup.host.trimmed();
+    if (base.host.isEmpty()) base.host = cfg.read(section, QStringLiteral("Host")).trimmed();
+    if (base.host.isEmpty()) base.host = QStringLiteral("localhost");
+    base.port = setup.port;
+    if (base.port == 0) {
+        const QString text = cfg.read(section, QStringLiteral("Port")).trimmed();
+        bool ok = true;
+        if (!text.isEmpty()) base.port = text.toInt(&ok);
+        if (!ok || base.port < 0 || base.port > 65535)
+            problems
+                << QStringLiteral("“DBConFig.Ini”中 [SQLServer] Port 不是有效的端口号：“%1”。").arg(text);
+    } else if (base.port < 1 || base.port > 65535) {
+        problems << QStringLiteral("端口号 %1 无效：应在 1 到 65535 之间。").arg(base.port);
+    }
+    if (base.port <= 0) base.port = 5432;
+    base.user = setup.user.trimmed();
+    if (base.user.isEmpty()) base.user = cfg.read(section, QStringLiteral("User")).trimmed();
+    for (const QString& v : {base.host, base.user})
+        for (const QChar c : v)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+                problems << QStringLiteral("服务器名或用户名中含有控制字符。");
+                break;
+            }
+
+    QStringList names;
+    for (const ServerDb& d : kServerDbs) {
+        QString name = cfg.read(section, QLatin1String(d.key)).trimmed();
+        if (name.isEmpty()) name = QLatin1String(d.defaultName);
+        names << name;
+        if (!isPlainDatabaseName(name)) {
+            problems << QStringLiteral(
+                            "“DBConFig.Ini”中 [SQLServer] %1 的数据库名“%2”不可用：数据库名只能由英文字母、"
+                            "数字和下划线组成，以字母或下划线开头，最长 63 个字符。")
+                            .arg(QLatin1String(d.key), name);
+        } else if (name.compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0 ||
+                   name.startsWith(QLatin1String("template"), Qt::CaseInsensitive)) {
+            problems << QStringLiteral(
+                            "“DBConFig.Ini”中 [SQLServer] %1 的数据库名“%2”是 PostgreSQL 自用的数据库，"
+                            "不能用作本系统的数据库。")
+                            .arg(QLatin1String(d.key), name);
+        }
+    }
+    for (int i = 0; i < names.size(); ++i)
+        for (int j = 0; j < i; ++j)
+            if (names[i].compare(names[j], Qt::CaseInsensitive) == 0)
+                problems
+                    << QStringLiteral(
+                           "“DBConFig.Ini”中 [SQLServer] %1 与 %2 是同一个数据库“%3”：四个数据库须各不相同。")
+                           .arg(QLatin1String(kServerDbs[j].key), QLatin1String(kServerDbs[i].key), names[i]);
+    if (!problems.isEmpty()) refuseSetup(problems);
+
+    // Look at the server before changing anything on it.
+    say(QStringLiteral("正在连接数据库服务器 %1 ……").arg(serverAddress(base)));
+    std::unique_ptr<db::Connection> server = openMaintenance(base);
+    const QString who = server->scalar(QStringLiteral("select current_user")).toString();
+
+    struct Plan {
+        const ServerDb* db;
+        QString name;
+        bool exists = false;
+        bool empty = false;
+        std::unique_ptr<db::Connection> conn;
+    };
+    std::vector<Plan> plans;
+    QStringList missing;
+    for (int i = 0; i < 4; ++i) {
+        Plan p;
+        p.db = &kServerDbs[i];
+        p.name = names[i];
+        say(QStringLiteral("正在检查数据库“%1”（%2）……").arg(p.name, QString::fromUtf8(p.db->label)));
+        p.exists = server
+                       ->scalar(QStringLiteral("select count(*) from pg_database where datname = :name"),
+                                {{QStringLiteral("name"), p.name}})
+                       .toInt() > 0;
+        if (!p.exists) {
+            missing << p.name;
+        } else {
+            db::ConnectionSpec spec = base;
+            spec.database = p.name;
+            try {
+                p.conn = openServerDatabase(spec);
+                const QString refusal = refusalOf(*p.conn, p.db->kind, p.name, &p.empty);
+                if (!refusal.isEmpty()) problems << refusal;
+            } catch (const db::DbError& e) {
+                problems << e.text();
+            }
+        }
+        plans.push_back(std::move(p));
+    }
+    if (!missing.isEmpty() &&
+        server->scalar(QStringLiteral("select count(*) from pg_roles where rolname = current_user and "
+                                      "(rolcreatedb or rolsuper)"))
+                .toInt() == 0)
+        problems << QStringLiteral(
+                        "用户“%1”没有建立数据库的权限（CREATEDB），无法建立数据库“%2”。请由数据库管理员执行"
+                        "“alter role \"%1\" createdb”，或者以有此权限的用户（例如 postgres）运行本命令。")
+                        .arg(who, missing.join(QStringLiteral("”、“")));
+    if (!problems.isEmpty()) refuseSetup(problems);
+
+    // A server whose template is not UTF-8 still gets UTF-8 databases.
+    const bool utf8 =
+        server
+            ->scalar(QStringLiteral(
+                "select pg_encoding_to_char(encoding) from pg_database where datname = 'template1'"))
+            .toString()
+            .compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
+    const QString createOptions =
+        utf8 ? QString() : QStringLiteral(" template template0 encoding 'UTF8' locale 'C.UTF-8'");
+
+    QStringList report;
+    QStringList created;
+    const QStringList accountNames{names[1], names[2], names[3]};
+    try {
+        for (Plan& p : plans) {
+            const QString label = QString::fromUtf8(p.db->label);
+            if (!p.exists) {
+                say(QStringLiteral("正在建立数据库“%1”（%2）……").arg(p.name, label));
+                server->exec(QStringLiteral("create database ") + server->dialect().quoteIdentifier(p.name) +
+                             createOptions);
+                created << p.name;
+                db::ConnectionSpec spec = base;
+                spec.database = p.name;
+                p.conn = openServerDatabase(spec);
+                fillNewDatabase(*p.conn, p.db->kind, accountNames);
+                report << QStringLiteral("已建立数据库“%1”（%2）：%3，数据结构版本 %4。")
+                              .arg(p.name, label, createdWhat(p.db->kind), versionOf(*p.conn, p.db->kind));
+            } else if (p.empty) {
+                say(QStringLiteral("正在空数据库“%1”（%2）中建立数据结构……").arg(p.name, label));
+                fillNewDatabase(*p.conn, p.db->kind, accountNames);
+                report << QStringLiteral("已在原有的空数据库“%1”（%2）中建立%3，数据结构版本 %4。")
+                              .arg(p.name, label, createdWhat(p.db->kind), versionOf(*p.conn, p.db->kind));
+            } else {
+                const QString before = versionOf(*p.conn, p.db->kind);
+                say(QStringLiteral("正在检查数据库“%1”（%2）是否需要升级……").arg(p.name, label));
+                bringUpToDate(*p.conn, p.db->kind);
+                const QString after = versionOf(*p.conn, p.db->kind);
+                report << (before == after
+                               ? QStringLiteral("数据库“%1”（%2）已是最新版本（%3），未作改动。")
+                                     .arg(p.name, label, after)
+                               : QStringLiteral(
+                                     "已把数据库“%1”（%2）从版本 %3 升级到 %4，其中的数据未作改动。")
+                                     .arg(p.name, label, before, after));
+            }
+            p.conn.reset();
+        }
+    } catch (const db::DbError& e) {
+        for (Plan& p : plans)
+            p.conn.reset();
+        QStringList dropped;
+        for (const QString& name : created) {
+            try {
+                server->exec(QStringLiteral("drop database if exists %1 with (force)")
+                                 .arg(server->dialect().quoteIdentifier(name)));
+                dropped << name;
+            } catch (const db::DbError&) {
+            }
+        }
+        QString text = QStringLiteral("服务器安装未能完成：\n") + e.text();
+        if (!report.isEmpty()) text += QStringLiteral("\n已完成的部分：\n") + report.join(QLatin1Char('\n'));
+        if (!dropped.isEmpty())
+            text +=
+                QStringLiteral("\n本次新建的数据库已删除：“%1”。").arg(dropped.join(QStringLiteral("”、“")));
+        text += QStringLiteral("\n配置文件“DBConFig.Ini”没有改动。");
+        throw db::DbError(text);
+    }
+
+    QStringList errors;
+    QDir().mkpath(programDir);
+    writeServerConfig(programDir, base, names, errors);
+    writeOtherSettingsFiles(programDir, errors);
+    if (!errors.isEmpty())
+        throw db::DbError(QStringLiteral("服务器上的数据库已准备好：\n") + report.join(QLatin1Char('\n')) +
+                          QStringLiteral("\n但程序目录中的配置文件未能写好：\n") +
+                          errors.join(QLatin1Char('\n')));
+    report << QStringLiteral("已写入配置文件“%1”：网络版（IsSQLServer=1），服务器 %2，用户 %3。")
+                  .arg(findFileNoCase(programDir, QStringLiteral("DBConFig.Ini")), serverAddress(base),
+                       base.user.isEmpty() ? QStringLiteral("当前操作系统用户") : base.user);
+    return report;
+}
+
+void prepareFileInstallation(const QString& programDir) {
+    QStringList errors;
+    QDir().mkpath(programDir);
+    writeIfMissing(programDir, QStringLiteral("DBConFig.Ini"), defaultDbConfig(), errors);
+    writeOtherSettingsFiles(programDir, errors);
 
     const QString ini = findFileNoCase(programDir, QStringLiteral("DBConFig.Ini"));
     const bool server =
@@ -195,6 +566,13 @@ void prepareFileInstallation(const QString& programDir) {
             } catch (const db::DbError& e) {
                 errors << e.text();
             }
+        }
+    } else {
+        try {
+            prepareServerDatabases(ini);
+        } catch (const db::DbError& e) {
+            if (errors.isEmpty()) throw;
+            errors << e.text();
         }
     }
     if (!errors.isEmpty())

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace tavu::schema {
 
@@ -22,6 +24,49 @@ inline constexpr const char* kDemoSchoolName = "青禾职业技术学校";
 // Throws db::DbError with a Chinese text naming every file it refused (not a database, a newer
 // version, tables that are not ours, an unsafe file name in "DBConFig.Ini"); those files are left
 // untouched and the others are still prepared.
+//
+// In a server installation (IsSQLServer=1) it creates no database: it brings each server database
+// that "DBConFig.Ini" names up to date (prepareServerDatabases) and reports every one it refused.
 void prepareFileInstallation(const QString& programDir);
+
+// Default database names of the server installation ("DBConFig.Ini" section [SQLServer]).
+inline constexpr const char* kDefaultServerNormalDb = "XueJi";
+inline constexpr const char* kDefaultServerSchoolTestDb = "XJ_SchTest";
+inline constexpr const char* kDefaultServerTavuTestDb = "XJ_TAVUTest";
+inline constexpr const char* kDefaultServerSystemDb = "TavuSystem";
+
+// Where the server installation lives. Empty host, port 0 and empty user take the values of
+// "DBConFig.Ini" [SQLServer]; where that has none: localhost, 5432 and the login user of the
+// operating system. There is deliberately no password: PostgreSQL finds it by its own means
+// (PGPASSFILE, ~/.pgpass, peer or trust rules).
+struct ServerSetup {
+    QString host;
+    int port = 0;
+    QString user;
+};
+
+// Sets up the server installation of the program folder: on the PostgreSQL server it creates each
+// database "DBConFig.Ini" [SQLServer] names (defaults above) that is missing, with the same schema
+// steps as the file installation: the common system database with its account sets, the standard
+// and history databases with the administrator, the demonstration database with the demonstration
+// data. Existing databases of this system are only brought up to date; their data is not touched.
+// Then it writes "DBConFig.Ini" (IsSQLServer=1 and the [SQLServer] keys, other keys kept) and the
+// other settings files that are missing. Returns what it did, one line each; progress, when given,
+// hears each step as it starts.
+//
+// Everything is checked before the server is changed: names that are not plain identifiers or are
+// the server's own databases, a server that cannot be reached or refuses the user, an existing
+// database that is not ours or is newer, a user who may not create a missing database. Any of
+// these throws db::DbError with a Chinese text naming each problem, and nothing is changed on the
+// server or in the program folder. A database created by this run is dropped again when a later
+// step fails.
+QStringList setupServerInstallation(const QString& programDir, const ServerSetup& setup,
+                                    const std::function<void(const QString&)>& progress = {});
+
+// Start-up of a server installation: opens each database "DBConFig.Ini" (full path) names and
+// brings an older one up to date. Throws db::DbError naming every database refused (newer, not
+// ours, missing) and left untouched; a server that cannot be reached or refuses the user is told
+// once, naming host and port.
+void prepareServerDatabases(const QString& iniPath);
 
 } // namespace tavu::schema

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QStringList>
+#include <QTcpSocket>
+#include <algorithm>
 
 namespace tavu {
 
@@ -46,6 +48,77 @@ QString encodeValue(const QString& v) {
     QString e = v;
     e.replace(QLatin1Char('}'), QStringLiteral("}}"));
     return QLatin1Char('{') + e + QLatin1Char('}');
+}
+
+QString plainNameRule() {
+    return QStringLiteral("数据库名只能由英文字母、数字和下划线组成，以字母或下划线开头，最长 63 个字符。");
+}
+
+constexpr int kDefaultServerPort = 5432;
+
+QString serverHost(const db::ConnectionSpec& spec) {
+    return spec.host.isEmpty() ? QStringLiteral("localhost") : spec.host;
+}
+
+QString userShown(const db::ConnectionSpec& spec) {
+    if (!spec.user.isEmpty()) return QStringLiteral("“%1”").arg(spec.user);
+    // libpq's own default: PGUSER, else the login user of the operating system.
+    QString user = qEnvironmentVariable("PGUSER");
+    if (user.isEmpty()) user = qEnvironmentVariable("USER");
+    if (user.isEmpty()) user = qEnvironmentVariable("LOGNAME");
+    return user.isEmpty() ? QStringLiteral("（当前操作系统用户）")
+                          : QStringLiteral("“%1”（当前操作系统用户）").arg(user);
+}
+
+// What the server's refusal of a login says, in plain words where it is one of the usual causes.
+QString loginRefusalCause(const QString& serverText) {
+    const QString t = serverText.toLower();
+    if (t.contains(QLatin1String("password"))) return QStringLiteral("口令错误或没有提供口令");
+    if (t.contains(QLatin1String("pg_hba.conf")))
+        return QStringLiteral("服务器的访问规则（pg_hba.conf）不允许该用户从这台电脑登录");
+    if (t.contains(QLatin1String("role")) && t.contains(QLatin1String("does not exist")))
+        return QStringLiteral("服务器上没有这个用户");
+    return QStringLiteral("可能是口令错误或没有提供口令、服务器的访问规则（pg_hba.conf）不允许该用户登录，"
+                          "或者该地址上运行的不是 PostgreSQL");
+}
+
+// Why no network connection to the server can be made; empty when one can (or when the host is a
+// Unix socket folder, which has no network to check).
+QString unreachableReason(const db::ConnectionSpec& spec) {
+    const QString host = serverHost(spec);
+    if (host.startsWith(QLatin1Char('/'))) return {};
+    const int port = spec.port > 0 ? spec.port : kDefaultServerPort;
+    const int seconds = std::clamp(spec.connectTimeoutSeconds, 1, 10);
+    QTcpSocket socket;
+    socket.connectToHost(host, static_cast<quint16>(port));
+    if (socket.waitForConnected(seconds * 1000)) {
+        socket.abort();
+        return {};
+    }
+    const auto error = socket.error();
+    socket.abort();
+    switch (error) {
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("找不到数据库服务器“%1”（端口 %2）：请检查“DBConFig.Ini”中 [SQLServer] Host "
+                              "的服务器名是否写对，以及这台电脑的网络设置能否找到它。")
+            .arg(host)
+            .arg(port);
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("数据库服务器“%1”的端口 %2 拒绝连接：该端口上没有运行 PostgreSQL，"
+                              "或服务器只接受本机的连接（postgresql.conf 中的 listen_addresses）。")
+            .arg(host)
+            .arg(port);
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("数据库服务器“%1”（端口 %2）在 %3 秒内没有应答：请检查网络是否通畅、"
+                              "服务器是否开机，以及防火墙是否放行该端口。")
+            .arg(host)
+            .arg(port)
+            .arg(seconds);
+    default:
+        return QStringLiteral("无法通过网络连接数据库服务器“%1”（端口 %2）：请检查网络是否通畅。")
+            .arg(host)
+            .arg(port);
+    }
 }
 
 TmyDBInfo failed(TmyDBInfo info, const QString& why) {
@@ -96,6 +169,10 @@ TmyDBInfo getConnStr(int index, const QString& iniPath) {
                 info, QStringLiteral(
                           "配置文件“DBConFig.Ini”的 [SQLServer] 中没有设置 %1（%2在服务器上的数据库名）。")
                           .arg(key, info.DBName));
+        if (!isPlainDatabaseName(database))
+            return failed(info,
+                          QStringLiteral("配置文件“DBConFig.Ini”的 [SQLServer] %1 的数据库名“%2”不可用：%3")
+                              .arg(key, database, plainNameRule()));
         QString host = ReadIniStr(ini, section, QStringLiteral("Host"), QString()).trimmed();
         if (host.isEmpty()) host = QStringLiteral("localhost");
         const QString portText = ReadIniStr(ini, section, QStringLiteral("Port"), QString()).trimmed();
@@ -223,9 +300,77 @@ db::ConnectionSpec specFromConnStr(const QString& connStr) {
 
 std::unique_ptr<db::Connection> openConnStr(const QString& connStr) {
     const db::ConnectionSpec spec = specFromConnStr(connStr);
-    if (spec.kind == db::DbKind::SQLite && !QFileInfo(spec.database).isFile())
+    if (spec.kind == db::DbKind::PostgreSQL) return openServerDatabase(spec);
+    if (!QFileInfo(spec.database).isFile())
         throw db::DbError(QStringLiteral("数据库文件“%1”不存在。").arg(spec.database));
     return db::Connection::open(spec);
+}
+
+bool isPlainDatabaseName(const QString& name) {
+    if (name.isEmpty() || name.size() > 63) return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+        const bool digit = c >= u'0' && c <= u'9';
+        if (!(letter || (i > 0 && digit))) return false;
+    }
+    return true;
+}
+
+QString serverAddress(const db::ConnectionSpec& spec) {
+    return QStringLiteral("%1:%2").arg(serverHost(spec)).arg(spec.port > 0 ? spec.port : kDefaultServerPort);
+}
+
+std::unique_ptr<db::Connection> openServerDatabase(const db::ConnectionSpec& spec, ServerFailure* why) {
+    auto fail = [why](ServerFailure cause, const QString& text) {
+        if (why) *why = cause;
+        return db::DbError(text);
+    };
+    if (why) *why = ServerFailure::None;
+    QString firstError;
+    try {
+        return db::Connection::open(spec);
+    } catch (const db::DbError& e) {
+        firstError = e.text();
+    }
+    // Tell the user which of the usual causes it is.
+    const QString unreachable = unreachableReason(spec);
+    if (!unreachable.isEmpty()) throw fail(ServerFailure::Unreachable, unreachable);
+
+    // The server answers: does it let the user in at all, and does the database exist?
+    db::ConnectionSpec maintenance = spec;
+    maintenance.database =
+        spec.database == QLatin1String("postgres") ? QStringLiteral("template1") : QStringLiteral("postgres");
+    std::unique_ptr<db::Connection> server;
+    try {
+        server = db::Connection::open(maintenance);
+    } catch (const db::DbError&) {
+    }
+    if (!server)
+        throw fail(ServerFailure::LoginRefused,
+                   QStringLiteral(
+                       "数据库服务器 %1 没有让用户%2登录：%3。\n口令不写在“DBConFig.Ini”中，而由 "
+                       "PostgreSQL 自身的方式提供：环境变量 PGPASSFILE 所指的文件、用户主目录下的 .pgpass "
+                       "文件，或服务器的 peer、trust 规则。\n详细信息：%4")
+                       .arg(serverAddress(spec), userShown(spec), loginRefusalCause(firstError), firstError));
+    bool exists = true;
+    try {
+        exists = server
+                     ->scalar(QStringLiteral("select count(*) from pg_database where datname = :name"),
+                              {{QStringLiteral("name"), spec.database}})
+                     .toInt() > 0;
+    } catch (const db::DbError&) {
+    }
+    if (!exists)
+        throw fail(ServerFailure::NoDatabase,
+                   QStringLiteral("数据库服务器 %1 上没有数据库“%2”。请先运行服务器安装命令"
+                                  "（scripts/setup-server.sh）建立它，或检查“DBConFig.Ini”中 "
+                                  "[SQLServer] 的数据库名。")
+                       .arg(serverAddress(spec), spec.database));
+    throw fail(ServerFailure::Other,
+               QStringLiteral("无法打开数据库服务器 %1 上的数据库“%2”（用户%3）：该用户可能没有连接"
+                              "这个数据库的权限。\n详细信息：%4")
+                   .arg(serverAddress(spec), spec.database, userShown(spec), firstError));
 }
 
 } // namespace tavu

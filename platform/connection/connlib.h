@@ -31,7 +31,24 @@ TmyDBInfo getConnStr(int index, const QString& iniPath);
 db::ConnectionSpec specFromConnStr(const QString& connStr);
 QString connStrFromSpec(const db::ConnectionSpec& spec);
 // Opens a connection from a connection text; throws db::DbError. A database file that does not
-// exist is refused (it is never created here).
+// exist is refused (it is never created here); a server database is opened by openServerDatabase.
 std::unique_ptr<db::Connection> openConnStr(const QString& connStr);
+
+// True for a database name of the server installation that is a plain identifier: a letter or "_"
+// first, then letters, digits and "_" (ASCII), at most 63 characters. Only such names are used;
+// where one is written into SQL it is still quoted as an identifier.
+bool isPlainDatabaseName(const QString& name);
+
+// Why a server database could not be opened.
+enum class ServerFailure { None, Unreachable, LoginRefused, NoDatabase, Other };
+
+// Opens a PostgreSQL database. When that fails, the DbError tells in plain words what is wrong,
+// naming host and port: the server cannot be found, does not answer or refuses the connection; the
+// server refuses the user (wrong or missing password, no access rule); the database does not exist.
+// The cause is also given in *why when asked.
+std::unique_ptr<db::Connection> openServerDatabase(const db::ConnectionSpec& spec,
+                                                   ServerFailure* why = nullptr);
+// "host:port" of a server spec as shown in messages (defaults filled in).
+QString serverAddress(const db::ConnectionSpec& spec);
 
 } // namespace tavu

@@ -90,6 +90,8 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSpec& spec)
     }
     db.setConnectOptions(options);
     std::unique_ptr<Connection> conn(new Connection(spec, db));
+    // The connection holds the only handle from here, so that a failure below removes it cleanly.
+    db = QSqlDatabase();
     if (!conn->m_db.open())
         throw DbError(QStringLiteral("无法连接数据库 %1：%2").arg(spec.describe(), errorText(conn->m_db.lastError())));
     if (spec.kind == DbKind::SQLite) {

@@ -108,8 +108,10 @@ QVariant Dialect::toBindValue(const QVariant& v) const
 QString Dialect::listTablesSql() const
 {
     if (isPostgres())
-        return QStringLiteral("select table_name from information_schema.tables where table_schema = current_schema() "
-                              "and table_type = 'BASE TABLE'");
+        // From the catalogue, not information_schema: that shows only the tables the user has a right on.
+        return QStringLiteral(
+            "select c.relname from pg_catalog.pg_class c join pg_catalog.pg_namespace n "
+            "on n.oid = c.relnamespace where n.nspname = current_schema() and c.relkind in ('r', 'p')");
     return QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite_%'");
 }
 

@@ -173,7 +173,12 @@ TEST_F(SetupTest, UnsafeFileNamesAndTheServerInstallation) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[DataBaseType]\nIsSQLServer=1\n");
     f.close();
-    prepareFileInstallation(server.path());
+    // A server installation makes no database file; with no database names set, its start-up says so.
+    try {
+        prepareFileInstallation(server.path());
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().contains("NormalDB")) << e.text().toStdString();
+    }
     EXPECT_TRUE(QDir(server.path() + "/Data").entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(QFile::exists(server.path() + "/SoftVerType.ini"));
 }

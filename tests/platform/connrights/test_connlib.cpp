@@ -112,6 +112,35 @@ TEST_F(ConnLibTest, ServerInstallationNamesThePostgreSQLDatabaseWithoutPassword)
     EXPECT_TRUE(getConnStr(0, ini()).ConnStr.isEmpty());
 }
 
+TEST_F(ConnLibTest, ServerDatabaseNamesMustBePlainIdentifiers) {
+    const struct {
+        QString name;
+        bool plain;
+    } cases[] = {
+        {"XueJi", true},
+        {"_x1", true},
+        {QString(63, 'a'), true},
+        {QString(64, 'a'), false},
+        {"xj\"; drop database postgres; --", false},
+        {"xj main", false},
+        {"1xj", false},
+        {"xj-main", false},
+        {"学籍", false},
+        {"xj.main", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(isPlainDatabaseName(c.name), c.plain);
+        writeIni(("[DataBaseType]\nIsSQLServer=1\n[SQLServer]\nNormalDB=" + c.name + "\n").toUtf8());
+        const TmyDBInfo info = getConnStr(kDbStandard, ini());
+        EXPECT_EQ(info.ConnStr.isEmpty(), !c.plain) << info.ErrText.toStdString();
+        if (!c.plain) {
+            EXPECT_TRUE(info.ErrText.contains("NormalDB") && info.ErrText.contains("不可用"))
+                << info.ErrText.toStdString();
+        }
+    }
+}
+
 TEST(ConnStr, ValuesCannotInjectItems) {
     db::ConnectionSpec s;
     s.kind = DbKind::PostgreSQL;
