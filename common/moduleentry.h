@@ -90,6 +90,9 @@ public:
     bool ask(const QString& text, const QString& caption, MsgIcon icon) override {
         return m_host().ask(text, caption, icon);
     }
+    int choose(const QString& text, const QString& caption, const QStringList& buttons) override {
+        return m_host().choose(text, caption, buttons);
+    }
 
 private:
     Prompter& (*m_host)();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 namespace tavu {
@@ -21,6 +22,24 @@ public:
                         QApplication::activeWindow());
         box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
+    }
+    int choose(const QString& text, const QString& caption, const QStringList& buttons) override
+    {
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+        QList<QAbstractButton*> made;
+        for (int i = 0; i < buttons.size(); ++i) {
+            const auto role = i == buttons.size() - 1 ? QMessageBox::RejectRole
+                              : i == 0                ? QMessageBox::AcceptRole
+                                                      : QMessageBox::DestructiveRole;
+            made << box.addButton(buttons[i], role);
+        }
+        if (!made.isEmpty()) {
+            box.setDefaultButton(qobject_cast<QPushButton*>(made.first()));
+            box.setEscapeButton(made.last());
+        }
+        box.exec();
+        const int chosen = int(made.indexOf(box.clickedButton()));
+        return chosen < 0 ? int(buttons.size()) - 1 : chosen;
     }
 
 private:
@@ -66,6 +85,11 @@ void ErrMsg(const QString& text) { prompter().show(text, kCaptionError, MsgIcon:
 bool Ask(const QString& text, const QString& caption, bool warn)
 {
     return prompter().ask(text, caption, warn ? MsgIcon::Warning : MsgIcon::Question);
+}
+
+int Choose(const QString& text, const QStringList& buttons, const QString& caption)
+{
+    return prompter().choose(text, caption, buttons);
 }
 
 } // namespace tavu

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace tavu {
@@ -20,6 +21,9 @@ public:
     virtual ~Prompter() = default;
     virtual void show(const QString& text, const QString& caption, MsgIcon icon) = 0;
     virtual bool ask(const QString& text, const QString& caption, MsgIcon icon) = 0;
+    // A question with buttons of its own ("保存", "不保存", "取消"); the index of the button chosen. The
+    // last button is the one that Escape and the close box choose.
+    virtual int choose(const QString& text, const QString& caption, const QStringList& buttons) = 0;
 };
 
 // Replaces the prompter of this deliverable; returns the previous one. nullptr restores the default
@@ -33,5 +37,7 @@ void MsgBox(const QString& text, const QString& caption = kCaptionInfo, bool war
 void ErrMsg(const QString& text);
 // A Yes/No question; true exactly when Yes was chosen.
 bool Ask(const QString& text, const QString& caption = kCaptionAsk, bool warn = false);
+// A question with buttons of its own; the index of the button chosen (the last one on Escape).
+int Choose(const QString& text, const QStringList& buttons, const QString& caption = kCaptionAsk);
 
 } // namespace tavu

@@ -421,8 +421,16 @@ void TfmMain::closeEvent(QCloseEvent* e) {
             return;
         }
     }
+    // Each window with changes waiting asks whether to save them; one that stays open keeps the
+    // program running.
+    m_area->closeAllSubWindows();
+    for (QMdiSubWindow* sub : m_area->subWindowList()) {
+        if (sub->isVisible()) {
+            e->ignore();
+            return;
+        }
+    }
     try {
-        m_area->closeAllSubWindows();
         if (m_log && GetDBType() == 64) m_log->LogOut();
         m_conn.reset();
     } catch (...) {

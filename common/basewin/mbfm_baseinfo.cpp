@@ -521,7 +521,30 @@ void TMBFM_BaseInfo::mnHideThisFieldClick() {
     if (cur.isValid()) DBGridEhMain->setColumnShown(cur.column(), false);
 }
 
+bool TMBFM_BaseInfo::settlePendingChanges() {
+    if (!adoMain->isOpen() || (!adoMain->isEditing() && !adoMain->hasPendingChanges())) return true;
+    const int choice = Choose(QStringLiteral("数据已修改，是否保存？"),
+                              {QStringLiteral("保存"), QStringLiteral("不保存"), QStringLiteral("取消")});
+    if (choice == 0) {
+        guarded([this] { btnSaveClick(); });
+        // a refused or failed save keeps the window open with the rows still waiting
+        return !adoMain->isEditing() && !adoMain->hasPendingChanges();
+    }
+    if (choice == 1) {
+        guarded([this] {
+            adoMain->cancel();
+            adoMain->cancelUpdates();
+        });
+        return true;
+    }
+    return false;
+}
+
 void TMBFM_BaseInfo::closeEvent(QCloseEvent* e) {
+    if (!settlePendingChanges()) {
+        e->ignore();
+        return;
+    }
     if (DBGridEhMain) DBGridEhMain->saveLayout(layoutFile(), objectName());
     if (myUserLog) {
         try {

@@ -79,6 +79,9 @@ public:
     bool deleteCurrent(const QString& question, const QString& failurePrefix);
     // Shows a refusal and puts the cursor on its row and column in the grid that shows it.
     void showRefusal(const core::Refusal& refusal);
+    // Before the window closes: with changes waiting, asks "数据已修改，是否保存？" (保存 saves through
+    // the window's own save, 不保存 throws them away, 取消 keeps the window). True when it may close.
+    bool settlePendingChanges();
     // The grid-layout file of the user ("Prandel.Ini" in the per-user folder).
     static QString layoutFile();
 

@@ -21,6 +21,15 @@ bool ScriptedPrompter::ask(const QString& text, const QString& caption, MsgIcon 
     return a;
 }
 
+int ScriptedPrompter::choose(const QString& text, const QString& caption, const QStringList&)
+{
+    m_shown.push_back({text, caption, MsgIcon::Question, true});
+    if (m_choices.empty()) return m_unscriptedChoice;
+    const int c = m_choices.front();
+    m_choices.pop_front();
+    return c;
+}
+
 QStringList ScriptedPrompter::texts() const
 {
     QStringList out;

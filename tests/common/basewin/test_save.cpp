@@ -192,4 +192,49 @@ TEST_P(SaveTest, DuplicateKeysAreRefusedBeforeAnythingIsSent) {
     EXPECT_TRUE(prompts->shown().empty());
 }
 
+TEST_P(SaveTest, ClosingWithChangesWaitingAsksWhetherToSaveThem) {
+    const QString question = QStringLiteral("数据已修改，是否保存？");
+    // 取消: the window stays, the rows still wait
+    win = openWindow();
+    db::DataSet* ds = win->adoMain;
+    appendDepart(ds, QStringLiteral("005"), QStringLiteral("新系"));
+    prompts->answerChoice(2);
+    EXPECT_FALSE(win->close());
+    EXPECT_EQ(prompts->lastText(), question);
+    EXPECT_TRUE(ds->isEditing() || ds->hasPendingChanges());
+
+    // 保存 with a save that is refused: the window stays with the rows
+    ds->post();
+    appendDepart(ds, QStringLiteral("005"), QStringLiteral("重复"));
+    prompts->clear();
+    prompts->answerChoice(0);
+    EXPECT_FALSE(win->close());
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("是主键")));
+    EXPECT_TRUE(column(QStringLiteral("select DepartNO from bs_Depart where DepartNO = '005'")).isEmpty());
+
+    // 保存: written, the window goes
+    ds->setRecNo(ds->rowCount() - 1);
+    ds->edit();
+    ds->setValue(QStringLiteral("DepartNO"), QStringLiteral("006"));
+    prompts->clear();
+    prompts->answerChoice(0);
+    EXPECT_TRUE(win->close());
+    EXPECT_EQ(nameOf(QStringLiteral("005")), QStringLiteral("新系"));
+    EXPECT_EQ(nameOf(QStringLiteral("006")), QStringLiteral("重复"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // 不保存: nothing written, the window goes; without changes nothing is asked
+    win = openWindow();
+    appendDepart(win->adoMain, QStringLiteral("007"), QStringLiteral("不要的"));
+    prompts->clear();
+    prompts->answerChoice(1);
+    EXPECT_TRUE(win->close());
+    EXPECT_TRUE(column(QStringLiteral("select DepartNO from bs_Depart where DepartNO = '007'")).isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    win = openWindow();
+    prompts->clear();
+    EXPECT_TRUE(win->close());
+    EXPECT_TRUE(prompts->shown().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, SaveTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
