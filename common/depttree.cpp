@@ -6,8 +6,12 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
+#include <QHeaderView>
+#include <QSplitter>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <algorithm>
 
 namespace tavu {
 
@@ -209,6 +213,39 @@ void BuildDeptTree(QTreeWidget* tree, db::Connection* conn, int level, const QSt
         break;
     default:
         break;
+    }
+    fitTreeToCaptions(tree);
+}
+
+void fitTreeToCaptions(QTreeWidget* tree) {
+    // The column takes the width of its longest caption (a scroll bar instead of cut captions)...
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tree->resizeColumnToContents(0);
+    // ...and the first time the tree is filled, its pane of the window widens to show the captions
+    // (up to a limit; it never narrows what the user set).
+    if (tree->property("tavuTreeFitted").toBool()) return;
+    tree->setProperty("tavuTreeFitted", true);
+    constexpr int kMaxPaneWidth = 360;
+    const int wanted =
+        std::min(kMaxPaneWidth, tree->columnWidth(0) + 2 * tree->frameWidth() +
+                                    tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
+    QWidget* pane = tree;
+    for (QWidget* p = tree->parentWidget(); p; pane = p, p = p->parentWidget()) {
+        auto* splitter = qobject_cast<QSplitter*>(p);
+        if (!splitter) continue;
+        const int index = splitter->indexOf(pane);
+        QList<int> sizes = splitter->sizes();
+        if (index < 0 || index >= sizes.size() || sizes.size() < 2 ||
+            splitter->orientation() != Qt::Horizontal)
+            return;
+        const int extra = wanted - sizes[index];
+        const int next = index + 1 < sizes.size() ? index + 1 : index - 1;
+        if (extra <= 0 || sizes[next] - extra < 200) return;
+        sizes[index] += extra;
+        sizes[next] -= extra;
+        splitter->setSizes(sizes);
+        return;
     }
 }
 

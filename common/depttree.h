@@ -43,6 +43,10 @@ DeptRightsFilter DepartRightsSQL(bool allDeparts);
 void BuildDeptTree(QTreeWidget* tree, db::Connection* conn, int level, const QString& rootText,
                    bool allDeparts, int graduated);
 
+// Lets a tree's column take the width of its longest caption and, the first time, widens the tree's
+// pane in its window's splitter so the captions show uncut (within a limit).
+void fitTreeToCaptions(QTreeWidget* tree);
+
 // A node's text: name + "[" + code + "]".
 QString deptNodeText(const QString& name, const QString& code);
 

@@ -2,6 +2,7 @@
 
 #include "common/ini.h"
 #include "common/paths.h"
+#include "platform/connection/connlib.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 #include "schema/schema.h"
@@ -142,7 +143,7 @@ void createDatabaseFile(const QString& path, Kind kind, const QStringList& accou
 
 } // namespace
 
-void prepareFileInstallation(const QString& programDir) {
+QStringList writeMissingSettingsFiles(const QString& programDir) {
     QStringList errors;
     QDir().mkpath(programDir);
     writeIfMissing(programDir, QStringLiteral("DBConFig.Ini"), defaultDbConfig(), errors);
@@ -154,6 +155,11 @@ void prepareFileInstallation(const QString& programDir) {
                    QStringLiteral("[School]\nName=%1\n").arg(QString::fromUtf8(kDemoSchoolName)), errors);
 
     writeIfMissing(programDir, QStringLiteral("Help/Tips.txt"), QString::fromUtf8(kDefaultTips), errors);
+    return errors;
+}
+
+void prepareFileInstallation(const QString& programDir) {
+    QStringList errors = writeMissingSettingsFiles(programDir);
 
     const QString ini = findFileNoCase(programDir, QStringLiteral("DBConFig.Ini"));
     const bool server =
@@ -188,6 +194,8 @@ void prepareFileInstallation(const QString& programDir) {
             try {
                 if (!QFileInfo::exists(path)) {
                     createDatabaseFile(path, f.kind, names);
+                } else if (const QString refusal = emptyDatabaseFileRefusal(path); !refusal.isEmpty()) {
+                    errors << refusal; // left as it is: a 0-byte file is never filled
                 } else {
                     auto conn = db::Connection::open(sqliteSpec(path));
                     bringUpToDate(*conn, f.kind);

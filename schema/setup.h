@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tavu::schema {
 
@@ -23,5 +24,10 @@ inline constexpr const char* kDemoSchoolName = "青禾职业技术学校";
 // version, tables that are not ours, an unsafe file name in "DBConFig.Ini"); those files are left
 // untouched and the others are still prepared.
 void prepareFileInstallation(const QString& programDir);
+
+// The settings-file part of the first run alone ("DBConFig.Ini", "Ver.ini", "SoftVerType.ini",
+// "SysConFig/School.Ini", the tips), each only when missing; quick, so the splash can show what they
+// say. Returns the texts of the files it could not write.
+QStringList writeMissingSettingsFiles(const QString& programDir);
 
 } // namespace tavu::schema

@@ -15,6 +15,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QStyle>
+#include <algorithm>
 
 namespace tavu {
 
@@ -203,6 +206,10 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
         }
     });
     applyEditTriggers();
+    // Ctrl+F opens the find dialog of the grid that has the focus.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, &DataGrid::showFindDialog);
 }
 
 DataGrid::~DataGrid() = default;
@@ -236,6 +243,14 @@ void DataGrid::setDataSet(db::DataSet* ds, const QVector<ColumnSpec>& columns) {
             GridLayoutState st = *saved;
             st.sortField.clear();
             applyLayoutState(st);
+            // The first data fit every column but those whose width the user's layout gave; later
+            // only the columns a new statement brought.
+            if (!m_fitted && m_ds && m_ds->isOpen())
+                fitColumnWidths(m_userWidths);
+            else
+                fitColumnWidths(st.order);
+        } else if (m_model->columnCount() > 0 && !m_fitted && m_ds && m_ds->isOpen()) {
+            fitColumnWidths(m_userWidths);
         }
         syncFrozenColumns();
         if (m_ds && m_ds->isOpen() && !m_sortField.isEmpty() && m_ds->sort().isEmpty() &&
@@ -262,6 +277,7 @@ void DataGrid::setColumns(const QVector<ColumnSpec>& columns) {
     applyMoneyDisplay();
     for (int i = 0; i < columns.size(); ++i)
         if (columns[i].width > 0) setColumnWidth(i, columns[i].width);
+    if (m_model && m_model->columnCount() > 0 && m_ds && m_ds->isOpen()) fitColumnWidths(m_userWidths);
     invalidateFooter();
     syncFrozenColumns();
 }
@@ -338,6 +354,39 @@ void DataGrid::addColumnItems(QMenu* menu) {
         a->setCheckable(true);
         a->setChecked(isColumnShown(c));
         connect(a, &QAction::toggled, this, [this, c](bool on) { setColumnShown(c, on); });
+    }
+}
+
+void DataGrid::fitColumnWidths(const QStringList& keep) {
+    if (!m_model) return;
+    const int cols = m_model->columnCount();
+    const int rows = m_model->rowCount();
+    if (cols == 0) return;
+    if (m_ds && m_ds->isOpen()) m_fitted = true;
+    // Large grids are measured on an even spread of rows: the first and last ones and every n-th.
+    constexpr int kSampleRows = 400;
+    QVector<int> sample;
+    if (rows <= kSampleRows) {
+        for (int r = 0; r < rows; ++r)
+            sample << r;
+    } else {
+        for (int i = 0; i < kSampleRows; ++i)
+            sample << int(qint64(i) * (rows - 1) / (kSampleRows - 1));
+    }
+    const QFontMetrics cellFm(font());
+    const QFontMetrics titleFm(horizontalHeader()->font());
+    const int cellPad = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 10;
+    const int titlePad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 8 +
+                         (horizontalHeader()->isSortIndicatorShown() ? 14 : 0);
+    for (int c = 0; c < cols; ++c) {
+        if (c < m_baseColumns.size() && m_baseColumns[c].width > 0) continue; // set by the window
+        if (!keep.isEmpty() && keep.contains(columnField(c), Qt::CaseInsensitive)) continue;
+        int w = titleFm.horizontalAdvance(columnTitle(c)) + titlePad;
+        for (int r : sample) {
+            if (w >= kMaxFittedWidth) break;
+            w = std::max(w, cellFm.horizontalAdvance(m_model->displayText(r, c)) + cellPad);
+        }
+        setColumnWidth(c, std::clamp(w, 36, kMaxFittedWidth));
     }
 }
 
@@ -591,6 +640,8 @@ void DataGrid::saveLayout(const QString& iniFile, const QString& section) const 
 void DataGrid::restoreLayout(const QString& iniFile, const QString& section) {
     try {
         const GridLayoutState st = readGridLayout(iniFile, section);
+        for (auto it = st.widths.cbegin(); it != st.widths.cend(); ++it)
+            if (!m_userWidths.contains(it.key(), Qt::CaseInsensitive)) m_userWidths << it.key();
         if (!st.order.isEmpty() || st.rowHeight > 0) applyLayoutState(st);
     } catch (...) {
     }
