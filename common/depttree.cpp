@@ -7,7 +7,6 @@
 #include "platform/db/dataset.h"
 
 #include <QHeaderView>
-#include <QSplitter>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -218,35 +217,26 @@ void BuildDeptTree(QTreeWidget* tree, db::Connection* conn, int level, const QSt
 }
 
 void fitTreeToCaptions(QTreeWidget* tree) {
-    // The column takes the width of its longest caption (a scroll bar instead of cut captions)...
+    // The column takes the width of its longest caption (a scroll bar instead of cut captions), and
+    // the tree asks its window for room for the captions of every level, collapsed or not, within a
+    // limit; the user may still widen it.
     tree->header()->setStretchLastSection(false);
     tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    tree->resizeColumnToContents(0);
-    // ...and the first time the tree is filled, its pane of the window widens to show the captions
-    // (up to a limit; it never narrows what the user set).
-    if (tree->property("tavuTreeFitted").toBool()) return;
-    tree->setProperty("tavuTreeFitted", true);
-    constexpr int kMaxPaneWidth = 360;
-    const int wanted =
-        std::min(kMaxPaneWidth, tree->columnWidth(0) + 2 * tree->frameWidth() +
-                                    tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
-    QWidget* pane = tree;
-    for (QWidget* p = tree->parentWidget(); p; pane = p, p = p->parentWidget()) {
-        auto* splitter = qobject_cast<QSplitter*>(p);
-        if (!splitter) continue;
-        const int index = splitter->indexOf(pane);
-        QList<int> sizes = splitter->sizes();
-        if (index < 0 || index >= sizes.size() || sizes.size() < 2 ||
-            splitter->orientation() != Qt::Horizontal)
-            return;
-        const int extra = wanted - sizes[index];
-        const int next = index + 1 < sizes.size() ? index + 1 : index - 1;
-        if (extra <= 0 || sizes[next] - extra < 200) return;
-        sizes[index] += extra;
-        sizes[next] -= extra;
-        splitter->setSizes(sizes);
-        return;
+    const QFontMetrics fm(tree->font());
+    int widest = 0;
+    QList<QPair<QTreeWidgetItem*, int>> todo;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        todo.append({tree->topLevelItem(i), 1});
+    while (!todo.isEmpty()) {
+        const auto [item, depth] = todo.takeLast();
+        widest = std::max(widest, depth * tree->indentation() + fm.horizontalAdvance(item->text(0)));
+        for (int i = 0; i < item->childCount(); ++i)
+            todo.append({item->child(i), depth + 1});
     }
+    constexpr int kMaxTreeWidth = 360;
+    const int wanted =
+        widest + 2 * tree->frameWidth() + 16 + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    tree->setMinimumWidth(std::min(kMaxTreeWidth, std::max(tree->minimumWidth(), wanted)));
 }
 
 } // namespace tavu

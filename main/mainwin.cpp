@@ -453,9 +453,11 @@ void TfmMain::closeEvent(QCloseEvent* e) {
 void TfmMain::HelpMenuFunc(int tag) {
     switch (tag) {
     case 901: {
-        // The page of the child window in front, or of the main window itself.
+        // The page of the child window in front, or of the main window itself (also when the window
+        // in front, such as the tip of the day, has no page of its own).
         QString name = objectName();
-        if (QMdiSubWindow* sub = m_area->activeSubWindow(); sub && sub->widget())
+        if (QMdiSubWindow* sub = m_area->activeSubWindow();
+            sub && sub->widget() && helpPageFor(sub->widget()->objectName()) != helpPageFor(QString()))
             name = sub->widget()->objectName();
         showHelp(name, this);
         return;

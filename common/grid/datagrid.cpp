@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
@@ -199,6 +200,12 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, repaintFooter);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintFooter);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { syncFrozenColumns(); });
+    // A width set by the user (not by the grid itself) is remembered in the user's layout.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int from, int to) {
+        if (m_autoSizing || !m_model || from == 0 || to == 0) return; // hiding or showing a column
+        const QString f = columnField(logical);
+        if (!f.isEmpty() && !m_userWidths.contains(f, Qt::CaseInsensitive)) m_userWidths << f;
+    });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (m_frozenView) {
             m_frozenView->setColumnWidth(logical, size);
@@ -275,8 +282,10 @@ void DataGrid::setDataSet(db::DataSet* ds, const QVector<ColumnSpec>& columns) {
 void DataGrid::setColumns(const QVector<ColumnSpec>& columns) {
     m_baseColumns = columns;
     applyMoneyDisplay();
+    m_autoSizing = true;
     for (int i = 0; i < columns.size(); ++i)
         if (columns[i].width > 0) setColumnWidth(i, columns[i].width);
+    m_autoSizing = false;
     if (m_model && m_model->columnCount() > 0 && m_ds && m_ds->isOpen()) fitColumnWidths(m_userWidths);
     invalidateFooter();
     syncFrozenColumns();
@@ -362,7 +371,8 @@ void DataGrid::fitColumnWidths(const QStringList& keep) {
     const int cols = m_model->columnCount();
     const int rows = m_model->rowCount();
     if (cols == 0) return;
-    if (m_ds && m_ds->isOpen()) m_fitted = true;
+    // An empty first open fits the titles only; the first rows fit again.
+    if (m_ds && m_ds->isOpen() && rows > 0) m_fitted = true;
     // Large grids are measured on an even spread of rows: the first and last ones and every n-th.
     constexpr int kSampleRows = 400;
     QVector<int> sample;
@@ -378,6 +388,7 @@ void DataGrid::fitColumnWidths(const QStringList& keep) {
     const int cellPad = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 10;
     const int titlePad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 8 +
                          (horizontalHeader()->isSortIndicatorShown() ? 14 : 0);
+    const QScopedValueRollback<bool> autoSizing(m_autoSizing, true);
     for (int c = 0; c < cols; ++c) {
         if (c < m_baseColumns.size() && m_baseColumns[c].width > 0) continue; // set by the window
         if (!keep.isEmpty() && keep.contains(columnField(c), Qt::CaseInsensitive)) continue;
@@ -595,6 +606,7 @@ GridLayoutState DataGrid::layoutState() const {
 
 void DataGrid::applyLayoutState(const GridLayoutState& st) {
     if (!m_model) return;
+    const QScopedValueRollback<bool> autoSizing(m_autoSizing, true);
     auto* h = horizontalHeader();
     int target = 0;
     for (const QString& f : st.order) {
@@ -632,7 +644,15 @@ void DataGrid::applyLayoutState(const GridLayoutState& st) {
 
 void DataGrid::saveLayout(const QString& iniFile, const QString& section) const {
     try {
-        writeGridLayout(iniFile, section, layoutState());
+        // Only the widths the user set: the others are fitted to the data again next time.
+        GridLayoutState st = layoutState();
+        for (auto it = st.widths.begin(); it != st.widths.end();) {
+            if (m_userWidths.contains(it.key(), Qt::CaseInsensitive))
+                ++it;
+            else
+                it = st.widths.erase(it);
+        }
+        writeGridLayout(iniFile, section, st);
     } catch (...) {
     }
 }

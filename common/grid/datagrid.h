@@ -150,8 +150,9 @@ private:
     bool m_sortDesc = false;
     bool m_syncingCurrent = false;
     bool m_inGeometry = false;
-    bool m_fitted = false;    // widths fitted to the data once the grid first showed data
-    QStringList m_userWidths; // fields whose width the user's own layout gave
+    bool m_fitted = false;     // widths fitted to the data once the grid first showed data
+    QStringList m_userWidths;  // fields whose width the user set (now or in the saved layout)
+    bool m_autoSizing = false; // widths being set by the grid, not by the user
 
     QHash<QString, QPair<FooterKind, QString>> m_footerKinds; // lower-case field → kind, text
     mutable QStringList m_footerCache;

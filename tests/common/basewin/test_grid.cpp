@@ -195,6 +195,9 @@ TEST_P(GridTest, ColumnsFitTheirTitlesAndContentsAndTheUsersWidthsWin) {
     const QString ini = QDir(userDir.path()).filePath(QStringLiteral("layout.ini"));
     g.setColumnWidth(0, 55);
     g.saveLayout(ini, QStringLiteral("fmTest"));
+    // Only the width the user set is kept: the fitted ones are fitted again to the next data.
+    EXPECT_EQ(readGridLayout(ini, QStringLiteral("fmTest")).widths.keys(),
+              QList<QString>{QStringLiteral("classno")});
     DataGrid again;
     again.setDataSet(&d, {no, name, fixed});
     again.restoreLayout(ini, QStringLiteral("fmTest"));
