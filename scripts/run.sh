@@ -4,7 +4,7 @@
 # program creates them (standard, history, demonstration and the common system database) with the
 # administrator "admin" and the demonstration data, and writes a default "DBConFig.Ini".
 # A program that is already built and older than none of the sources starts at once: the package
-# check and the build are skipped.
+# check and the build are skipped. TAVU_JOBS sets the number of build jobs (default: all cores).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVU_RUN_BUILD_DIR:-$root/build-run}"
@@ -27,7 +27,7 @@ if ! up_to_date; then
             -DTAVU_BUILD_TESTS=OFF -DTAVU_BUILD_BENCH=OFF >/dev/null
     fi
     echo "building ${targets[*]} (progress below) ..."
-    cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+    cmake --build "$build" -j"${TAVU_JOBS:-$(nproc)}" --target "${targets[@]}"
     touch "$program" # the program is current even when only a module library changed
 fi
 
