@@ -6,8 +6,11 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
+#include <QHeaderView>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <algorithm>
 
 namespace tavu {
 
@@ -210,6 +213,30 @@ void BuildDeptTree(QTreeWidget* tree, db::Connection* conn, int level, const QSt
     default:
         break;
     }
+    fitTreeToCaptions(tree);
+}
+
+void fitTreeToCaptions(QTreeWidget* tree) {
+    // The column takes the width of its longest caption (a scroll bar instead of cut captions), and
+    // the tree asks its window for room for the captions of every level, collapsed or not, within a
+    // limit; the user may still widen it.
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    const QFontMetrics fm(tree->font());
+    int widest = 0;
+    QList<QPair<QTreeWidgetItem*, int>> todo;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        todo.append({tree->topLevelItem(i), 1});
+    while (!todo.isEmpty()) {
+        const auto [item, depth] = todo.takeLast();
+        widest = std::max(widest, depth * tree->indentation() + fm.horizontalAdvance(item->text(0)));
+        for (int i = 0; i < item->childCount(); ++i)
+            todo.append({item->child(i), depth + 1});
+    }
+    constexpr int kMaxTreeWidth = 360;
+    const int wanted =
+        widest + 2 * tree->frameWidth() + 16 + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    tree->setMinimumWidth(std::min(kMaxTreeWidth, std::max(tree->minimumWidth(), wanted)));
 }
 
 } // namespace tavu

@@ -43,6 +43,10 @@ DeptRightsFilter DepartRightsSQL(bool allDeparts);
 void BuildDeptTree(QTreeWidget* tree, db::Connection* conn, int level, const QString& rootText,
                    bool allDeparts, int graduated);
 
+// Lets a tree's column take the width of its longest caption and makes the tree at least that wide
+// (within a limit), so its window shows the captions uncut.
+void fitTreeToCaptions(QTreeWidget* tree);
+
 // A node's text: name + "[" + code + "]".
 QString deptNodeText(const QString& name, const QString& code);
 

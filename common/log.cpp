@@ -10,6 +10,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QSysInfo>
@@ -142,6 +143,7 @@ TUserLog::TUserLog() {
 }
 
 void TUserLog::LogIn() {
+    if (!UserLogWritten()) return;
     const QString sql = QStringLiteral(
         "insert into sy_UserLog(UserID, RealName, HostIP, HostName, AccCode, MouldNO, MouldName, LoginTime, "
         "PrgVer, PrgType) values (:UserID, :RealName, :HostIP, :HostName, :AccCode, :MouldNO, :MouldName, "
@@ -155,6 +157,7 @@ void TUserLog::LogIn() {
 }
 
 void TUserLog::LogOut() {
+    if (!UserLogWritten()) return;
     // The row written by LogIn, found by every field as it was written.
     const QString sql = QStringLiteral(
         "update sy_UserLog set LogOutTime = :LogOutTime where UserID = :UserID and RealName = :RealName and "
@@ -173,6 +176,7 @@ TDataLog::TDataLog() {
 }
 
 void TDataLog::Write() {
+    if (!DataLogWritten()) return;
     const QString sql = QStringLiteral(
         "insert into sy_DataLog(UserID, RealName, AccCode, MouldNO, MouldName, OPCode, OPTime, DataKeyCode, "
         "Remark) values (:UserID, :RealName, :AccCode, :MouldNO, :MouldName, :OPCode, :OPTime, :DataKeyCode, "
@@ -189,6 +193,139 @@ void TDataLog::Write() {
                             .bind(QStringLiteral("DataKeyCode"), nn(DataKeyCode))
                             .bind(QStringLiteral("Remark"), nn(Remark));
                     });
+}
+
+// ---------------------------------------------------------------- retention
+
+namespace {
+
+// The switches live on the one application object of the process, so the program and every module
+// library (each with its own copy of this code) see the same ones.
+const char* const kUserLogOff = "tavuUserLogOff";
+const char* const kDataLogOff = "tavuDataLogOff";
+
+bool switchedOff(const char* name) {
+    return QCoreApplication::instance() && QCoreApplication::instance()->property(name).toBool();
+}
+
+void setSwitchedOff(const char* name, bool off) {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->setProperty(name, off);
+}
+
+LogRetention readOne(db::Connection& account, const QString& paraName) {
+    LogRetention r;
+    db::Command q(account, QStringLiteral("select ParaValue1, ParaValue2 from sy_CommConfig where ParaCode = "
+                                          ":ParaCode and ParaName = :ParaName"));
+    q.bind(QStringLiteral("ParaCode"), QStringLiteral("LogConfig"))
+        .bind(QStringLiteral("ParaName"), paraName);
+    q.exec();
+    if (!q.next()) return r;
+    const QString option = q.value(0).toString().trimmed();
+    bool ok = false;
+    const int number = q.value(1).toString().trimmed().toInt(&ok);
+    if (option == QLatin1String("1") || option == QLatin1String("2")) {
+        r.Stored = true;
+        r.Option = option.toInt();
+    } else if (option == QLatin1String("3")) {
+        r.Stored = true;
+        r.Option = 3;
+        r.Number = ok && number > 0 ? number : 10000; // what the settings window shows for it
+    } else if (option == QLatin1String("4")) {
+        r.Stored = true;
+        r.Option = 4;
+        r.Number = ok && number >= 1 && number <= 1000 ? number : 60;
+    }
+    return r;
+}
+
+// Trims one log table of the rows of this account set as its option says.
+void trimLog(db::Connection& logDb, const LogRetention& r, const QString& table, const QString& key,
+             const QString& timeColumn, const QStringList& accCodes, const QDate& today) {
+    if (!r.Stored || r.Option == 2 || accCodes.isEmpty()) return;
+    QStringList marks, innerMarks;
+    QVariantMap params;
+    for (int i = 0; i < accCodes.size(); ++i) {
+        marks << QStringLiteral(":acc%1").arg(i);
+        innerMarks << QStringLiteral(":inner%1").arg(i);
+        params.insert(QStringLiteral("acc%1").arg(i), accCodes[i]);
+        params.insert(QStringLiteral("inner%1").arg(i), accCodes[i]);
+    }
+    const QString mine = QStringLiteral("AccCode in (%1)").arg(marks.join(QStringLiteral(", ")));
+    QString sql;
+    switch (r.Option) {
+    case 1:
+        sql = QStringLiteral("delete from %1 where %2").arg(table, mine);
+        break;
+    case 3:
+        sql = QStringLiteral("delete from %1 where %2 and %3 not in (select %3 from %1 where AccCode in (%4) "
+                             "order by %3 desc limit :keep)")
+                  .arg(table, mine, key, innerMarks.join(QStringLiteral(", ")));
+        params.insert(QStringLiteral("keep"), r.Number);
+        break;
+    case 4:
+        sql = QStringLiteral("delete from %1 where %2 and %3 < :cut").arg(table, mine, timeColumn);
+        params.insert(QStringLiteral("cut"), QDateTime(today.addDays(-r.Number), QTime(0, 0)));
+        break;
+    default:
+        return;
+    }
+    db::Command c(logDb, sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        c.bind(it.key(), it.value());
+    c.exec();
+}
+
+} // namespace
+
+LogRetentionSettings ReadLogRetention(db::Connection& account) {
+    LogRetentionSettings s;
+    s.UserLog = readOne(account, QStringLiteral("UserLogSaveOption"));
+    s.DataLog = readOne(account, QStringLiteral("DataLogSaveOption"));
+    return s;
+}
+
+void ApplyLogRetention(db::Connection& account, const QStringList& accCodes, const QDate& today) {
+    const QString configFile = programFile(QStringLiteral("DBConFig.Ini"));
+    const QString showErr = ReadIniStr(configFile, QStringLiteral("SQLServer"),
+                                       QStringLiteral("ShowLogErrMSG"), QStringLiteral("0"));
+    LogRetentionSettings s;
+    try {
+        s = ReadLogRetention(account);
+    } catch (const std::exception& e) {
+        const auto* d = dynamic_cast<const db::DbError*>(&e);
+        if (showErr == QLatin1String("1"))
+            ErrMsg(QStringLiteral("读取日志保存设置失败！原因：") + QLatin1Char('\n') +
+                   (d ? d->text() : QString::fromLocal8Bit(e.what())));
+    }
+    setSwitchedOff(kUserLogOff, s.UserLog.Stored && s.UserLog.Option == 1);
+    setSwitchedOff(kDataLogOff, s.DataLog.Stored && s.DataLog.Option == 1);
+    const auto trims = [](const LogRetention& r) { return r.Stored && r.Option != 2; };
+    if (!trims(s.UserLog) && !trims(s.DataLog)) return;
+    QStringList codes;
+    for (const QString& c : accCodes)
+        if (!c.trimmed().isEmpty() && !codes.contains(c.trimmed())) codes << c.trimmed();
+    try {
+        const TmyDBInfo info = getConnStr(kDbSystem, configFile);
+        if (info.ConnStr.isEmpty()) throw db::DbError(info.ErrText);
+        auto logDb = openConnStr(info.ConnStr);
+        trimLog(*logDb, s.UserLog, QStringLiteral("sy_UserLog"), QStringLiteral("LogID"),
+                QStringLiteral("LoginTime"), codes, today);
+        trimLog(*logDb, s.DataLog, QStringLiteral("sy_DataLog"), QStringLiteral("RecNO"),
+                QStringLiteral("OPTime"), codes, today);
+    } catch (const std::exception& e) {
+        const auto* d = dynamic_cast<const db::DbError*>(&e);
+        if (showErr == QLatin1String("1"))
+            ErrMsg(QStringLiteral("清理系统日志失败！原因：") + QLatin1Char('\n') +
+                   (d ? d->text() : QString::fromLocal8Bit(e.what())));
+    }
+}
+
+bool UserLogWritten() {
+    return !switchedOff(kUserLogOff);
+}
+
+bool DataLogWritten() {
+    return !switchedOff(kDataLogOff);
 }
 
 } // namespace tavu

@@ -2,8 +2,11 @@
 
 #include "common/edition.h"
 #include "common/globals.h"
+#include "common/help.h"
 #include "common/helpers.h"
 #include "platform/settings/ini.h"
+#include "platform/settings/ini.h"
+#include "common/log.h"
 #include "common/msg.h"
 #include "platform/settings/paths.h"
 #include "main/mainwin.h"
@@ -229,15 +232,7 @@ TfmLogin::TfmLogin(TfmMain* mainWindow, QWidget* parent) : QDialog(parent), m_ma
     connect(edtPassWord, &QLineEdit::returnPressed, this, &TfmLogin::btnLoginClick);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(edtDB, QOverload<int>::of(&QComboBox::activated), this, &TfmLogin::showDatabaseHint);
-    connect(btnHelp, &QPushButton::clicked, this, [] {
-        const QString chm = programFile(QStringLiteral("help/help.chm"));
-        if (!QFileInfo::exists(chm)) {
-            ErrMsg(QStringLiteral("系统无法找到 help.chm 帮助文档！"));
-            return;
-        }
-        if (!startOutsideProgram(QStringLiteral("hh"), {chm}, chm))
-            ErrMsg(QStringLiteral("无法打开帮助文档：") + chm);
-    });
+    connect(btnHelp, &QPushButton::clicked, this, [this] { showHelp(objectName(), this); });
     connect(btnGuide, &QPushButton::clicked, this, [] {
         MsgBox(QStringLiteral("如果您是第一次使用本系统,则用如下方法登录:") + kNL +
                    QStringLiteral("用户代码:  admin   ") + kNL + QStringLiteral("口    令:  (无)    ") + kNL,
@@ -291,8 +286,17 @@ void TfmLogin::Timer1Timer() {
     const QString address = newsPageAddress();
     const QUrl url(address);
     const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-    if (address.isEmpty() || !web || CanAccessNet() != 0) {
-        showNews(false, address);
+    if (address.isEmpty()) { // no news page is set: nothing to fetch, nothing failed
+        Notebook1->setCurrentIndex(0);
+        setStatus(kHintPrefix + QStringLiteral("就绪,等待用户登录......"));
+        return;
+    }
+    if (!web) {
+        showNews(false, QStringLiteral("新闻页地址“%1”不是网页地址").arg(address));
+        return;
+    }
+    if (CanAccessNet() != 0) {
+        showNews(false, QStringLiteral("网络不通（%1）").arg(address));
         return;
     }
     QNetworkRequest req(url);
@@ -301,19 +305,25 @@ void TfmLogin::Timer1Timer() {
     connect(reply, &QNetworkReply::finished, this, [this, reply, address] {
         reply->deleteLater();
         m_newsText.clear();
-        if (reply->error() == QNetworkReply::NoError) m_newsText = QString::fromUtf8(reply->readAll());
-        showNews(!m_newsText.isEmpty(), address);
+        QString reason;
+        if (reply->error() == QNetworkReply::NoError) {
+            m_newsText = QString::fromUtf8(reply->readAll());
+            if (m_newsText.isEmpty()) reason = QStringLiteral("新闻页是空的（%1）").arg(address);
+        } else {
+            reason = reply->errorString() + QStringLiteral("（%1）").arg(address);
+        }
+        showNews(!m_newsText.isEmpty(), reason);
     });
 }
 
-void TfmLogin::showNews(bool ok, const QString& address) {
+void TfmLogin::showNews(bool ok, const QString& reason) {
     if (ok) {
         WebAD->setHtml(m_newsText); // shown as plain rich text: no scripts run
         Notebook1->setCurrentIndex(1);
         setStatus(kHintPrefix + QStringLiteral("就绪,等待用户登录......"));
     } else {
         Notebook1->setCurrentIndex(0);
-        setStatus(kHintPrefix + QStringLiteral("无法访问网络:") + address);
+        setStatus(kHintPrefix + QStringLiteral("无法访问网络:") + reason);
     }
 }
 
@@ -365,8 +375,18 @@ bool TfmLogin::authenticate() {
     if (m_main) {
         m_main->setPanelText(0, QStringLiteral("用户：") + acc.UserCode + QLatin1Char('[') + acc.RealName +
                                     QLatin1Char(']'));
-        m_main->setPanelText(1, QStringLiteral("数据库: ") + edtDB->currentText() + QLatin1Char('[') +
-                                    gDBInfo.DBName + QLatin1Char(']'));
+        // The list item names the account set; the brackets name the database itself (its file in
+        // the file installation, its name on the server), so the same name is not shown twice.
+        QString stored = gDBInfo.DBName;
+        try {
+            const db::ConnectionSpec spec = specFromConnStr(m_connStr);
+            stored = spec.kind == db::DbKind::SQLite ? QFileInfo(spec.database).fileName() : spec.database;
+        } catch (const std::exception&) {
+        }
+        m_main->setPanelText(1, QStringLiteral("数据库: ") + edtDB->currentText() +
+                                    (stored.isEmpty() || stored == edtDB->currentText()
+                                         ? QString()
+                                         : QLatin1Char('[') + stored + QLatin1Char(']')));
         m_main->setLoginInfo(gDBInfo.DBName, acc.UserCode, acc.RealName);
     }
     // The stored code: the per-user folder is one folder whatever letter case was typed.
@@ -402,6 +422,13 @@ void TfmLogin::btnLoginClick() {
     }
     if (!authenticate()) return;
     if (m_main) m_main->setConnStr(m_connStr);
+    // The log retention of this account set, applied before this session writes its own rows.
+    try {
+        auto account = openConnStr(m_connStr);
+        ApplyLogRetention(*account, {gDBInfo.DBName, accountCodeOf(edtDB->currentIndex())});
+    } catch (const std::exception&) {
+        // the login itself has just used this database; a failure here only leaves the logs as they are
+    }
     WriteIniStr(gMyConfigFile, QStringLiteral("CurrUserInfo"), QStringLiteral("CurrUserRealName"),
                 gUserRealName);
     WriteIniStr(gMyConfigFile, QStringLiteral("CurrUserInfo"), QStringLiteral("CurrAccCode"),

@@ -73,7 +73,8 @@ protected:
 private:
     bool authenticate();
     void setStatus(const QString& text);
-    void showNews(bool ok, const QString& address);
+    // reason: why the page could not be shown (empty when it was).
+    void showNews(bool ok, const QString& reason);
 
     TfmMain* m_main = nullptr;
     int m_attempts = 0;

@@ -1,5 +1,7 @@
 // Orbalis: the program. Shows the splash, prepares the databases on a first run, runs the login
 // and then the main window.
+#include "common/guardedapp.h"
+#include "common/help.h"
 #include "common/helpers.h"
 #include "common/msg.h"
 #include "platform/settings/paths.h"
@@ -12,13 +14,30 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QThread>
+#include <QTranslator>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    tavu::TGuardedApplication app(argc, argv);
     // The splash and the login close before the main window shows: that must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(tavu::programIcon());
+    // Qt's own buttons and dialogs (OK/Yes/No, file and print dialogs) in Chinese.
+    const QString qtTranslations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* name : {"qtbase", "qt"}) {
+        auto* tr = new QTranslator(&app);
+        if (tr->load(QLocale(QLocale::Chinese, QLocale::China), QString::fromLatin1(name),
+                     QStringLiteral("_"), qtTranslations))
+            QApplication::installTranslator(tr);
+        else
+            delete tr;
+    }
+    // A first run writes its settings files before the splash shows what they say.
+    QStringList settingsErrors = tavu::schema::writeMissingSettingsFiles(tavu::programDir());
     QElapsedTimer shown;
     auto face = std::make_unique<tavu::TfmFace>();
     face->show();
@@ -46,8 +65,11 @@ int main(int argc, char** argv) {
     }
     face->close();
     face.reset();
+    // The application name only: a display name would be appended to every window's and every
+    // message box's title.
     QApplication::setApplicationName(tavu::productTitle());
-    QApplication::setApplicationDisplayName(tavu::productTitle());
+    if (setupError.isEmpty() && !settingsErrors.isEmpty())
+        setupError = settingsErrors.join(QLatin1Char('\n'));
     if (!setupError.isEmpty()) tavu::ErrMsg(setupError);
 
     tavu::TfmMain mainWindow;

@@ -4,6 +4,7 @@
 
 #include "common/edition.h"
 #include "common/globals.h"
+#include "common/help.h"
 #include "common/helpers.h"
 #include "platform/settings/ini.h"
 #include "common/log.h"
@@ -15,6 +16,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -71,6 +73,15 @@ void openMakerPage(const QString& key) {
 
 namespace {
 
+// The child window a control belongs to: its MDI sub-window, or its own top-level window.
+QWidget* childWindowOf(QWidget* w) {
+    for (QWidget* p = w; p; p = p->parentWidget()) {
+        if (qobject_cast<QMdiSubWindow*>(p)) return p;
+        if (p->isWindow()) return p;
+    }
+    return nullptr;
+}
+
 class TabFocusMover : public QObject {
 public:
     using QObject::QObject;
@@ -82,15 +93,23 @@ protected:
         if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::NoModifier) return false;
         QWidget* focus = QApplication::focusWidget();
         if (!focus || watched != focus || !QApplication::activeWindow()) return false;
-        // The next control of the same window that takes the focus by TAB.
-        for (QWidget* w = focus->nextInFocusChain(); w && w != focus; w = w->nextInFocusChain()) {
-            if (w->window() == focus->window() && w->isVisible() && w->isEnabled() &&
+        // A cell editor of a grid counts as the grid: TAB leaves the grid for the control after it
+        // (the editor keeps what was typed when it loses the focus).
+        QWidget* from = focus;
+        for (QWidget* p = focus->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+            if (qobject_cast<QAbstractItemView*>(p)) from = p;
+        // The next control of the same child window that takes the focus by TAB; other child windows
+        // of the main window (the tip of the day among them) are never brought to the front.
+        QWidget* home = childWindowOf(from);
+        for (QWidget* w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain()) {
+            if (w == focus || from->isAncestorOf(w)) continue;
+            if (childWindowOf(w) == home && w->isVisible() && w->isEnabled() &&
                 (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
                 w->setFocus(Qt::TabFocusReason);
                 return true;
             }
         }
-        return false;
+        return true; // nothing else to go to in this window: the focus stays where it is
     }
 };
 
@@ -442,13 +461,13 @@ void TfmMain::closeEvent(QCloseEvent* e) {
 void TfmMain::HelpMenuFunc(int tag) {
     switch (tag) {
     case 901: {
-        const QString chm = programFile(QStringLiteral("help/help.chm"));
-        if (!QFileInfo::exists(chm)) {
-            ErrMsg(QStringLiteral("系统无法找到 help.chm 帮助文档!"));
-            return;
-        }
-        if (!startOutsideProgram(QStringLiteral("hh"), {chm}, chm))
-            ErrMsg(QStringLiteral("无法打开帮助文档：") + chm);
+        // The page of the child window in front, or of the main window itself (also when the window
+        // in front, such as the tip of the day, has no page of its own).
+        QString name = objectName();
+        if (QMdiSubWindow* sub = m_area->activeSubWindow();
+            sub && sub->widget() && helpPageFor(sub->widget()->objectName()) != helpPageFor(QString()))
+            name = sub->widget()->objectName();
+        showHelp(name, this);
         return;
     }
     case 902: {

@@ -85,6 +85,7 @@ const Track& accountTrack() {
                              {2, {QStringLiteral(":/schema/sql/account/002_codelists.sql")}, nullptr},
                              {3, {QStringLiteral(":/schema/sql/account/003_student.sql")}, nullptr},
                              {4, {QStringLiteral(":/schema/sql/account/004_teaching.sql")}, nullptr},
+                             {5, {QStringLiteral(":/schema/sql/account/005_public_and_khfs.sql")}, nullptr},
                          }};
     return t;
 }

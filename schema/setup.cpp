@@ -520,11 +520,16 @@ QStringList setupServerInstallation(const QString& programDir, const ServerSetup
     return report;
 }
 
-void prepareFileInstallation(const QString& programDir) {
+QStringList writeMissingSettingsFiles(const QString& programDir) {
     QStringList errors;
     QDir().mkpath(programDir);
     writeIfMissing(programDir, QStringLiteral("DBConFig.Ini"), defaultDbConfig(), errors);
     writeOtherSettingsFiles(programDir, errors);
+    return errors;
+}
+
+void prepareFileInstallation(const QString& programDir) {
+    QStringList errors = writeMissingSettingsFiles(programDir);
 
     const QString ini = findFileNoCase(programDir, QStringLiteral("DBConFig.Ini"));
     const bool server =
@@ -559,6 +564,8 @@ void prepareFileInstallation(const QString& programDir) {
             try {
                 if (!QFileInfo::exists(path)) {
                     createDatabaseFile(path, f.kind, names);
+                } else if (const QString refusal = emptyDatabaseFileRefusal(path); !refusal.isEmpty()) {
+                    errors << refusal; // left as it is: a 0-byte file is never filled
                 } else {
                     auto conn = db::Connection::open(sqliteSpec(path));
                     bringUpToDate(*conn, f.kind);

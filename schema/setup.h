@@ -29,6 +29,11 @@ inline constexpr const char* kDemoSchoolName = "青禾职业技术学校";
 // that "DBConFig.Ini" names up to date (prepareServerDatabases) and reports every one it refused.
 void prepareFileInstallation(const QString& programDir);
 
+// The settings-file part of the first run alone ("DBConFig.Ini", "Ver.ini", "SoftVerType.ini",
+// "SysConFig/School.Ini", the tips), each only when missing; quick, so the splash can show what they
+// say. Returns the texts of the files it could not write.
+QStringList writeMissingSettingsFiles(const QString& programDir);
+
 // Default database names of the server installation ("DBConFig.Ini" section [SQLServer]).
 inline constexpr const char* kDefaultServerNormalDb = "XueJi";
 inline constexpr const char* kDefaultServerSchoolTestDb = "XJ_SchTest";

@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the program need. Idempotent and quick
-# when everything is already present.
+# when everything is already present (one dpkg query for the whole list).
 set -euo pipefail
 packages=(
     build-essential cmake pkg-config git
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-multimedia-dev
+    qt6-translations-l10n
     libgl1-mesa-dev libxlsxwriter-dev libfreexl-dev libzip-dev zlib1g-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     postgresql postgresql-contrib
     fonts-noto-cjk poppler-utils unzip gnumeric
 )
+installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/ install ok installed$/ {print $1}')"
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
+    grep -qx "$p" <<<"$installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"

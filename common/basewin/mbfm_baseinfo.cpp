@@ -269,6 +269,15 @@ QToolButton* TMBFM_BaseInfo::makeButton(const QString& name, const QString& text
     return b;
 }
 
+void TMBFM_BaseInfo::btnSeekClick() {
+    DataGrid* grid = DBGridEhMain && DBGridEhMain->isVisible() ? DBGridEhMain : nullptr;
+    for (DataGrid* g : findChildren<DataGrid*>())
+        if (!grid && g->isVisible()) grid = g;
+    if (!grid) return;
+    grid->setFocus();
+    grid->showFindDialog();
+}
+
 void TMBFM_BaseInfo::connectButton(QToolButton* b, void (TMBFM_BaseInfo::*handler)()) {
     connect(b, &QToolButton::clicked, this,
             [this, handler] { guarded([this, handler] { (this->*handler)(); }); });

@@ -127,7 +127,8 @@ protected:
     virtual void btnSaveClick() {}
     virtual void btnCancelClick();
     virtual void btnPrintClick() {}
-    virtual void btnSeekClick() {}
+    // "查找": the find dialog of the first visible grid of the window.
+    virtual void btnSeekClick();
     virtual void btnExportClick();
     virtual void btnCheckClick() {}
     virtual void btnUnCheckClick() {}

@@ -14,7 +14,11 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QStyle>
+#include <algorithm>
 
 namespace tavu {
 
@@ -196,6 +200,12 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, repaintFooter);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintFooter);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { syncFrozenColumns(); });
+    // A width set by the user (not by the grid itself) is remembered in the user's layout.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int from, int to) {
+        if (m_autoSizing || !m_model || from == 0 || to == 0) return; // hiding or showing a column
+        const QString f = columnField(logical);
+        if (!f.isEmpty() && !m_userWidths.contains(f, Qt::CaseInsensitive)) m_userWidths << f;
+    });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (m_frozenView) {
             m_frozenView->setColumnWidth(logical, size);
@@ -203,6 +213,10 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
         }
     });
     applyEditTriggers();
+    // Ctrl+F opens the find dialog of the grid that has the focus.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, &DataGrid::showFindDialog);
 }
 
 DataGrid::~DataGrid() = default;
@@ -236,6 +250,14 @@ void DataGrid::setDataSet(db::DataSet* ds, const QVector<ColumnSpec>& columns) {
             GridLayoutState st = *saved;
             st.sortField.clear();
             applyLayoutState(st);
+            // The first data fit every column but those whose width the user's layout gave; later
+            // only the columns a new statement brought.
+            if (!m_fitted && m_ds && m_ds->isOpen())
+                fitColumnWidths(m_userWidths);
+            else
+                fitColumnWidths(st.order);
+        } else if (m_model->columnCount() > 0 && !m_fitted && m_ds && m_ds->isOpen()) {
+            fitColumnWidths(m_userWidths);
         }
         syncFrozenColumns();
         if (m_ds && m_ds->isOpen() && !m_sortField.isEmpty() && m_ds->sort().isEmpty() &&
@@ -260,8 +282,11 @@ void DataGrid::setDataSet(db::DataSet* ds, const QVector<ColumnSpec>& columns) {
 void DataGrid::setColumns(const QVector<ColumnSpec>& columns) {
     m_baseColumns = columns;
     applyMoneyDisplay();
+    m_autoSizing = true;
     for (int i = 0; i < columns.size(); ++i)
         if (columns[i].width > 0) setColumnWidth(i, columns[i].width);
+    m_autoSizing = false;
+    if (m_model && m_model->columnCount() > 0 && m_ds && m_ds->isOpen()) fitColumnWidths(m_userWidths);
     invalidateFooter();
     syncFrozenColumns();
 }
@@ -338,6 +363,41 @@ void DataGrid::addColumnItems(QMenu* menu) {
         a->setCheckable(true);
         a->setChecked(isColumnShown(c));
         connect(a, &QAction::toggled, this, [this, c](bool on) { setColumnShown(c, on); });
+    }
+}
+
+void DataGrid::fitColumnWidths(const QStringList& keep) {
+    if (!m_model) return;
+    const int cols = m_model->columnCount();
+    const int rows = m_model->rowCount();
+    if (cols == 0) return;
+    // An empty first open fits the titles only; the first rows fit again.
+    if (m_ds && m_ds->isOpen() && rows > 0) m_fitted = true;
+    // Large grids are measured on an even spread of rows: the first and last ones and every n-th.
+    constexpr int kSampleRows = 400;
+    QVector<int> sample;
+    if (rows <= kSampleRows) {
+        for (int r = 0; r < rows; ++r)
+            sample << r;
+    } else {
+        for (int i = 0; i < kSampleRows; ++i)
+            sample << int(qint64(i) * (rows - 1) / (kSampleRows - 1));
+    }
+    const QFontMetrics cellFm(font());
+    const QFontMetrics titleFm(horizontalHeader()->font());
+    const int cellPad = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 10;
+    const int titlePad = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 8 +
+                         (horizontalHeader()->isSortIndicatorShown() ? 14 : 0);
+    const QScopedValueRollback<bool> autoSizing(m_autoSizing, true);
+    for (int c = 0; c < cols; ++c) {
+        if (c < m_baseColumns.size() && m_baseColumns[c].width > 0) continue; // set by the window
+        if (!keep.isEmpty() && keep.contains(columnField(c), Qt::CaseInsensitive)) continue;
+        int w = titleFm.horizontalAdvance(columnTitle(c)) + titlePad;
+        for (int r : sample) {
+            if (w >= kMaxFittedWidth) break;
+            w = std::max(w, cellFm.horizontalAdvance(m_model->displayText(r, c)) + cellPad);
+        }
+        setColumnWidth(c, std::clamp(w, 36, kMaxFittedWidth));
     }
 }
 
@@ -546,6 +606,7 @@ GridLayoutState DataGrid::layoutState() const {
 
 void DataGrid::applyLayoutState(const GridLayoutState& st) {
     if (!m_model) return;
+    const QScopedValueRollback<bool> autoSizing(m_autoSizing, true);
     auto* h = horizontalHeader();
     int target = 0;
     for (const QString& f : st.order) {
@@ -583,7 +644,15 @@ void DataGrid::applyLayoutState(const GridLayoutState& st) {
 
 void DataGrid::saveLayout(const QString& iniFile, const QString& section) const {
     try {
-        writeGridLayout(iniFile, section, layoutState());
+        // Only the widths the user set: the others are fitted to the data again next time.
+        GridLayoutState st = layoutState();
+        for (auto it = st.widths.begin(); it != st.widths.end();) {
+            if (m_userWidths.contains(it.key(), Qt::CaseInsensitive))
+                ++it;
+            else
+                it = st.widths.erase(it);
+        }
+        writeGridLayout(iniFile, section, st);
     } catch (...) {
     }
 }
@@ -591,6 +660,8 @@ void DataGrid::saveLayout(const QString& iniFile, const QString& section) const 
 void DataGrid::restoreLayout(const QString& iniFile, const QString& section) {
     try {
         const GridLayoutState st = readGridLayout(iniFile, section);
+        for (auto it = st.widths.cbegin(); it != st.widths.cend(); ++it)
+            if (!m_userWidths.contains(it.key(), Qt::CaseInsensitive)) m_userWidths << it.key();
         if (!st.order.isEmpty() || st.rowHeight > 0) applyLayoutState(st);
     } catch (...) {
     }

@@ -101,6 +101,12 @@ public:
     void setFrozenColumns(int n);
     int frozenColumns() const { return m_frozen; }
 
+    // Fits the columns to their titles and contents (rows sampled, at most kMaxFittedWidth wide).
+    // Columns the window gave a width of their own keep it; all: every column, otherwise only the
+    // columns whose field is not in keep (the widths the user arranged).
+    void fitColumnWidths(const QStringList& keep = {});
+    static constexpr int kMaxFittedWidth = 320;
+
     void setRowHeight(int h);
     int rowHeightValue() const;
 
@@ -146,6 +152,9 @@ private:
     bool m_sortDesc = false;
     bool m_syncingCurrent = false;
     bool m_inGeometry = false;
+    bool m_fitted = false;     // widths fitted to the data once the grid first showed data
+    QStringList m_userWidths;  // fields whose width the user set (now or in the saved layout)
+    bool m_autoSizing = false; // widths being set by the grid, not by the user
 
     QHash<QString, QPair<FooterKind, QString>> m_footerKinds; // lower-case field → kind, text
     mutable QStringList m_footerCache;

@@ -46,6 +46,7 @@ CodeListTypes schoolCodeListTypes() {
         {QStringLiteral("贫困等级"), QStringLiteral("PINKUN")},
         {QStringLiteral("就业方向"), QStringLiteral("JOBDIR")},
         {QStringLiteral("电脑类型"), QStringLiteral("COMPUTER")},
+        {QStringLiteral("考核方式"), QStringLiteral("KHFS")},
     };
 }
 

@@ -16,18 +16,18 @@ db::ColumnSpec rightColumn(const QString& field, const QString& title, const std
     db::ColumnSpec c;
     c.field = field;
     c.title = title;
-    c.width = 48;
+    // No fixed width: a column width given here also becomes the title's size hint, whose zero
+    // height would leave the grid without its title row. The grid fits the columns to their titles.
     c.alignment = Qt::AlignCenter;
     c.display = [isAdmin](const QVariant& v) -> QVariant { return rightCellText(v, isAdmin && isAdmin()); };
     return c;
 }
 
-db::ColumnSpec textColumn(const QString& field, const QString& title, int width) {
+db::ColumnSpec textColumn(const QString& field, const QString& title) {
     db::ColumnSpec c;
     c.field = field;
     c.title = title;
     c.readOnly = true;
-    c.width = width;
     return c;
 }
 
@@ -35,7 +35,7 @@ db::ColumnSpec textColumn(const QString& field, const QString& title, int width)
 
 QVector<db::ColumnSpec> moduleRightsColumns(const std::function<bool()>& isAdmin) {
     QVector<db::ColumnSpec> cols;
-    cols << textColumn(QStringLiteral("PrgModName_CN"), QStringLiteral("功能名称"), 200);
+    cols << textColumn(QStringLiteral("PrgModName_CN"), QStringLiteral("功能名称"));
     const QStringList titles = {QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("删除"),
                                 QStringLiteral("查找"), QStringLiteral("打印"), QStringLiteral("导出"),
                                 QStringLiteral("审核")};
@@ -47,8 +47,8 @@ QVector<db::ColumnSpec> moduleRightsColumns(const std::function<bool()>& isAdmin
 QVector<db::ColumnSpec> departRightsColumns(const std::function<bool()>& isAdmin) {
     QVector<db::ColumnSpec> cols;
     cols << rightColumn(QStringLiteral("CanAccess"), QStringLiteral("允许访问"), isAdmin);
-    cols << textColumn(QStringLiteral("DepartNO"), QStringLiteral("科系代码"), 70);
-    cols << textColumn(QStringLiteral("DepartName"), QStringLiteral("科系名称"), 180);
+    cols << textColumn(QStringLiteral("DepartNO"), QStringLiteral("科系代码"));
+    cols << textColumn(QStringLiteral("DepartName"), QStringLiteral("科系名称"));
     return cols;
 }
 

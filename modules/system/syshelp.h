@@ -1,22 +1,15 @@
 #pragma once
 
-#include "common/msg.h"
-#include "platform/settings/paths.h"
+#include "common/help.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QUrl>
+#include <QString>
+#include <QWidget>
 
 namespace tavu::sys {
 
-// "帮助": the help file "help/help.chm" of the program folder, opened by the desktop's viewer.
-inline void openHelp() {
-    const QString chm = programFile(QStringLiteral("help/help.chm"));
-    if (!QFileInfo::exists(chm)) {
-        ErrMsg(QStringLiteral("系统无法找到 help.chm 帮助文档!"));
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(chm));
+// "帮助": the help window at the page of the dialog it is called from.
+inline void openHelp(QWidget* dialog) {
+    showHelp(dialog->objectName(), dialog);
 }
 
 } // namespace tavu::sys

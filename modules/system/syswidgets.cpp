@@ -35,7 +35,7 @@ void addDialogButtons(QDialog* dialog, QBoxLayout* lay, QPushButton*& btnOK, QPu
         *btnHelp = new QPushButton(QStringLiteral("帮助"), dialog);
         (*btnHelp)->setObjectName(QStringLiteral("btnHelp"));
         buttons->addWidget(*btnHelp);
-        QObject::connect(*btnHelp, &QPushButton::clicked, dialog, [] { openHelp(); });
+        QObject::connect(*btnHelp, &QPushButton::clicked, dialog, [dialog] { openHelp(dialog); });
     }
     lay->addLayout(buttons);
 }

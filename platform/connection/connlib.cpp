@@ -4,6 +4,7 @@
 #include "platform/settings/paths.h"
 #include "platform/db/dberror.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMap>
 #include <QStringList>
@@ -157,6 +158,8 @@ TmyDBInfo getConnStr(int index, const QString& iniPath) {
                                     "找不到%1的数据库文件“%2”。\n请检查程序目录下 Data 文件夹中的数据库文件，"
                                     "或配置文件“DBConFig.Ini”中 [OtherDB] %3 的设置。")
                                     .arg(info.DBName, path, key));
+        if (const QString refusal = emptyDatabaseFileRefusal(path); !refusal.isEmpty())
+            return failed(info, refusal);
         spec.kind = db::DbKind::SQLite;
         spec.database = path;
     } else {
@@ -303,6 +306,9 @@ std::unique_ptr<db::Connection> openConnStr(const QString& connStr) {
     if (spec.kind == db::DbKind::PostgreSQL) return openServerDatabase(spec);
     if (!QFileInfo(spec.database).isFile())
         throw db::DbError(QStringLiteral("数据库文件“%1”不存在。").arg(spec.database));
+    if (spec.kind == db::DbKind::SQLite)
+        if (const QString refusal = emptyDatabaseFileRefusal(spec.database); !refusal.isEmpty())
+            throw db::DbError(refusal);
     return db::Connection::open(spec);
 }
 
@@ -371,6 +377,14 @@ std::unique_ptr<db::Connection> openServerDatabase(const db::ConnectionSpec& spe
                QStringLiteral("无法打开数据库服务器 %1 上的数据库“%2”（用户%3）：该用户可能没有连接"
                               "这个数据库的权限。\n详细信息：%4")
                    .arg(serverAddress(spec), spec.database, userShown(spec), firstError));
+}
+
+QString emptyDatabaseFileRefusal(const QString& path) {
+    const QFileInfo fi(path);
+    if (!fi.isFile() || fi.size() > 0) return {};
+    return QStringLiteral("数据库文件“%1”是空文件（0 字节），不是有效的数据库，程序不会使用或写入它。\n"
+                          "请用备份恢复该文件；若要重新建立数据库，请删除该文件后重新启动程序。")
+        .arg(QDir::toNativeSeparators(fi.absoluteFilePath()));
 }
 
 } // namespace tavu

@@ -33,6 +33,10 @@ QString connStrFromSpec(const db::ConnectionSpec& spec);
 // Opens a connection from a connection text; throws db::DbError. A database file that does not
 // exist is refused (it is never created here); a server database is opened by openServerDatabase.
 std::unique_ptr<db::Connection> openConnStr(const QString& connStr);
+// A database file of 0 bytes is not a database of ours (a failed copy or a truncated file): it is
+// refused, never opened and never written into. The refusal text names the file; empty when the
+// file is not an empty one.
+QString emptyDatabaseFileRefusal(const QString& path);
 
 // True for a database name of the server installation that is a plain identifier: a letter or "_"
 // first, then letters, digits and "_" (ASCII), at most 63 characters. Only such names are used;

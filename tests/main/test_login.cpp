@@ -149,8 +149,18 @@ TEST_P(Login, NewsPageWithoutAddressShowsTheBannerAtOnce) {
     login.Timer1Timer();
     EXPECT_FALSE(login.Timer1->isActive());
     EXPECT_EQ(login.Notebook1->currentIndex(), 0);
-    EXPECT_EQ(login.statusText(), QStringLiteral("测试用户名为admin，密码为空。无法访问网络:"));
+    // No address set is no network failure: the status never ends in a failure without a reason.
+    EXPECT_EQ(login.statusText(), QStringLiteral("测试用户名为admin，密码为空。就绪,等待用户登录......"));
     EXPECT_TRUE(prompts->shown().empty());
+}
+
+TEST_P(Login, NewsPageThatCannotBeShownSaysWhy) {
+    writeProgramFile(QStringLiteral("Ver.Ini"), QStringLiteral("[ADUrl]\nURL1=ftp://news.example/a\n"));
+    TfmLogin login(nullptr);
+    login.Timer1Timer();
+    EXPECT_EQ(login.Notebook1->currentIndex(), 0);
+    EXPECT_EQ(login.statusText(), QStringLiteral("测试用户名为admin，密码为空。无法访问网络:"
+                                                 "新闻页地址“ftp://news.example/a”不是网页地址"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Login, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);

@@ -2,6 +2,7 @@
 // the day.
 #include "common/edition.h"
 #include "common/globals.h"
+#include "common/help.h"
 #include "common/helpers.h"
 #include "platform/settings/ini.h"
 #include "common/log.h"
@@ -15,17 +16,24 @@
 #include <QCoreApplication>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QVBoxLayout>
 
 namespace tavu::test {
 namespace {
@@ -116,6 +124,86 @@ TEST_P(MainWindow, DataLogRowOnTheSystemDatabase) {
               1);
 }
 
+// The retention options of the system settings are applied at login to the rows of this account
+// set only; "不保存日志" also stops the writing of that log for the session.
+TEST_P(MainWindow, LogRetentionIsAppliedAtLogin) {
+    const QDate today = QDate::currentDate();
+    const int ages[] = {100, 50, 10, 1, 0}; // days before today, oldest first
+    const struct {
+        const char* option; // empty: no stored row
+        const char* number;
+        int mineLeft; // of the five rows of this account set
+    } cases[] = {
+        {"", "", 5},    {"2", "", 5},    {"3", "2", 2}, {"3", "0", 5},
+        {"4", "30", 3}, {"4", "abc", 4}, {"1", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.number);
+        systemDb().exec(QStringLiteral("delete from sy_UserLog"));
+        systemDb().exec(QStringLiteral("delete from sy_DataLog"));
+        account().exec(QStringLiteral("delete from sy_CommConfig where ParaCode = 'LogConfig'"));
+        const auto addRow = [&](const QString& acc, int age) {
+            const QDateTime t(today.addDays(-age), QTime(9, 0));
+            systemDb().exec(
+                QStringLiteral("insert into sy_UserLog (UserID, AccCode, MouldNO, LoginTime) values "
+                               "('u', :a, 'T', :t)"),
+                {{QStringLiteral("a"), acc}, {QStringLiteral("t"), t}});
+            systemDb().exec(QStringLiteral("insert into sy_DataLog (UserID, AccCode, MouldNO, OPTime) values "
+                                           "('u', :a, 'T', :t)"),
+                            {{QStringLiteral("a"), acc}, {QStringLiteral("t"), t}});
+        };
+        addRow(QStringLiteral("ACCDEMO"), 400); // another account set's row: never touched
+        for (int age : ages)
+            addRow(QStringLiteral("ACC001"), age);
+        if (*c.option) {
+            for (const char* name : {"UserLogSaveOption", "DataLogSaveOption"})
+                account().exec(
+                    QStringLiteral("insert into sy_CommConfig (ParaCode, ParaName, ParaValue1, ParaValue2) "
+                                   "values ('LogConfig', :n, :o, :v)"),
+                    {{QStringLiteral("n"), QString::fromLatin1(name)},
+                     {QStringLiteral("o"), QString::fromLatin1(c.option)},
+                     {QStringLiteral("v"), QString::fromLatin1(c.number)}});
+        }
+        auto main = loggedIn();
+        for (const char* table : {"sy_UserLog", "sy_DataLog"}) {
+            SCOPED_TRACE(table);
+            const auto count = [&](const char* acc) {
+                return systemDb()
+                    .scalar(QStringLiteral("select count(*) from %1 where MouldNO = 'T' and AccCode = :a")
+                                .arg(QLatin1String(table)),
+                            {{QStringLiteral("a"), QString::fromLatin1(acc)}})
+                    .toInt();
+            };
+            EXPECT_EQ(count("ACC001"), c.mineLeft);
+            EXPECT_EQ(count("ACCDEMO"), 1);
+        }
+        if (QByteArray(c.option) == "3" && QByteArray(c.number) == "2") { // the newest rows stay
+            EXPECT_EQ(systemDb()
+                          .scalar(QStringLiteral("select min(LoginTime) from sy_UserLog where MouldNO = 'T' "
+                                                 "and AccCode = 'ACC001'"))
+                          .toDateTime()
+                          .date(),
+                      today.addDays(-1));
+        }
+        // The session's own rows (the main window's row only in the server installation): none
+        // while "不保存日志" is chosen.
+        gUserID = QStringLiteral("admin");
+        TDataLog data;
+        data.MouldNO = QStringLiteral("W");
+        data.Write();
+        const int written =
+            systemDb()
+                .scalar(QStringLiteral("select count(*) from sy_UserLog where MouldNO = 'Main'"))
+                .toInt() +
+            systemDb().scalar(QStringLiteral("select count(*) from sy_DataLog where MouldNO = 'W'")).toInt();
+        const bool server = kind() == db::DbKind::PostgreSQL;
+        EXPECT_EQ(written, QByteArray(c.option) == "1" ? 0 : (server ? 2 : 1));
+        EXPECT_EQ(UserLogWritten(), QByteArray(c.option) != "1");
+        EXPECT_TRUE(main->close());
+    }
+    EXPECT_TRUE(prompts->shown().empty()) << prompts->texts().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_P(MainWindow, EditionDecidesTheMenus) {
     {
         auto main = loggedIn();
@@ -167,8 +255,14 @@ TEST_P(MainWindow, PromptOnCloseAndBackground) {
 
 TEST_P(MainWindow, OwnCommandsAnswerWithTheirMessages) {
     auto main = loggedIn(QStringLiteral("admin"));
+    // "联机帮助" opens the built-in help at the main window's page (no outside file needed).
     main->HelpMenuFunc(901);
-    EXPECT_EQ(prompts->lastText(), QStringLiteral("系统无法找到 help.chm 帮助文档!"));
+    EXPECT_TRUE(prompts->shown().empty()) << prompts->texts().join(QLatin1Char('|')).toStdString();
+    auto* help = main->findChild<THelpWindow*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->browser()->source().path(), QStringLiteral("/help/fmmain.html"));
+    help->close();
     main->HelpMenuFunc(905);
     EXPECT_EQ(prompts->lastText(), QStringLiteral("智能升级程序未找到！\nAutoUpdate.exe"));
     addUser(QStringLiteral("t3"), QStringLiteral("三"), QString());
@@ -179,6 +273,54 @@ TEST_P(MainWindow, OwnCommandsAnswerWithTheirMessages) {
     main->HelpMenuFunc(906); // no address set: nothing opens, nothing is said
     main->HelpMenuFunc(4242);
     EXPECT_TRUE(prompts->shown().empty());
+}
+
+// TAB moves to the next control of the same child window: out of a grid's cell editor (what was
+// typed stays) to the control after the grid, never into another child window such as the tip of
+// the day, which stays behind.
+TEST_P(MainWindow, TabStaysInTheChildWindow) {
+    static const bool installed = [] {
+        installTabHandler(qApp);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    auto main = loggedIn();
+    main->show();
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("fmWork"));
+    auto* lay = new QVBoxLayout(page);
+    auto* first = new QLineEdit(page);
+    auto* table = new QTableWidget(2, 2, page);
+    auto* after = new QLineEdit(page);
+    lay->addWidget(first);
+    lay->addWidget(table);
+    lay->addWidget(after);
+    QMdiSubWindow* work = main->mdiArea()->addSubWindow(page);
+    work->show();
+    main->openTips(); // a child window made later: next in the focus chain of the cell editor
+    ASSERT_NE(main->tipWindow(), nullptr);
+    main->mdiArea()->setActiveSubWindow(work);
+    QApplication::setActiveWindow(main.get());
+    table->setFocus();
+    table->setItem(0, 0, new QTableWidgetItem);
+    table->setCurrentCell(0, 0);
+    table->editItem(table->item(0, 0));
+    QCoreApplication::processEvents();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(table->isAncestorOf(editor));
+    QTest::keyClicks(editor, QStringLiteral("half"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    EXPECT_EQ(main->mdiArea()->activeSubWindow(), work);
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("half"));
+    // From the last control the focus wraps within the same child window.
+    QTest::keyClick(after, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    EXPECT_EQ(main->mdiArea()->activeSubWindow(), work);
+    prompts->answer(true);
+    main->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, MainWindow, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);

@@ -214,7 +214,7 @@ TEST_F(ServerSetupTest, OlderDatabaseIsBroughtUpToDateByTheCommandAndAtStartUp) 
     prepareFileInstallation(dir());
     auto c = open(names[1]);
     EXPECT_EQ(storedVersion(*c, DbRole::Account), currentVersion(DbRole::Account));
-    EXPECT_EQ(c->scalar("select count(*) from bs_Depart").toInt(), 1);
+    EXPECT_EQ(c->scalar("select count(*) from bs_Depart where DepartNO <> '000'").toInt(), 1);
 }
 
 TEST_F(ServerSetupTest, ForeignOrNewerDatabaseIsRefusedAndNothingChanges) {
@@ -388,7 +388,8 @@ TEST_F(ServerSetupTest, TwoProgramInstancesShareTheServer) {
     auto second = openConnStr(connStr);
     auto departs = [](db::Connection& c) {
         auto ds = std::make_unique<db::DataSet>(&c);
-        ds->setCommandText("select DepartNO, DepartName, HasMajor from bs_Depart order by DepartNO");
+        // "000" is the public-course department every new database has
+        ds->setCommandText("select DepartNO, DepartName, HasMajor from bs_Depart where DepartNO <> '000' order by DepartNO");
         ds->setUpdateTable("bs_Depart", {"DepartNO"});
         ds->open();
         return ds;

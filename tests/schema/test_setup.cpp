@@ -1,5 +1,7 @@
 // First run of a file installation: settings files and SQLite databases made once, never overwritten.
 #include "platform/settings/ini.h"
+#include "platform/settings/ini.h"
+#include "platform/connection/connlib.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 #include "schema/schema.h"
@@ -81,7 +83,11 @@ TEST_F(SetupTest, FirstRunWritesSettingsAndCreatesTheFourDatabases) {
         auto c = open("Data/XueJi.DB");
         EXPECT_EQ(storedVersion(*c, DbRole::Account), currentVersion(DbRole::Account));
         EXPECT_EQ(c->scalar("select count(*) from sy_Users where UserID = 'admin'").toInt(), 1);
-        EXPECT_EQ(c->scalar("select count(*) from bs_Depart").toInt(), 0);
+        // A fresh database has only the department of the public courses and the assessment modes.
+        EXPECT_EQ(c->scalar("select count(*) from bs_Depart").toInt(), 1);
+        EXPECT_EQ(c->scalar("select DepartName from bs_Depart where DepartNO = '000'").toString(),
+                  "公共课程");
+        EXPECT_EQ(c->scalar("select count(*) from bs_OtherCode where TypeID = 'KHFS'").toInt(), 2);
         EXPECT_EQ(storedDemoVersion(*c), 0);
     }
     {
@@ -116,7 +122,7 @@ TEST_F(SetupTest, SecondRunOverwritesNothing) {
     prepareFileInstallation(dir());
     EXPECT_EQ(snapshot(), before);
     auto c = open("Data/XueJi.DB");
-    EXPECT_EQ(c->scalar("select DepartName from bs_Depart").toString(), "初中部");
+    EXPECT_EQ(c->scalar("select DepartName from bs_Depart where DepartNO = '001'").toString(), "初中部");
 }
 
 TEST_F(SetupTest, SettingsFoundInAnyLetterCaseAndTheirFileNamesUsed) {
@@ -157,6 +163,42 @@ TEST_F(SetupTest, RefusedDatabasesAreLeftUntouchedAndTheOthersStillMade) {
     for (const char* name : {"/Data/XueJi.DB", "/Data/TavuSystem.DB", "/Data/XJ_SchTest.DB"})
         EXPECT_EQ(after.value(QString::fromLatin1(name)), before.value(QString::fromLatin1(name))) << name;
     EXPECT_TRUE(QFile::exists(file("Data/XJ_TAVUTest.DB")));
+}
+
+// A 0-byte database file (a failed copy, a truncated disk) is refused by name at start-up and at
+// the login, and never filled: filling it would leave no account sets and no administrator.
+TEST_F(SetupTest, EmptyDatabaseFilesAreRefusedByNameAndNeverWritten) {
+    for (const char* empty : {"Data/TavuSystem.DB", "Data/XueJi.DB"}) {
+        SCOPED_TRACE(empty);
+        QTemporaryDir other;
+        const QString root = other.path();
+        QDir().mkpath(root + "/Data");
+        {
+            QFile f(root + "/" + QString::fromLatin1(empty));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        QString err;
+        try {
+            prepareFileInstallation(root);
+        } catch (const DbError& e) {
+            err = e.text();
+        }
+        const QString name = QFileInfo(QString::fromLatin1(empty)).fileName();
+        EXPECT_TRUE(err.contains(name)) << err.toStdString();
+        EXPECT_TRUE(err.contains("空文件")) << err.toStdString();
+        EXPECT_EQ(QFileInfo(root + "/" + QString::fromLatin1(empty)).size(), 0);
+        // The login is refused with the same message, before anything opens the file.
+        const int index = QString::fromLatin1(empty).contains("System") ? -999 : 0;
+        const TmyDBInfo info = getConnStr(index, root + "/DBConFig.Ini");
+        EXPECT_TRUE(info.ConnStr.isEmpty());
+        EXPECT_TRUE(info.ErrText.contains(name)) << info.ErrText.toStdString();
+        db::ConnectionSpec spec;
+        spec.database = root + "/" + QString::fromLatin1(empty);
+        EXPECT_THROW(openConnStr(connStrFromSpec(spec)), DbError);
+        EXPECT_EQ(QFileInfo(root + "/" + QString::fromLatin1(empty)).size(), 0);
+        // The other databases are still made.
+        EXPECT_GT(QFileInfo(root + "/Data/XJ_TAVUTest.DB").size(), 0);
+    }
 }
 
 TEST_F(SetupTest, UnsafeFileNamesAndTheServerInstallation) {

@@ -68,6 +68,7 @@ HeadCountOptions Tfmbs_CountInfo::options() const {
     o.notGraduated = ckNotBiYeClass->isChecked();
     o.onlyClass = ckClassNO->isChecked();
     o.classNo = edtClassNO->text().trimmed();
+    o.departs = DepartRightsSQL(false);
     return o;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "platform/db/transaction.h"
 
 #include <QStringList>
 #include <QVector>
@@ -65,6 +66,10 @@ int recountClasses(db::Connection& conn, const HeadCountOptions& options,
         QString sql = QStringLiteral("Select ClassNO From bs_Class Where 1=1 ");
         QVariantMap params;
         if (options.notGraduated) sql += QStringLiteral(" And  (IsGraduated<>1 or  IsGraduated is NULL) ");
+        if (!options.departs.sql.trimmed().isEmpty()) {
+            sql += QStringLiteral(" And DepartNO in ") + options.departs.sql;
+            params = options.departs.merged(params);
+        }
         if (options.onlyClass) {
             sql += QStringLiteral(" And  ClassNO=:ClassNO");
             params.insert(QStringLiteral("ClassNO"), options.classNo.trimmed());
@@ -96,9 +101,8 @@ int recountClasses(db::Connection& conn, const HeadCountOptions& options,
     }
 
     // 3. One transaction for all class rows.
-    const bool own = !conn.inTransaction();
     try {
-        if (own) conn.begin();
+        db::Transaction tx(conn);
         db::Command upd(
             conn,
             QStringLiteral("Update bs_Class Set SumZaiCeMan=:SumZaiCeMan, SumSuppendMan=:SumSuppendMan, "
@@ -113,14 +117,8 @@ int recountClasses(db::Connection& conn, const HeadCountOptions& options,
             upd.bind(QStringLiteral("ClassNO"), classes[i]);
             upd.exec();
         }
-        if (own) conn.commit();
+        tx.commit();
     } catch (const std::exception& e) {
-        if (own && conn.inTransaction()) {
-            try {
-                conn.rollback();
-            } catch (...) {
-            }
-        }
         throw HeadCountError{false, errorText(e)};
     }
     return int(classes.size());

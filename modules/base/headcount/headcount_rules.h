@@ -2,6 +2,8 @@
 
 // Class head counts: the five totals of a class row in bs_Class, counted from bs_Student.
 
+#include "common/depttree.h"
+
 #include <QString>
 #include <functional>
 
@@ -21,6 +23,9 @@ struct HeadCountOptions {
     bool notGraduated = true;  // 不更新毕业已班级
     bool onlyClass = false;    // 指定班级代码
     QString classNo;
+    // The departments whose classes the user may see; only those classes are counted and written
+    // (every department when the filter is empty).
+    DeptRightsFilter departs;
 };
 
 // The kinds of total, in the order of the columns they fill.

@@ -2,7 +2,9 @@
 -- courses under department "000", which users see where that department is granted to them) and
 -- the usual exam types.
 
-insert into bs_Depart (DepartNO, DepartName, HasMajor, Remark) values ('000', '公共课程', 0, '全校公共课程');
+insert into bs_Depart (DepartNO, DepartName, HasMajor, Remark)
+    select '000', '公共课程', 0, '全校公共课程'
+    where not exists (select 1 from bs_Depart where DepartNO = '000');
 
 insert into bs_Teacher (TeacherNO, DepartNO, TeacherName, Sex, BirthDay, WorkType, MobileNO, TelNO, EMail, Address, ZipCode, AtPOS, Remark) values ('T0101', '001', '王建国', '男', '1978-03-12 00:00:00', '专职', '13905710101', '0571-86610101', 'wangjg@qhzx.edu.cn', '青禾市文教路18号', '310012', 1, '计算机应用专业负责人');
 insert into bs_Teacher (TeacherNO, DepartNO, TeacherName, Sex, BirthDay, WorkType, MobileNO, TelNO, EMail, Address, ZipCode, AtPOS, Remark) values ('T0102', '001', '李晓梅', '女', '1985-07-21 00:00:00', '专职', '13905710102', null, 'lixm@qhzx.edu.cn', '青禾市学院路6号', '310012', 1, null);

@@ -22,6 +22,8 @@ protected:
     void SetUp() override {
         db = std::make_unique<TestDatabase>(GetParam());
         schema::ensureSchema(db->conn(), schema::DbRole::Account);
+        // Only the departments below (a new database also has "000" for the public courses).
+        conn().exec(QStringLiteral("delete from bs_Depart"));
         for (const auto& [no, name, major] : std::initializer_list<std::tuple<const char*, const char*, int>>{
                  {"001", "信息技术系", 1}, {"002", "机电工程系", 0}, {"003", "经济管理系", 1}})
             conn().exec(

@@ -4,13 +4,17 @@
 #include "common/grid/gridfind.h"
 #include "platform/settings/paths.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStyleOptionViewItem>
+#include <QTest>
+#include <QTimer>
 
 using namespace tavu;
 using namespace tavu::test;
@@ -153,6 +157,70 @@ TEST_P(GridTest, FindDialogSearchesTheChosenColumn) {
     EXPECT_EQ(prompts->lastText(), QStringLiteral("没有找到“软件”！"));
     dlg.cbFindColumn->setCurrentIndex(2); // 班级名称
     EXPECT_TRUE(dlg.findNext());
+}
+
+// On first open each column fits its title and its longest text (within the cap); a column the
+// window gave a width keeps it, and the widths the user arranged are restored over the fitted ones.
+TEST_P(GridTest, ColumnsFitTheirTitlesAndContentsAndTheUsersWidthsWin) {
+    conn().exec(QStringLiteral(
+        "insert into bs_Class (DepartNO, ClassNO, ClassName, InDate, NewCLassID, IsGraduated) values "
+        "('001', '2021001010101', '2021级计算机应用技术专业（中外合作办学）一班', '2021-09-01 00:00:00', "
+        "'T', 0)"));
+    db::DataSet d(&conn());
+    d.setCommandText(QStringLiteral("select ClassNO, ClassName, MasterName from bs_Class order by ClassNO"));
+    db::ColumnSpec fixed;
+    fixed.field = QStringLiteral("MasterName");
+    fixed.title = QStringLiteral("班主任");
+    fixed.width = 77;
+    db::ColumnSpec no;
+    no.field = QStringLiteral("ClassNO");
+    no.title = QStringLiteral("班级代码");
+    db::ColumnSpec name;
+    name.field = QStringLiteral("ClassName");
+    name.title = QStringLiteral("班级名称");
+    DataGrid g;
+    g.setDataSet(&d, {no, name, fixed});
+    d.open(); // the first data the grid sees
+    const QFontMetrics fm(g.font());
+    EXPECT_GE(g.columnWidth(0), fm.horizontalAdvance(QStringLiteral("2021001010101")));
+    EXPECT_LT(g.columnWidth(0), 200);
+    const int nameWidth =
+        fm.horizontalAdvance(QStringLiteral("2021级计算机应用技术专业（中外合作办学）一班"));
+    EXPECT_GE(g.columnWidth(1), std::min(nameWidth, DataGrid::kMaxFittedWidth));
+    EXPECT_LE(g.columnWidth(1), DataGrid::kMaxFittedWidth);
+    EXPECT_EQ(g.columnWidth(2), 77);
+
+    // The user's own widths, remembered per user, are put back over the fitted ones; a reopen
+    // keeps them.
+    const QString ini = QDir(userDir.path()).filePath(QStringLiteral("layout.ini"));
+    g.setColumnWidth(0, 55);
+    g.saveLayout(ini, QStringLiteral("fmTest"));
+    // Only the width the user set is kept: the fitted ones are fitted again to the next data.
+    EXPECT_EQ(readGridLayout(ini, QStringLiteral("fmTest")).widths.keys(),
+              QList<QString>{QStringLiteral("classno")});
+    DataGrid again;
+    again.setDataSet(&d, {no, name, fixed});
+    again.restoreLayout(ini, QStringLiteral("fmTest"));
+    EXPECT_EQ(again.columnWidth(0), 55);
+    d.close();
+    d.open();
+    EXPECT_EQ(again.columnWidth(0), 55);
+}
+
+// Ctrl+F on a grid opens its find dialog.
+TEST_P(GridTest, CtrlFOpensTheFindDialog) {
+    grid->show();
+    grid->activateWindow();
+    grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<GridFindDialog*>(QApplication::activeModalWidget());
+        seen = dlg != nullptr;
+        if (dlg) dlg->reject();
+    });
+    QTest::keyClick(grid.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(seen);
 }
 
 TEST_P(GridTest, ServerInstallationWritesTheUserLogWithoutStoppingTheWindow) {

@@ -23,6 +23,7 @@ public:
         ds.reset();
         m_db = std::make_unique<TestDatabase>(GetParam());
         schema::ensureSchema(conn(), schema::DbRole::Account);
+        conn().exec(QStringLiteral("delete from bs_Depart")); // the seeded public-course department
         for (const char* row : {"('001', '信息系')", "('002', '机电系')", "('003', '财经系')"})
             conn().exec(QStringLiteral("insert into bs_Depart (DepartNO, DepartName) values ") + QString::fromUtf8(row));
         ds = std::make_unique<db::DataSet>(&conn());

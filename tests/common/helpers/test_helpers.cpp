@@ -1,20 +1,22 @@
 // Database kind, server time, folders, settings files and the small text and file helpers.
 #include "common/globals.h"
+#include "common/help.h"
 #include "common/helpers.h"
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testdb.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QRegularExpression>
 #include <QSoundEffect>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QThread>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -323,3 +325,55 @@ TEST_F(HelpersTest, PlayWavPlaysOnlyExistingSoundsOfTheFolder) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- help pages
+
+TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
+    const QStringList windows = {
+        QStringLiteral("fmMain"),           QStringLiteral("fmLogin"),
+        QStringLiteral("fmbs_Depart"),      QStringLiteral("fmbs_Major"),
+        QStringLiteral("fmbs_Class"),       QStringLiteral("fmbs_OtherCode"),
+        QStringLiteral("fmbs_Student"),     QStringLiteral("fmbs_Teacher"),
+        QStringLiteral("fmbs_Course"),      QStringLiteral("fmbs_ExamType"),
+        QStringLiteral("fmbs_CalJiDian"),   QStringLiteral("fmbs_CountInfo"),
+        QStringLiteral("fmbs_PropSet"),     QStringLiteral("fmBs_LicenseSet"),
+        QStringLiteral("fmsy_UserFlagSet"), QStringLiteral("fmSy_SystemSet"),
+        QStringLiteral("fmSy_UserSet"),     QStringLiteral("fmSy_SysLog"),
+        QStringLiteral("fmSy_MyFlag"),      QStringLiteral("fmSy_CopyFlag"),
+        QStringLiteral("fmSy_UpdateMould"),
+    };
+    ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
+    QFile index(QStringLiteral(":/help/index.html"));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QString indexText = QString::fromUtf8(index.readAll());
+    for (const QString& w : windows) {
+        const QString page = tavu::helpPageFor(w);
+        EXPECT_EQ(page, QStringLiteral(":/help/") + w.toLower() + QStringLiteral(".html")) << w.toStdString();
+        QFile f(page);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << page.toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("<title>"))) << page.toStdString();
+        EXPECT_TRUE(indexText.contains(QStringLiteral("href=\"%1.html\"").arg(w.toLower())))
+            << w.toStdString();
+    }
+    EXPECT_EQ(tavu::helpWindowNames().size(), windows.size());
+    // Unknown names and names that try to leave the help folder get the index.
+    for (const QString& w : {QStringLiteral("fmNoSuchWindow"), QStringLiteral("../icons/tavu"), QString()})
+        EXPECT_EQ(tavu::helpPageFor(w), QStringLiteral(":/help/index.html"));
+}
+
+TEST(HelpPages, HelpWindowOpensAtThePageOfTheCallingWindowAndIsReused) {
+    QWidget owner;
+    owner.setObjectName(QStringLiteral("fmSy_SystemSet"));
+    tavu::THelpWindow* w = tavu::showHelp(owner.objectName(), &owner);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->parentWidget(), &owner);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->browser()->source().path(), QStringLiteral("/help/fmsy_systemset.html"));
+    EXPECT_TRUE(w->browser()->toPlainText().contains(QStringLiteral("不保存日志")));
+    EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("学校名称-系统参数设置")));
+    EXPECT_EQ(tavu::showHelp(QStringLiteral("FMBS_DEPART"), &owner), w);
+    EXPECT_EQ(w->browser()->source().path(), QStringLiteral("/help/fmbs_depart.html"));
+    EXPECT_FALSE(tavu::programIcon().isNull());
+    w->close();
+}

@@ -1,6 +1,7 @@
 // Class head counts: the five totals with each exclusion box, graduated and typed classes, and a
 // recount that fails.
 
+#include "common/globals.h"
 #include "modules/base/headcount/countinfo_dialog.h"
 #include "tests/modules/base_data2/prandelfixture.h"
 
@@ -20,6 +21,7 @@ class HeadCount : public PrandelTest {
 protected:
     void SetUp() override {
         PrandelTest::SetUp();
+        gUserID = QStringLiteral("admin"); // every department; the rights test logs in as a clerk
         addDepart(QStringLiteral("001"), QStringLiteral("信息技术系"));
         addClass(QStringLiteral("001"), QStringLiteral("C1"), QStringLiteral("一班"));
         addClass(QStringLiteral("001"), QStringLiteral("C2"), QStringLiteral("二班"));
@@ -123,6 +125,40 @@ TEST_P(HeadCount, AFailedCountWritesNothingAndSaysSo) {
     EXPECT_EQ(prompts->shown().back().caption, QStringLiteral("错误"));
     for (const char* c : {"C1", "C2", "G1"})
         EXPECT_EQ(totals(QString::fromLatin1(c)), (std::array<int, 5>{99, 99, 99, 99, 99})) << c;
+}
+
+// A user with department rights counts and writes only the classes of the departments granted to
+// them; the administrator counts every class.
+TEST_P(HeadCount, OnlyTheClassesTheUserMaySeeAreCountedAndWritten) {
+    addDepart(QStringLiteral("002"), QStringLiteral("财经系"));
+    addClass(QStringLiteral("002"), QStringLiteral("D1"), QStringLiteral("财经一班"));
+    addStudent(QStringLiteral("D01"), QStringLiteral("D1"), {});
+    conn().exec(QStringLiteral("update bs_Class set SumZaiCeMan=99 where ClassNO='D1'"));
+    addUser(QStringLiteral("clerk"), QStringLiteral("fmbs_Class"), {QStringLiteral("002")});
+    gUserID = QStringLiteral("clerk");
+    {
+        Tfmbs_CountInfo dlg(&conn());
+        dlg.Button1->click();
+    }
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("统计数据已成功更新！请在原表格上刷新数据！"));
+    EXPECT_EQ(totals(QStringLiteral("D1"))[0], 1);
+    EXPECT_EQ(totals(QStringLiteral("C1")), (std::array<int, 5>{99, 99, 99, 99, 99}));
+    EXPECT_EQ(totals(QStringLiteral("C2"))[0], 99);
+    // Naming a class of another department counts nothing either.
+    {
+        Tfmbs_CountInfo dlg(&conn());
+        dlg.ckClassNO->setChecked(true);
+        dlg.edtClassNO->setText(QStringLiteral("C1"));
+        dlg.Button1->click();
+    }
+    EXPECT_EQ(totals(QStringLiteral("C1"))[0], 99);
+    gUserID = QStringLiteral("admin");
+    {
+        Tfmbs_CountInfo dlg(&conn());
+        dlg.Button1->click();
+    }
+    EXPECT_EQ(totals(QStringLiteral("C1"))[0], 2);
+    EXPECT_EQ(totals(QStringLiteral("C2"))[0], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, HeadCount, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);

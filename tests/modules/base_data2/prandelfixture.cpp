@@ -26,6 +26,8 @@ LoadPrandelFn entry() {
 void PrandelTest::SetUp() {
     m_db = std::make_unique<TestDatabase>(GetParam());
     schema::applyTrack(m_db->conn(), schema::accountTrack());
+    // Only the departments each test makes (a new database also has "000" for the public courses).
+    m_db->conn().exec(QStringLiteral("delete from bs_Depart where DepartNO = '000'"));
     m_host.prompter = &tavu::prompter;
     ASSERT_NE(entry(), nullptr) << "Load_Prandel not found in " << TAVU_PRANDEL_FILE;
 }

@@ -47,6 +47,8 @@ void BaseOrgTest::SetUp() {
     ASSERT_NE(m_load, nullptr) << "libPrandel.so or its entry is missing";
     m_db = std::make_unique<TestDatabase>(GetParam());
     schema::ensureSchema(m_db->conn(), schema::DbRole::Account);
+    // Only the departments each test makes (a new database also has "000" for the public courses).
+    m_db->conn().exec(QStringLiteral("delete from bs_Depart where DepartNO = '000'"));
     for (const char* sql : kFixture)
         m_db->conn().exec(QString::fromUtf8(sql));
     m_prompter.emplace();

@@ -60,7 +60,9 @@ protected:
                 continue;
             }
             EXPECT_TRUE(r.text.startsWith(c.refusalStart)) << c.name << ": " << r.text.toStdString();
-            if (!c.column.isEmpty()) EXPECT_EQ(r.column, c.column) << c.name;
+            if (!c.column.isEmpty()) {
+                EXPECT_EQ(r.column, c.column) << c.name;
+            }
         }
     }
 

@@ -26,6 +26,8 @@ LoadPrandelFn entry() {
 void StudentWindowTest::SetUp() {
     m_db = std::make_unique<TestDatabase>(GetParam());
     schema::ensureSchema(conn(), schema::DbRole::Account);
+    // Only the departments each test makes (a new database also has "000" for the public courses).
+    conn().exec(QStringLiteral("delete from bs_Depart where DepartNO = '000'"));
     // The code lists come with the code-list window; a database without them gets empty ones.
     if (!conn().hasTable(QStringLiteral("bs_League")))
         conn().exec(QStringLiteral(

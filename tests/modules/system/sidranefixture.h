@@ -102,6 +102,8 @@ protected:
         ASSERT_NE(sidraneEntry(), nullptr);
         db = std::make_unique<TestDatabase>(kind());
         schema::ensureSchema(conn(), schema::DbRole::Account);
+        // Only the departments each test makes (a new database also has "000" for the public courses).
+        conn().exec(QStringLiteral("delete from bs_Depart where DepartNO = '000'"));
         for (const auto& [no, name] : std::initializer_list<std::pair<const char*, const char*>>{
                  {"001", "信息技术系"}, {"002", "机电工程系"}, {"003", "经济管理系"}})
             conn().exec(

@@ -6,6 +6,7 @@
 #include "tests/modules/system/sidranefixture.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 
 namespace tavu::test {
 namespace {
@@ -39,6 +40,39 @@ protected:
                     f.params);
     }
 };
+
+// Both rights grids show their title rows with every right's title, wide enough to read.
+TEST_P(Users, RightsGridsShowTheirColumnTitles) {
+    QWidget* w = openUsers();
+    w->window()->resize(1000, 700);
+    w->window()->show();
+    QCoreApplication::processEvents();
+    const struct {
+        const char* grid;
+        QStringList titles;
+    } grids[] = {
+        {"GridFlag",
+         {QStringLiteral("功能名称"), QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("删除"),
+          QStringLiteral("查找"), QStringLiteral("打印"), QStringLiteral("导出"), QStringLiteral("审核")}},
+        {"DBGridEhDepart",
+         {QStringLiteral("允许访问"), QStringLiteral("科系代码"), QStringLiteral("科系名称")}},
+    };
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.grid);
+        auto* view = child<QTableView>(w, g.grid);
+        QHeaderView* h = view->horizontalHeader();
+        EXPECT_FALSE(h->isHidden());
+        EXPECT_GE(h->sizeHint().height(), h->fontMetrics().height());
+        QStringList shown;
+        for (int c = 0; c < h->count(); ++c) {
+            if (h->isSectionHidden(c)) continue;
+            const QString t = view->model()->headerData(c, Qt::Horizontal).toString();
+            shown << t;
+            EXPECT_GE(h->sectionSize(c), h->fontMetrics().horizontalAdvance(t)) << t.toStdString();
+        }
+        EXPECT_EQ(shown, g.titles);
+    }
+}
 
 TEST_P(Users, NewUserGetsExactlyTheGrantedRightsAndDepartments) {
     QWidget* w = openUsers();

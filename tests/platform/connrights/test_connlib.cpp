@@ -28,6 +28,7 @@ protected:
         QDir().mkpath(tmp.path() + "/Data");
         QFile f(tmp.path() + "/Data/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SQLite format 3"); // not empty: an empty database file is refused
     }
 };
 

@@ -1,0 +1,48 @@
+// The application object's guard: an error thrown by an event handler is shown and the program
+// keeps running.
+#include "common/guardedapp.h"
+#include "platform/db/dberror.h"
+#include "tests/support/scriptedprompter.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using tavu::TGuardedApplication;
+using tavu::test::PrompterScope;
+
+TEST(GuardedApplication, ErrorsThrownByHandlersAreShownAndTheLoopGoesOn) {
+    PrompterScope p;
+    int after = 0;
+    // A click whose handler fails the way a lost connection does, then an ordinary error, then
+    // something that is no exception class at all; the loop must survive all three and go on.
+    QPushButton button;
+    QObject::connect(&button, &QPushButton::clicked,
+                     [] { throw tavu::db::DbError(QStringLiteral("事务无法开始：连接已断开")); });
+    QTimer::singleShot(0, [&] { button.click(); });
+    QTimer::singleShot(0, [] { throw std::runtime_error("module list update failed"); });
+    QTimer::singleShot(0, [] { throw 42; });
+    QTimer::singleShot(0, [] { throw tavu::db::AbortPost(); }); // refused on purpose: silent
+    QTimer::singleShot(20, [&] {
+        ++after;
+        QCoreApplication::exit(7);
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 7);
+    EXPECT_EQ(after, 1);
+    ASSERT_EQ(p->shown().size(), 3u) << p->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(p->shown()[0].text.contains(QStringLiteral("事务无法开始：连接已断开")));
+    EXPECT_TRUE(p->shown()[1].text.contains(QStringLiteral("module list update failed")));
+    EXPECT_TRUE(p->shown()[2].text.contains(QStringLiteral("未知错误")));
+    for (const auto& s : p->shown()) {
+        EXPECT_EQ(s.caption, tavu::kCaptionError);
+        EXPECT_TRUE(s.text.startsWith(QStringLiteral("操作未能完成！原因：")));
+    }
+}
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TGuardedApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
