@@ -2,11 +2,15 @@
 
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
+#include "platform/db/transaction.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlError>
@@ -14,6 +18,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -22,7 +27,7 @@ namespace tavu::db {
 namespace {
 
 constexpr quint32 kUndoMagic = 0x54564453; // "TVDS"
-constexpr quint16 kUndoVersion = 1;
+constexpr quint16 kUndoVersion = 2;
 
 bool isNumeric(const QVariant& v) {
     switch (v.typeId()) {
@@ -101,6 +106,51 @@ int compareValues(const QVariant& a, const QVariant& b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+// The integer of a value known to be integral, without the general conversion.
+qint64 integerOf(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+        return *static_cast<const int*>(v.constData());
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong*>(v.constData());
+    default:
+        return v.toLongLong();
+    }
+}
+
+// The common sort by one integer column: the keys are read once into one array and sorted there
+// (the same order as compareValues: nulls first, stable). False when a value is not an integer.
+template <typename Rows> bool sortByIntegers(const Rows& rows, int col, bool desc, QVector<int>& view) {
+    std::vector<std::pair<qint64, int>> keys;
+    keys.reserve(view.size());
+    std::vector<int> nulls;
+    for (int src : view) {
+        const QVariant& v = rows[src].cur[col];
+        if (v.isNull()) {
+            nulls.push_back(src);
+            continue;
+        }
+        if (!isIntegral(v)) return false;
+        keys.emplace_back(integerOf(v), src);
+    }
+    if (desc)
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+    else
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    int i = 0;
+    if (!desc)
+        for (int src : nulls)
+            view[i++] = src;
+    for (const auto& k : keys)
+        view[i++] = k.second;
+    if (desc)
+        for (int src : nulls)
+            view[i++] = src;
+    return true;
+}
+
 bool isPlainIdentifier(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return re.match(name).hasMatch();
@@ -162,6 +212,9 @@ void DataSet::setAutoIncColumn(const QString& column) {
 void DataSet::setTrimColumns(const QStringList& columns) {
     m_trimColumns = columns;
 }
+void DataSet::setMaskedColumns(const QStringList& columns) {
+    m_maskedColumns = columns;
+}
 
 // --- open and close --------------------------------------------------------------------------------
 
@@ -187,14 +240,19 @@ void DataSet::open() {
     }
     QVector<Row> rows;
     const int n = int(fields.size());
+    quint32 id = 0;
     while (q.next()) {
         Row r;
         r.cur.resize(n);
         for (int i = 0; i < n; ++i)
             r.cur[i] = q.value(i);
         r.orig = r.cur; // shared until one of them changes
+        r.id = id++;
         rows.push_back(std::move(r));
     }
+    m_nextId = id;
+    m_pending.clear();
+    m_openSerial = QRandomGenerator::system()->generate64();
     m_fields = std::move(fields);
     m_fieldIndex = std::move(index);
     m_rows = std::move(rows);
@@ -214,6 +272,7 @@ void DataSet::open() {
 void DataSet::close() {
     if (!isOpen()) return;
     m_rows.clear();
+    m_pending.clear();
     m_view.clear();
     m_fields.clear();
     m_fieldIndex.clear();
@@ -419,6 +478,8 @@ void DataSet::append() {
     r.orig = r.cur;
     r.state = RowState::New;
     r.fresh = true;
+    r.id = m_nextId++;
+    m_pending.insert(r.id);
     m_rowBeforeInsert = m_cur;
     m_buffer = r.cur;
     m_rows.push_back(std::move(r));
@@ -489,12 +550,13 @@ void DataSet::post() {
             if (r.state == RowState::Changed) {
                 bool back = true;
                 for (int c = 0; c < r.cur.size() && back; ++c)
-                    back = sameValue(r.cur[c], r.orig[c]);
+                    back = sameValue(r.cur[c], std::as_const(r.orig)[c]);
                 if (back) {
                     r.cur = r.orig;
                     r.state = RowState::Unchanged;
                 }
             }
+            markPending(r);
         }
     }
     m_buffer.clear();
@@ -511,6 +573,7 @@ void DataSet::cancel() {
         const int src = m_view[row];
         m_view.removeAt(row);
         if (src == m_rows.size() - 1) {
+            m_pending.erase(m_rows.last().id);
             m_rows.removeLast();
         } else { // not expected: rows are only appended at the end
             m_rows[src].state = RowState::Deleted;
@@ -543,6 +606,7 @@ void DataSet::remove() {
     const int row = m_cur;
     Row& r = m_rows[m_view[row]];
     r.state = RowState::Deleted;
+    markPending(r);
     m_view.removeAt(row);
     m_cur = m_view.isEmpty() ? -1 : std::min(row, int(m_view.size()) - 1);
     m_bof = m_eof = false;
@@ -646,9 +710,11 @@ void DataSet::rebuildView() {
             words.size() == 2 && words[1].compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
         keys.push_back({c, desc});
     }
+    const QVector<Row>& rows = m_rows; // read only: sorting never unshares a row's values
+    if (keys.size() == 1 && sortByIntegers(rows, keys[0].first, keys[0].second, m_view)) return;
     std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) {
         for (const auto& k : keys) {
-            const int c = compareValues(m_rows[a].cur[k.first], m_rows[b].cur[k.first]);
+            const int c = compareValues(rows[a].cur[k.first], rows[b].cur[k.first]);
             if (c != 0) return k.second ? c > 0 : c < 0;
         }
         return false;
@@ -675,7 +741,10 @@ void DataSet::dropRows(const QVector<bool>& drop) {
     QVector<Row> kept;
     kept.reserve(m_rows.size());
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (drop[i]) continue;
+        if (drop[i]) {
+            m_pending.erase(m_rows[i].id);
+            continue;
+        }
         newIndex[i] = int(kept.size());
         kept.push_back(std::move(m_rows[i]));
     }
@@ -702,16 +771,29 @@ bool DataSet::isPending(const Row& r) const {
 }
 
 bool DataSet::hasPendingChanges() const {
-    for (const Row& r : m_rows)
-        if (isPending(r)) return true;
+    for (quint32 id : m_pending)
+        if (isPending(m_rows[rowIndexOfId(id)])) return true;
     return false;
 }
 
 int DataSet::pendingCount() const {
     int n = 0;
-    for (const Row& r : m_rows)
-        if (isPending(r)) ++n;
+    for (quint32 id : m_pending)
+        if (isPending(m_rows[rowIndexOfId(id)])) ++n;
     return n;
+}
+
+int DataSet::rowIndexOfId(quint32 id) const {
+    const auto it = std::lower_bound(m_rows.cbegin(), m_rows.cend(), id,
+                                     [](const Row& r, quint32 v) { return r.id < v; });
+    return it != m_rows.cend() && it->id == id ? int(it - m_rows.cbegin()) : -1;
+}
+
+void DataSet::markPending(const Row& r) {
+    if (r.state == RowState::Unchanged)
+        m_pending.erase(r.id);
+    else
+        m_pending.insert(r.id);
 }
 
 void DataSet::loadTableColumns() {
@@ -737,30 +819,35 @@ struct Statement {
     explicit Statement(const QSqlDatabase& db) : query(db) { query.setForwardOnly(true); }
 };
 
+// New rows of one shape at least this many go to the database through the copy protocol where the
+// database has one; fewer are inserted one by one.
+constexpr int kCopyMinRows = 16;
+
 } // namespace
 
 void DataSet::applyUpdates() {
     checkOpen();
     if (isEditing()) post();
-    if (!m_conn || !m_conn->inTransaction()) m_parked.clear();
     if (!hasPendingChanges()) return;
     if (!m_conn) throw DbError(QStringLiteral("数据集没有连接数据库"));
     if (m_updateTable.isEmpty()) throw DbError(QStringLiteral("数据集没有指定更新表"));
     loadTableColumns();
     const Dialect& dialect = m_conn->dialect();
 
-    // Target column of every field: the name as stored in the update table, empty when not written.
+    // Column of every field in the update table (the name as stored, quoted), empty when the field
+    // is not one of its columns; target: the columns written (narrowed by setUpdateColumns()).
     const int nf = int(m_fields.size());
-    QVector<QString> target(nf);
+    QVector<QString> stored(nf), target(nf);
     for (int c = 0; c < nf; ++c) {
         const QString key = m_fields[c].name.toLower();
         auto it = m_tableColumns.constFind(key);
         // a joined table's column of the same name comes later in the SELECT and is not written
         if (it == m_tableColumns.constEnd() || fieldIndex(key) != c) continue;
+        stored[c] = dialect.quoteIdentifier(*it);
         if (!m_updateColumns.isEmpty() && !m_updateColumns.contains(m_fields[c].name, Qt::CaseInsensitive) &&
             !m_keyColumns.contains(m_fields[c].name, Qt::CaseInsensitive))
             continue;
-        target[c] = dialect.quoteIdentifier(*it);
+        target[c] = stored[c];
     }
     const int autoInc = m_autoIncColumn.isEmpty() ? -1 : fieldIndex(m_autoIncColumn);
     QVector<int> keyCols;
@@ -774,17 +861,19 @@ void DataSet::applyUpdates() {
     }
     const QString table = m_updateTable;
 
-    std::unordered_map<std::string, std::unique_ptr<Statement>> cache;
-    auto statementFor = [&](const std::string& shape,
-                            const std::function<void(Statement&)>& build) -> Statement& {
-        auto it = cache.find(shape);
-        if (it != cache.end()) return *it->second;
-        auto st = std::make_unique<Statement>(m_conn->db());
-        build(*st);
-        Statement& ref = *st;
-        cache.emplace(shape, std::move(st));
-        return ref;
-    };
+    // The pending rows, in order of storage (ids and storage share one order).
+    QVector<int> deletes, updates, inserts;
+    for (quint32 id : m_pending) {
+        const int i = rowIndexOfId(id);
+        const Row& r = m_rows[i];
+        if (r.state == RowState::Deleted && !r.fresh)
+            deletes << i;
+        else if (r.state == RowState::Changed)
+            updates << i;
+        else if (r.state == RowState::New)
+            inserts << i;
+    }
+
     auto prepare = [](Statement& st, const QString& sql) {
         if (!st.query.prepare(sql)) throw DbError(errorText(st.query.lastError()));
     };
@@ -804,156 +893,186 @@ void DataSet::applyUpdates() {
             st.query.bindValue(i++, dialect.toBindValue(r.orig[c]));
         if (!st.query.exec()) throw DbError(errorText(st.query.lastError()));
     };
-    // The key of an update or delete: "=" finds the row by index; a null key needs the null-safe form.
-    auto whereKeys = [&](const Row& r, std::string& shape, QStringList& where, QVector<int>& origCols) {
-        for (int c : keyCols) {
-            const bool null = r.orig[c].isNull();
-            shape += null ? 'n' : 'k';
-            if (null)
-                where << target[c] + QStringLiteral(" is null");
-            else {
-                where << target[c] + QStringLiteral(" = ?");
-                origCols << c;
-            }
+    // One column of the row's original values in the WHERE of an update or delete, compared exactly;
+    // a key column is also compared with "=", which finds the row by its index.
+    auto whereColumn = [&](const Row& r, int c, bool isKey, std::string& shape, QStringList& where,
+                           QVector<int>& origCols) {
+        if (r.orig[c].isNull()) {
+            shape += 'n';
+            where << stored[c] + QStringLiteral(" is null");
+            return;
         }
+        shape += 'v';
+        if (isKey) {
+            where << stored[c] + QStringLiteral(" = ?");
+            origCols << c;
+        }
+        const Dialect::ExactMatch exact = dialect.exactEquals(stored[c], m_fields[c].type);
+        where << exact.sql;
+        for (int b = 0; b < exact.binds; ++b)
+            origCols << c;
     };
 
+    // The statements are declared before the transaction, so a failed batch is rolled back before
+    // they are let go (PostgreSQL frees a statement only outside a failed transaction).
+    std::unordered_map<std::string, std::unique_ptr<Statement>> cache;
+    auto statementFor = [&](const std::string& shape,
+                            const std::function<void(Statement&)>& build) -> Statement& {
+        auto it = cache.find(shape);
+        if (it != cache.end()) return *it->second;
+        auto st = std::make_unique<Statement>(m_conn->db());
+        build(*st);
+        Statement& ref = *st;
+        cache.emplace(shape, std::move(st));
+        return ref;
+    };
     QVector<QPair<int, QVariant>> generated; // m_rows index → key read back
-    const bool started = m_conn->beginUnlessOpen();
-    try {
-        {
-            // deletes first, so a key can be given to a new row in the same batch
-            for (int i = 0; i < m_rows.size(); ++i) {
-                const Row& r = m_rows[i];
-                if (r.state != RowState::Deleted || r.fresh) continue;
-                if (keyCols.isEmpty())
-                    throw DbError(QStringLiteral("更新表 %1 没有指定关键字段，无法删除").arg(table));
-                std::string shape = "D";
-                QStringList where;
-                QVector<int> origCols;
-                whereKeys(r, shape, where, origCols);
-                Statement& st = statementFor(shape, [&](Statement& s) {
-                    s.origCols = origCols;
-                    prepare(s, QStringLiteral("delete from %1 where %2")
-                                   .arg(table, where.join(QStringLiteral(" and "))));
-                });
-                run(st, r);
-                if (st.query.numRowsAffected() != 1) throw conflict(r);
-            }
-            for (int i = 0; i < m_rows.size(); ++i) {
-                const Row& r = m_rows[i];
-                if (r.state != RowState::Changed) continue;
-                std::string shape = "U";
-                QVector<int> changed;
-                shape.reserve(64);
-                for (int c = 0; c < nf; ++c) {
-                    if (target[c].isEmpty() || c == autoInc || sameValue(r.cur[c], r.orig[c])) continue;
-                    changed << c;
-                    shape += std::to_string(c);
-                    shape += r.orig[c].isNull() ? 'n' : ',';
-                }
-                if (changed.isEmpty()) continue;
-                if (keyCols.isEmpty())
-                    throw DbError(QStringLiteral("更新表 %1 没有指定关键字段，无法修改").arg(table));
-                shape += '|';
-                QStringList where;
-                QVector<int> origCols;
-                whereKeys(r, shape, where, origCols);
-                for (int c : changed) {
-                    if (keyCols.contains(c)) continue;
-                    if (r.orig[c].isNull()) {
-                        where << target[c] + QStringLiteral(" is null");
-                    } else {
-                        where << dialect.nullSafeEquals(target[c], QStringLiteral("?"));
-                        origCols << c;
-                    }
-                }
-                Statement& st = statementFor(shape, [&](Statement& s) {
-                    QStringList sets;
-                    for (int c : changed)
-                        sets << target[c] + QStringLiteral(" = ?");
-                    s.curCols = changed;
-                    s.origCols = origCols;
-                    prepare(s, QStringLiteral("update %1 set %2 where %3")
-                                   .arg(table, sets.join(QStringLiteral(", ")),
-                                        where.join(QStringLiteral(" and "))));
-                });
-                run(st, r);
-                if (st.query.numRowsAffected() != 1) throw conflict(r);
-            }
-            for (int i = 0; i < m_rows.size(); ++i) {
-                const Row& r = m_rows[i];
-                if (r.state != RowState::New) continue;
-                // Columns left empty are not named, so the table's defaults apply.
-                std::string shape = "I";
-                shape.reserve(nf + 1);
-                for (int c = 0; c < nf; ++c)
-                    shape += (target[c].isEmpty() || c == autoInc || r.cur[c].isNull()) ? '0' : '1';
-                Statement& st = statementFor(shape, [&](Statement& s) {
-                    QStringList cols, marks;
-                    for (int c = 0; c < nf; ++c) {
-                        if (shape[c + 1] != '1') continue;
-                        s.curCols << c;
-                        cols << target[c];
-                        marks << QStringLiteral("?");
-                    }
-                    QString sql = cols.isEmpty() ? QStringLiteral("insert into %1 default values").arg(table)
-                                                 : QStringLiteral("insert into %1 (%2) values (%3)")
-                                                       .arg(table, cols.join(QLatin1Char(',')),
-                                                            marks.join(QLatin1Char(',')));
-                    if (autoInc >= 0 && dialect.isPostgres() && !target[autoInc].isEmpty()) {
-                        sql += QStringLiteral(" returning ") + target[autoInc];
-                        s.returning = true;
-                    }
-                    prepare(s, sql);
-                });
-                run(st, r);
-                if (autoInc >= 0 && !target[autoInc].isEmpty()) {
-                    QVariant id;
-                    if (st.returning) {
-                        if (st.query.next()) id = st.query.value(0);
-                        st.query.finish();
-                    } else {
-                        id = st.query.lastInsertId();
-                    }
-                    generated.push_back({i, id});
-                }
-            }
-        }
-        cache.clear();
-        if (started) m_conn->commit();
-    } catch (...) {
-        // PostgreSQL frees a statement only outside a failed transaction: roll back first, or keep
-        // the statements until the caller has rolled back its own transaction
-        if (started)
-            m_conn->rollback();
-        else
-            for (auto& entry : cache)
-                m_parked.push_back(entry.second->query);
-        cache.clear();
-        throw;
+    Transaction tx(*m_conn);
+
+    // deletes first, so a key can be given to a new row in the same batch; a delete finds its row by
+    // every loaded column, so a row changed meanwhile is not deleted
+    for (int i : std::as_const(deletes)) {
+        const Row& r = m_rows[i];
+        if (keyCols.isEmpty())
+            throw DbError(QStringLiteral("更新表 %1 没有指定关键字段，无法删除").arg(table));
+        std::string shape = "D";
+        QStringList where;
+        QVector<int> origCols;
+        for (int c : keyCols)
+            whereColumn(r, c, true, shape, where, origCols);
+        for (int c = 0; c < nf; ++c)
+            if (!stored[c].isEmpty() && !keyCols.contains(c))
+                whereColumn(r, c, false, shape, where, origCols);
+        Statement& st = statementFor(shape, [&](Statement& s) {
+            s.origCols = origCols;
+            prepare(
+                s, QStringLiteral("delete from %1 where %2").arg(table, where.join(QStringLiteral(" and "))));
+        });
+        run(st, r);
+        if (st.query.numRowsAffected() != 1) throw conflict(r);
     }
+    for (int i : std::as_const(updates)) {
+        const Row& r = m_rows[i];
+        std::string shape = "U";
+        QVector<int> changed;
+        shape.reserve(64);
+        for (int c = 0; c < nf; ++c) {
+            if (target[c].isEmpty() || c == autoInc || sameValue(r.cur[c], r.orig[c])) continue;
+            changed << c;
+            shape += std::to_string(c);
+            shape += ',';
+        }
+        if (changed.isEmpty()) continue;
+        if (keyCols.isEmpty())
+            throw DbError(QStringLiteral("更新表 %1 没有指定关键字段，无法修改").arg(table));
+        shape += '|';
+        QStringList where;
+        QVector<int> origCols;
+        for (int c : keyCols)
+            whereColumn(r, c, true, shape, where, origCols);
+        for (int c : changed)
+            if (!keyCols.contains(c)) whereColumn(r, c, false, shape, where, origCols);
+        Statement& st = statementFor(shape, [&](Statement& s) {
+            QStringList sets;
+            for (int c : changed)
+                sets << target[c] + QStringLiteral(" = ?");
+            s.curCols = changed;
+            s.origCols = origCols;
+            prepare(s, QStringLiteral("update %1 set %2 where %3")
+                           .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" and "))));
+        });
+        run(st, r);
+        if (st.query.numRowsAffected() != 1) throw conflict(r);
+    }
+
+    // New rows name only their non-empty columns, so the table's defaults apply to the others.
+    auto insertShape = [&](const Row& r) {
+        std::string shape = "I";
+        shape.reserve(nf + 1);
+        for (int c = 0; c < nf; ++c)
+            shape += (target[c].isEmpty() || c == autoInc || r.cur[c].isNull()) ? '0' : '1';
+        return shape;
+    };
+    const bool readsKeyBack = autoInc >= 0 && !target[autoInc].isEmpty();
+    QVector<int> oneByOne;
+    if (!readsKeyBack && inserts.size() >= kCopyMinRows) {
+        std::map<std::string, QVector<int>> byShape;
+        for (int i : std::as_const(inserts))
+            byShape[insertShape(m_rows[i])] << i;
+        for (const auto& [shape, rows] : byShape) {
+            QVector<int> cols;
+            QStringList names;
+            for (int c = 0; c < nf; ++c)
+                if (shape[c + 1] == '1') {
+                    cols << c;
+                    names << target[c];
+                }
+            const bool copied = rows.size() >= kCopyMinRows && !cols.isEmpty() &&
+                                dialect.copyIn(m_conn->db(), table, names, int(rows.size()),
+                                               [&](int row, int col) -> QVariant {
+                                                   return m_rows[rows[row]].cur[cols[col]];
+                                               });
+            if (!copied) oneByOne += rows;
+        }
+        std::sort(oneByOne.begin(), oneByOne.end());
+    } else {
+        oneByOne = inserts;
+    }
+    for (int i : std::as_const(oneByOne)) {
+        const Row& r = m_rows[i];
+        const std::string shape = insertShape(r);
+        Statement& st = statementFor(shape, [&](Statement& s) {
+            QStringList cols, marks;
+            for (int c = 0; c < nf; ++c) {
+                if (shape[c + 1] != '1') continue;
+                s.curCols << c;
+                cols << target[c];
+                marks << QStringLiteral("?");
+            }
+            QString sql = cols.isEmpty()
+                              ? QStringLiteral("insert into %1 default values").arg(table)
+                              : QStringLiteral("insert into %1 (%2) values (%3)")
+                                    .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            if (readsKeyBack && dialect.isPostgres()) {
+                sql += QStringLiteral(" returning ") + target[autoInc];
+                s.returning = true;
+            }
+            prepare(s, sql);
+        });
+        run(st, r);
+        if (readsKeyBack) {
+            QVariant id;
+            if (st.returning) {
+                if (st.query.next()) id = st.query.value(0);
+                st.query.finish();
+            } else {
+                id = st.query.lastInsertId();
+            }
+            generated.push_back({i, id});
+        }
+    }
+    tx.commit();
 
     // Everything reached the database: the rows become what they now are there.
     for (const auto& g : generated) {
         Row& r = m_rows[g.first];
         r.cur[autoInc] = g.second;
     }
-    QVector<bool> drop(m_rows.size(), false);
-    bool anyDrop = false;
-    for (int i = 0; i < m_rows.size(); ++i) {
+    QVector<bool> drop;
+    for (quint32 id : m_pending) {
+        const int i = rowIndexOfId(id);
         Row& r = m_rows[i];
         if (r.state == RowState::Deleted) {
-            drop[i] = anyDrop = true;
+            if (drop.isEmpty()) drop.resize(m_rows.size(), false);
+            drop[i] = true;
             continue;
         }
-        if (r.state != RowState::Unchanged) {
-            r.orig = r.cur;
-            r.state = RowState::Unchanged;
-            r.fresh = false;
-        }
+        r.orig = r.cur;
+        r.state = RowState::Unchanged;
+        r.fresh = false;
     }
-    if (anyDrop) dropRows(drop);
+    m_pending.clear();
+    if (!drop.isEmpty()) dropRows(drop);
     if (!generated.isEmpty()) Q_EMIT allRowsChanged();
 }
 
@@ -972,6 +1091,7 @@ void DataSet::cancelUpdates() {
             r.state = RowState::Unchanged;
         }
     }
+    m_pending.clear();
     int keepAfter = keep;
     if (anyDrop) {
         int n = 0;
@@ -988,113 +1108,313 @@ void DataSet::cancelUpdates() {
 }
 
 // --- undo copy -------------------------------------------------------------------------------------
+//
+// Layout: a header of 48 bytes (magic, format version, flags, number of rows, length of the body,
+// SHA-256 of header and body), then the body: the opening it belongs to, the fields, the row totals
+// and the current row, the masked columns, then each pending row (id, place, state, values).
 
-void DataSet::saveToFile(const QString& path) {
+namespace {
+
+constexpr int kUndoHeaderSize = 4 + 2 + 2 + 4 + 4 + 32;
+constexpr quint32 kNoRow = 0xFFFFFFFFu;
+// The smallest a written row can be: id, place, state, fresh, "originals as current" flag.
+constexpr int kUndoMinRowSize = 4 + 4 + 1 + 1 + 1;
+
+// The key that seals masked values: made once per process and never written anywhere.
+const QByteArray& sealKey() {
+    static const QByteArray key = [] {
+        QByteArray k(32, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(k.data()), 8);
+        return k;
+    }();
+    return key;
+}
+
+// Seals or unseals (the same operation) one value: XOR with a SHA-256 key stream of the process key,
+// the copy's nonce and the value's serial number.
+QByteArray sealed(QByteArray data, const QByteArray& nonce, quint64 serial) {
+    for (qsizetype off = 0, block = 0; off < data.size(); off += 32, ++block) {
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        h.addData(sealKey());
+        h.addData(nonce);
+        h.addData(QByteArrayView(reinterpret_cast<const char*>(&serial), sizeof serial));
+        h.addData(QByteArrayView(reinterpret_cast<const char*>(&block), sizeof block));
+        const QByteArray stream = h.result();
+        for (qsizetype i = 0; i < 32 && off + i < data.size(); ++i)
+            data[off + i] = char(data[off + i] ^ stream[i]);
+    }
+    return data;
+}
+
+QByteArray undoChecksum(const QByteArray& data) {
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(QByteArrayView(data).first(kUndoHeaderSize - 32));
+    h.addData(QByteArrayView(data).sliced(kUndoHeaderSize));
+    return h.result();
+}
+
+} // namespace
+
+QByteArray DataSet::undoSnapshot() {
     checkOpen();
     if (isEditing()) post(); // the before-post checks run here; a refusal (AbortPost) reaches the caller
+    QVector<bool> masked(m_fields.size(), false);
+    QVector<quint32> maskedCols;
+    for (const QString& name : m_maskedColumns) {
+        const int c = fieldIndex(name);
+        if (c >= 0 && !masked[c]) {
+            masked[c] = true;
+            maskedCols << quint32(c);
+        }
+    }
+    QByteArray nonce(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(nonce.data()), 4);
+
+    QByteArray data(kUndoHeaderSize, '\0');
+    {
+        QBuffer buf(&data);
+        buf.open(QIODevice::WriteOnly | QIODevice::Append);
+        QDataStream out(&buf);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << m_openSerial;
+        out << quint32(m_fields.size());
+        for (const Field& f : m_fields)
+            out << f.name << qint32(f.type);
+        const quint32 curId = m_cur >= 0 ? m_rows[m_view[m_cur]].id : kNoRow;
+        out << quint32(m_rows.size()) << m_nextId << quint32(m_view.size()) << qint32(m_cur) << curId;
+        out << quint32(maskedCols.size());
+        for (quint32 c : maskedCols)
+            out << c;
+        out << nonce;
+        quint64 serial = 0;
+        auto writeValue = [&](int c, const QVariant& v) {
+            if (!masked[c]) {
+                out << v; // a null value keeps its type, so the row reads back exactly
+                return;
+            }
+            QByteArray plain;
+            {
+                QDataStream vs(&plain, QIODevice::WriteOnly);
+                vs.setVersion(QDataStream::Qt_6_4);
+                vs << v;
+            }
+            out << sealed(plain, nonce, serial++);
+        };
+        for (quint32 id : m_pending) {
+            const int i = rowIndexOfId(id);
+            const Row& r = m_rows[i];
+            const bool origAsCur = r.orig.constData() == r.cur.constData();
+            out << r.id << quint32(i) << quint8(r.state) << quint8(r.fresh) << quint8(origAsCur);
+            for (int c = 0; c < m_fields.size(); ++c)
+                writeValue(c, r.cur[c]);
+            if (!origAsCur)
+                for (int c = 0; c < m_fields.size(); ++c)
+                    writeValue(c, r.orig[c]);
+        }
+        if (out.status() != QDataStream::Ok) throw DbError(QStringLiteral("无法生成撤销副本"));
+    }
+    const quint32 bodyLength = quint32(data.size() - kUndoHeaderSize);
+    {
+        QByteArray head;
+        QDataStream h(&head, QIODevice::WriteOnly);
+        h << kUndoMagic << kUndoVersion << quint16(0) << quint32(m_pending.size()) << bodyLength;
+        std::copy(head.cbegin(), head.cend(), data.begin());
+    }
+    const QByteArray sum = undoChecksum(data);
+    std::copy(sum.cbegin(), sum.cend(), data.begin() + (kUndoHeaderSize - 32));
+    return data;
+}
+
+void DataSet::restoreUndoSnapshot(const QByteArray& data) {
+    if (!isOpen()) throw DbError(QStringLiteral("数据集没有打开，不能恢复撤销副本"));
+    const QString bad = QStringLiteral("撤销副本已损坏或不是撤销副本，不能恢复");
+    if (data.size() < kUndoHeaderSize) throw DbError(bad);
+    quint32 magic = 0, rowCount = 0, bodyLength = 0;
+    quint16 version = 0, flags = 0;
+    {
+        QDataStream h(data);
+        h >> magic >> version >> flags >> rowCount >> bodyLength;
+    }
+    if (magic != kUndoMagic) throw DbError(bad);
+    if (version != kUndoVersion)
+        throw DbError(QStringLiteral("撤销副本的格式版本 %1 不受支持（应为 %2），不能恢复")
+                          .arg(version)
+                          .arg(kUndoVersion));
+    if (flags != 0 || qint64(bodyLength) != data.size() - kUndoHeaderSize ||
+        undoChecksum(data) != QByteArrayView(data).sliced(kUndoHeaderSize - 32, 32))
+        throw DbError(bad);
+    if (qint64(rowCount) > qint64(bodyLength) / kUndoMinRowSize) throw DbError(bad);
+
+    QDataStream in(QByteArrayView(data).sliced(kUndoHeaderSize).toByteArray());
+    in.setVersion(QDataStream::Qt_6_4);
+    quint64 serial = 0;
+    quint32 nf = 0;
+    in >> serial >> nf;
+    if (in.status() != QDataStream::Ok) throw DbError(bad);
+    if (serial != m_openSerial)
+        throw DbError(
+            QStringLiteral("撤销副本不属于当前打开的这份数据（数据已重新打开或来自别处），不能恢复"));
+    const QString otherShape = QStringLiteral("撤销副本与数据集的字段不一致，不能恢复");
+    if (nf != quint32(m_fields.size())) throw DbError(otherShape);
+    for (const Field& f : m_fields) {
+        QString name;
+        qint32 type = 0;
+        in >> name >> type;
+        if (in.status() != QDataStream::Ok) throw DbError(bad);
+        if (name.compare(f.name, Qt::CaseInsensitive) != 0 || type != qint32(f.type))
+            throw DbError(otherShape);
+    }
+    quint32 totalRows = 0, nextId = 0, viewSize = 0, curId = 0, maskedCount = 0;
+    qint32 cur = -1;
+    in >> totalRows >> nextId >> viewSize >> cur >> curId >> maskedCount;
+    if (in.status() != QDataStream::Ok || maskedCount > nf || nextId > m_nextId || viewSize > totalRows ||
+        rowCount > totalRows || cur < -1 || (cur >= 0 && quint32(cur) >= viewSize))
+        throw DbError(bad);
+    QVector<bool> masked(nf, false);
+    for (quint32 i = 0; i < maskedCount; ++i) {
+        quint32 c = 0;
+        in >> c;
+        if (in.status() != QDataStream::Ok || c >= nf) throw DbError(bad);
+        masked[c] = true;
+    }
+    QByteArray nonce;
+    in >> nonce;
+    if (in.status() != QDataStream::Ok || nonce.size() != 16) throw DbError(bad);
+
+    quint64 sealSerial = 0;
+    auto readValue = [&](int c, QVariant& v) {
+        if (!masked[c]) {
+            in >> v;
+            return;
+        }
+        QByteArray box;
+        in >> box;
+        if (in.status() != QDataStream::Ok) return;
+        QDataStream vs(sealed(box, nonce, sealSerial++));
+        vs.setVersion(QDataStream::Qt_6_4);
+        vs >> v;
+        if (vs.status() != QDataStream::Ok) in.setStatus(QDataStream::ReadCorruptData);
+    };
+    struct Saved {
+        Row row;
+        quint32 index = 0;
+    };
+    std::vector<Saved> saved;
+    saved.reserve(rowCount);
+    for (quint32 k = 0; k < rowCount; ++k) {
+        Saved s;
+        quint8 st = 0, fresh = 0, origAsCur = 0;
+        in >> s.row.id >> s.index >> st >> fresh >> origAsCur;
+        if (in.status() != QDataStream::Ok || st > quint8(RowState::Deleted) || fresh > 1 || origAsCur > 1 ||
+            s.row.id >= nextId || s.index >= totalRows || (k > 0 && s.row.id <= saved.back().row.id))
+            throw DbError(bad);
+        s.row.state = static_cast<RowState>(st);
+        s.row.fresh = fresh != 0;
+        s.row.cur.resize(nf);
+        for (quint32 c = 0; c < nf; ++c)
+            readValue(int(c), s.row.cur[c]);
+        if (origAsCur) {
+            s.row.orig = s.row.cur;
+        } else {
+            s.row.orig.resize(nf);
+            for (quint32 c = 0; c < nf; ++c)
+                readValue(int(c), s.row.orig[c]);
+        }
+        if (in.status() != QDataStream::Ok) throw DbError(bad);
+        saved.push_back(std::move(s));
+    }
+    if (!in.atEnd()) throw DbError(bad);
+
+    // The rows as they were: the saved ones in their places, rows made since left out, rows changed
+    // since (not in the copy) back to what they were read as.
+    const QString mismatch = QStringLiteral("撤销副本与数据集当前的记录对不上，不能恢复，请重新打开后再修改");
+    QVector<Row> rows;
+    rows.reserve(totalRows);
+    QVector<int> newIndex(m_rows.size(), -1);
+    std::size_t si = 0;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const Row& r = m_rows[i];
+        while (si < saved.size() && saved[si].row.id < r.id)
+            rows.push_back(saved[si++].row);
+        if (si < saved.size() && saved[si].row.id == r.id) {
+            newIndex[i] = int(rows.size());
+            rows.push_back(saved[si++].row);
+            continue;
+        }
+        if (r.id >= nextId || (r.state != RowState::Unchanged && r.fresh)) continue;
+        newIndex[i] = int(rows.size());
+        rows.push_back(r);
+        if (r.state != RowState::Unchanged) {
+            rows.last().cur = r.orig;
+            rows.last().state = RowState::Unchanged;
+        }
+    }
+    while (si < saved.size())
+        rows.push_back(saved[si++].row);
+    if (quint32(rows.size()) != totalRows) throw DbError(mismatch);
+    for (const Saved& s : saved)
+        if (rows[s.index].id != s.row.id) throw DbError(mismatch);
+
+    // The row order: the current one kept where it still holds every row of the copy's.
+    QVector<int> view;
+    view.reserve(viewSize);
+    for (int v : std::as_const(m_view)) {
+        const int n = v >= 0 && v < newIndex.size() ? newIndex[v] : -1;
+        if (n >= 0 && rows[n].state != RowState::Deleted) view.push_back(n);
+    }
+
+    const DataSetState oldState = m_state;
+    m_rows = std::move(rows);
+    m_pending.clear();
+    for (const Saved& s : saved)
+        if (s.row.state != RowState::Unchanged) m_pending.insert(s.row.id);
+    m_buffer.clear();
+    m_insertedRow = -1;
+    m_state = DataSetState::Browse;
+    if (quint32(view.size()) == viewSize)
+        m_view = std::move(view);
+    else
+        rebuildView();
+    m_cur = -1;
+    if (curId != kNoRow) {
+        const int src = rowIndexOfId(curId);
+        m_cur = src >= 0 ? int(m_view.indexOf(src)) : -1;
+    }
+    if (m_cur < 0 && cur >= 0) m_cur = std::min(int(cur), int(m_view.size()) - 1);
+    m_bof = m_eof = false;
+    Q_EMIT rowsReset();
+    if (oldState != m_state) Q_EMIT stateChanged();
+    Q_EMIT currentChanged(m_cur);
+    if (afterScroll) afterScroll(*this);
+}
+
+void DataSet::saveToFile(const QString& path) {
+    const QByteArray data = undoSnapshot();
     QSaveFile file(path);
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (!file.open(QIODevice::WriteOnly))
         throw DbError(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
-    QDataStream out(&file);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << kUndoMagic << kUndoVersion;
-    out << qint32(m_fields.size());
-    for (const Field& f : m_fields)
-        out << f.name << qint32(f.type);
-    out << qint32(m_rows.size());
-    for (const Row& r : m_rows) {
-        out << quint8(r.state) << r.fresh;
-        // a null value keeps its type, so the row reads back exactly
-        for (int c = 0; c < m_fields.size(); ++c)
-            out << r.cur[c] << r.orig[c];
-    }
-    out << qint32(m_view.size());
-    for (int v : m_view)
-        out << qint32(v);
-    out << qint32(m_cur);
-    if (out.status() != QDataStream::Ok || !file.commit())
+    file.setPermissions(ownerOnly);
+    if (file.write(data) != data.size() || !file.commit())
         throw DbError(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
+    QFile::setPermissions(path, ownerOnly);
 }
 
 void DataSet::loadFromFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("无法读取文件 %1：%2").arg(path, file.errorString()));
-    QDataStream in(&file);
-    in.setVersion(QDataStream::Qt_6_4);
-    const QString bad = QStringLiteral("文件 %1 不是本数据集的撤销副本").arg(path);
-    quint32 magic = 0;
-    quint16 version = 0;
-    in >> magic >> version;
-    if (magic != kUndoMagic || version != kUndoVersion) throw DbError(bad);
-    qint32 nf = 0;
-    in >> nf;
-    if (in.status() != QDataStream::Ok || nf < 0 || nf > 100000) throw DbError(bad);
-    QVector<Field> fields(nf);
-    for (Field& f : fields) {
-        qint32 t = 0;
-        in >> f.name >> t;
-        f.type = static_cast<QMetaType::Type>(t);
+    // a copy is far smaller than this; anything larger is not one
+    constexpr qint64 kMaxUndoFile = qint64(1) << 31;
+    if (file.size() > kMaxUndoFile) throw DbError(QStringLiteral("文件 %1 不是撤销副本，不能恢复").arg(path));
+    const QByteArray data = file.readAll();
+    if (data.size() != file.size())
+        throw DbError(QStringLiteral("无法读取文件 %1：%2").arg(path, file.errorString()));
+    try {
+        restoreUndoSnapshot(data);
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("文件 %1：%2").arg(path, e.text()));
     }
-    if (in.status() != QDataStream::Ok) throw DbError(bad);
-    if (isOpen()) {
-        bool same = fields.size() == m_fields.size();
-        for (int c = 0; same && c < nf; ++c)
-            same = fields[c].name.compare(m_fields[c].name, Qt::CaseInsensitive) == 0 &&
-                   fields[c].type == m_fields[c].type;
-        if (!same) throw DbError(QStringLiteral("文件 %1 与数据集的字段不一致，不能载入").arg(path));
-    }
-    qint32 nr = 0;
-    in >> nr;
-    if (in.status() != QDataStream::Ok || nr < 0) throw DbError(bad);
-    QVector<Row> rows;
-    rows.reserve(std::min(nr, qint32(1 << 20)));
-    for (qint32 i = 0; i < nr; ++i) {
-        Row r;
-        quint8 st = 0;
-        in >> st >> r.fresh;
-        if (st > quint8(RowState::Deleted)) throw DbError(bad);
-        r.state = static_cast<RowState>(st);
-        r.cur.resize(nf);
-        r.orig.resize(nf);
-        for (int c = 0; c < nf; ++c)
-            in >> r.cur[c] >> r.orig[c];
-        if (in.status() != QDataStream::Ok) throw DbError(bad);
-        rows.push_back(std::move(r));
-    }
-    qint32 nv = 0;
-    in >> nv;
-    if (in.status() != QDataStream::Ok || nv < 0 || nv > nr) throw DbError(bad);
-    QVector<int> view(nv);
-    for (int& v : view) {
-        qint32 x = 0;
-        in >> x;
-        if (x < 0 || x >= nr) throw DbError(bad);
-        v = x;
-    }
-    qint32 cur = -1;
-    in >> cur;
-    if (in.status() != QDataStream::Ok || cur < -1 || cur >= nv) throw DbError(bad);
-
-    if (!isOpen()) {
-        m_fields = fields;
-        m_fieldIndex.clear();
-        for (int c = 0; c < nf; ++c)
-            if (!m_fieldIndex.contains(fields[c].name.toLower()))
-                m_fieldIndex.insert(fields[c].name.toLower(), c);
-    }
-    const DataSetState oldState = m_state;
-    m_rows = std::move(rows);
-    m_view = std::move(view);
-    m_buffer.clear();
-    m_insertedRow = -1;
-    m_state = DataSetState::Browse;
-    m_cur = cur;
-    m_bof = m_eof = false;
-    Q_EMIT rowsReset();
-    if (oldState != m_state) Q_EMIT stateChanged();
-    Q_EMIT currentChanged(m_cur);
-    if (afterScroll) afterScroll(*this);
 }
 
 } // namespace tavu::db
