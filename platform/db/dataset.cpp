@@ -857,7 +857,7 @@ void DataSet::applyUpdates() {
         if (c < 0 || target[c].isEmpty())
             throw DbError(QStringLiteral("关键字段 %1 不在数据集或更新表 %2 中").arg(k, m_updateTable));
         keyCols << c;
-        keyNames << m_fields[c].name;
+        keyNames << k; // as the window names it (PostgreSQL hands back lower-case field names)
     }
     const QString table = m_updateTable;
 
