@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -106,18 +107,6 @@ int compareValues(const QVariant& a, const QVariant& b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// The integer of a value known to be integral, without the general conversion.
-qint64 integerOf(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-        return *static_cast<const int*>(v.constData());
-    case QMetaType::LongLong:
-        return *static_cast<const qlonglong*>(v.constData());
-    default:
-        return v.toLongLong();
-    }
-}
-
 // The common sort by one integer column: the keys are read once into one array and sorted there
 // (the same order as compareValues: nulls first, stable). False when a value is not an integer.
 template <typename Rows> bool sortByIntegers(const Rows& rows, int col, bool desc, QVector<int>& view) {
@@ -125,13 +114,13 @@ template <typename Rows> bool sortByIntegers(const Rows& rows, int col, bool des
     keys.reserve(view.size());
     std::vector<int> nulls;
     for (int src : view) {
-        const QVariant& v = rows[src].cur[col];
-        if (v.isNull()) {
+        qint64 key = 0;
+        bool null = false;
+        if (!rows[src].cur.integerAt(col, key, null)) return false;
+        if (null)
             nulls.push_back(src);
-            continue;
-        }
-        if (!isIntegral(v)) return false;
-        keys.emplace_back(integerOf(v), src);
+        else
+            keys.emplace_back(key, src);
     }
     if (desc)
         std::stable_sort(keys.begin(), keys.end(),
@@ -165,6 +154,273 @@ QString keyText(const QStringList& names, const QVector<QVariant>& values) {
 }
 
 } // namespace
+
+// --- packed row values -----------------------------------------------------------------------------
+//
+// Block layout: one byte giving the width of the offsets (2 or 4), the offset of every value from the
+// start of the block, then the values, each a kind byte and its bytes in the machine's order.
+
+namespace {
+
+enum class Cell : quint8 {
+    Null,       // + type id (int32): a null of that type
+    Invalid,    // a variant without a type
+    Bool,       // + 1 byte
+    Int,        // + int32
+    LongLong,   // + int64
+    UInt,       // + uint32
+    ULongLong,  // + uint64
+    Double,     // + double
+    Latin1,     // + length (uint32) + Latin-1 bytes
+    Utf16,      // + length (uint32) + UTF-16 code units
+    NullString, // a null QString in a variant that is not null
+    DateTime,   // + Julian day (int64) + msecs of the day (int32) + 0 local time / 1 UTC
+    Date,       // + Julian day (int64)
+    Time,       // + msecs of the day (int32)
+    Bytes,      // + length (uint32) + bytes
+    Other,      // + length (uint32) + the variant through QDataStream
+};
+
+template <typename T> void put(QByteArray& out, T v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+template <typename T> T get(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void packCell(QByteArray& out, const QVariant& v) {
+    if (!v.isValid()) {
+        out += char(Cell::Invalid);
+        return;
+    }
+    if (v.isNull()) {
+        out += char(Cell::Null);
+        put<qint32>(out, v.typeId());
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        out += char(Cell::Bool);
+        out += char(v.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int:
+        out += char(Cell::Int);
+        put<qint32>(out, *static_cast<const int*>(v.constData()));
+        return;
+    case QMetaType::LongLong:
+        out += char(Cell::LongLong);
+        put<qint64>(out, *static_cast<const qlonglong*>(v.constData()));
+        return;
+    case QMetaType::UInt:
+        out += char(Cell::UInt);
+        put<quint32>(out, *static_cast<const uint*>(v.constData()));
+        return;
+    case QMetaType::ULongLong:
+        out += char(Cell::ULongLong);
+        put<quint64>(out, *static_cast<const qulonglong*>(v.constData()));
+        return;
+    case QMetaType::Double:
+        out += char(Cell::Double);
+        put<double>(out, *static_cast<const double*>(v.constData()));
+        return;
+    case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(v.constData());
+        if (text.isNull()) {
+            out += char(Cell::NullString);
+            return;
+        }
+        bool latin1 = true;
+        for (QChar ch : text)
+            if (ch.unicode() > 0xff) {
+                latin1 = false;
+                break;
+            }
+        out += char(latin1 ? Cell::Latin1 : Cell::Utf16);
+        put<quint32>(out, quint32(text.size()));
+        if (latin1)
+            out += text.toLatin1();
+        else
+            out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime& dt = *static_cast<const QDateTime*>(v.constData());
+        if (dt.isValid() && (dt.timeSpec() == Qt::LocalTime || dt.timeSpec() == Qt::UTC)) {
+            out += char(Cell::DateTime);
+            put<qint64>(out, dt.date().toJulianDay());
+            put<qint32>(out, dt.time().msecsSinceStartOfDay());
+            out += char(dt.timeSpec() == Qt::UTC ? 1 : 0);
+            return;
+        }
+        break;
+    }
+    case QMetaType::QDate: {
+        const QDate& d = *static_cast<const QDate*>(v.constData());
+        if (d.isValid()) {
+            out += char(Cell::Date);
+            put<qint64>(out, d.toJulianDay());
+            return;
+        }
+        break;
+    }
+    case QMetaType::QTime: {
+        const QTime& t = *static_cast<const QTime*>(v.constData());
+        if (t.isValid()) {
+            out += char(Cell::Time);
+            put<qint32>(out, t.msecsSinceStartOfDay());
+            return;
+        }
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
+        out += char(Cell::Bytes);
+        put<quint32>(out, quint32(b.size()));
+        out += b;
+        return;
+    }
+    default:
+        break;
+    }
+    QByteArray blob;
+    {
+        QDataStream s(&blob, QIODevice::WriteOnly);
+        s.setVersion(QDataStream::Qt_6_4);
+        s << v;
+    }
+    out += char(Cell::Other);
+    put<quint32>(out, quint32(blob.size()));
+    out += blob;
+}
+
+QVariant unpackCell(const char* p) {
+    const auto kind = Cell(quint8(*p++));
+    switch (kind) {
+    case Cell::Null:
+        return QVariant(QMetaType(get<qint32>(p)));
+    case Cell::Invalid:
+        return {};
+    case Cell::Bool:
+        return QVariant(*p != 0);
+    case Cell::Int:
+        return QVariant(get<qint32>(p));
+    case Cell::LongLong:
+        return QVariant(qlonglong(get<qint64>(p)));
+    case Cell::UInt:
+        return QVariant(uint(get<quint32>(p)));
+    case Cell::ULongLong:
+        return QVariant(qulonglong(get<quint64>(p)));
+    case Cell::Double:
+        return QVariant(get<double>(p));
+    case Cell::Latin1:
+        return QVariant(QString::fromLatin1(p + 4, qsizetype(get<quint32>(p))));
+    case Cell::Utf16:
+        return QVariant(QString(reinterpret_cast<const QChar*>(p + 4), qsizetype(get<quint32>(p))));
+    case Cell::NullString:
+        return QVariant(QString());
+    case Cell::DateTime:
+        return QVariant(QDateTime(QDate::fromJulianDay(get<qint64>(p)),
+                                  QTime::fromMSecsSinceStartOfDay(get<qint32>(p + 8)),
+                                  p[12] ? Qt::UTC : Qt::LocalTime));
+    case Cell::Date:
+        return QVariant(QDate::fromJulianDay(get<qint64>(p)));
+    case Cell::Time:
+        return QVariant(QTime::fromMSecsSinceStartOfDay(get<qint32>(p)));
+    case Cell::Bytes:
+        return QVariant(QByteArray(p + 4, qsizetype(get<quint32>(p))));
+    case Cell::Other: {
+        QDataStream s(QByteArray::fromRawData(p + 4, qsizetype(get<quint32>(p))));
+        s.setVersion(QDataStream::Qt_6_4);
+        QVariant v;
+        s >> v;
+        return v;
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+DataSet::Values::Values(const QVector<QVariant>& values) {
+    const int n = int(values.size());
+    thread_local QByteArray cells;
+    cells.clear();
+    QVector<quint32> offsets(n);
+    for (int c = 0; c < n; ++c) {
+        offsets[c] = quint32(cells.size());
+        packCell(cells, values[c]);
+    }
+    const int base = 1 + n * 2;
+    const bool narrow = base + cells.size() <= 0xffff;
+    const int width = narrow ? 2 : 4;
+    const int head = 1 + n * width;
+    m_data.reserve(head + cells.size());
+    m_data += char(width);
+    for (int c = 0; c < n; ++c) {
+        if (narrow)
+            put<quint16>(m_data, quint16(head + offsets[c]));
+        else
+            put<quint32>(m_data, quint32(head + offsets[c]));
+    }
+    m_data += cells;
+    m_data.squeeze();
+}
+
+int DataSet::Values::size() const {
+    if (m_data.isEmpty()) return 0;
+    const int width = m_data.constData()[0];
+    // the first value starts right after the offsets
+    const quint32 first =
+        width == 2 ? get<quint16>(m_data.constData() + 1) : get<quint32>(m_data.constData() + 1);
+    return int((first - 1) / quint32(width));
+}
+
+QVariant DataSet::Values::operator[](int col) const {
+    const char* d = m_data.constData();
+    const quint32 at = d[0] == 2 ? get<quint16>(d + 1 + col * 2) : get<quint32>(d + 1 + col * 4);
+    return unpackCell(d + at);
+}
+
+QVector<QVariant> DataSet::Values::toVector() const {
+    const int n = size();
+    QVector<QVariant> out(n);
+    for (int c = 0; c < n; ++c)
+        out[c] = (*this)[c];
+    return out;
+}
+
+bool DataSet::Values::integerAt(int col, qint64& out, bool& isNull) const {
+    const char* d = m_data.constData();
+    const quint32 at = d[0] == 2 ? get<quint16>(d + 1 + col * 2) : get<quint32>(d + 1 + col * 4);
+    const char* p = d + at;
+    isNull = false;
+    switch (Cell(quint8(*p))) {
+    case Cell::Null:
+    case Cell::Invalid:
+        isNull = true;
+        return true;
+    case Cell::Int:
+        out = get<qint32>(p + 1);
+        return true;
+    case Cell::LongLong:
+        out = get<qint64>(p + 1);
+        return true;
+    case Cell::Bool:
+        out = p[1] != 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DataSet::Values::set(int col, const QVariant& v) {
+    QVector<QVariant> all = toVector();
+    all[col] = v;
+    *this = Values(all);
+}
 
 DataSet::DataSet(Connection* conn, QObject* parent) : QObject(parent), m_conn(conn) {}
 
@@ -241,11 +497,12 @@ void DataSet::open() {
     QVector<Row> rows;
     const int n = int(fields.size());
     quint32 id = 0;
+    QVector<QVariant> values(n);
     while (q.next()) {
         Row r;
-        r.cur.resize(n);
         for (int i = 0; i < n; ++i)
-            r.cur[i] = q.value(i);
+            values[i] = q.value(i);
+        r.cur = values;
         r.orig = r.cur; // shared until one of them changes
         r.id = id++;
         rows.push_back(std::move(r));
@@ -472,16 +729,17 @@ void DataSet::append() {
     checkOpen();
     if (isEditing()) post();
     Row r;
-    r.cur.resize(m_fields.size());
+    QVector<QVariant> empty(m_fields.size());
     for (int c = 0; c < m_fields.size(); ++c)
-        r.cur[c] = QVariant(QMetaType(m_fields[c].type));
+        empty[c] = QVariant(QMetaType(m_fields[c].type));
+    r.cur = empty;
     r.orig = r.cur;
     r.state = RowState::New;
     r.fresh = true;
     r.id = m_nextId++;
     m_pending.insert(r.id);
     m_rowBeforeInsert = m_cur;
-    m_buffer = r.cur;
+    m_buffer = empty;
     m_rows.push_back(std::move(r));
     m_insertedRow = int(m_rows.size()) - 1;
     m_view.push_back(m_insertedRow);
@@ -541,16 +799,18 @@ void DataSet::post() {
     if (m_state == DataSetState::Insert) {
         r.cur = m_buffer;
     } else {
+        const QVector<QVariant> was = r.cur;
         bool changed = false;
         for (int c = 0; c < m_buffer.size() && !changed; ++c)
-            changed = !sameValue(m_buffer[c], r.cur[c]);
+            changed = !sameValue(m_buffer[c], was[c]);
         if (changed) {
             r.cur = m_buffer;
             if (r.state == RowState::Unchanged) r.state = RowState::Changed;
             if (r.state == RowState::Changed) {
+                const QVector<QVariant> orig = r.orig;
                 bool back = true;
-                for (int c = 0; c < r.cur.size() && back; ++c)
-                    back = sameValue(r.cur[c], std::as_const(r.orig)[c]);
+                for (int c = 0; c < m_buffer.size() && back; ++c)
+                    back = sameValue(m_buffer[c], orig[c]);
                 if (back) {
                     r.cur = r.orig;
                     r.state = RowState::Unchanged;
@@ -712,13 +972,26 @@ void DataSet::rebuildView() {
     }
     const QVector<Row>& rows = m_rows; // read only: sorting never unshares a row's values
     if (keys.size() == 1 && sortByIntegers(rows, keys[0].first, keys[0].second, m_view)) return;
-    std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) {
-        for (const auto& k : keys) {
-            const int c = compareValues(rows[a].cur[k.first], rows[b].cur[k.first]);
-            if (c != 0) return k.second ? c > 0 : c < 0;
+    // the keys are read out of the rows once, then sorted with their place in the view
+    const int nk = int(keys.size());
+    QVector<QVariant> sortKeys(m_view.size() * nk);
+    QVector<int> order(m_view.size());
+    for (int i = 0; i < m_view.size(); ++i) {
+        order[i] = i;
+        for (int k = 0; k < nk; ++k)
+            sortKeys[i * nk + k] = rows[m_view[i]].cur[keys[k].first];
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (int k = 0; k < nk; ++k) {
+            const int c = compareValues(sortKeys[a * nk + k], sortKeys[b * nk + k]);
+            if (c != 0) return keys[k].second ? c > 0 : c < 0;
         }
         return false;
     });
+    QVector<int> sorted(m_view.size());
+    for (int i = 0; i < order.size(); ++i)
+        sorted[i] = m_view[order[i]];
+    m_view = std::move(sorted);
 }
 
 // After the view was rebuilt: stay on the same row when it is still visible, else the first row.
@@ -1056,7 +1329,7 @@ void DataSet::applyUpdates() {
     // Everything reached the database: the rows become what they now are there.
     for (const auto& g : generated) {
         Row& r = m_rows[g.first];
-        r.cur[autoInc] = g.second;
+        r.cur.set(autoInc, g.second);
     }
     QVector<bool> drop;
     for (quint32 id : m_pending) {
@@ -1203,7 +1476,7 @@ QByteArray DataSet::undoSnapshot() {
         for (quint32 id : m_pending) {
             const int i = rowIndexOfId(id);
             const Row& r = m_rows[i];
-            const bool origAsCur = r.orig.constData() == r.cur.constData();
+            const bool origAsCur = r.orig.sharesWith(r.cur);
             out << r.id << quint32(i) << quint8(r.state) << quint8(r.fresh) << quint8(origAsCur);
             for (int c = 0; c < m_fields.size(); ++c)
                 writeValue(c, r.cur[c]);
@@ -1299,6 +1572,7 @@ void DataSet::restoreUndoSnapshot(const QByteArray& data) {
         Row row;
         quint32 index = 0;
     };
+    QVector<QVariant> values(nf);
     std::vector<Saved> saved;
     saved.reserve(rowCount);
     for (quint32 k = 0; k < rowCount; ++k) {
@@ -1310,15 +1584,15 @@ void DataSet::restoreUndoSnapshot(const QByteArray& data) {
             throw DbError(bad);
         s.row.state = static_cast<RowState>(st);
         s.row.fresh = fresh != 0;
-        s.row.cur.resize(nf);
         for (quint32 c = 0; c < nf; ++c)
-            readValue(int(c), s.row.cur[c]);
+            readValue(int(c), values[c]);
+        s.row.cur = values;
         if (origAsCur) {
             s.row.orig = s.row.cur;
         } else {
-            s.row.orig.resize(nf);
             for (quint32 c = 0; c < nf; ++c)
-                readValue(int(c), s.row.orig[c]);
+                readValue(int(c), values[c]);
+            s.row.orig = values;
         }
         if (in.status() != QDataStream::Ok) throw DbError(bad);
         saved.push_back(std::move(s));

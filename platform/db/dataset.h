@@ -177,9 +177,27 @@ Q_SIGNALS:
     void allRowsChanged(); // values of any visible row may have changed, same rows
 
 private:
+    // One row's values packed into one block: a third of the memory of a vector of variants. Current
+    // and original values share the block until one of them changes.
+    class Values {
+    public:
+        Values() = default;
+        Values(const QVector<QVariant>& values); // NOLINT(google-explicit-constructor): packs them
+        QVariant operator[](int col) const;
+        int size() const;
+        QVector<QVariant> toVector() const;
+        operator QVector<QVariant>() const { return toVector(); } // NOLINT(google-explicit-constructor)
+        // The value of an integer column without making a variant; false when it is not an integer.
+        bool integerAt(int col, qint64& out, bool& isNull) const;
+        void set(int col, const QVariant& v);
+        bool sharesWith(const Values& other) const { return m_data.constData() == other.m_data.constData(); }
+
+    private:
+        QByteArray m_data;
+    };
     struct Row {
-        QVector<QVariant> cur;
-        QVector<QVariant> orig;
+        Values cur;
+        Values orig;
         quint32 id = 0; // grows with every row made; m_rows is ordered by it
         RowState state = RowState::Unchanged;
         bool fresh = false; // not yet in the database (New, or New then removed)
