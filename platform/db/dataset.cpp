@@ -422,6 +422,60 @@ void DataSet::Values::set(int col, const QVariant& v) {
     *this = Values(all);
 }
 
+// --- row order -------------------------------------------------------------------------------------
+
+void DataSet::RowOrder::moveGap(int at) {
+    if (m_gapLen == 0) {
+        m_gapAt = at;
+        return;
+    }
+    int* d = m_items.data();
+    if (at < m_gapAt)
+        std::memmove(d + at + m_gapLen, d + at, std::size_t(m_gapAt - at) * sizeof(int));
+    else if (at > m_gapAt)
+        std::memmove(d + m_gapAt, d + m_gapAt + m_gapLen, std::size_t(at - m_gapAt) * sizeof(int));
+    m_gapAt = at;
+}
+
+void DataSet::RowOrder::removeAt(int i) {
+    moveGap(i);
+    ++m_gapLen;
+}
+
+void DataSet::RowOrder::push_back(int v) {
+    moveGap(size());
+    if (m_gapLen > 0) {
+        m_items[m_gapAt++] = v;
+        --m_gapLen;
+    } else {
+        m_items.push_back(v);
+        m_gapAt = int(m_items.size());
+    }
+}
+
+int DataSet::RowOrder::indexOf(int v) const {
+    for (int i = 0; i < m_gapAt; ++i)
+        if (m_items[i] == v) return i;
+    for (int i = m_gapAt + m_gapLen; i < m_items.size(); ++i)
+        if (m_items[i] == v) return i - m_gapLen;
+    return -1;
+}
+
+QVector<int> DataSet::RowOrder::toVector() const {
+    QVector<int> out;
+    out.reserve(size());
+    for (int i = 0; i < size(); ++i)
+        out.push_back((*this)[i]);
+    return out;
+}
+
+DataSet::RowOrder& DataSet::RowOrder::operator=(QVector<int>&& items) {
+    m_items = std::move(items);
+    m_gapAt = int(m_items.size());
+    m_gapLen = 0;
+    return *this;
+}
+
 DataSet::DataSet(Connection* conn, QObject* parent) : QObject(parent), m_conn(conn) {}
 
 DataSet::~DataSet() = default;
@@ -952,14 +1006,13 @@ void DataSet::setSort(const QString& spec) {
 }
 
 void DataSet::rebuildView() {
-    m_view.clear();
-    m_view.reserve(m_rows.size());
+    QVector<int> view;
+    view.reserve(m_rows.size());
     for (int i = 0; i < m_rows.size(); ++i) {
         if (m_rows[i].state == RowState::Deleted) continue;
         if (m_filter && !m_filter(*this, i)) continue;
-        m_view.push_back(i);
+        view.push_back(i);
     }
-    if (m_sortSpec.isEmpty()) return;
     QVector<QPair<int, bool>> keys; // column, descending
     for (const QString& p : m_sortSpec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList words = p.simplified().split(QLatin1Char(' '));
@@ -971,15 +1024,18 @@ void DataSet::rebuildView() {
         keys.push_back({c, desc});
     }
     const QVector<Row>& rows = m_rows; // read only: sorting never unshares a row's values
-    if (keys.size() == 1 && sortByIntegers(rows, keys[0].first, keys[0].second, m_view)) return;
+    if (keys.isEmpty() || (keys.size() == 1 && sortByIntegers(rows, keys[0].first, keys[0].second, view))) {
+        m_view = std::move(view);
+        return;
+    }
     // the keys are read out of the rows once, then sorted with their place in the view
     const int nk = int(keys.size());
-    QVector<QVariant> sortKeys(m_view.size() * nk);
-    QVector<int> order(m_view.size());
-    for (int i = 0; i < m_view.size(); ++i) {
+    QVector<QVariant> sortKeys(view.size() * nk);
+    QVector<int> order(view.size());
+    for (int i = 0; i < view.size(); ++i) {
         order[i] = i;
         for (int k = 0; k < nk; ++k)
-            sortKeys[i * nk + k] = rows[m_view[i]].cur[keys[k].first];
+            sortKeys[i * nk + k] = rows[view[i]].cur[keys[k].first];
     }
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         for (int k = 0; k < nk; ++k) {
@@ -988,9 +1044,9 @@ void DataSet::rebuildView() {
         }
         return false;
     });
-    QVector<int> sorted(m_view.size());
+    QVector<int> sorted(view.size());
     for (int i = 0; i < order.size(); ++i)
-        sorted[i] = m_view[order[i]];
+        sorted[i] = view[order[i]];
     m_view = std::move(sorted);
 }
 
@@ -1632,7 +1688,7 @@ void DataSet::restoreUndoSnapshot(const QByteArray& data) {
     // The row order: the current one kept where it still holds every row of the copy's.
     QVector<int> view;
     view.reserve(viewSize);
-    for (int v : std::as_const(m_view)) {
+    for (int v : m_view.toVector()) {
         const int n = v >= 0 && v < newIndex.size() ? newIndex[v] : -1;
         if (n >= 0 && rows[n].state != RowState::Deleted) view.push_back(n);
     }

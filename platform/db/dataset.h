@@ -195,6 +195,27 @@ private:
     private:
         QByteArray m_data;
     };
+    // The visible rows in order (indexes into m_rows), with a gap where rows were last removed, so
+    // removing rows one after another near each other costs no shift of the whole list each time.
+    class RowOrder {
+    public:
+        int size() const { return int(m_items.size()) - m_gapLen; }
+        bool isEmpty() const { return size() == 0; }
+        int operator[](int i) const { return m_items[i < m_gapAt ? i : i + m_gapLen]; }
+        void clear() { *this = QVector<int>(); }
+        void reserve(int n) { m_items.reserve(n); }
+        void push_back(int v);
+        void removeAt(int i);
+        int indexOf(int v) const;
+        QVector<int> toVector() const;
+        RowOrder& operator=(QVector<int>&& items);
+
+    private:
+        void moveGap(int at);
+        QVector<int> m_items;
+        int m_gapAt = 0;
+        int m_gapLen = 0;
+    };
     struct Row {
         Values cur;
         Values orig;
@@ -238,7 +259,7 @@ private:
     std::set<quint32> m_pending;      // ids of the rows whose state is not Unchanged
     quint32 m_nextId = 0;
     quint64 m_openSerial = 0; // tells this opening apart from any other (undo copies)
-    QVector<int> m_view;      // visible rows → m_rows index
+    RowOrder m_view;          // visible rows → m_rows index
     std::function<bool(const DataSet&, int)> m_filter;
     QString m_sortSpec;
 
