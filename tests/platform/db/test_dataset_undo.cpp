@@ -175,3 +175,71 @@ TEST_P(UndoCopyTest, DamagedOrForeignCopyIsRefusedAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, UndoCopyTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+// Values of every kind read back exactly (type, null or not) after they were stored in a row, after
+// rows around them were removed and new ones appended, and after a round trip through the undo copy.
+TEST_P(UndoCopyTest, ValuesOfEveryKindAndTheRowOrderSurviveRemovalsAppendsAndRestore) {
+    const QVector<QVariant> kinds = {
+        QVariant(),
+        QVariant(QMetaType(QMetaType::QString)),
+        QVariant(QMetaType(QMetaType::LongLong)),
+        QVariant(true),
+        QVariant(-7),
+        QVariant(qlonglong(1) << 40),
+        QVariant(uint(4000000000u)),
+        QVariant(qulonglong(1) << 63),
+        QVariant(0.1),
+        QVariant(QStringLiteral("Ab c")),
+        QVariant(QStringLiteral("学号 G1")),
+        QVariant(QString()),
+        QVariant(QStringLiteral("")),
+        QVariant(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999))),
+        QVariant(QDateTime(QDate(1999, 12, 31), QTime(0, 0), Qt::UTC)),
+        QVariant(QDate(2023, 9, 1)),
+        QVariant(QTime(8, 30, 15, 5)),
+        QVariant(QByteArray("\0\1\2", 3)),
+        QVariant(QStringList{QStringLiteral("x"), QStringLiteral("y")}),
+    };
+    auto same = [](const QVariant& a, const QVariant& b) {
+        return a.typeId() == b.typeId() && a.isNull() == b.isNull() && a.isValid() == b.isValid() &&
+               (a.typeId() != QMetaType::QString || a.toString().isNull() == b.toString().isNull()) && a == b;
+    };
+    QStringList cols;
+    for (int c = 0; c < kinds.size(); ++c)
+        cols << QStringLiteral("ItemNO as K%1").arg(c);
+    DataSet ds(&conn());
+    ds.setCommandText(
+        QStringLiteral("select %1 from tst_Item order by ItemNO").arg(cols.join(QStringLiteral(", "))));
+    ds.open();
+    ASSERT_EQ(ds.rowCount(), 4);
+    // rows 0 and 2 are removed, two rows appended, the middle one gets every kind of value
+    ds.setRecNo(2);
+    ds.remove();
+    ds.setRecNo(0);
+    ds.remove();
+    for (int i = 0; i < 2; ++i) {
+        ds.append();
+        ds.setValue(QStringLiteral("K0"), QStringLiteral("N%1").arg(i));
+        ds.post();
+    }
+    ds.setRecNo(1);
+    for (int c = 0; c < kinds.size(); ++c)
+        ds.setValue(1, c, kinds[c]);
+    ds.post();
+    auto check = [&] {
+        ASSERT_EQ(ds.rowCount(), 4);
+        QStringList order;
+        for (int r = 0; r < ds.rowCount(); ++r)
+            order << (r == 1 ? QStringLiteral("*") : ds.value(r, 0).toString());
+        EXPECT_EQ(order.join(QLatin1Char(',')), QStringLiteral("A02,*,N0,N1"));
+        for (int c = 0; c < kinds.size(); ++c)
+            EXPECT_TRUE(same(ds.value(1, c), kinds[c])) << c << " " << ds.value(1, c).typeName();
+    };
+    check();
+    const QByteArray copy = ds.undoSnapshot();
+    ds.cancelUpdates();
+    EXPECT_EQ(ds.rowCount(), 4);
+    ds.restoreUndoSnapshot(copy);
+    check();
+    EXPECT_EQ(ds.pendingCount(), 5);
+}
