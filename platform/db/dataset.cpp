@@ -174,7 +174,8 @@ enum class Cell : quint8 {
     Latin1,     // + length (uint32) + Latin-1 bytes
     Utf16,      // + length (uint32) + UTF-16 code units
     NullString, // a null QString in a variant that is not null
-    DateTime,   // + Julian day (int64) + msecs of the day (int32) + 0 local time / 1 UTC
+    DateTime,   // + place (uint32) in the row's date-times, kept as they are (making a local time
+                //   again costs a look-up of the time zone)
     Date,       // + Julian day (int64)
     Time,       // + msecs of the day (int32)
     Bytes,      // + length (uint32) + bytes
@@ -191,7 +192,7 @@ template <typename T> T get(const char* p) {
     return v;
 }
 
-void packCell(QByteArray& out, const QVariant& v) {
+void packCell(QByteArray& out, QVector<QDateTime>& times, const QVariant& v) {
     if (!v.isValid()) {
         out += char(Cell::Invalid);
         return;
@@ -246,17 +247,11 @@ void packCell(QByteArray& out, const QVariant& v) {
             out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
         return;
     }
-    case QMetaType::QDateTime: {
-        const QDateTime& dt = *static_cast<const QDateTime*>(v.constData());
-        if (dt.isValid() && (dt.timeSpec() == Qt::LocalTime || dt.timeSpec() == Qt::UTC)) {
-            out += char(Cell::DateTime);
-            put<qint64>(out, dt.date().toJulianDay());
-            put<qint32>(out, dt.time().msecsSinceStartOfDay());
-            out += char(dt.timeSpec() == Qt::UTC ? 1 : 0);
-            return;
-        }
-        break;
-    }
+    case QMetaType::QDateTime:
+        out += char(Cell::DateTime);
+        put<quint32>(out, quint32(times.size()));
+        times.push_back(*static_cast<const QDateTime*>(v.constData()));
+        return;
     case QMetaType::QDate: {
         const QDate& d = *static_cast<const QDate*>(v.constData());
         if (d.isValid()) {
@@ -296,7 +291,7 @@ void packCell(QByteArray& out, const QVariant& v) {
     out += blob;
 }
 
-QVariant unpackCell(const char* p) {
+QVariant unpackCell(const char* p, const QVector<QDateTime>& times) {
     const auto kind = Cell(quint8(*p++));
     switch (kind) {
     case Cell::Null:
@@ -322,9 +317,7 @@ QVariant unpackCell(const char* p) {
     case Cell::NullString:
         return QVariant(QString());
     case Cell::DateTime:
-        return QVariant(QDateTime(QDate::fromJulianDay(get<qint64>(p)),
-                                  QTime::fromMSecsSinceStartOfDay(get<qint32>(p + 8)),
-                                  p[12] ? Qt::UTC : Qt::LocalTime));
+        return QVariant(times[get<quint32>(p)]);
     case Cell::Date:
         return QVariant(QDate::fromJulianDay(get<qint64>(p)));
     case Cell::Time:
@@ -349,9 +342,14 @@ DataSet::Values::Values(const QVector<QVariant>& values) {
     thread_local QByteArray cells;
     cells.clear();
     QVector<quint32> offsets(n);
+    QVector<QDateTime> times;
     for (int c = 0; c < n; ++c) {
         offsets[c] = quint32(cells.size());
-        packCell(cells, values[c]);
+        packCell(cells, times, values[c]);
+    }
+    if (!times.isEmpty()) {
+        times.squeeze();
+        m_times = std::move(times);
     }
     const int base = 1 + n * 2;
     const bool narrow = base + cells.size() <= 0xffff;
@@ -381,7 +379,7 @@ int DataSet::Values::size() const {
 QVariant DataSet::Values::operator[](int col) const {
     const char* d = m_data.constData();
     const quint32 at = d[0] == 2 ? get<quint16>(d + 1 + col * 2) : get<quint32>(d + 1 + col * 4);
-    return unpackCell(d + at);
+    return unpackCell(d + at, m_times);
 }
 
 QVector<QVariant> DataSet::Values::toVector() const {

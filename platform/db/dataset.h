@@ -3,6 +3,7 @@
 #include "platform/db/dberror.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QSqlQuery>
@@ -194,6 +195,7 @@ private:
 
     private:
         QByteArray m_data;
+        QVector<QDateTime> m_times; // date-times are kept as they are
     };
     // The visible rows in order (indexes into m_rows), with a gap where rows were last removed, so
     // removing rows one after another near each other costs no shift of the whole list each time.
