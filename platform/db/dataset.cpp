@@ -1098,15 +1098,19 @@ bool DataSet::isPending(const Row& r) const {
 }
 
 bool DataSet::hasPendingChanges() const {
-    for (quint32 id : m_pending)
-        if (isPending(m_rows[rowIndexOfId(id)])) return true;
+    for (quint32 id : m_pending) {
+        const int i = rowIndexOfId(id);
+        if (i >= 0 && isPending(m_rows[i])) return true;
+    }
     return false;
 }
 
 int DataSet::pendingCount() const {
     int n = 0;
-    for (quint32 id : m_pending)
-        if (isPending(m_rows[rowIndexOfId(id)])) ++n;
+    for (quint32 id : m_pending) {
+        const int i = rowIndexOfId(id);
+        if (i >= 0 && isPending(m_rows[i])) ++n;
+    }
     return n;
 }
 
@@ -1192,6 +1196,7 @@ void DataSet::applyUpdates() {
     QVector<int> deletes, updates, inserts;
     for (quint32 id : m_pending) {
         const int i = rowIndexOfId(id);
+        if (i < 0) continue;
         const Row& r = m_rows[i];
         if (r.state == RowState::Deleted && !r.fresh)
             deletes << i;
@@ -1388,6 +1393,7 @@ void DataSet::applyUpdates() {
     QVector<bool> drop;
     for (quint32 id : m_pending) {
         const int i = rowIndexOfId(id);
+        if (i < 0) continue;
         Row& r = m_rows[i];
         if (r.state == RowState::Deleted) {
             if (drop.isEmpty()) drop.resize(m_rows.size(), false);
@@ -1498,6 +1504,7 @@ QByteArray DataSet::undoSnapshot() {
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(nonce.data()), 4);
 
     QByteArray data(kUndoHeaderSize, '\0');
+    quint32 written = 0;
     {
         QBuffer buf(&data);
         buf.open(QIODevice::WriteOnly | QIODevice::Append);
@@ -1529,6 +1536,8 @@ QByteArray DataSet::undoSnapshot() {
         };
         for (quint32 id : m_pending) {
             const int i = rowIndexOfId(id);
+            if (i < 0) continue;
+            ++written;
             const Row& r = m_rows[i];
             const bool origAsCur = r.orig.sharesWith(r.cur);
             out << r.id << quint32(i) << quint8(r.state) << quint8(r.fresh) << quint8(origAsCur);
@@ -1544,7 +1553,7 @@ QByteArray DataSet::undoSnapshot() {
     {
         QByteArray head;
         QDataStream h(&head, QIODevice::WriteOnly);
-        h << kUndoMagic << kUndoVersion << quint16(0) << quint32(m_pending.size()) << bodyLength;
+        h << kUndoMagic << kUndoVersion << quint16(0) << written << bodyLength;
         std::copy(head.cbegin(), head.cend(), data.begin());
     }
     const QByteArray sum = undoChecksum(data);

@@ -139,3 +139,44 @@ TEST_P(TwoClientsTest, NoEditIsLostAndNoCleanEditIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TwoClientsTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+// Many new rows go to the database in one go (the copy protocol on PostgreSQL): texts with tabs,
+// line breaks and backslashes, empty columns left to their defaults; one bad row refuses them all
+// and every row stays pending.
+TEST_P(TwoClientsTest, ManyNewRowsGoInTogetherAndOneBadRowKeepsThemAllPending) {
+    auto ds = openAs(conn());
+    const int n = 40;
+    for (int i = 0; i < n; ++i) {
+        ds->append();
+        ds->setValue(QStringLiteral("ItemNO"), QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0')));
+        ds->setValue(QStringLiteral("ItemName"), QStringLiteral("名\t%1\\n\n\r行").arg(i));
+        if (i % 3) ds->setValue(QStringLiteral("Price"), i * 0.1);
+        if (i % 4 == 0)
+            ds->setValue(QStringLiteral("BuyDate"), QDateTime(QDate(2024, 1, 1 + i % 28), QTime(7, i, 0)));
+        ds->setValue(QStringLiteral("Note"), QStringLiteral("m%1").arg(i));
+    }
+    ds->post();
+    // one row's note is already taken
+    ds->setValue(n - 5, ds->fieldIndex(QStringLiteral("Note")), QStringLiteral("n1"));
+    ds->post();
+    const QStringList before = test::rowsPicture(*ds);
+    EXPECT_THROW(ds->applyUpdates(), db::DbError);
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(test::rowsPicture(*ds), before);
+    EXPECT_EQ(rows(QStringLiteral("ItemNO like 'M%'")), 0);
+
+    ds->setValue(n - 5, ds->fieldIndex(QStringLiteral("Note")), QStringLiteral("m-fixed"));
+    ds->post();
+    ASSERT_NO_THROW(ds->applyUpdates());
+    EXPECT_EQ(rows(QStringLiteral("ItemNO like 'M%'")), n);
+    EXPECT_EQ(rows(QStringLiteral("ItemNO like 'M%' and Qty = 0 and Flag = 0")), n); // defaults applied
+    EXPECT_EQ(rows(QStringLiteral("ItemNO like 'M%' and Price is null")), 14);
+    EXPECT_EQ(dbValue(QStringLiteral("select ItemName from tst_Item where ItemNO = 'M07'")).toString(),
+              QStringLiteral("名\t7\\n\n\r行"));
+    EXPECT_EQ(dbValue(QStringLiteral("select Price from tst_Item where ItemNO = 'M07'")).toDouble(), 7 * 0.1);
+    auto again = openAs(conn());
+    ASSERT_TRUE(again->locate(QStringLiteral("ItemNO"), QStringLiteral("M08")));
+    EXPECT_EQ(
+        again->value(QStringLiteral("BuyDate")).toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+        QStringLiteral("2024-01-09 07:08:00"));
+}
