@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -1727,14 +1726,16 @@ void DataSet::restoreUndoSnapshot(const QByteArray& data) {
 
 void DataSet::saveToFile(const QString& path) {
     const QByteArray data = undoSnapshot();
-    QSaveFile file(path);
+    // Written in place without a sync to disk: the copy serves the save that follows in this process,
+    // and a copy cut short is refused by its checksum.
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!file.open(QIODevice::WriteOnly))
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly))
         throw DbError(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
-    file.setPermissions(ownerOnly);
-    if (file.write(data) != data.size() || !file.commit())
+    file.setPermissions(ownerOnly); // a copy left by an older version may be readable by others
+    if (file.write(data) != data.size() || !file.flush())
         throw DbError(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
-    QFile::setPermissions(path, ownerOnly);
+    file.close();
 }
 
 void DataSet::loadFromFile(const QString& path) {
