@@ -367,7 +367,7 @@ DataSet::Values::Values(const QVector<QVariant>& values) {
 }
 
 int DataSet::Values::size() const {
-    if (m_data.isEmpty()) return 0;
+    if (m_data.size() <= 1) return 0; // no values: the width byte alone
     const int width = m_data.constData()[0];
     // the first value starts right after the offsets
     const quint32 first =

@@ -242,8 +242,6 @@ private:
     void loadTableColumns();
     int rowIndexOfId(quint32 id) const;
     void markPending(const Row& r);
-    void applyNewRowsByCopy(const QVector<int>& rows, const QVector<int>& cols,
-                            const QVector<QString>& target);
 
     Connection* m_conn = nullptr;
     QString m_sql;
