@@ -1,6 +1,13 @@
-// Speed of the client-side data set on a file database: a batch of 50,000 new rows of a 30-column
-// table applied through the data set, beside the same rows written by plain prepared inserts in one
-// transaction; and 50,000 rows opened into the grid model.
+// Speed of the client-side data set, each case beside its plain counterpart:
+// - a batch of 50,000 new rows of a 30-column table applied through the data set, beside the same
+//   rows written by plain prepared inserts in one transaction; 50,000 rows opened into the grid model;
+// - saving one edited row of a 500,000-row set (undo copy and batch), beside the same update through
+//   a plain prepared statement in one transaction;
+// - opening 500,000 rows of 30 columns (memory per row, also after a sort);
+// - sorting 500,000 rows by one integer column, beside std::stable_sort over the same keys in one array;
+// - removing rows from a large set;
+// - on PostgreSQL (when TAVU_TEST_PG_HOST is set): 50,000 new rows through the data set, beside the
+//   same rows through COPY ... FROM STDIN with libpq.
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasetmodel.h"
@@ -8,11 +15,15 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <malloc.h>
 #include <memory>
+#include <random>
 
 using namespace tavu::db;
 
@@ -196,10 +207,346 @@ void BM_ModelReadEveryCell(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelReadEveryCell)->Unit(benchmark::kMillisecond);
 
+// --- large sets --------------------------------------------------------------------------------------
+
+// Fills bs_Bench with n rows made on the fly; returns seconds.
+void fillRows(Connection& conn, int n) {
+    QStringList cols, marks;
+    for (int c = 0; c < kColumns; ++c) {
+        cols << columnName(c);
+        marks << QStringLiteral("?");
+    }
+    conn.begin();
+    QSqlQuery q(conn.db());
+    q.prepare(QStringLiteral("insert into bs_Bench (%1) values (%2)")
+                  .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < kColumns; ++c)
+            q.bindValue(c, conn.dialect().toBindValue(cellValue(r, c)));
+        if (!q.exec()) throw DbError(q.lastError().text());
+    }
+    q.finish();
+    conn.commit();
+}
+
+Database& bigDatabase(int n) {
+    static std::map<int, std::unique_ptr<Database>> made;
+    auto& db = made[n];
+    if (!db) {
+        db = std::make_unique<Database>();
+        fillRows(*db->conn, n);
+    }
+    return *db;
+}
+
+std::size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
+
+QString studentNo(int row) {
+    return QStringLiteral("S%1").arg(row, 6, 10, QLatin1Char('0'));
+}
+
+void BM_OpenRows(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Database& db = bigDatabase(n);
+    double perRow = 0, perRowSorted = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const std::size_t before = heapInUse();
+        DataSet ds(db.conn.get());
+        ds.setCommandText(QStringLiteral("select * from bs_Bench"));
+        ds.open();
+        state.PauseTiming();
+        perRow = double(heapInUse() - before) / ds.rowCount();
+        ds.setSort(QStringLiteral("Col02 desc"));
+        perRowSorted = double(heapInUse() - before) / ds.rowCount();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_row"] = perRow;
+    state.counters["bytes_per_row_sorted"] = perRowSorted;
+    state.counters["columns"] = kColumns;
+}
+BENCHMARK(BM_OpenRows)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+// The data set of the save cases, opened once.
+DataSet& bigDataSet(int n) {
+    static std::map<int, std::unique_ptr<DataSet>> made;
+    auto& ds = made[n];
+    if (!ds) {
+        ds = std::make_unique<DataSet>(bigDatabase(n).conn.get());
+        ds->setCommandText(QStringLiteral("select * from bs_Bench order by StudentNO"));
+        ds->setUpdateTable(QStringLiteral("bs_Bench"), {QStringLiteral("StudentNO")});
+        ds->open();
+    }
+    return *ds;
+}
+
+// One edited row of a large set saved as a window saves it: the undo copy first, then the batch.
+void BM_SaveOneEditedRow(benchmark::State& state) {
+    const int n = int(state.range(0));
+    DataSet& ds = bigDataSet(n);
+    QTemporaryDir dir;
+    const QString undo = dir.filePath(QStringLiteral("Save.Dat"));
+    const int row = n / 5, col = 1;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ds.setValue(row, col, QStringLiteral("改%1").arg(++round));
+        ds.post();
+        state.ResumeTiming();
+        ds.saveToFile(undo);
+        ds.applyUpdates();
+    }
+    state.counters["rows"] = n;
+}
+BENCHMARK(BM_SaveOneEditedRow)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+// The same update of another row through a plain prepared statement in one transaction.
+void BM_ApplyOneRowRaw(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Connection& conn = *bigDatabase(n).conn;
+    const QString key = studentNo(n / 5 + 1);
+    int round = 0;
+    for (auto _ : state) {
+        conn.begin();
+        QSqlQuery q(conn.db());
+        q.prepare(QStringLiteral("update bs_Bench set Col01 = ? where StudentNO = ?"));
+        q.bindValue(0, QStringLiteral("改%1").arg(++round));
+        q.bindValue(1, key);
+        if (!q.exec() || q.numRowsAffected() != 1) state.SkipWithError("update failed");
+        q.finish();
+        conn.commit();
+    }
+    state.counters["rows"] = n;
+}
+BENCHMARK(BM_ApplyOneRowRaw)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+// --- sort ------------------------------------------------------------------------------------------
+
+struct SortData {
+    Database db;
+    std::vector<qint64> keys;
+    std::unique_ptr<DataSet> ds;
+    explicit SortData(int n) {
+        db.conn->exec(QStringLiteral("create table bs_Sort (K integer)"));
+        std::mt19937 gen(20240901);
+        std::uniform_int_distribution<int> dist(0, n);
+        db.conn->begin();
+        QSqlQuery q(db.conn->db());
+        q.prepare(QStringLiteral("insert into bs_Sort values (?)"));
+        for (int i = 0; i < n; ++i) {
+            keys.push_back(dist(gen));
+            q.bindValue(0, keys.back());
+            q.exec();
+        }
+        q.finish();
+        db.conn->commit();
+        ds = std::make_unique<DataSet>(db.conn.get());
+        ds->setCommandText(QStringLiteral("select K from bs_Sort"));
+        ds->open();
+    }
+};
+
+SortData& sortData(int n) {
+    static std::map<int, std::unique_ptr<SortData>> made;
+    auto& d = made[n];
+    if (!d) d = std::make_unique<SortData>(n);
+    return *d;
+}
+
+void BM_SortRows(benchmark::State& state) {
+    DataSet& ds = *sortData(int(state.range(0))).ds;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ds.setSort(QString());
+        state.ResumeTiming();
+        ds.setSort(QStringLiteral("K"));
+    }
+}
+BENCHMARK(BM_SortRows)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+void BM_SortKeysArray(benchmark::State& state) {
+    const std::vector<qint64>& keys = sortData(int(state.range(0))).keys;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<qint64> a = keys;
+        state.ResumeTiming();
+        std::stable_sort(a.begin(), a.end());
+        benchmark::DoNotOptimize(a.data());
+    }
+}
+BENCHMARK(BM_SortKeysArray)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+// Removing every 50th row of a large set, one remove() at a time, as a user's multi-row delete does.
+void BM_RemoveRows(benchmark::State& state) {
+    const int n = int(state.range(0));
+    DataSet& ds = *sortData(n).ds;
+    const int step = 50;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ds.setSort(QString());
+        state.ResumeTiming();
+        for (int r = ds.rowCount() - 1; r >= 0; r -= step) {
+            ds.setRecNo(r);
+            ds.remove();
+        }
+        state.PauseTiming();
+        ds.cancelUpdates();
+        state.ResumeTiming();
+    }
+    state.counters["removed"] = n / step;
+}
+BENCHMARK(BM_RemoveRows)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+// --- PostgreSQL ------------------------------------------------------------------------------------
+
+struct PgDatabase {
+    ConnectionSpec spec;
+    QString name;
+    std::unique_ptr<Connection> conn;
+    PgDatabase() {
+        ConnectionSpec admin;
+        admin.kind = DbKind::PostgreSQL;
+        admin.host = qEnvironmentVariable("TAVU_TEST_PG_HOST");
+        admin.port = qEnvironmentVariableIntValue("TAVU_TEST_PG_PORT");
+        admin.user = qEnvironmentVariable("TAVU_TEST_PG_USER");
+        admin.database = QStringLiteral("postgres");
+        name = QStringLiteral("tavu_bench_%1")
+                   .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+        Connection::open(admin)->exec(QStringLiteral("create database %1").arg(name));
+        spec = admin;
+        spec.database = name;
+        conn = Connection::open(spec);
+        QStringList cols;
+        for (int c = 0; c < kColumns; ++c)
+            cols << columnName(c) + QLatin1Char(' ') + columnType(conn->dialect(), c);
+        conn->exec(QStringLiteral("create extension if not exists citext"));
+        conn->exec(QStringLiteral("create table bs_Bench (%1)").arg(cols.join(QStringLiteral(", "))));
+    }
+    ~PgDatabase() {
+        conn.reset();
+        ConnectionSpec admin = spec;
+        admin.database = QStringLiteral("postgres");
+        try {
+            Connection::open(admin)->exec(QStringLiteral("drop database if exists %1").arg(name));
+        } catch (...) {
+        }
+    }
+    QByteArray conninfo() const {
+        return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+            .arg(spec.host)
+            .arg(spec.port ? spec.port : 5432)
+            .arg(spec.user, name)
+            .toUtf8();
+    }
+};
+
+PgDatabase& pgDatabase() {
+    static PgDatabase db;
+    return db;
+}
+
+void BM_PgApplyNewRows(benchmark::State& state) {
+    const int n = int(state.range(0));
+    PgDatabase& pg = pgDatabase();
+    const auto& rows = sourceRows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        pg.conn->exec(QStringLiteral("truncate bs_Bench"));
+        DataSet ds(pg.conn.get());
+        ds.setCommandText(QStringLiteral("select * from bs_Bench where 1=0"));
+        ds.setUpdateTable(QStringLiteral("bs_Bench"), {QStringLiteral("StudentNO")});
+        ds.open();
+        for (int r = 0; r < n; ++r) {
+            ds.append();
+            for (int c = 0; c < kColumns; ++c)
+                ds.setValue(r, c, rows[r][c]);
+        }
+        ds.post();
+        state.ResumeTiming();
+        ds.applyUpdates();
+    }
+    state.counters["rows"] = n;
+}
+
+// One value in the text form of COPY.
+void copyText(QByteArray& out, const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+        out += QByteArray::number(v.toInt());
+        return;
+    case QMetaType::Double:
+        out += QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return;
+    case QMetaType::QDateTime:
+        out += v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+        return;
+    default:
+        for (char ch : v.toString().toUtf8()) {
+            if (ch == '\\' || ch == '\t' || ch == '\n' || ch == '\r') out += '\\';
+            out += ch == '\t' ? 't' : ch == '\n' ? 'n' : ch == '\r' ? 'r' : ch;
+        }
+    }
+}
+
+void BM_PgCopyRows(benchmark::State& state) {
+    const int n = int(state.range(0));
+    PgDatabase& pg = pgDatabase();
+    const auto& rows = sourceRows();
+    PGconn* c = PQconnectdb(pg.conninfo().constData());
+    if (PQstatus(c) != CONNECTION_OK) {
+        state.SkipWithError(PQerrorMessage(c));
+        PQfinish(c);
+        return;
+    }
+    QStringList cols;
+    for (int i = 0; i < kColumns; ++i)
+        cols << columnName(i);
+    const QByteArray copy =
+        QStringLiteral("copy bs_Bench (%1) from stdin").arg(cols.join(QLatin1Char(','))).toUtf8();
+    for (auto _ : state) {
+        state.PauseTiming();
+        PQclear(PQexec(c, "truncate bs_Bench"));
+        state.ResumeTiming();
+        PQclear(PQexec(c, "begin"));
+        PQclear(PQexec(c, copy.constData()));
+        QByteArray chunk;
+        for (int r = 0; r < n; ++r) {
+            for (int i = 0; i < kColumns; ++i) {
+                if (i) chunk += '\t';
+                copyText(chunk, rows[r][i]);
+            }
+            chunk += '\n';
+            if (chunk.size() >= (1 << 20)) {
+                PQputCopyData(c, chunk.constData(), int(chunk.size()));
+                chunk.clear();
+            }
+        }
+        PQputCopyData(c, chunk.constData(), int(chunk.size()));
+        PQputCopyEnd(c, nullptr);
+        while (PGresult* res = PQgetResult(c)) {
+            if (PQresultStatus(res) != PGRES_COMMAND_OK) state.SkipWithError(PQresultErrorMessage(res));
+            PQclear(res);
+        }
+        PQclear(PQexec(c, "commit"));
+    }
+    PQfinish(c);
+    state.counters["rows"] = n;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsEmpty("TAVU_TEST_PG_HOST")) {
+        benchmark::RegisterBenchmark("BM_PgApplyNewRows", BM_PgApplyNewRows)
+            ->Arg(kRows)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_PgCopyRows", BM_PgCopyRows)
+            ->Arg(kRows)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
 // The data grid and the shared save against the plain statements: opening 50,000 rows into the
-// grid, and saving 5,000 edited rows through SaveDS beside one prepared UPDATE per row.
+// grid, saving 5,000 edited rows through SaveDS beside one prepared UPDATE per row, and appending
+// 40,000 rows to a data set shown in a grid beside the same appends with no view.
 #include "common/dbfuncs.h"
 #include "common/globals.h"
 #include "common/grid/datagrid.h"
@@ -139,8 +140,61 @@ void BM_Raw5000Updates(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kEdited);
 }
 
+// Appends n rows (six values each) to a data set opened on the empty student table.
+void appendRows(db::DataSet& ds, int n) {
+    for (int i = 0; i < n; ++i) {
+        ds.append();
+        ds.setValue(QStringLiteral("StudentNO"), QStringLiteral("N%1").arg(i, 6, 10, QLatin1Char('0')));
+        ds.setValue(QStringLiteral("StudentName"), QStringLiteral("新生%1").arg(i));
+        ds.setValue(QStringLiteral("ClassNO"), QStringLiteral("C0001"));
+        ds.setValue(QStringLiteral("Sex"), QStringLiteral("男"));
+        ds.setValue(QStringLiteral("Score"), i % 100);
+        ds.setValue(QStringLiteral("Remark"), QString());
+    }
+    ds.post();
+}
+
+void BM_AppendShownGrid(benchmark::State& state) {
+    Db& d = database();
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        db::DataSet ds(d.conn.get());
+        ds.setCommandText(QStringLiteral("select * from bs_Student where 1=0"));
+        ds.open();
+        DataGrid grid;
+        grid.resize(1000, 700);
+        grid.setDataSet(&ds);
+        grid.show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        appendRows(ds, n);
+        QCoreApplication::processEvents(); // the grid catches up
+        state.PauseTiming();
+        grid.setDataSet(nullptr);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_AppendNoView(benchmark::State& state) {
+    Db& d = database();
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        db::DataSet ds(d.conn.get());
+        ds.setCommandText(QStringLiteral("select * from bs_Student where 1=0"));
+        ds.open();
+        state.ResumeTiming();
+        appendRows(ds, n);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 } // namespace
 
+BENCHMARK(BM_AppendShownGrid)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendNoView)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenIntoGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenRawSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDS5000Edited)->Unit(benchmark::kMillisecond);

@@ -19,6 +19,8 @@
 #include <QShortcut>
 #include <QStyle>
 #include <algorithm>
+#include <QTimer>
+#include <memory>
 
 namespace tavu {
 
@@ -273,7 +275,20 @@ void DataGrid::setDataSet(db::DataSet* ds, const QVector<ColumnSpec>& columns) {
     });
     connect(m_model, &db::DataSetModel::editRefused, this, [](const QString& why) { ErrMsg(why); });
     if (ds) {
-        connect(ds, &db::DataSet::currentChanged, this, [this] { syncCurrentRow(); });
+        // Rows appended in one go (an import, a copy): the first new row is shown at once, the
+        // others once the burst is over, instead of laying the view out again for every row.
+        auto syncQueued = std::make_shared<bool>(false);
+        connect(ds, &db::DataSet::currentChanged, this, [this, syncQueued] {
+            const bool appending = m_ds && m_ds->state() == db::DataSetState::Insert;
+            if (appending && *syncQueued) return;
+            syncCurrentRow();
+            if (!appending) return;
+            *syncQueued = true;
+            QTimer::singleShot(0, this, [this, syncQueued] {
+                *syncQueued = false;
+                syncCurrentRow();
+            });
+        });
         connect(ds, &db::DataSet::stateChanged, this, [this] { invalidateFooter(); });
     }
     setColumns(columns);

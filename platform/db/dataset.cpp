@@ -2,18 +2,23 @@
 
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
+#include "platform/db/transaction.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -22,7 +27,7 @@ namespace tavu::db {
 namespace {
 
 constexpr quint32 kUndoMagic = 0x54564453; // "TVDS"
-constexpr quint16 kUndoVersion = 1;
+constexpr quint16 kUndoVersion = 2;
 
 bool isNumeric(const QVariant& v) {
     switch (v.typeId()) {
@@ -101,6 +106,39 @@ int compareValues(const QVariant& a, const QVariant& b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+// The common sort by one integer column: the keys are read once into one array and sorted there
+// (the same order as compareValues: nulls first, stable). False when a value is not an integer.
+template <typename Rows> bool sortByIntegers(const Rows& rows, int col, bool desc, QVector<int>& view) {
+    std::vector<std::pair<qint64, int>> keys;
+    keys.reserve(view.size());
+    std::vector<int> nulls;
+    for (int src : view) {
+        qint64 key = 0;
+        bool null = false;
+        if (!rows[src].cur.integerAt(col, key, null)) return false;
+        if (null)
+            nulls.push_back(src);
+        else
+            keys.emplace_back(key, src);
+    }
+    if (desc)
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+    else
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    int i = 0;
+    if (!desc)
+        for (int src : nulls)
+            view[i++] = src;
+    for (const auto& k : keys)
+        view[i++] = k.second;
+    if (desc)
+        for (int src : nulls)
+            view[i++] = src;
+    return true;
+}
+
 bool isPlainIdentifier(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return re.match(name).hasMatch();
@@ -115,6 +153,325 @@ QString keyText(const QStringList& names, const QVector<QVariant>& values) {
 }
 
 } // namespace
+
+// --- packed row values -----------------------------------------------------------------------------
+//
+// Block layout: one byte giving the width of the offsets (2 or 4), the offset of every value from the
+// start of the block, then the values, each a kind byte and its bytes in the machine's order.
+
+namespace {
+
+enum class Cell : quint8 {
+    Null,       // + type id (int32): a null of that type
+    Invalid,    // a variant without a type
+    Bool,       // + 1 byte
+    Int,        // + int32
+    LongLong,   // + int64
+    UInt,       // + uint32
+    ULongLong,  // + uint64
+    Double,     // + double
+    Latin1,     // + length (uint32) + Latin-1 bytes
+    Utf16,      // + length (uint32) + UTF-16 code units
+    NullString, // a null QString in a variant that is not null
+    DateTime,   // + place (uint32) in the row's date-times, kept as they are (making a local time
+                //   again costs a look-up of the time zone)
+    Date,       // + Julian day (int64)
+    Time,       // + msecs of the day (int32)
+    Bytes,      // + length (uint32) + bytes
+    Other,      // + length (uint32) + the variant through QDataStream
+};
+
+template <typename T> void put(QByteArray& out, T v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+template <typename T> T get(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void packCell(QByteArray& out, QVector<QDateTime>& times, const QVariant& v) {
+    if (!v.isValid()) {
+        out += char(Cell::Invalid);
+        return;
+    }
+    if (v.isNull()) {
+        out += char(Cell::Null);
+        put<qint32>(out, v.typeId());
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        out += char(Cell::Bool);
+        out += char(v.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int:
+        out += char(Cell::Int);
+        put<qint32>(out, *static_cast<const int*>(v.constData()));
+        return;
+    case QMetaType::LongLong:
+        out += char(Cell::LongLong);
+        put<qint64>(out, *static_cast<const qlonglong*>(v.constData()));
+        return;
+    case QMetaType::UInt:
+        out += char(Cell::UInt);
+        put<quint32>(out, *static_cast<const uint*>(v.constData()));
+        return;
+    case QMetaType::ULongLong:
+        out += char(Cell::ULongLong);
+        put<quint64>(out, *static_cast<const qulonglong*>(v.constData()));
+        return;
+    case QMetaType::Double:
+        out += char(Cell::Double);
+        put<double>(out, *static_cast<const double*>(v.constData()));
+        return;
+    case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(v.constData());
+        if (text.isNull()) {
+            out += char(Cell::NullString);
+            return;
+        }
+        bool latin1 = true;
+        for (QChar ch : text)
+            if (ch.unicode() > 0xff) {
+                latin1 = false;
+                break;
+            }
+        out += char(latin1 ? Cell::Latin1 : Cell::Utf16);
+        put<quint32>(out, quint32(text.size()));
+        if (latin1)
+            out += text.toLatin1();
+        else
+            out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return;
+    }
+    case QMetaType::QDateTime:
+        out += char(Cell::DateTime);
+        put<quint32>(out, quint32(times.size()));
+        times.push_back(*static_cast<const QDateTime*>(v.constData()));
+        return;
+    case QMetaType::QDate: {
+        const QDate& d = *static_cast<const QDate*>(v.constData());
+        if (d.isValid()) {
+            out += char(Cell::Date);
+            put<qint64>(out, d.toJulianDay());
+            return;
+        }
+        break;
+    }
+    case QMetaType::QTime: {
+        const QTime& t = *static_cast<const QTime*>(v.constData());
+        if (t.isValid()) {
+            out += char(Cell::Time);
+            put<qint32>(out, t.msecsSinceStartOfDay());
+            return;
+        }
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
+        out += char(Cell::Bytes);
+        put<quint32>(out, quint32(b.size()));
+        out += b;
+        return;
+    }
+    default:
+        break;
+    }
+    QByteArray blob;
+    {
+        QDataStream s(&blob, QIODevice::WriteOnly);
+        s.setVersion(QDataStream::Qt_6_4);
+        s << v;
+    }
+    out += char(Cell::Other);
+    put<quint32>(out, quint32(blob.size()));
+    out += blob;
+}
+
+QVariant unpackCell(const char* p, const QVector<QDateTime>& times) {
+    const auto kind = Cell(quint8(*p++));
+    switch (kind) {
+    case Cell::Null:
+        return QVariant(QMetaType(get<qint32>(p)));
+    case Cell::Invalid:
+        return {};
+    case Cell::Bool:
+        return QVariant(*p != 0);
+    case Cell::Int:
+        return QVariant(get<qint32>(p));
+    case Cell::LongLong:
+        return QVariant(qlonglong(get<qint64>(p)));
+    case Cell::UInt:
+        return QVariant(uint(get<quint32>(p)));
+    case Cell::ULongLong:
+        return QVariant(qulonglong(get<quint64>(p)));
+    case Cell::Double:
+        return QVariant(get<double>(p));
+    case Cell::Latin1:
+        return QVariant(QString::fromLatin1(p + 4, qsizetype(get<quint32>(p))));
+    case Cell::Utf16:
+        return QVariant(QString(reinterpret_cast<const QChar*>(p + 4), qsizetype(get<quint32>(p))));
+    case Cell::NullString:
+        return QVariant(QString());
+    case Cell::DateTime:
+        return QVariant(times[get<quint32>(p)]);
+    case Cell::Date:
+        return QVariant(QDate::fromJulianDay(get<qint64>(p)));
+    case Cell::Time:
+        return QVariant(QTime::fromMSecsSinceStartOfDay(get<qint32>(p)));
+    case Cell::Bytes:
+        return QVariant(QByteArray(p + 4, qsizetype(get<quint32>(p))));
+    case Cell::Other: {
+        QDataStream s(QByteArray::fromRawData(p + 4, qsizetype(get<quint32>(p))));
+        s.setVersion(QDataStream::Qt_6_4);
+        QVariant v;
+        s >> v;
+        return v;
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+DataSet::Values::Values(const QVector<QVariant>& values) {
+    const int n = int(values.size());
+    thread_local QByteArray cells;
+    cells.clear();
+    QVector<quint32> offsets(n);
+    QVector<QDateTime> times;
+    for (int c = 0; c < n; ++c) {
+        offsets[c] = quint32(cells.size());
+        packCell(cells, times, values[c]);
+    }
+    if (!times.isEmpty()) {
+        times.squeeze();
+        m_times = std::move(times);
+    }
+    const int base = 1 + n * 2;
+    const bool narrow = base + cells.size() <= 0xffff;
+    const int width = narrow ? 2 : 4;
+    const int head = 1 + n * width;
+    m_data.reserve(head + cells.size());
+    m_data += char(width);
+    for (int c = 0; c < n; ++c) {
+        if (narrow)
+            put<quint16>(m_data, quint16(head + offsets[c]));
+        else
+            put<quint32>(m_data, quint32(head + offsets[c]));
+    }
+    m_data += cells;
+    m_data.squeeze();
+}
+
+int DataSet::Values::size() const {
+    if (m_data.size() <= 1) return 0; // no values: the width byte alone
+    const int width = m_data.constData()[0];
+    // the first value starts right after the offsets
+    const quint32 first =
+        width == 2 ? get<quint16>(m_data.constData() + 1) : get<quint32>(m_data.constData() + 1);
+    return int((first - 1) / quint32(width));
+}
+
+QVariant DataSet::Values::operator[](int col) const {
+    const char* d = m_data.constData();
+    const quint32 at = d[0] == 2 ? get<quint16>(d + 1 + col * 2) : get<quint32>(d + 1 + col * 4);
+    return unpackCell(d + at, m_times);
+}
+
+QVector<QVariant> DataSet::Values::toVector() const {
+    const int n = size();
+    QVector<QVariant> out(n);
+    for (int c = 0; c < n; ++c)
+        out[c] = (*this)[c];
+    return out;
+}
+
+bool DataSet::Values::integerAt(int col, qint64& out, bool& isNull) const {
+    const char* d = m_data.constData();
+    const quint32 at = d[0] == 2 ? get<quint16>(d + 1 + col * 2) : get<quint32>(d + 1 + col * 4);
+    const char* p = d + at;
+    isNull = false;
+    switch (Cell(quint8(*p))) {
+    case Cell::Null:
+    case Cell::Invalid:
+        isNull = true;
+        return true;
+    case Cell::Int:
+        out = get<qint32>(p + 1);
+        return true;
+    case Cell::LongLong:
+        out = get<qint64>(p + 1);
+        return true;
+    case Cell::Bool:
+        out = p[1] != 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DataSet::Values::set(int col, const QVariant& v) {
+    QVector<QVariant> all = toVector();
+    all[col] = v;
+    *this = Values(all);
+}
+
+// --- row order -------------------------------------------------------------------------------------
+
+void DataSet::RowOrder::moveGap(int at) {
+    if (m_gapLen == 0) {
+        m_gapAt = at;
+        return;
+    }
+    int* d = m_items.data();
+    if (at < m_gapAt)
+        std::memmove(d + at + m_gapLen, d + at, std::size_t(m_gapAt - at) * sizeof(int));
+    else if (at > m_gapAt)
+        std::memmove(d + m_gapAt, d + m_gapAt + m_gapLen, std::size_t(at - m_gapAt) * sizeof(int));
+    m_gapAt = at;
+}
+
+void DataSet::RowOrder::removeAt(int i) {
+    moveGap(i);
+    ++m_gapLen;
+}
+
+void DataSet::RowOrder::push_back(int v) {
+    moveGap(size());
+    if (m_gapLen > 0) {
+        m_items[m_gapAt++] = v;
+        --m_gapLen;
+    } else {
+        m_items.push_back(v);
+        m_gapAt = int(m_items.size());
+    }
+}
+
+int DataSet::RowOrder::indexOf(int v) const {
+    for (int i = 0; i < m_gapAt; ++i)
+        if (m_items[i] == v) return i;
+    for (int i = m_gapAt + m_gapLen; i < m_items.size(); ++i)
+        if (m_items[i] == v) return i - m_gapLen;
+    return -1;
+}
+
+QVector<int> DataSet::RowOrder::toVector() const {
+    QVector<int> out;
+    out.reserve(size());
+    for (int i = 0; i < size(); ++i)
+        out.push_back((*this)[i]);
+    return out;
+}
+
+DataSet::RowOrder& DataSet::RowOrder::operator=(QVector<int>&& items) {
+    m_items = std::move(items);
+    m_gapAt = int(m_items.size());
+    m_gapLen = 0;
+    return *this;
+}
 
 DataSet::DataSet(Connection* conn, QObject* parent) : QObject(parent), m_conn(conn) {}
 
@@ -162,6 +519,9 @@ void DataSet::setAutoIncColumn(const QString& column) {
 void DataSet::setTrimColumns(const QStringList& columns) {
     m_trimColumns = columns;
 }
+void DataSet::setMaskedColumns(const QStringList& columns) {
+    m_maskedColumns = columns;
+}
 
 // --- open and close --------------------------------------------------------------------------------
 
@@ -187,14 +547,20 @@ void DataSet::open() {
     }
     QVector<Row> rows;
     const int n = int(fields.size());
+    quint32 id = 0;
+    QVector<QVariant> values(n);
     while (q.next()) {
         Row r;
-        r.cur.resize(n);
         for (int i = 0; i < n; ++i)
-            r.cur[i] = q.value(i);
+            values[i] = q.value(i);
+        r.cur = values;
         r.orig = r.cur; // shared until one of them changes
+        r.id = id++;
         rows.push_back(std::move(r));
     }
+    m_nextId = id;
+    m_pending.clear();
+    m_openSerial = QRandomGenerator::system()->generate64();
     m_fields = std::move(fields);
     m_fieldIndex = std::move(index);
     m_rows = std::move(rows);
@@ -214,6 +580,7 @@ void DataSet::open() {
 void DataSet::close() {
     if (!isOpen()) return;
     m_rows.clear();
+    m_pending.clear();
     m_view.clear();
     m_fields.clear();
     m_fieldIndex.clear();
@@ -413,14 +780,17 @@ void DataSet::append() {
     checkOpen();
     if (isEditing()) post();
     Row r;
-    r.cur.resize(m_fields.size());
+    QVector<QVariant> empty(m_fields.size());
     for (int c = 0; c < m_fields.size(); ++c)
-        r.cur[c] = QVariant(QMetaType(m_fields[c].type));
+        empty[c] = QVariant(QMetaType(m_fields[c].type));
+    r.cur = empty;
     r.orig = r.cur;
     r.state = RowState::New;
     r.fresh = true;
+    r.id = m_nextId++;
+    m_pending.insert(r.id);
     m_rowBeforeInsert = m_cur;
-    m_buffer = r.cur;
+    m_buffer = empty;
     m_rows.push_back(std::move(r));
     m_insertedRow = int(m_rows.size()) - 1;
     m_view.push_back(m_insertedRow);
@@ -480,21 +850,24 @@ void DataSet::post() {
     if (m_state == DataSetState::Insert) {
         r.cur = m_buffer;
     } else {
+        const QVector<QVariant> was = r.cur;
         bool changed = false;
         for (int c = 0; c < m_buffer.size() && !changed; ++c)
-            changed = !sameValue(m_buffer[c], r.cur[c]);
+            changed = !sameValue(m_buffer[c], was[c]);
         if (changed) {
             r.cur = m_buffer;
             if (r.state == RowState::Unchanged) r.state = RowState::Changed;
             if (r.state == RowState::Changed) {
+                const QVector<QVariant> orig = r.orig;
                 bool back = true;
-                for (int c = 0; c < r.cur.size() && back; ++c)
-                    back = sameValue(r.cur[c], r.orig[c]);
+                for (int c = 0; c < m_buffer.size() && back; ++c)
+                    back = sameValue(m_buffer[c], orig[c]);
                 if (back) {
                     r.cur = r.orig;
                     r.state = RowState::Unchanged;
                 }
             }
+            markPending(r);
         }
     }
     m_buffer.clear();
@@ -511,6 +884,7 @@ void DataSet::cancel() {
         const int src = m_view[row];
         m_view.removeAt(row);
         if (src == m_rows.size() - 1) {
+            m_pending.erase(m_rows.last().id);
             m_rows.removeLast();
         } else { // not expected: rows are only appended at the end
             m_rows[src].state = RowState::Deleted;
@@ -543,6 +917,7 @@ void DataSet::remove() {
     const int row = m_cur;
     Row& r = m_rows[m_view[row]];
     r.state = RowState::Deleted;
+    markPending(r);
     m_view.removeAt(row);
     m_cur = m_view.isEmpty() ? -1 : std::min(row, int(m_view.size()) - 1);
     m_bof = m_eof = false;
@@ -628,14 +1003,13 @@ void DataSet::setSort(const QString& spec) {
 }
 
 void DataSet::rebuildView() {
-    m_view.clear();
-    m_view.reserve(m_rows.size());
+    QVector<int> view;
+    view.reserve(m_rows.size());
     for (int i = 0; i < m_rows.size(); ++i) {
         if (m_rows[i].state == RowState::Deleted) continue;
         if (m_filter && !m_filter(*this, i)) continue;
-        m_view.push_back(i);
+        view.push_back(i);
     }
-    if (m_sortSpec.isEmpty()) return;
     QVector<QPair<int, bool>> keys; // column, descending
     for (const QString& p : m_sortSpec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList words = p.simplified().split(QLatin1Char(' '));
@@ -646,13 +1020,31 @@ void DataSet::rebuildView() {
             words.size() == 2 && words[1].compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
         keys.push_back({c, desc});
     }
-    std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) {
-        for (const auto& k : keys) {
-            const int c = compareValues(m_rows[a].cur[k.first], m_rows[b].cur[k.first]);
-            if (c != 0) return k.second ? c > 0 : c < 0;
+    const QVector<Row>& rows = m_rows; // read only: sorting never unshares a row's values
+    if (keys.isEmpty() || (keys.size() == 1 && sortByIntegers(rows, keys[0].first, keys[0].second, view))) {
+        m_view = std::move(view);
+        return;
+    }
+    // the keys are read out of the rows once, then sorted with their place in the view
+    const int nk = int(keys.size());
+    QVector<QVariant> sortKeys(view.size() * nk);
+    QVector<int> order(view.size());
+    for (int i = 0; i < view.size(); ++i) {
+        order[i] = i;
+        for (int k = 0; k < nk; ++k)
+            sortKeys[i * nk + k] = rows[view[i]].cur[keys[k].first];
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (int k = 0; k < nk; ++k) {
+            const int c = compareValues(sortKeys[a * nk + k], sortKeys[b * nk + k]);
+            if (c != 0) return keys[k].second ? c > 0 : c < 0;
         }
         return false;
     });
+    QVector<int> sorted(view.size());
+    for (int i = 0; i < order.size(); ++i)
+        sorted[i] = view[order[i]];
+    m_view = std::move(sorted);
 }
 
 // After the view was rebuilt: stay on the same row when it is still visible, else the first row.
@@ -675,7 +1067,10 @@ void DataSet::dropRows(const QVector<bool>& drop) {
     QVector<Row> kept;
     kept.reserve(m_rows.size());
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (drop[i]) continue;
+        if (drop[i]) {
+            m_pending.erase(m_rows[i].id);
+            continue;
+        }
         newIndex[i] = int(kept.size());
         kept.push_back(std::move(m_rows[i]));
     }
@@ -702,16 +1097,33 @@ bool DataSet::isPending(const Row& r) const {
 }
 
 bool DataSet::hasPendingChanges() const {
-    for (const Row& r : m_rows)
-        if (isPending(r)) return true;
+    for (quint32 id : m_pending) {
+        const int i = rowIndexOfId(id);
+        if (i >= 0 && isPending(m_rows[i])) return true;
+    }
     return false;
 }
 
 int DataSet::pendingCount() const {
     int n = 0;
-    for (const Row& r : m_rows)
-        if (isPending(r)) ++n;
+    for (quint32 id : m_pending) {
+        const int i = rowIndexOfId(id);
+        if (i >= 0 && isPending(m_rows[i])) ++n;
+    }
     return n;
+}
+
+int DataSet::rowIndexOfId(quint32 id) const {
+    const auto it = std::lower_bound(m_rows.cbegin(), m_rows.cend(), id,
+                                     [](const Row& r, quint32 v) { return r.id < v; });
+    return it != m_rows.cend() && it->id == id ? int(it - m_rows.cbegin()) : -1;
+}
+
+void DataSet::markPending(const Row& r) {
+    if (r.state == RowState::Unchanged)
+        m_pending.erase(r.id);
+    else
+        m_pending.insert(r.id);
 }
 
 void DataSet::loadTableColumns() {
@@ -737,30 +1149,35 @@ struct Statement {
     explicit Statement(const QSqlDatabase& db) : query(db) { query.setForwardOnly(true); }
 };
 
+// New rows of one shape at least this many go to the database through the copy protocol where the
+// database has one; fewer are inserted one by one.
+constexpr int kCopyMinRows = 16;
+
 } // namespace
 
 void DataSet::applyUpdates() {
     checkOpen();
     if (isEditing()) post();
-    if (!m_conn || !m_conn->inTransaction()) m_parked.clear();
     if (!hasPendingChanges()) return;
     if (!m_conn) throw DbError(QStringLiteral("数据集没有连接数据库"));
     if (m_updateTable.isEmpty()) throw DbError(QStringLiteral("数据集没有指定更新表"));
     loadTableColumns();
     const Dialect& dialect = m_conn->dialect();
 
-    // Target column of every field: the name as stored in the update table, empty when not written.
+    // Column of every field in the update table (the name as stored, quoted), empty when the field
+    // is not one of its columns; target: the columns written (narrowed by setUpdateColumns()).
     const int nf = int(m_fields.size());
-    QVector<QString> target(nf);
+    QVector<QString> stored(nf), target(nf);
     for (int c = 0; c < nf; ++c) {
         const QString key = m_fields[c].name.toLower();
         auto it = m_tableColumns.constFind(key);
         // a joined table's column of the same name comes later in the SELECT and is not written
         if (it == m_tableColumns.constEnd() || fieldIndex(key) != c) continue;
+        stored[c] = dialect.quoteIdentifier(*it);
         if (!m_updateColumns.isEmpty() && !m_updateColumns.contains(m_fields[c].name, Qt::CaseInsensitive) &&
             !m_keyColumns.contains(m_fields[c].name, Qt::CaseInsensitive))
             continue;
-        target[c] = dialect.quoteIdentifier(*it);
+        target[c] = stored[c];
     }
     const int autoInc = m_autoIncColumn.isEmpty() ? -1 : fieldIndex(m_autoIncColumn);
     QVector<int> keyCols;
@@ -770,21 +1187,24 @@ void DataSet::applyUpdates() {
         if (c < 0 || target[c].isEmpty())
             throw DbError(QStringLiteral("关键字段 %1 不在数据集或更新表 %2 中").arg(k, m_updateTable));
         keyCols << c;
-        keyNames << m_fields[c].name;
+        keyNames << k; // as the window names it (PostgreSQL hands back lower-case field names)
     }
     const QString table = m_updateTable;
 
-    std::unordered_map<std::string, std::unique_ptr<Statement>> cache;
-    auto statementFor = [&](const std::string& shape,
-                            const std::function<void(Statement&)>& build) -> Statement& {
-        auto it = cache.find(shape);
-        if (it != cache.end()) return *it->second;
-        auto st = std::make_unique<Statement>(m_conn->db());
-        build(*st);
-        Statement& ref = *st;
-        cache.emplace(shape, std::move(st));
-        return ref;
-    };
+    // The pending rows, in order of storage (ids and storage share one order).
+    QVector<int> deletes, updates, inserts;
+    for (quint32 id : m_pending) {
+        const int i = rowIndexOfId(id);
+        if (i < 0) continue;
+        const Row& r = m_rows[i];
+        if (r.state == RowState::Deleted && !r.fresh)
+            deletes << i;
+        else if (r.state == RowState::Changed)
+            updates << i;
+        else if (r.state == RowState::New)
+            inserts << i;
+    }
+
     auto prepare = [](Statement& st, const QString& sql) {
         if (!st.query.prepare(sql)) throw DbError(errorText(st.query.lastError()));
     };
@@ -804,156 +1224,187 @@ void DataSet::applyUpdates() {
             st.query.bindValue(i++, dialect.toBindValue(r.orig[c]));
         if (!st.query.exec()) throw DbError(errorText(st.query.lastError()));
     };
-    // The key of an update or delete: "=" finds the row by index; a null key needs the null-safe form.
-    auto whereKeys = [&](const Row& r, std::string& shape, QStringList& where, QVector<int>& origCols) {
-        for (int c : keyCols) {
-            const bool null = r.orig[c].isNull();
-            shape += null ? 'n' : 'k';
-            if (null)
-                where << target[c] + QStringLiteral(" is null");
-            else {
-                where << target[c] + QStringLiteral(" = ?");
-                origCols << c;
-            }
+    // One column of the row's original values in the WHERE of an update or delete, compared exactly;
+    // a key column is also compared with "=", which finds the row by its index.
+    auto whereColumn = [&](const Row& r, int c, bool isKey, std::string& shape, QStringList& where,
+                           QVector<int>& origCols) {
+        if (r.orig[c].isNull()) {
+            shape += 'n';
+            where << stored[c] + QStringLiteral(" is null");
+            return;
         }
+        shape += 'v';
+        if (isKey) {
+            where << stored[c] + QStringLiteral(" = ?");
+            origCols << c;
+        }
+        const Dialect::ExactMatch exact = dialect.exactEquals(stored[c], m_fields[c].type);
+        where << exact.sql;
+        for (int b = 0; b < exact.binds; ++b)
+            origCols << c;
     };
 
+    // The statements are declared before the transaction, so a failed batch is rolled back before
+    // they are let go (PostgreSQL frees a statement only outside a failed transaction).
+    std::unordered_map<std::string, std::unique_ptr<Statement>> cache;
+    auto statementFor = [&](const std::string& shape,
+                            const std::function<void(Statement&)>& build) -> Statement& {
+        auto it = cache.find(shape);
+        if (it != cache.end()) return *it->second;
+        auto st = std::make_unique<Statement>(m_conn->db());
+        build(*st);
+        Statement& ref = *st;
+        cache.emplace(shape, std::move(st));
+        return ref;
+    };
     QVector<QPair<int, QVariant>> generated; // m_rows index → key read back
-    const bool started = m_conn->beginUnlessOpen();
-    try {
-        {
-            // deletes first, so a key can be given to a new row in the same batch
-            for (int i = 0; i < m_rows.size(); ++i) {
-                const Row& r = m_rows[i];
-                if (r.state != RowState::Deleted || r.fresh) continue;
-                if (keyCols.isEmpty())
-                    throw DbError(QStringLiteral("更新表 %1 没有指定关键字段，无法删除").arg(table));
-                std::string shape = "D";
-                QStringList where;
-                QVector<int> origCols;
-                whereKeys(r, shape, where, origCols);
-                Statement& st = statementFor(shape, [&](Statement& s) {
-                    s.origCols = origCols;
-                    prepare(s, QStringLiteral("delete from %1 where %2")
-                                   .arg(table, where.join(QStringLiteral(" and "))));
-                });
-                run(st, r);
-                if (st.query.numRowsAffected() != 1) throw conflict(r);
-            }
-            for (int i = 0; i < m_rows.size(); ++i) {
-                const Row& r = m_rows[i];
-                if (r.state != RowState::Changed) continue;
-                std::string shape = "U";
-                QVector<int> changed;
-                shape.reserve(64);
-                for (int c = 0; c < nf; ++c) {
-                    if (target[c].isEmpty() || c == autoInc || sameValue(r.cur[c], r.orig[c])) continue;
-                    changed << c;
-                    shape += std::to_string(c);
-                    shape += r.orig[c].isNull() ? 'n' : ',';
-                }
-                if (changed.isEmpty()) continue;
-                if (keyCols.isEmpty())
-                    throw DbError(QStringLiteral("更新表 %1 没有指定关键字段，无法修改").arg(table));
-                shape += '|';
-                QStringList where;
-                QVector<int> origCols;
-                whereKeys(r, shape, where, origCols);
-                for (int c : changed) {
-                    if (keyCols.contains(c)) continue;
-                    if (r.orig[c].isNull()) {
-                        where << target[c] + QStringLiteral(" is null");
-                    } else {
-                        where << dialect.nullSafeEquals(target[c], QStringLiteral("?"));
-                        origCols << c;
-                    }
-                }
-                Statement& st = statementFor(shape, [&](Statement& s) {
-                    QStringList sets;
-                    for (int c : changed)
-                        sets << target[c] + QStringLiteral(" = ?");
-                    s.curCols = changed;
-                    s.origCols = origCols;
-                    prepare(s, QStringLiteral("update %1 set %2 where %3")
-                                   .arg(table, sets.join(QStringLiteral(", ")),
-                                        where.join(QStringLiteral(" and "))));
-                });
-                run(st, r);
-                if (st.query.numRowsAffected() != 1) throw conflict(r);
-            }
-            for (int i = 0; i < m_rows.size(); ++i) {
-                const Row& r = m_rows[i];
-                if (r.state != RowState::New) continue;
-                // Columns left empty are not named, so the table's defaults apply.
-                std::string shape = "I";
-                shape.reserve(nf + 1);
-                for (int c = 0; c < nf; ++c)
-                    shape += (target[c].isEmpty() || c == autoInc || r.cur[c].isNull()) ? '0' : '1';
-                Statement& st = statementFor(shape, [&](Statement& s) {
-                    QStringList cols, marks;
-                    for (int c = 0; c < nf; ++c) {
-                        if (shape[c + 1] != '1') continue;
-                        s.curCols << c;
-                        cols << target[c];
-                        marks << QStringLiteral("?");
-                    }
-                    QString sql = cols.isEmpty() ? QStringLiteral("insert into %1 default values").arg(table)
-                                                 : QStringLiteral("insert into %1 (%2) values (%3)")
-                                                       .arg(table, cols.join(QLatin1Char(',')),
-                                                            marks.join(QLatin1Char(',')));
-                    if (autoInc >= 0 && dialect.isPostgres() && !target[autoInc].isEmpty()) {
-                        sql += QStringLiteral(" returning ") + target[autoInc];
-                        s.returning = true;
-                    }
-                    prepare(s, sql);
-                });
-                run(st, r);
-                if (autoInc >= 0 && !target[autoInc].isEmpty()) {
-                    QVariant id;
-                    if (st.returning) {
-                        if (st.query.next()) id = st.query.value(0);
-                        st.query.finish();
-                    } else {
-                        id = st.query.lastInsertId();
-                    }
-                    generated.push_back({i, id});
-                }
-            }
-        }
-        cache.clear();
-        if (started) m_conn->commit();
-    } catch (...) {
-        // PostgreSQL frees a statement only outside a failed transaction: roll back first, or keep
-        // the statements until the caller has rolled back its own transaction
-        if (started)
-            m_conn->rollback();
-        else
-            for (auto& entry : cache)
-                m_parked.push_back(entry.second->query);
-        cache.clear();
-        throw;
+    Transaction tx(*m_conn);
+
+    // deletes first, so a key can be given to a new row in the same batch; a delete finds its row by
+    // every loaded column, so a row changed meanwhile is not deleted
+    for (int i : std::as_const(deletes)) {
+        const Row& r = m_rows[i];
+        if (keyCols.isEmpty())
+            throw DbError(QStringLiteral("更新表 %1 没有指定关键字段，无法删除").arg(table));
+        std::string shape = "D";
+        QStringList where;
+        QVector<int> origCols;
+        for (int c : keyCols)
+            whereColumn(r, c, true, shape, where, origCols);
+        for (int c = 0; c < nf; ++c)
+            if (!stored[c].isEmpty() && !keyCols.contains(c))
+                whereColumn(r, c, false, shape, where, origCols);
+        Statement& st = statementFor(shape, [&](Statement& s) {
+            s.origCols = origCols;
+            prepare(
+                s, QStringLiteral("delete from %1 where %2").arg(table, where.join(QStringLiteral(" and "))));
+        });
+        run(st, r);
+        if (st.query.numRowsAffected() != 1) throw conflict(r);
     }
+    for (int i : std::as_const(updates)) {
+        const Row& r = m_rows[i];
+        std::string shape = "U";
+        QVector<int> changed;
+        shape.reserve(64);
+        for (int c = 0; c < nf; ++c) {
+            if (target[c].isEmpty() || c == autoInc || sameValue(r.cur[c], r.orig[c])) continue;
+            changed << c;
+            shape += std::to_string(c);
+            shape += ',';
+        }
+        if (changed.isEmpty()) continue;
+        if (keyCols.isEmpty())
+            throw DbError(QStringLiteral("更新表 %1 没有指定关键字段，无法修改").arg(table));
+        shape += '|';
+        QStringList where;
+        QVector<int> origCols;
+        for (int c : keyCols)
+            whereColumn(r, c, true, shape, where, origCols);
+        for (int c : changed)
+            if (!keyCols.contains(c)) whereColumn(r, c, false, shape, where, origCols);
+        Statement& st = statementFor(shape, [&](Statement& s) {
+            QStringList sets;
+            for (int c : changed)
+                sets << target[c] + QStringLiteral(" = ?");
+            s.curCols = changed;
+            s.origCols = origCols;
+            prepare(s, QStringLiteral("update %1 set %2 where %3")
+                           .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" and "))));
+        });
+        run(st, r);
+        if (st.query.numRowsAffected() != 1) throw conflict(r);
+    }
+
+    // New rows name only their non-empty columns, so the table's defaults apply to the others.
+    auto insertShape = [&](const Row& r) {
+        std::string shape = "I";
+        shape.reserve(nf + 1);
+        for (int c = 0; c < nf; ++c)
+            shape += (target[c].isEmpty() || c == autoInc || r.cur[c].isNull()) ? '0' : '1';
+        return shape;
+    };
+    const bool readsKeyBack = autoInc >= 0 && !target[autoInc].isEmpty();
+    QVector<int> oneByOne;
+    if (!readsKeyBack && inserts.size() >= kCopyMinRows) {
+        std::map<std::string, QVector<int>> byShape;
+        for (int i : std::as_const(inserts))
+            byShape[insertShape(m_rows[i])] << i;
+        for (const auto& [shape, rows] : byShape) {
+            QVector<int> cols;
+            QStringList names;
+            for (int c = 0; c < nf; ++c)
+                if (shape[c + 1] == '1') {
+                    cols << c;
+                    names << target[c];
+                }
+            const bool copied = rows.size() >= kCopyMinRows && !cols.isEmpty() &&
+                                dialect.copyIn(m_conn->db(), table, names, int(rows.size()),
+                                               [&](int row, int col) -> QVariant {
+                                                   return m_rows[rows[row]].cur[cols[col]];
+                                               });
+            if (!copied) oneByOne += rows;
+        }
+        std::sort(oneByOne.begin(), oneByOne.end());
+    } else {
+        oneByOne = inserts;
+    }
+    for (int i : std::as_const(oneByOne)) {
+        const Row& r = m_rows[i];
+        const std::string shape = insertShape(r);
+        Statement& st = statementFor(shape, [&](Statement& s) {
+            QStringList cols, marks;
+            for (int c = 0; c < nf; ++c) {
+                if (shape[c + 1] != '1') continue;
+                s.curCols << c;
+                cols << target[c];
+                marks << QStringLiteral("?");
+            }
+            QString sql = cols.isEmpty()
+                              ? QStringLiteral("insert into %1 default values").arg(table)
+                              : QStringLiteral("insert into %1 (%2) values (%3)")
+                                    .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            if (readsKeyBack && dialect.isPostgres()) {
+                sql += QStringLiteral(" returning ") + target[autoInc];
+                s.returning = true;
+            }
+            prepare(s, sql);
+        });
+        run(st, r);
+        if (readsKeyBack) {
+            QVariant id;
+            if (st.returning) {
+                if (st.query.next()) id = st.query.value(0);
+                st.query.finish();
+            } else {
+                id = st.query.lastInsertId();
+            }
+            generated.push_back({i, id});
+        }
+    }
+    tx.commit();
 
     // Everything reached the database: the rows become what they now are there.
     for (const auto& g : generated) {
         Row& r = m_rows[g.first];
-        r.cur[autoInc] = g.second;
+        r.cur.set(autoInc, g.second);
     }
-    QVector<bool> drop(m_rows.size(), false);
-    bool anyDrop = false;
-    for (int i = 0; i < m_rows.size(); ++i) {
+    QVector<bool> drop;
+    for (quint32 id : m_pending) {
+        const int i = rowIndexOfId(id);
+        if (i < 0) continue;
         Row& r = m_rows[i];
         if (r.state == RowState::Deleted) {
-            drop[i] = anyDrop = true;
+            if (drop.isEmpty()) drop.resize(m_rows.size(), false);
+            drop[i] = true;
             continue;
         }
-        if (r.state != RowState::Unchanged) {
-            r.orig = r.cur;
-            r.state = RowState::Unchanged;
-            r.fresh = false;
-        }
+        r.orig = r.cur;
+        r.state = RowState::Unchanged;
+        r.fresh = false;
     }
-    if (anyDrop) dropRows(drop);
+    m_pending.clear();
+    if (!drop.isEmpty()) dropRows(drop);
     if (!generated.isEmpty()) Q_EMIT allRowsChanged();
 }
 
@@ -972,6 +1423,7 @@ void DataSet::cancelUpdates() {
             r.state = RowState::Unchanged;
         }
     }
+    m_pending.clear();
     int keepAfter = keep;
     if (anyDrop) {
         int n = 0;
@@ -988,113 +1440,319 @@ void DataSet::cancelUpdates() {
 }
 
 // --- undo copy -------------------------------------------------------------------------------------
+//
+// Layout: a header of 48 bytes (magic, format version, flags, number of rows, length of the body,
+// SHA-256 of header and body), then the body: the opening it belongs to, the fields, the row totals
+// and the current row, the masked columns, then each pending row (id, place, state, values).
 
-void DataSet::saveToFile(const QString& path) {
+namespace {
+
+constexpr int kUndoHeaderSize = 4 + 2 + 2 + 4 + 4 + 32;
+constexpr quint32 kNoRow = 0xFFFFFFFFu;
+// The smallest a written row can be: id, place, state, fresh, "originals as current" flag.
+constexpr int kUndoMinRowSize = 4 + 4 + 1 + 1 + 1;
+
+// The key that seals masked values: made once per process and never written anywhere.
+const QByteArray& sealKey() {
+    static const QByteArray key = [] {
+        QByteArray k(32, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(k.data()), 8);
+        return k;
+    }();
+    return key;
+}
+
+// Seals or unseals (the same operation) one value: XOR with a SHA-256 key stream of the process key,
+// the copy's nonce and the value's serial number.
+QByteArray sealed(QByteArray data, const QByteArray& nonce, quint64 serial) {
+    for (qsizetype off = 0, block = 0; off < data.size(); off += 32, ++block) {
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        h.addData(sealKey());
+        h.addData(nonce);
+        h.addData(QByteArrayView(reinterpret_cast<const char*>(&serial), sizeof serial));
+        h.addData(QByteArrayView(reinterpret_cast<const char*>(&block), sizeof block));
+        const QByteArray stream = h.result();
+        for (qsizetype i = 0; i < 32 && off + i < data.size(); ++i)
+            data[off + i] = char(data[off + i] ^ stream[i]);
+    }
+    return data;
+}
+
+QByteArray undoChecksum(const QByteArray& data) {
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(QByteArrayView(data).first(kUndoHeaderSize - 32));
+    h.addData(QByteArrayView(data).sliced(kUndoHeaderSize));
+    return h.result();
+}
+
+} // namespace
+
+QByteArray DataSet::undoSnapshot() {
     checkOpen();
     if (isEditing()) post(); // the before-post checks run here; a refusal (AbortPost) reaches the caller
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw DbError(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
-    QDataStream out(&file);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << kUndoMagic << kUndoVersion;
-    out << qint32(m_fields.size());
-    for (const Field& f : m_fields)
-        out << f.name << qint32(f.type);
-    out << qint32(m_rows.size());
-    for (const Row& r : m_rows) {
-        out << quint8(r.state) << r.fresh;
-        // a null value keeps its type, so the row reads back exactly
-        for (int c = 0; c < m_fields.size(); ++c)
-            out << r.cur[c] << r.orig[c];
+    QVector<bool> masked(m_fields.size(), false);
+    QVector<quint32> maskedCols;
+    for (const QString& name : m_maskedColumns) {
+        const int c = fieldIndex(name);
+        if (c >= 0 && !masked[c]) {
+            masked[c] = true;
+            maskedCols << quint32(c);
+        }
     }
-    out << qint32(m_view.size());
-    for (int v : m_view)
-        out << qint32(v);
-    out << qint32(m_cur);
-    if (out.status() != QDataStream::Ok || !file.commit())
+    QByteArray nonce(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(nonce.data()), 4);
+
+    QByteArray data(kUndoHeaderSize, '\0');
+    quint32 written = 0;
+    {
+        QBuffer buf(&data);
+        buf.open(QIODevice::WriteOnly | QIODevice::Append);
+        QDataStream out(&buf);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << m_openSerial;
+        out << quint32(m_fields.size());
+        for (const Field& f : m_fields)
+            out << f.name << qint32(f.type);
+        const quint32 curId = m_cur >= 0 ? m_rows[m_view[m_cur]].id : kNoRow;
+        out << quint32(m_rows.size()) << m_nextId << quint32(m_view.size()) << qint32(m_cur) << curId;
+        out << quint32(maskedCols.size());
+        for (quint32 c : maskedCols)
+            out << c;
+        out << nonce;
+        quint64 serial = 0;
+        auto writeValue = [&](int c, const QVariant& v) {
+            if (!masked[c]) {
+                out << v; // a null value keeps its type, so the row reads back exactly
+                return;
+            }
+            QByteArray plain;
+            {
+                QDataStream vs(&plain, QIODevice::WriteOnly);
+                vs.setVersion(QDataStream::Qt_6_4);
+                vs << v;
+            }
+            out << sealed(plain, nonce, serial++);
+        };
+        for (quint32 id : m_pending) {
+            const int i = rowIndexOfId(id);
+            if (i < 0) continue;
+            ++written;
+            const Row& r = m_rows[i];
+            const bool origAsCur = r.orig.sharesWith(r.cur);
+            out << r.id << quint32(i) << quint8(r.state) << quint8(r.fresh) << quint8(origAsCur);
+            for (int c = 0; c < m_fields.size(); ++c)
+                writeValue(c, r.cur[c]);
+            if (!origAsCur)
+                for (int c = 0; c < m_fields.size(); ++c)
+                    writeValue(c, r.orig[c]);
+        }
+        if (out.status() != QDataStream::Ok) throw DbError(QStringLiteral("无法生成撤销副本"));
+    }
+    const quint32 bodyLength = quint32(data.size() - kUndoHeaderSize);
+    {
+        QByteArray head;
+        QDataStream h(&head, QIODevice::WriteOnly);
+        h << kUndoMagic << kUndoVersion << quint16(0) << written << bodyLength;
+        std::copy(head.cbegin(), head.cend(), data.begin());
+    }
+    const QByteArray sum = undoChecksum(data);
+    std::copy(sum.cbegin(), sum.cend(), data.begin() + (kUndoHeaderSize - 32));
+    return data;
+}
+
+void DataSet::restoreUndoSnapshot(const QByteArray& data) {
+    if (!isOpen()) throw DbError(QStringLiteral("数据集没有打开，不能恢复撤销副本"));
+    const QString bad = QStringLiteral("撤销副本已损坏或不是撤销副本，不能恢复");
+    if (data.size() < kUndoHeaderSize) throw DbError(bad);
+    quint32 magic = 0, rowCount = 0, bodyLength = 0;
+    quint16 version = 0, flags = 0;
+    {
+        QDataStream h(data);
+        h >> magic >> version >> flags >> rowCount >> bodyLength;
+    }
+    if (magic != kUndoMagic) throw DbError(bad);
+    if (version != kUndoVersion)
+        throw DbError(QStringLiteral("撤销副本的格式版本 %1 不受支持（应为 %2），不能恢复")
+                          .arg(version)
+                          .arg(kUndoVersion));
+    if (flags != 0 || qint64(bodyLength) != data.size() - kUndoHeaderSize ||
+        undoChecksum(data) != QByteArrayView(data).sliced(kUndoHeaderSize - 32, 32))
+        throw DbError(bad);
+    if (qint64(rowCount) > qint64(bodyLength) / kUndoMinRowSize) throw DbError(bad);
+
+    QDataStream in(QByteArrayView(data).sliced(kUndoHeaderSize).toByteArray());
+    in.setVersion(QDataStream::Qt_6_4);
+    quint64 serial = 0;
+    quint32 nf = 0;
+    in >> serial >> nf;
+    if (in.status() != QDataStream::Ok) throw DbError(bad);
+    if (serial != m_openSerial)
+        throw DbError(
+            QStringLiteral("撤销副本不属于当前打开的这份数据（数据已重新打开或来自别处），不能恢复"));
+    const QString otherShape = QStringLiteral("撤销副本与数据集的字段不一致，不能恢复");
+    if (nf != quint32(m_fields.size())) throw DbError(otherShape);
+    for (const Field& f : m_fields) {
+        QString name;
+        qint32 type = 0;
+        in >> name >> type;
+        if (in.status() != QDataStream::Ok) throw DbError(bad);
+        if (name.compare(f.name, Qt::CaseInsensitive) != 0 || type != qint32(f.type))
+            throw DbError(otherShape);
+    }
+    quint32 totalRows = 0, nextId = 0, viewSize = 0, curId = 0, maskedCount = 0;
+    qint32 cur = -1;
+    in >> totalRows >> nextId >> viewSize >> cur >> curId >> maskedCount;
+    if (in.status() != QDataStream::Ok || maskedCount > nf || nextId > m_nextId || viewSize > totalRows ||
+        rowCount > totalRows || cur < -1 || (cur >= 0 && quint32(cur) >= viewSize))
+        throw DbError(bad);
+    QVector<bool> masked(nf, false);
+    for (quint32 i = 0; i < maskedCount; ++i) {
+        quint32 c = 0;
+        in >> c;
+        if (in.status() != QDataStream::Ok || c >= nf) throw DbError(bad);
+        masked[c] = true;
+    }
+    QByteArray nonce;
+    in >> nonce;
+    if (in.status() != QDataStream::Ok || nonce.size() != 16) throw DbError(bad);
+
+    quint64 sealSerial = 0;
+    auto readValue = [&](int c, QVariant& v) {
+        if (!masked[c]) {
+            in >> v;
+            return;
+        }
+        QByteArray box;
+        in >> box;
+        if (in.status() != QDataStream::Ok) return;
+        QDataStream vs(sealed(box, nonce, sealSerial++));
+        vs.setVersion(QDataStream::Qt_6_4);
+        vs >> v;
+        if (vs.status() != QDataStream::Ok) in.setStatus(QDataStream::ReadCorruptData);
+    };
+    struct Saved {
+        Row row;
+        quint32 index = 0;
+    };
+    QVector<QVariant> values(nf);
+    std::vector<Saved> saved;
+    saved.reserve(rowCount);
+    for (quint32 k = 0; k < rowCount; ++k) {
+        Saved s;
+        quint8 st = 0, fresh = 0, origAsCur = 0;
+        in >> s.row.id >> s.index >> st >> fresh >> origAsCur;
+        if (in.status() != QDataStream::Ok || st > quint8(RowState::Deleted) || fresh > 1 || origAsCur > 1 ||
+            s.row.id >= nextId || s.index >= totalRows || (k > 0 && s.row.id <= saved.back().row.id))
+            throw DbError(bad);
+        s.row.state = static_cast<RowState>(st);
+        s.row.fresh = fresh != 0;
+        for (quint32 c = 0; c < nf; ++c)
+            readValue(int(c), values[c]);
+        s.row.cur = values;
+        if (origAsCur) {
+            s.row.orig = s.row.cur;
+        } else {
+            for (quint32 c = 0; c < nf; ++c)
+                readValue(int(c), values[c]);
+            s.row.orig = values;
+        }
+        if (in.status() != QDataStream::Ok) throw DbError(bad);
+        saved.push_back(std::move(s));
+    }
+    if (!in.atEnd()) throw DbError(bad);
+
+    // The rows as they were: the saved ones in their places, rows made since left out, rows changed
+    // since (not in the copy) back to what they were read as.
+    const QString mismatch = QStringLiteral("撤销副本与数据集当前的记录对不上，不能恢复，请重新打开后再修改");
+    QVector<Row> rows;
+    rows.reserve(totalRows);
+    QVector<int> newIndex(m_rows.size(), -1);
+    std::size_t si = 0;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const Row& r = m_rows[i];
+        while (si < saved.size() && saved[si].row.id < r.id)
+            rows.push_back(saved[si++].row);
+        if (si < saved.size() && saved[si].row.id == r.id) {
+            newIndex[i] = int(rows.size());
+            rows.push_back(saved[si++].row);
+            continue;
+        }
+        if (r.id >= nextId || (r.state != RowState::Unchanged && r.fresh)) continue;
+        newIndex[i] = int(rows.size());
+        rows.push_back(r);
+        if (r.state != RowState::Unchanged) {
+            rows.last().cur = r.orig;
+            rows.last().state = RowState::Unchanged;
+        }
+    }
+    while (si < saved.size())
+        rows.push_back(saved[si++].row);
+    if (quint32(rows.size()) != totalRows) throw DbError(mismatch);
+    for (const Saved& s : saved)
+        if (rows[s.index].id != s.row.id) throw DbError(mismatch);
+
+    // The row order: the current one kept where it still holds every row of the copy's.
+    QVector<int> view;
+    view.reserve(viewSize);
+    for (int v : m_view.toVector()) {
+        const int n = v >= 0 && v < newIndex.size() ? newIndex[v] : -1;
+        if (n >= 0 && rows[n].state != RowState::Deleted) view.push_back(n);
+    }
+
+    const DataSetState oldState = m_state;
+    m_rows = std::move(rows);
+    m_pending.clear();
+    for (const Saved& s : saved)
+        if (s.row.state != RowState::Unchanged) m_pending.insert(s.row.id);
+    m_buffer.clear();
+    m_insertedRow = -1;
+    m_state = DataSetState::Browse;
+    if (quint32(view.size()) == viewSize)
+        m_view = std::move(view);
+    else
+        rebuildView();
+    m_cur = -1;
+    if (curId != kNoRow) {
+        const int src = rowIndexOfId(curId);
+        m_cur = src >= 0 ? int(m_view.indexOf(src)) : -1;
+    }
+    if (m_cur < 0 && cur >= 0) m_cur = std::min(int(cur), int(m_view.size()) - 1);
+    m_bof = m_eof = false;
+    Q_EMIT rowsReset();
+    if (oldState != m_state) Q_EMIT stateChanged();
+    Q_EMIT currentChanged(m_cur);
+    if (afterScroll) afterScroll(*this);
+}
+
+void DataSet::saveToFile(const QString& path) {
+    const QByteArray data = undoSnapshot();
+    // Written in place without a sync to disk: the copy serves the save that follows in this process,
+    // and a copy cut short is refused by its checksum.
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly))
         throw DbError(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
+    file.setPermissions(ownerOnly); // a copy left by an older version may be readable by others
+    if (file.write(data) != data.size() || !file.flush())
+        throw DbError(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
+    file.close();
 }
 
 void DataSet::loadFromFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("无法读取文件 %1：%2").arg(path, file.errorString()));
-    QDataStream in(&file);
-    in.setVersion(QDataStream::Qt_6_4);
-    const QString bad = QStringLiteral("文件 %1 不是本数据集的撤销副本").arg(path);
-    quint32 magic = 0;
-    quint16 version = 0;
-    in >> magic >> version;
-    if (magic != kUndoMagic || version != kUndoVersion) throw DbError(bad);
-    qint32 nf = 0;
-    in >> nf;
-    if (in.status() != QDataStream::Ok || nf < 0 || nf > 100000) throw DbError(bad);
-    QVector<Field> fields(nf);
-    for (Field& f : fields) {
-        qint32 t = 0;
-        in >> f.name >> t;
-        f.type = static_cast<QMetaType::Type>(t);
+    // a copy is far smaller than this; anything larger is not one
+    constexpr qint64 kMaxUndoFile = qint64(1) << 31;
+    if (file.size() > kMaxUndoFile) throw DbError(QStringLiteral("文件 %1 不是撤销副本，不能恢复").arg(path));
+    const QByteArray data = file.readAll();
+    if (data.size() != file.size())
+        throw DbError(QStringLiteral("无法读取文件 %1：%2").arg(path, file.errorString()));
+    try {
+        restoreUndoSnapshot(data);
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("文件 %1：%2").arg(path, e.text()));
     }
-    if (in.status() != QDataStream::Ok) throw DbError(bad);
-    if (isOpen()) {
-        bool same = fields.size() == m_fields.size();
-        for (int c = 0; same && c < nf; ++c)
-            same = fields[c].name.compare(m_fields[c].name, Qt::CaseInsensitive) == 0 &&
-                   fields[c].type == m_fields[c].type;
-        if (!same) throw DbError(QStringLiteral("文件 %1 与数据集的字段不一致，不能载入").arg(path));
-    }
-    qint32 nr = 0;
-    in >> nr;
-    if (in.status() != QDataStream::Ok || nr < 0) throw DbError(bad);
-    QVector<Row> rows;
-    rows.reserve(std::min(nr, qint32(1 << 20)));
-    for (qint32 i = 0; i < nr; ++i) {
-        Row r;
-        quint8 st = 0;
-        in >> st >> r.fresh;
-        if (st > quint8(RowState::Deleted)) throw DbError(bad);
-        r.state = static_cast<RowState>(st);
-        r.cur.resize(nf);
-        r.orig.resize(nf);
-        for (int c = 0; c < nf; ++c)
-            in >> r.cur[c] >> r.orig[c];
-        if (in.status() != QDataStream::Ok) throw DbError(bad);
-        rows.push_back(std::move(r));
-    }
-    qint32 nv = 0;
-    in >> nv;
-    if (in.status() != QDataStream::Ok || nv < 0 || nv > nr) throw DbError(bad);
-    QVector<int> view(nv);
-    for (int& v : view) {
-        qint32 x = 0;
-        in >> x;
-        if (x < 0 || x >= nr) throw DbError(bad);
-        v = x;
-    }
-    qint32 cur = -1;
-    in >> cur;
-    if (in.status() != QDataStream::Ok || cur < -1 || cur >= nv) throw DbError(bad);
-
-    if (!isOpen()) {
-        m_fields = fields;
-        m_fieldIndex.clear();
-        for (int c = 0; c < nf; ++c)
-            if (!m_fieldIndex.contains(fields[c].name.toLower()))
-                m_fieldIndex.insert(fields[c].name.toLower(), c);
-    }
-    const DataSetState oldState = m_state;
-    m_rows = std::move(rows);
-    m_view = std::move(view);
-    m_buffer.clear();
-    m_insertedRow = -1;
-    m_state = DataSetState::Browse;
-    m_cur = cur;
-    m_bof = m_eof = false;
-    Q_EMIT rowsReset();
-    if (oldState != m_state) Q_EMIT stateChanged();
-    Q_EMIT currentChanged(m_cur);
-    if (afterScroll) afterScroll(*this);
 }
 
 } // namespace tavu::db

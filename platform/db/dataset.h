@@ -2,6 +2,8 @@
 
 #include "platform/db/dberror.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QSqlQuery>
@@ -11,6 +13,7 @@
 #include <QVariantMap>
 #include <QVector>
 #include <functional>
+#include <set>
 
 namespace tavu::db {
 
@@ -23,9 +26,11 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 
 // A client-side data set opened from any SELECT (joins included), the stand-in for a keyset,
 // batch-optimistic record set. Rows keep their current and original values and their state;
-// all changes are sent by applyUpdates() in one transaction to the named base table, finding each
-// updated or deleted row by its key and the original values of the changed columns, so a row that
-// another user changed meanwhile is a conflict and the whole batch rolls back.
+// all changes are sent by applyUpdates() in one transaction to the named base table. An updated row
+// is found by its key and the original values of the changed columns, a deleted row by its key and
+// the original values of every loaded column of the base table, each compared exactly (letter case
+// included, whatever the column's collation, and at the stored precision), so a row that another
+// user changed meanwhile is a conflict and the whole batch rolls back.
 //
 // Rows are addressed in view order (after the client-side filter and sort). Deleted rows are
 // hidden from the view but kept until the batch is applied or cancelled.
@@ -58,6 +63,8 @@ public:
     void setAutoIncColumn(const QString& column);
     // Columns whose texts are trimmed when a row is posted (codes are stored trimmed).
     void setTrimColumns(const QStringList& columns);
+    // Columns holding secrets (web passwords): the undo copy never holds their values in the clear.
+    void setMaskedColumns(const QStringList& columns);
 
     // --- open and close
     void open(); // runs the SELECT; throws DbError
@@ -139,14 +146,23 @@ public:
     // Throws away every pending change (and the edit buffer).
     void cancelUpdates();
 
-    // --- undo copy: rows with values, original values and states, and the current row
+    // --- undo copy: what a save can lose (the pending rows: new, changed with their original values,
+    // deleted), their places and the current row. It belongs to this data set as opened: restoring
+    // puts back the pending rows, their states, the row order and the current row as they were when
+    // the copy was taken, also after a batch that reached the database and was then rolled back by
+    // the caller. Masked columns are sealed with a key that lives only in this process.
+    //
     // Posts a pending edit first, so the before-post checks run here: when the hook refuses, the
-    // AbortPost it threw reaches the caller, nothing is written and the data set stays in edit state.
-    // Throws DbError when the file cannot be written.
+    // AbortPost it threw reaches the caller, nothing is taken and the data set stays in edit state.
+    QByteArray undoSnapshot();
+    // Puts the data set back as the copy holds it. Damaged data, a copy of another data set or of
+    // another opening of this one is refused with DbError and the data set stays as it was.
+    void restoreUndoSnapshot(const QByteArray& snapshot);
+    // The same copy written to a file readable by its owner only; throws DbError when the file
+    // cannot be written (nothing else changes then).
     void saveToFile(const QString& path);
-    // Replaces the rows, their states, the row order and the current row with those of the file.
-    // A file of another shape (other field names or types) is refused with DbError and the data set
-    // stays as it was. A closed data set takes its fields from the file.
+    // Restores the copy held in a file; an unreadable, damaged or foreign file is refused with
+    // DbError and the data set stays as it was.
     void loadFromFile(const QString& path);
 
     // Visible-row index → internal row index (for the model)
@@ -162,9 +178,50 @@ Q_SIGNALS:
     void allRowsChanged(); // values of any visible row may have changed, same rows
 
 private:
+    // One row's values packed into one block: a third of the memory of a vector of variants. Current
+    // and original values share the block until one of them changes.
+    class Values {
+    public:
+        Values() = default;
+        Values(const QVector<QVariant>& values); // NOLINT(google-explicit-constructor): packs them
+        QVariant operator[](int col) const;
+        int size() const;
+        QVector<QVariant> toVector() const;
+        operator QVector<QVariant>() const { return toVector(); } // NOLINT(google-explicit-constructor)
+        // The value of an integer column without making a variant; false when it is not an integer.
+        bool integerAt(int col, qint64& out, bool& isNull) const;
+        void set(int col, const QVariant& v);
+        bool sharesWith(const Values& other) const { return m_data.constData() == other.m_data.constData(); }
+
+    private:
+        QByteArray m_data;
+        QVector<QDateTime> m_times; // date-times are kept as they are
+    };
+    // The visible rows in order (indexes into m_rows), with a gap where rows were last removed, so
+    // removing rows one after another near each other costs no shift of the whole list each time.
+    class RowOrder {
+    public:
+        int size() const { return int(m_items.size()) - m_gapLen; }
+        bool isEmpty() const { return size() == 0; }
+        int operator[](int i) const { return m_items[i < m_gapAt ? i : i + m_gapLen]; }
+        void clear() { *this = QVector<int>(); }
+        void reserve(int n) { m_items.reserve(n); }
+        void push_back(int v);
+        void removeAt(int i);
+        int indexOf(int v) const;
+        QVector<int> toVector() const;
+        RowOrder& operator=(QVector<int>&& items);
+
+    private:
+        void moveGap(int at);
+        QVector<int> m_items;
+        int m_gapAt = 0;
+        int m_gapLen = 0;
+    };
     struct Row {
-        QVector<QVariant> cur;
-        QVector<QVariant> orig;
+        Values cur;
+        Values orig;
+        quint32 id = 0; // grows with every row made; m_rows is ordered by it
         RowState state = RowState::Unchanged;
         bool fresh = false; // not yet in the database (New, or New then removed)
     };
@@ -183,6 +240,8 @@ private:
     void finishView(int keepSourceRow);
     void dropRows(const QVector<bool>& drop);
     void loadTableColumns();
+    int rowIndexOfId(quint32 id) const;
+    void markPending(const Row& r);
 
     Connection* m_conn = nullptr;
     QString m_sql;
@@ -192,11 +251,15 @@ private:
     QStringList m_updateColumns;
     QString m_autoIncColumn;
     QStringList m_trimColumns;
+    QStringList m_maskedColumns;
 
     QVector<Field> m_fields;
     QHash<QString, int> m_fieldIndex; // lower-case name → column
-    QVector<Row> m_rows;              // every row, deleted ones included
-    QVector<int> m_view;              // visible rows → m_rows index
+    QVector<Row> m_rows;              // every row, deleted ones included, in order of id
+    std::set<quint32> m_pending;      // ids of the rows whose state is not Unchanged
+    quint32 m_nextId = 0;
+    quint64 m_openSerial = 0; // tells this opening apart from any other (undo copies)
+    RowOrder m_view;          // visible rows → m_rows index
     std::function<bool(const DataSet&, int)> m_filter;
     QString m_sortSpec;
 
@@ -208,9 +271,6 @@ private:
     bool m_bof = false;                     // prior() tried to move before the first row
     bool m_eof = false;                     // next() tried to move past the last row
     QHash<QString, QString> m_tableColumns; // update table: lower-case name → name as stored
-    // Statements of a batch that failed inside the caller's transaction: PostgreSQL can free them
-    // only after the caller has rolled back, so they are let go at the next batch or with the data set.
-    QVector<QSqlQuery> m_parked;
 };
 
 } // namespace tavu::db

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <functional>
+
+class QSqlDatabase;
 
 namespace tavu::db {
 
@@ -25,17 +29,34 @@ public:
     QString serverNowSql() const;
 
     // Column types of the portable schema language.
-    QString codeType(int length) const;  // case-insensitive code or key text
-    QString textType(int length) const;  // plain text of a given length
-    QString memoType() const;            // text without limit
+    QString codeType(int length) const; // case-insensitive code or key text
+    QString textType(int length) const; // plain text of a given length
+    QString memoType() const;           // text without limit
     QString dateTimeType() const;
     QString dateType() const;
     QString floatType() const;
     QString blobType() const;
-    QString identityType() const;        // integer key numbered by the database
+    QString identityType() const; // integer key numbered by the database
 
     // Null-safe equality of a column with a bound value: "col IS ?" / "col IS NOT DISTINCT FROM ?".
     QString nullSafeEquals(const QString& quotedColumn, const QString& placeholder) const;
+
+    // Exact comparison of a column with a bound value that is not null, for finding a row by the
+    // values another user may have changed: letter case counts whatever the column's collation, and a
+    // time stamp stored with microseconds matches the millisecond value the program read from it.
+    // "?" stands for the value, bound `binds` times in a row.
+    struct ExactMatch {
+        QString sql;
+        int binds = 1;
+    };
+    ExactMatch exactEquals(const QString& quotedColumn, QMetaType::Type fieldType) const;
+
+    // Bulk load through the server's copy protocol (PostgreSQL), inside whatever transaction is open
+    // on the connection. value(row, column) gives the values in the order of the columns. Returns
+    // false when the connection offers no such protocol (the caller then inserts row by row); throws
+    // DbError when the server refuses the rows.
+    bool copyIn(QSqlDatabase& db, const QString& quotedTable, const QStringList& quotedColumns, int rowCount,
+                const std::function<QVariant(int row, int column)>& value) const;
 
     // Quote a table or column name taken from data (after it has been checked against the known ones).
     QString quoteIdentifier(const QString& name) const;

@@ -10,6 +10,26 @@
 
 namespace tavu::test {
 
+// Exact picture of a data set: every visible row with its values, originals and state, the current
+// row and the number of pending rows. Values are shown with their types.
+inline QStringList rowsPicture(const db::DataSet& ds) {
+    auto exact = [](const QVariant& v) {
+        QString text =
+            v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17) : v.toString();
+        if (v.typeId() == QMetaType::QDateTime) text = v.toDateTime().toString(Qt::ISODateWithMs);
+        return QStringLiteral("%1/%2/%3").arg(QString::fromLatin1(v.typeName())).arg(v.isNull()).arg(text);
+    };
+    QStringList out;
+    for (int r = 0; r < ds.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < ds.fieldCount(); ++c)
+            cells << exact(ds.value(r, c)) + QStringLiteral(" <- ") + exact(ds.originalValue(r, c));
+        out << QStringLiteral("%1: %2").arg(int(ds.rowState(r))).arg(cells.join(QStringLiteral(" | ")));
+    }
+    out << QStringLiteral("current %1, pending %2").arg(ds.recNo()).arg(ds.pendingCount());
+    return out;
+}
+
 // A fresh database of each kind with a small item table (case-insensitive code key, a date, a
 // number, a unique note) and a group table to join.
 class DbFixture : public ::testing::TestWithParam<db::DbKind> {
