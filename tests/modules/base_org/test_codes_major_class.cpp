@@ -4,8 +4,8 @@
 
 #include "common/globals.h"
 #include "common/helpers.h"
-#include "platform/settings/ini.h"
 #include "platform/db/connection.h"
+#include "platform/settings/ini.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -301,8 +301,53 @@ TEST_P(ClassTest, UserSeesOnlyClassesOfGrantedDepartments) {
               QStringLiteral("002"));
 }
 
+using StartAndNewTest = BaseOrgTest;
+
+TEST_P(StartAndNewTest, ButtonsFollowTheRulesAtStartAndNewPutsTheCursorOnTheNewRow) {
+    struct Case {
+        int code;
+        const char* grid;  // the grid shown while a row is inserted
+        QString firstCell; // the title of the first cell the user may type into
+    };
+    const Case cases[] = {
+        {101, "DBGridEhMain", QStringLiteral("代码")},
+        {102, "DBGridEhMain", QStringLiteral("专业代码")}, // the department column is filled in and locked
+        {103, "wwDBGridMain", QStringLiteral("科系")},
+        {110, "DBGridEhMain", QStringLiteral("代码")},
+    };
+    for (const Case& c : cases) {
+        QWidget* w = open(c.code);
+        ASSERT_NE(w, nullptr) << c.code;
+        // Nothing waits to be saved: 保存, 取消 and 删除 are off until there is something to do.
+        for (const char* b : {"btnSave", "btnCancel"})
+            EXPECT_FALSE(button(w, b)->isEnabled()) << c.code << " " << b;
+        if (c.code == 102 || c.code == 103) {
+            EXPECT_FALSE(button(w, "btnDelete")->isEnabled()) << c.code << " (no department chosen)";
+            chooseNode(w, QStringLiteral("001"));
+        }
+        if (c.code == 110) {
+            EXPECT_FALSE(button(w, "btnDelete")->isEnabled()) << c.code << " (no list chosen)";
+            auto* list = w->findChild<QListWidget*>(QStringLiteral("ListMain"));
+            Q_EMIT list->itemClicked(list->item(1));
+            QCoreApplication::processEvents();
+        }
+        press(w, "btnNew");
+        QTableView* g = grid(w, c.grid);
+        ASSERT_TRUE(g->isVisibleTo(w)) << c.code;
+        const QModelIndex cur = g->currentIndex();
+        EXPECT_EQ(cur.row(), g->model()->rowCount() - 1) << c.code;
+        EXPECT_EQ(cur.column(), column(g, c.firstCell)) << c.code;
+        EXPECT_TRUE(g->model()->flags(cur) & Qt::ItemIsEditable) << c.code;
+        press(w, "btnCancel");
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(msgs().texts().isEmpty()) << shown().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, CodeListTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 INSTANTIATE_TEST_SUITE_P(Db, MajorTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 INSTANTIATE_TEST_SUITE_P(Db, ClassTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+INSTANTIATE_TEST_SUITE_P(Db, StartAndNewTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace tavu::test
