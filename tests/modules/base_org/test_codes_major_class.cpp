@@ -276,6 +276,23 @@ TEST_P(ClassTest, DuplicatesRefusedGraduatedFilterAndDelete) {
     EXPECT_EQ(g->model()->rowCount(), 1);
 }
 
+TEST_P(ClassTest, FailedDeleteIsReported) {
+    QWidget* w = open(103);
+    chooseNode(w, QStringLiteral("002"));
+    QTableView* g = grid(w);
+    ASSERT_EQ(g->model()->rowCount(), 1);
+    g->setCurrentIndex(g->model()->index(0, 0));
+    // Someone else deletes the class after the list was read: the delete finds no such row.
+    auto other = database().connect();
+    other->exec(QStringLiteral("delete from bs_Class where ClassNO='2025002010101'"));
+    msgs().answer(true);
+    press(w, "btnDelete");
+    EXPECT_TRUE(msgs().lastText().startsWith(QStringLiteral("删除失败!原因如下:\n")))
+        << shown().toStdString();
+    // Nothing else went with it.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Class")), 2);
+}
+
 TEST_P(ClassTest, UserSeesOnlyClassesOfGrantedDepartments) {
     addUser(QStringLiteral("clerk"), {QStringLiteral("FMBS_CLASS")}, {QStringLiteral("002")});
     QWidget* w = open(103, QStringLiteral("clerk"));
