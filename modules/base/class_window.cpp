@@ -3,15 +3,16 @@
 #include "common/depttree.h"
 #include "common/grid/datagrid.h"
 #include "common/helpers.h"
-#include "platform/settings/ini.h"
 #include "common/msg.h"
 #include "modules/base/basedata_common.h"
 #include "modules/base/headcount/countinfo_dialog.h"
+#include "modules/base/newrow_cursor.h"
 #include "modules/base/prandel_windows.h"
 #include "modules/base/settings/propset_dialog.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
+#include "platform/settings/ini.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -41,20 +42,6 @@ QDate dateOf(const QVariant& v) {
 
 } // namespace
 
-ClassWindowNames schoolClassNames() {
-    return {};
-}
-
-ClassWindowNames bureauClassNames() {
-    ClassWindowNames n;
-    n.classNo = QStringLiteral("ClassNO_L");
-    n.treeRoot = QStringLiteral("所有系/学部");
-    n.chooseDepart = QStringLiteral("请先选择系部/学部！");
-    n.departCaption = QStringLiteral("系/学部");
-    n.limitRootToUserDeparts = false;
-    return n;
-}
-
 ClassDefaults readClassDefaults(const QString& iniFile) {
     const IniFile ini(iniFile);
     ClassDefaults d;
@@ -80,7 +67,7 @@ ClassDefaults readClassDefaults(const QString& iniFile) {
 
 Tfmbs_Class::Tfmbs_Class(const ClassWindowNames& names, QWidget* parent)
     : TMBFM_TreeBaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("班级信息"), parent), m_n(names),
-      m_majorNames(std::make_shared<QHash<QString, QString>>()) {
+      m_classTable(classTableDesc(names)), m_majorNames(std::make_shared<QHash<QString, QString>>()) {
     // The chosen department and the hints in the band above the grid.
     if (QBoxLayout* top = addDepartBand(this, edtDepartNO, edtDepartName)) {
         auto* hints =
@@ -163,11 +150,8 @@ Tfmbs_Class::Tfmbs_Class(const ClassWindowNames& names, QWidget* parent)
     adoXueLi->setObjectName(QStringLiteral("adoXueLi"));
 
     // Browsing grid and editing grid on the same data.
+    applyClassRules(useTable(m_classTable), m_n);
     setGridColumns();
-    adoMain->setUpdateTable(m_n.classTable, {m_n.classNo});
-    adoMain->setTrimColumns({m_n.classNo, QStringLiteral("DepartNO"), QStringLiteral("MajorNO")});
-    installRecordCheck(
-        adoMain, [this](db::DataSet& ds, int row, bool inserting) { return checkRow(ds, row, inserting); });
     adoMain->onNewRecord = [this](db::DataSet& ds) { newRecord(ds); };
     // A changed date of entry gives the year of entry at once.
     connect(adoMain, &db::DataSet::rowChanged, this, [this](int) {
@@ -379,6 +363,7 @@ void Tfmbs_Class::btnNewClick() {
         return;
     }
     TMBFM_TreeBaseInfo::btnNewClick();
+    moveToNewRowCell(this);
 }
 
 void Tfmbs_Class::newRecord(db::DataSet& ds) {
@@ -408,66 +393,12 @@ void Tfmbs_Class::applyInYear(db::DataSet& ds) {
     m_settingYear = false;
 }
 
-QString Tfmbs_Class::checkRow(db::DataSet& ds, int row, bool inserting) {
-    const QString code = rowText(ds, row, m_n.classNo);
-    if (code.isEmpty() || rowText(ds, row, QStringLiteral("ClassName")).isEmpty() ||
-        rowText(ds, row, QStringLiteral("InDate")).isEmpty() ||
-        rowText(ds, row, QStringLiteral("StudyYears")).isEmpty())
-        return QStringLiteral("班级代码、名称、入学时间、学制不可为空!");
-    static const QVector<FieldRule> rules{
-        {QStringLiteral("DepartNO"), QStringLiteral("科系"), FieldRule::Kind::Code, 3},
-        {QStringLiteral("MajorNO"), QStringLiteral("专业代码"), FieldRule::Kind::Code, 7},
-        {QStringLiteral("ClassNO"), QStringLiteral("班级代码"), FieldRule::Kind::Code, 15},
-        {QStringLiteral("ClassNO_L"), QStringLiteral("班级代码"), FieldRule::Kind::Code, 15},
-        {QStringLiteral("ClassName"), QStringLiteral("班级名称"), FieldRule::Kind::Text, 20},
-        {QStringLiteral("InDate"), QStringLiteral("入校时间"), FieldRule::Kind::Date, 0},
-        {QStringLiteral("InYear"), QStringLiteral("入学年份"), FieldRule::Kind::Integer, 0},
-        {QStringLiteral("StudyYears"), QStringLiteral("学制(年)"), FieldRule::Kind::Integer, 0},
-        {QStringLiteral("XueLi"), QStringLiteral("学历名称"), FieldRule::Kind::Text, 20},
-        {QStringLiteral("MasterName"), QStringLiteral("班主任"), FieldRule::Kind::Text, 20},
-        {QStringLiteral("NewCLassID"), QStringLiteral("正在招生"), FieldRule::Kind::Text, 1},
-        {QStringLiteral("OutDate"), QStringLiteral("毕业时间"), FieldRule::Kind::Date, 0},
-    };
-    const QString bad = checkFieldRules(ds, row, rules);
-    if (!bad.isEmpty()) return bad;
-    const QString depart = rowText(ds, row, QStringLiteral("DepartNO"));
-    if (!isUserDepart(*connection(), m_n.departTable, depart))
-        return QStringLiteral("%1代码[%2]不存在或您无权使用该%1！").arg(m_n.departCaption, depart);
-    if (row == ds.recNo() && ds.isEditing()) applyInYear(ds);
-    if (isKeyTaken(*connection(), m_n.classTable, m_n.classNo, code, inserting))
-        return QStringLiteral("当前班级代码已经存在!\n重复的代码:") + code;
-    return {};
-}
-
 void Tfmbs_Class::btnSaveClick() {
-    SaveSpec s;
-    s.undoFile = QStringLiteral("Course.Dat");
-    s.keyField = m_n.classNo;
-    s.keyCaption = QStringLiteral("班级代码");
-    s.successText = QStringLiteral("数据已成功保存！");
-    s.failurePrefix = QStringLiteral("保存Main表数据时失败！原因:\n");
-    s.checkPendingRow = [this](db::DataSet& ds, int row) {
-        return checkRow(ds, row, ds.rowState(row) == db::RowState::New);
-    };
-    saveMainDataSet(this, adoMain, s);
+    saveMain();
 }
 
 void Tfmbs_Class::btnDeleteClick() {
-    if (!adoMain->isBrowsing() || adoMain->isEmpty()) return;
-    if (refuseWhilePending(adoMain)) return;
-    if (!Ask(QStringLiteral("确认删除吗？"), QStringLiteral("删除"))) return;
-    const int recNo = adoMain->recNo();
-    try {
-        db::Command del(*connection(), QStringLiteral("Delete from ") + m_n.classTable +
-                                           QStringLiteral(" where ") + m_n.classNo +
-                                           QStringLiteral("=:ClassNO"));
-        del.bind(QStringLiteral("ClassNO"), rowText(*adoMain, recNo, m_n.classNo));
-        del.exec();
-    } catch (...) {
-        // a failed delete is left without a message; the row stays
-    }
-    rereadKeepingRow(adoMain, recNo);
-    btnSetBtns->click();
+    deleteCurrent(QStringLiteral("确认删除吗？"), QStringLiteral("删除失败!原因如下:\n"));
 }
 
 void Tfmbs_Class::btnPropClick() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/basewin/mbfm_treebaseinfo.h"
+#include "modules/base/class_rules.h"
 
 #include <QDate>
 #include <QHash>
@@ -16,23 +17,6 @@ class DataGrid;
 }
 
 namespace tavu::prandel {
-
-// The tables, columns and wordings the classes window works with. The school build uses the
-// defaults; the education-bureau build names its class code column ClassNO_L and its department
-// "系/学部", and does not limit the list at the tree's root to the user's departments.
-struct ClassWindowNames {
-    QString classTable = QStringLiteral("bs_Class");
-    QString majorTable = QStringLiteral("bs_Major");
-    QString departTable = QStringLiteral("bs_Depart");
-    QString codeTable = QStringLiteral("bs_OtherCode");
-    QString classNo = QStringLiteral("ClassNO");
-    QString treeRoot = QStringLiteral("所有科系");
-    QString chooseDepart = QStringLiteral("请先选择科系！");
-    QString departCaption = QStringLiteral("科系");
-    bool limitRootToUserDeparts = true;
-};
-ClassWindowNames schoolClassNames();
-ClassWindowNames bureauClassNames();
 
 // The defaults of new classes, from the user's "MyConFig.Ini" section ClassInfo.
 struct ClassDefaults {
@@ -84,7 +68,6 @@ protected:
 
 private:
     QString baseQuery() const;
-    QString checkRow(db::DataSet& ds, int row, bool inserting);
     void applyInYear(db::DataSet& ds);
     void newRecord(db::DataSet& ds);
     void refreshByYear();
@@ -93,6 +76,7 @@ private:
     void showMajorColumns(bool shown);
 
     ClassWindowNames m_n;
+    core::TableDesc m_classTable; // the description the core keeps to
     ClassDefaults m_defaults;
     std::shared_ptr<QHash<QString, QString>> m_majorNames; // lower-case code → name
     bool m_settingYear = false;

@@ -5,6 +5,8 @@
 #include "common/helpers.h"
 #include "common/msg.h"
 #include "modules/base/basedata_common.h"
+#include "modules/base/major_rules.h"
+#include "modules/base/newrow_cursor.h"
 #include "modules/base/prandel_windows.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -17,21 +19,6 @@
 #include <QTreeWidget>
 
 namespace tavu::prandel {
-
-namespace {
-
-const QVector<FieldRule>& majorRules() {
-    static const QVector<FieldRule> rules{
-        {QStringLiteral("MajorNO"), QStringLiteral("专业代码"), FieldRule::Kind::Code, 7},
-        {QStringLiteral("MajorName"), QStringLiteral("专业名称"), FieldRule::Kind::Text, 30},
-        {QStringLiteral("DepartNO"), QStringLiteral("科系"), FieldRule::Kind::Code, 3},
-        {QStringLiteral("StudyYears"), QStringLiteral("学制(年)"), FieldRule::Kind::Integer, 0},
-        {QStringLiteral("Remark"), QStringLiteral("备注"), FieldRule::Kind::Text, 50},
-    };
-    return rules;
-}
-
-} // namespace
 
 MajorWording schoolMajorWording() {
     return {};
@@ -56,10 +43,7 @@ Tfmbs_Major::Tfmbs_Major(const MajorWording& wording, QWidget* parent)
         top->addWidget(hints);
     }
 
-    adoMain->setUpdateTable(QStringLiteral("bs_Major"), {QStringLiteral("MajorNO")});
-    adoMain->setTrimColumns({QStringLiteral("MajorNO"), QStringLiteral("DepartNO")});
-    installRecordCheck(
-        adoMain, [this](db::DataSet& ds, int row, bool inserting) { return checkRow(ds, row, inserting); });
+    applyMajorRules(useTable(core::table(QStringLiteral("bs_Major")), QStringLiteral("Major.Dat")));
     adoMain->onNewRecord = [this](db::DataSet& ds) {
         if (!edtDepartNO->text().trimmed().isEmpty())
             ds.setValue(QStringLiteral("DepartNO"), edtDepartNO->text().trimmed());
@@ -73,40 +57,29 @@ void Tfmbs_Major::applyColumnRules() {
     const int rules = (editRow ? 1 : 0) | (namesLocked ? 2 : 0);
     if (rules == m_columnRules) return;
     m_columnRules = rules;
-    db::ColumnSpec depart = gridColumn(QStringLiteral("DepartNO"), QStringLiteral("科系"));
-    depart.readOnly = !editRow; // only an edited row may move to another department
-    db::ColumnSpec code = gridColumn(QStringLiteral("MajorNO"), QStringLiteral("专业代码"));
-    db::ColumnSpec name = gridColumn(QStringLiteral("MajorName"), QStringLiteral("专业名称"));
-    code.readOnly = name.readOnly = namesLocked;
-    createMainGrid({depart, code, name, gridColumn(QStringLiteral("StudyYears"), QStringLiteral("学制(年)")),
-                    gridColumn(QStringLiteral("Remark"), QStringLiteral("备注"))});
+    QVector<db::ColumnSpec> cols = describedColumns({
+        QStringLiteral("DepartNO=科系"),
+        QStringLiteral("MajorNO=专业代码"),
+        QStringLiteral("MajorName=专业名称"),
+        QStringLiteral("StudyYears=学制(年)"),
+        QStringLiteral("Remark=备注"),
+    });
+    cols[0].readOnly = !editRow; // only an edited row may move to another department
+    cols[1].readOnly = cols[2].readOnly = namesLocked;
+    createMainGrid(cols);
 }
 
 void Tfmbs_Major::btnInitSetClick() {
     TMBFM_TreeBaseInfo::btnInitSetClick();
     initRights(QStringLiteral("A002"));
+    // An empty list until a department is chosen, so that the buttons follow the rules of an open
+    // list without rows (a closed one leaves 保存, 删除 and 取消 as they are).
+    adoMain->close();
+    adoMain->clearParams();
+    adoMain->setCommandText(QStringLiteral("select * from bs_Major where 1=2"));
+    adoMain->open();
     btnSetBtns->click();
     BuildDeptTree(TreeView1, connection(), 1, m_w.treeRoot, false, 2);
-}
-
-QString Tfmbs_Major::checkRow(db::DataSet& ds, int row, bool inserting) {
-    const QString code = rowText(ds, row, QStringLiteral("MajorNO"));
-    const QString name = rowText(ds, row, QStringLiteral("MajorName"));
-    const QString years = rowText(ds, row, QStringLiteral("StudyYears"));
-    if (code.isEmpty() || name.isEmpty() || years.isEmpty() || years.toLongLong() == 0) {
-        const QString bad = checkFieldRules(ds, row, majorRules());
-        return bad.isEmpty() ? QStringLiteral("专业代码、名称不可为空或学制不可为0！") : bad;
-    }
-    const QString bad = checkFieldRules(ds, row, majorRules());
-    if (!bad.isEmpty()) return bad;
-    const QString depart = rowText(ds, row, QStringLiteral("DepartNO"));
-    if (!isUserDepart(*connection(), QStringLiteral("bs_Depart"), depart))
-        return QStringLiteral("科系代码[%1]不存在或您无权使用该科系！").arg(depart);
-    if (isKeyTaken(*connection(), QStringLiteral("bs_Major"), QStringLiteral("MajorNO"), code, inserting)) {
-        if (connection()->inTransaction()) connection()->rollback();
-        return QStringLiteral("当前专业代码已经存在!\n重复的代码:") + code;
-    }
-    return {};
 }
 
 void Tfmbs_Major::TreeView1Change(QTreeWidgetItem* node) {
@@ -170,26 +143,18 @@ void Tfmbs_Major::btnNewClick() {
         return;
     }
     TMBFM_TreeBaseInfo::btnNewClick();
+    moveToNewRowCell(this);
 }
 
 void Tfmbs_Major::btnSaveClick() {
-    SaveSpec s;
-    s.undoFile = QStringLiteral("Major.Dat");
-    s.keyField = QStringLiteral("MajorNO");
-    s.keyCaption = QStringLiteral("专业代码");
-    s.successText = QStringLiteral("[专业设置]数据已成功保存！");
-    s.failurePrefix = QStringLiteral("保存数据时失败！原因:\n");
-    s.checkPendingRow = [this](db::DataSet& ds, int row) {
-        return checkRow(ds, row, ds.rowState(row) == db::RowState::New);
-    };
-    saveMainDataSet(this, adoMain, s);
+    SaveTexts texts;
+    texts.success = QStringLiteral("[专业设置]数据已成功保存！");
+    texts.failurePrefix = QStringLiteral("保存数据时失败！原因:\n");
+    saveMain(texts);
 }
 
 void Tfmbs_Major::btnDeleteClick() {
-    if (!adoMain->isOpen() || adoMain->isEmpty()) return;
-    deleteCurrentRow(this, adoMain, QStringLiteral("确认删除吗？ "), QStringLiteral("删除失败!原因如下:\n"),
-                     QStringLiteral("Delete from bs_Major where MajorNO=:MajorNO"),
-                     QStringLiteral("MajorNO"));
+    deleteCurrent(QStringLiteral("确认删除吗？ "), QStringLiteral("删除失败!原因如下:\n"));
 }
 
 } // namespace tavu::prandel

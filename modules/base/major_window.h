@@ -34,7 +34,6 @@ protected:
     void TreeView1Change(QTreeWidgetItem* node) override;
 
 private:
-    QString checkRow(db::DataSet& ds, int row, bool inserting);
     void applyColumnRules();
     MajorWording m_w;
     bool m_onDepart = false; // a department node is chosen

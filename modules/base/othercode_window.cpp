@@ -2,10 +2,8 @@
 
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
-#include "modules/base/basedata_common.h"
+#include "modules/base/newrow_cursor.h"
 #include "modules/base/prandel_windows.h"
-#include "platform/db/command.h"
-#include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
 #include <QHBoxLayout>
@@ -20,16 +18,6 @@ namespace tavu::prandel {
 namespace {
 
 const QString kLeague = QStringLiteral("LEAGUE");
-
-const QVector<FieldRule>& codeRules() {
-    static const QVector<FieldRule> rules{
-        {QStringLiteral("TypeID"), QStringLiteral("系统识别码"), FieldRule::Kind::Code, 10},
-        {QStringLiteral("Code"), QStringLiteral("代码"), FieldRule::Kind::Code, 2},
-        {QStringLiteral("Name"), QStringLiteral("名称"), FieldRule::Kind::Text, 20},
-        {QStringLiteral("Remark"), QStringLiteral("备注"), FieldRule::Kind::Text, 50},
-    };
-    return rules;
-}
 
 } // namespace
 
@@ -60,17 +48,6 @@ CodeListTypes bureauCodeListTypes() {
         {QStringLiteral("学生奖励"), QStringLiteral("AWARD")},
         {QStringLiteral("学生处分"), QStringLiteral("PUNISH")},
     };
-}
-
-void writeLeagueMirror(db::Connection& conn, const QVector<QPair<QString, QString>>& rows) {
-    conn.exec(QStringLiteral("Delete from bs_League"));
-    db::Command ins(
-        conn, QStringLiteral("Insert into bs_League(LeagueNO,LeagueName)  Values (:LeagueNO,:LeagueName )"));
-    for (const auto& r : rows) {
-        ins.bind(QStringLiteral("LeagueNO"), r.first);
-        ins.bind(QStringLiteral("LeagueName"), r.second);
-        ins.exec();
-    }
 }
 
 Tfmbs_OtherCode::Tfmbs_OtherCode(const CodeListTypes& types, QWidget* parent)
@@ -108,15 +85,13 @@ Tfmbs_OtherCode::Tfmbs_OtherCode(const CodeListTypes& types, QWidget* parent)
     v->addWidget(host, 1);
     h->addWidget(right, 1);
 
-    createMainGrid({
-        gridColumn(QStringLiteral("Code"), QStringLiteral("代码")),
-        gridColumn(QStringLiteral("Name"), QStringLiteral("名称")),
-        gridColumn(QStringLiteral("Remark"), QStringLiteral("备注")),
-    });
-    adoMain->setUpdateTable(QStringLiteral("bs_OtherCode"),
-                            {QStringLiteral("TypeID"), QStringLiteral("Code")});
-    adoMain->setTrimColumns({QStringLiteral("TypeID"), QStringLiteral("Code")});
-    installRecordCheck(adoMain, [this](db::DataSet& ds, int row, bool) { return checkRow(ds, row); });
+    applyOtherCodeRules(useTable(core::table(QStringLiteral("bs_OtherCode"))),
+                        [this] { return edtTypeID->text().trimmed(); });
+    createMainGrid(describedColumns({
+        QStringLiteral("Code=代码"),
+        QStringLiteral("Name=名称"),
+        QStringLiteral("Remark=备注"),
+    }));
     adoMain->onNewRecord = [this](db::DataSet& ds) {
         ds.setValue(QStringLiteral("TypeID"), edtTypeID->text());
     };
@@ -126,13 +101,6 @@ Tfmbs_OtherCode::Tfmbs_OtherCode(const CodeListTypes& types, QWidget* parent)
     };
     connect(ListMain, &QListWidget::itemClicked, this, choose);
     connect(ListMain, &QListWidget::itemDoubleClicked, this, choose);
-}
-
-QString Tfmbs_OtherCode::checkRow(db::DataSet& ds, int row) {
-    if (rowText(ds, row, QStringLiteral("Code")).isEmpty() ||
-        rowText(ds, row, QStringLiteral("Name")).isEmpty())
-        return QStringLiteral("代码、名称不可为空!");
-    return checkFieldRules(ds, row, codeRules());
 }
 
 void Tfmbs_OtherCode::btnInitSetClick() {
@@ -174,47 +142,15 @@ void Tfmbs_OtherCode::btnNewClick() {
         return;
     }
     TMBFM_BaseInfo::btnNewClick();
+    moveToNewRowCell(this);
 }
 
 void Tfmbs_OtherCode::btnSaveClick() {
-    const QString type = edtTypeID->text().trimmed();
-    SaveSpec s;
-    s.undoFile = QStringLiteral("Course.Dat");
-    s.keyField = QStringLiteral("Code");
-    s.keyCaption = QStringLiteral("代码");
-    s.successText = QStringLiteral("数据已成功保存！");
-    s.failurePrefix = QStringLiteral("保存Main表数据时失败！原因:\n");
-    s.checkPendingRow = [this](db::DataSet& ds, int row) { return checkRow(ds, row); };
-    if (type.compare(kLeague, Qt::CaseInsensitive) == 0) {
-        // The political-status list is mirrored into bs_League with the same transaction.
-        s.inTransaction = [this](db::Connection& conn) {
-            QVector<QPair<QString, QString>> rows;
-            for (int r = 0; r < adoMain->rowCount(); ++r)
-                rows.append({rowText(*adoMain, r, QStringLiteral("Code")),
-                             rowText(*adoMain, r, QStringLiteral("Name"))});
-            writeLeagueMirror(conn, rows);
-        };
-    }
-    saveMainDataSet(this, adoMain, s);
+    saveMain();
 }
 
 void Tfmbs_OtherCode::btnDeleteClick() {
-    if (!adoMain->isOpen() || adoMain->isEmpty()) return;
-    deleteCurrentRow(
-        this, adoMain, QStringLiteral("确认删除当前记录吗？"), QStringLiteral("删除时出错！原因：\n"),
-        [this](int recNo) {
-            const QString code = rowText(*adoMain, recNo, QStringLiteral("Code"));
-            const QString type = edtTypeID->text().trimmed();
-            // Both tables or neither.
-            connection()->inTransactionScope([&] {
-                connection()->exec(
-                    QStringLiteral("Delete from bs_OtherCode Where Code=:Code and TypeID=:TypeID"),
-                    {{QStringLiteral("Code"), code}, {QStringLiteral("TypeID"), type}});
-                if (type.compare(kLeague, Qt::CaseInsensitive) == 0)
-                    connection()->exec(QStringLiteral("Delete from bs_LEAGUE Where LeagueNO=:LeagueNO"),
-                                       {{QStringLiteral("LeagueNO"), code}});
-            });
-        });
+    deleteCurrent(QStringLiteral("确认删除当前记录吗？"), QStringLiteral("删除时出错！原因：\n"));
 }
 
 } // namespace tavu::prandel

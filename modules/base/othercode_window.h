@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/basewin/mbfm_baseinfo.h"
+#include "modules/base/othercode_rules.h"
 
 #include <QPair>
 #include <QVector>
@@ -14,10 +15,6 @@ namespace tavu::prandel {
 using CodeListTypes = QVector<QPair<QString, QString>>;
 CodeListTypes schoolCodeListTypes();
 CodeListTypes bureauCodeListTypes();
-
-// Writes the political-status mirror bs_League from the rows of the "LEAGUE" list: every row of
-// bs_League is replaced by the (code, name) pairs given. Runs on the caller's transaction.
-void writeLeagueMirror(db::Connection& conn, const QVector<QPair<QString, QString>>& rows);
 
 // 其它代码: the small code lists of bs_OtherCode, one type at a time.
 class Tfmbs_OtherCode : public TMBFM_BaseInfo {
@@ -40,7 +37,6 @@ protected:
     void btnDeleteClick() override;
 
 private:
-    QString checkRow(db::DataSet& ds, int row);
     CodeListTypes m_types;
 };
 

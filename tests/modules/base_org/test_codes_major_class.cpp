@@ -4,8 +4,8 @@
 
 #include "common/globals.h"
 #include "common/helpers.h"
-#include "platform/settings/ini.h"
 #include "platform/db/connection.h"
+#include "platform/settings/ini.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -276,6 +276,23 @@ TEST_P(ClassTest, DuplicatesRefusedGraduatedFilterAndDelete) {
     EXPECT_EQ(g->model()->rowCount(), 1);
 }
 
+TEST_P(ClassTest, FailedDeleteIsReported) {
+    QWidget* w = open(103);
+    chooseNode(w, QStringLiteral("002"));
+    QTableView* g = grid(w);
+    ASSERT_EQ(g->model()->rowCount(), 1);
+    g->setCurrentIndex(g->model()->index(0, 0));
+    // Someone else deletes the class after the list was read: the delete finds no such row.
+    auto other = database().connect();
+    other->exec(QStringLiteral("delete from bs_Class where ClassNO='2025002010101'"));
+    msgs().answer(true);
+    press(w, "btnDelete");
+    EXPECT_TRUE(msgs().lastText().startsWith(QStringLiteral("删除失败!原因如下:\n")))
+        << shown().toStdString();
+    // Nothing else went with it.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Class")), 2);
+}
+
 TEST_P(ClassTest, UserSeesOnlyClassesOfGrantedDepartments) {
     addUser(QStringLiteral("clerk"), {QStringLiteral("FMBS_CLASS")}, {QStringLiteral("002")});
     QWidget* w = open(103, QStringLiteral("clerk"));
@@ -301,8 +318,53 @@ TEST_P(ClassTest, UserSeesOnlyClassesOfGrantedDepartments) {
               QStringLiteral("002"));
 }
 
+using StartAndNewTest = BaseOrgTest;
+
+TEST_P(StartAndNewTest, ButtonsFollowTheRulesAtStartAndNewPutsTheCursorOnTheNewRow) {
+    struct Case {
+        int code;
+        const char* grid;  // the grid shown while a row is inserted
+        QString firstCell; // the title of the first cell the user may type into
+    };
+    const Case cases[] = {
+        {101, "DBGridEhMain", QStringLiteral("代码")},
+        {102, "DBGridEhMain", QStringLiteral("专业代码")}, // the department column is filled in and locked
+        {103, "wwDBGridMain", QStringLiteral("科系")},
+        {110, "DBGridEhMain", QStringLiteral("代码")},
+    };
+    for (const Case& c : cases) {
+        QWidget* w = open(c.code);
+        ASSERT_NE(w, nullptr) << c.code;
+        // Nothing waits to be saved: 保存, 取消 and 删除 are off until there is something to do.
+        for (const char* b : {"btnSave", "btnCancel"})
+            EXPECT_FALSE(button(w, b)->isEnabled()) << c.code << " " << b;
+        if (c.code == 102 || c.code == 103) {
+            EXPECT_FALSE(button(w, "btnDelete")->isEnabled()) << c.code << " (no department chosen)";
+            chooseNode(w, QStringLiteral("001"));
+        }
+        if (c.code == 110) {
+            EXPECT_FALSE(button(w, "btnDelete")->isEnabled()) << c.code << " (no list chosen)";
+            auto* list = w->findChild<QListWidget*>(QStringLiteral("ListMain"));
+            Q_EMIT list->itemClicked(list->item(1));
+            QCoreApplication::processEvents();
+        }
+        press(w, "btnNew");
+        QTableView* g = grid(w, c.grid);
+        ASSERT_TRUE(g->isVisibleTo(w)) << c.code;
+        const QModelIndex cur = g->currentIndex();
+        EXPECT_EQ(cur.row(), g->model()->rowCount() - 1) << c.code;
+        EXPECT_EQ(cur.column(), column(g, c.firstCell)) << c.code;
+        EXPECT_TRUE(g->model()->flags(cur) & Qt::ItemIsEditable) << c.code;
+        press(w, "btnCancel");
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(msgs().texts().isEmpty()) << shown().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, CodeListTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 INSTANTIATE_TEST_SUITE_P(Db, MajorTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 INSTANTIATE_TEST_SUITE_P(Db, ClassTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+INSTANTIATE_TEST_SUITE_P(Db, StartAndNewTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace tavu::test

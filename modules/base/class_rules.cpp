@@ -1,0 +1,63 @@
+#include "modules/base/class_rules.h"
+
+#include "common/core/maintenance.h"
+#include "modules/base/basedata_common.h"
+#include "platform/db/dataset.h"
+
+namespace tavu::prandel {
+
+ClassWindowNames schoolClassNames() {
+    return {};
+}
+
+ClassWindowNames bureauClassNames() {
+    ClassWindowNames n;
+    n.classNo = QStringLiteral("ClassNO_L");
+    n.treeRoot = QStringLiteral("所有系/学部");
+    n.chooseDepart = QStringLiteral("请先选择系部/学部！");
+    n.departCaption = QStringLiteral("系/学部");
+    n.limitRootToUserDeparts = false;
+    return n;
+}
+
+core::TableDesc classTableDesc(const ClassWindowNames& names) {
+    core::TableDesc t = core::table(QStringLiteral("bs_Class"));
+    const QString schoolNo = QStringLiteral("ClassNO");
+    t.name = names.classTable;
+    if (names.classNo.compare(schoolNo, Qt::CaseInsensitive) != 0) {
+        for (core::ColumnDesc& c : t.columns)
+            if (c.name.compare(schoolNo, Qt::CaseInsensitive) == 0) c.name = names.classNo;
+        for (QString& k : t.key)
+            if (k.compare(schoolNo, Qt::CaseInsensitive) == 0) k = names.classNo;
+    }
+    return t;
+}
+
+void applyClassRules(core::Maintenance& m, const ClassWindowNames& names) {
+    const QString code = names.classNo;
+    m.duplicateKeyField = code;
+    m.duplicateKeyCaption = QStringLiteral("班级代码");
+    m.requiredCheck = [code](const db::DataSet& ds, int row, bool) -> core::Refusal {
+        for (const QString& field :
+             {code, QStringLiteral("ClassName"), QStringLiteral("InDate"), QStringLiteral("StudyYears")})
+            if (rowText(ds, row, field).isEmpty())
+                return core::refuse(QStringLiteral("班级代码、名称、入学时间、学制不可为空!"), row, field);
+        return {};
+    };
+    m.rowCheck = [names](const db::DataSet& ds, int row, bool inserting) -> core::Refusal {
+        db::Connection* conn = ds.connection();
+        if (!conn) return {};
+        const QString depart = rowText(ds, row, QStringLiteral("DepartNO"));
+        if (!isUserDepart(*conn, names.departTable, depart))
+            return core::refuse(
+                QStringLiteral("%1代码[%2]不存在或您无权使用该%1！").arg(names.departCaption, depart), row,
+                QStringLiteral("DepartNO"));
+        const QString no = rowText(ds, row, names.classNo);
+        if (isKeyTaken(*conn, names.classTable, names.classNo, no, inserting))
+            return core::refuse(QStringLiteral("当前班级代码已经存在!\n重复的代码:") + no, row,
+                                names.classNo);
+        return {};
+    };
+}
+
+} // namespace tavu::prandel
