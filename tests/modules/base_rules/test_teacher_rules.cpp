@@ -105,6 +105,24 @@ TEST_P(TeacherRules, ACodeTypedTwiceIsNamedAsTheTeacherCode) {
     EXPECT_EQ(conn().scalar(QStringLiteral("select count(*) from bs_Teacher")).toInt(), 1);
 }
 
+TEST_P(TeacherRules, TheOnlineQueryPasswordIsSavedButNeverLeftInAnUndoFile) {
+    core::Maintenance& m = open(QStringLiteral("bs_Teacher"));
+    m.setUndoFile(QStringLiteral("/tmp"), QStringLiteral("Course.Dat"));
+    prandel::applyTeacherRules(m);
+    EXPECT_TRUE(m.undoPath().isEmpty());
+    ds().append();
+    for (auto [k, v] :
+         with(teacher("T0102", "李四"), "WebPassWord", QStringLiteral("s3cret")).asKeyValueRange())
+        ds().setValue(k, v);
+    const core::Result r = m.save();
+    ASSERT_TRUE(r.done()) << r.error.toStdString() << r.refusal.text.toStdString();
+    EXPECT_TRUE(r.undoWarning.isEmpty());
+    EXPECT_EQ(conn()
+                  .scalar(QStringLiteral("select WebPassWord from bs_Teacher where TeacherNO='T0102'"))
+                  .toString(),
+              QStringLiteral("s3cret"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, TeacherRules, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace
