@@ -294,9 +294,9 @@ const QVector<TableDesc>& allTables() {
         {"User_Date_10", "自定义(日期)10", DateTime, 0, 0},
     }},
     {"bs_Teacher", Account, {"TeacherNO"}, {
-        {"TeacherNO", "教师代码**", Code, 10, 0},
+        {"TeacherNO", "教师代码", Code, 10, 0},
         {"DepartNO", "科系", Code, 3, 0},
-        {"TeacherName", "姓名**", Text, 20, 0},
+        {"TeacherName", "姓名", Text, 20, 0},
         {"Sex", "性别", Text, 2, 0},
         {"BirthDay", "出生日期", DateTime, 0, 0},
         {"WorkType", "工作性质", Text, 10, 0},

@@ -4,10 +4,6 @@
 
 class QLineEdit;
 
-namespace tavu {
-struct HostScreen;
-}
-
 namespace tavu::prandel {
 
 // 课程名称设置: the course catalogue (bs_Course), by the department chosen in the tree. Courses of
@@ -24,14 +20,11 @@ public:
 
 protected:
     void btnInitSetClick() override;
+    void btnNewClick() override;
     void btnSaveClick() override;
     void btnDeleteClick() override;
     void TreeView1Change(QTreeWidgetItem* node) override;
     void btnSetBtnsClick() override;
-
-private:
-    QString checkRow(db::DataSet& ds, int row, bool inserting);
 };
-
 
 } // namespace tavu::prandel

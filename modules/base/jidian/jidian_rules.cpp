@@ -1,8 +1,10 @@
 #include "modules/base/jidian/jidian_rules.h"
 
+#include "common/core/maintenance.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
-#include "platform/db/dberror.h"
+#include "platform/db/dataset.h"
+#include "platform/db/transaction.h"
 
 namespace tavu::prandel {
 
@@ -60,30 +62,36 @@ QStringList jiDianStyleStatements(JiDianStyle style) {
 }
 
 void initJiDianTable(db::Connection& conn) {
-    const bool own = !conn.inTransaction();
-    if (own) conn.begin();
-    try {
-        conn.exec(QStringLiteral("Delete from  bs_ScoreJiDian "));
-        db::Command ins(conn, QStringLiteral(" Insert into bs_ScoreJiDian(Score) values (:i)"));
-        for (int i = 100; i >= 0; --i) {
-            ins.bind(QStringLiteral("i"), double(i));
-            ins.exec();
-        }
-        if (own) conn.commit();
-    } catch (...) {
-        if (own && conn.inTransaction()) {
-            try {
-                conn.rollback();
-            } catch (...) {
-            }
-        }
-        throw;
+    db::Transaction tx(conn);
+    conn.exec(QStringLiteral("Delete from  bs_ScoreJiDian "));
+    db::Command ins(conn, QStringLiteral(" Insert into bs_ScoreJiDian(Score) values (:i)"));
+    for (int i = 100; i >= 0; --i) {
+        ins.bind(QStringLiteral("i"), double(i));
+        ins.exec();
     }
+    tx.commit();
 }
 
 void runJiDianStatements(db::Connection& conn, const QStringList& statements) {
+    db::Transaction tx(conn);
     for (const QString& sql : statements)
         conn.exec(sql);
+    tx.commit();
+}
+
+void applyJiDianRules(core::Maintenance& m) {
+    m.dataSet().setUpdateColumns({QStringLiteral("JiDian")});
+}
+
+core::Refusal checkJiDianStyleRights(const core::RowRights& rights) {
+    if (!rights.canEdit) return core::refuse(core::kNoEditRight);
+    return {};
+}
+
+core::Refusal checkJiDianInitRights(const core::RowRights& rights) {
+    if (!rights.canDelete) return core::refuse(core::kNoDeleteRight);
+    if (!rights.canNew) return core::refuse(core::kNoNewRight);
+    return {};
 }
 
 } // namespace tavu::prandel

@@ -1,8 +1,8 @@
 #include "modules/base/jidian/jidian_window.h"
 
+#include "common/dbfuncs.h"
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
-#include "modules/base/basedata_common.h"
 #include "modules/base/prandel_windows.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
@@ -45,10 +45,10 @@ Tfmbs_CalJiDian::Tfmbs_CalJiDian(QWidget* parent)
     for (QToolButton* b : {btnNew, btnEdit, btnDelete, btnSave, btnCancel})
         b->hide();
 
-    db::ColumnSpec score = gridColumn(QStringLiteral("Score"), QStringLiteral("成绩"));
-    score.readOnly = true;
-    db::ColumnSpec jiDian = gridColumn(QStringLiteral("JiDian"), QStringLiteral("绩点"));
-    jiDian.display = [](const QVariant& v) -> QVariant {
+    applyJiDianRules(useTable(core::table(QStringLiteral("bs_ScoreJiDian"))));
+    QVector<db::ColumnSpec> cols = describedColumns({QStringLiteral("Score"), QStringLiteral("JiDian")});
+    cols[0].readOnly = true; // the scores are made by the initialisation
+    cols[1].display = [](const QVariant& v) -> QVariant {
         if (v.isNull() || v.toString().trimmed().isEmpty()) return QString();
         bool ok = false;
         const double d = v.toDouble(&ok);
@@ -69,7 +69,7 @@ Tfmbs_CalJiDian::Tfmbs_CalJiDian(QWidget* parent)
     QVBoxLayout* savedLayout = m_gridHostLayout;
     m_gridHost = left;
     m_gridHostLayout = leftLayout;
-    createMainGrid({score, jiDian});
+    createMainGrid(cols);
     m_gridHost = savedHost;
     m_gridHostLayout = savedLayout;
 
@@ -140,19 +140,6 @@ Tfmbs_CalJiDian::Tfmbs_CalJiDian(QWidget* parent)
     connect(btnApply, &QPushButton::clicked, this, [this] { guarded([this] { applyStyle(); }); });
     connect(btnInitTable, &QPushButton::clicked, this, [this] { guarded([this] { initTable(); }); });
     connect(btnCloseWin, &QPushButton::clicked, this, [this] { close(); });
-
-    adoMain->setUpdateTable(QStringLiteral("bs_ScoreJiDian"), {QStringLiteral("Score")});
-    adoMain->setUpdateColumns({QStringLiteral("JiDian")});
-    adoMain->beforePost = [](db::DataSet& ds) {
-        const QVariant v = ds.value(QStringLiteral("JiDian"));
-        if (v.isNull() || v.toString().trimmed().isEmpty()) return;
-        bool ok = false;
-        v.toString().trimmed().toDouble(&ok);
-        if (!ok) {
-            ErrMsg(QStringLiteral("[绩点]必须是数字！\n错误的内容:%1").arg(v.toString()));
-            throw db::AbortPost();
-        }
-    };
 }
 
 void Tfmbs_CalJiDian::btnInitSetClick() {
@@ -190,23 +177,34 @@ void Tfmbs_CalJiDian::reread() {
 void Tfmbs_CalJiDian::applyStyle() {
     if (m_style == JiDianStyle::None) return;
     if (m_style == JiDianStyle::Custom) {
-        if (adoMain->isEditing()) adoMain->post();
-        adoMain->applyUpdates();
-        btnSetBtns->click();
-    } else {
-        if (m_pending.isEmpty()) return;
-        try {
-            runJiDianStatements(*connection(), m_pending);
-        } catch (...) {
-            reread();
-            throw;
-        }
-        reread();
+        // The typed grade points go through the save of every window: rights, the number check of
+        // each row, the undo copy and one transaction.
+        SaveTexts texts;
+        texts.success = QStringLiteral("效果已应用成功!");
+        texts.successCaption = QStringLiteral("换算");
+        saveMain(texts);
+        return;
     }
+    if (m_pending.isEmpty()) return;
+    if (const core::Refusal r = checkJiDianStyleRights(maintenance().rights())) {
+        showRefusal(r);
+        return;
+    }
+    try {
+        runJiDianStatements(*connection(), m_pending);
+    } catch (...) {
+        reread();
+        throw;
+    }
+    reread();
     MsgBox(QStringLiteral("效果已应用成功!"), QStringLiteral("换算"));
 }
 
 void Tfmbs_CalJiDian::initTable() {
+    if (const core::Refusal r = checkJiDianInitRights(maintenance().rights())) {
+        showRefusal(r);
+        return;
+    }
     if (!Ask(QStringLiteral("初始化是指把左表中的数据删除,再重新构建数据(从0到100).\n确认初始化吗?"),
              QStringLiteral("确认")))
         return;

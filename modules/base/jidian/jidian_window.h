@@ -47,5 +47,4 @@ private:
     QStringList m_pending; // statements of the chosen preset style
 };
 
-
 } // namespace tavu::prandel

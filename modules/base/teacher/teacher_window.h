@@ -8,10 +8,6 @@ namespace tavu {
 class DataGrid;
 }
 
-namespace tavu {
-struct HostScreen;
-}
-
 namespace tavu::prandel {
 
 // 教师信息: the school's teachers (bs_Teacher), by the department chosen in the tree. A browsing grid
@@ -29,13 +25,10 @@ public:
 protected:
     void btnInitSetClick() override;
     void btnSetBtnsClick() override;
+    void btnNewClick() override;
     void btnSaveClick() override;
     void btnDeleteClick() override;
     void TreeView1Change(QTreeWidgetItem* node) override;
-
-private:
-    QString checkRow(db::DataSet& ds, int row, bool inserting);
 };
-
 
 } // namespace tavu::prandel

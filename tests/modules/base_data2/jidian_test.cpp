@@ -153,6 +153,29 @@ TEST_P(JiDian, AFailedInitialisationLeavesTheTableAsItWas) {
     EXPECT_EQ(grid(w, "DBGridEhMain")->model()->rowCount(), 101);
 }
 
+TEST_P(JiDian, WithoutTheRightsTheTableStaysAsItIs) {
+    QWidget* a = openInitialised();
+    applyStyle(a, "rdoStyle1");
+    delete a;
+    addUser(QStringLiteral("u1"), QStringLiteral("fmbs_CalJiDian"), {});
+    conn().exec(
+        QStringLiteral("update sy_UsersFlagList set CanNew=0, CanEdit=0, CanDelete=0 where UserID='u1'"));
+    QWidget* w = open(109, QStringLiteral("u1"));
+    ASSERT_NE(w, nullptr);
+    w->findChild<QRadioButton*>(QStringLiteral("rdoStyle2"))->click();
+    click(w, "btnApply");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("对不起，您没有修改数据的权限，不能更改已有的记录！"));
+    click(w, "btnInitTable");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("对不起，您没有删除数据的权限！"));
+    // Typed grade points: the cells of loaded rows do not take a value.
+    w->findChild<QRadioButton*>(QStringLiteral("rdoCustom"))->click();
+    QTableView* g = grid(w, "DBGridEhMain");
+    EXPECT_FALSE(g->model()->setData(g->model()->index(0, 1), 4.5));
+    EXPECT_DOUBLE_EQ(gradePoint(100).toDouble(), 5);
+    EXPECT_DOUBLE_EQ(gradePoint(95).toDouble(), 5);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from bs_ScoreJiDian")).toInt(), 101);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, JiDian, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace tavu::test

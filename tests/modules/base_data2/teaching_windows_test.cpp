@@ -145,6 +145,33 @@ TEST_P(TeachingWindows, CourseIsSavedWithItsCreditAndDeletedAfterTheQuestion) {
     EXPECT_EQ(g->model()->rowCount(), 0);
 }
 
+TEST_P(TeachingWindows, NewRowPutsTheCursorOnItsFirstEditableCell) {
+    addTeacher(QStringLiteral("T0101"), QStringLiteral("001"), QStringLiteral("王建国"));
+    addCourse(QStringLiteral("01001"), QStringLiteral("001"), QStringLiteral("程序设计"));
+    const struct {
+        int code;
+        const char* grid;
+        QString title;
+    } windows[] = {
+        {104, "wwDBGridMain", QStringLiteral("教师代码**")},
+        {106, "DBGridEhMain", QStringLiteral("科系")},
+    };
+    for (const auto& win : windows) {
+        SCOPED_TRACE(win.code);
+        QWidget* w = open(win.code);
+        ASSERT_NE(w, nullptr);
+        chooseNode(w, QStringLiteral("001"));
+        click(w, "btnNew");
+        QTableView* g = grid(w, win.grid);
+        ASSERT_TRUE(g->isVisibleTo(w));
+        const QModelIndex cur = g->currentIndex();
+        EXPECT_EQ(cur.row(), g->model()->rowCount() - 1);
+        EXPECT_EQ(cur.column(), columnOf(g->model(), win.title));
+        EXPECT_TRUE(g->model()->flags(cur) & Qt::ItemIsEditable);
+        click(w, "btnCancel");
+    }
+}
+
 TEST_P(TeachingWindows, ExamTypesKeepTheirWeightsInSortOrder) {
     QWidget* w = open(108);
     ASSERT_NE(w, nullptr);
