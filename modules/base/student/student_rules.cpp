@@ -10,6 +10,7 @@
 #include "platform/db/dberror.h"
 #include "platform/settings/ini.h"
 
+#include <QElapsedTimer>
 #include <memory>
 
 namespace tavu::prandel {
@@ -306,9 +307,23 @@ void applyStudentRules(core::Maintenance& m, const StudentWindowNames& n, QStrin
     m.duplicateKeyField = QStringLiteral("StudentNO");
     m.duplicateKeyCaption = n.keyCaption;
     m.requiredCheck = [n](const db::DataSet& ds, int row, bool) { return checkStudentRequired(n, ds, row); };
-    m.rowCheck = [n](const db::DataSet& ds, int row, bool) -> core::Refusal {
-        if (!ds.connection()) return {};
-        return StudentRowChecker(*ds.connection(), n).checkRow(ds, row, isNewStudentNumber(ds, row));
+    // Departments and classes are read once for the rows of one save: again when the last read is
+    // older than a moment.
+    struct Cache {
+        std::unique_ptr<StudentRowChecker> checker;
+        db::Connection* conn = nullptr;
+        QElapsedTimer age;
+    };
+    auto cache = std::make_shared<Cache>();
+    m.rowCheck = [n, cache](const db::DataSet& ds, int row, bool) -> core::Refusal {
+        db::Connection* conn = ds.connection();
+        if (!conn) return {};
+        if (!cache->checker || cache->conn != conn || cache->age.elapsed() > 2000) {
+            cache->checker = std::make_unique<StudentRowChecker>(*conn, n);
+            cache->conn = conn;
+            cache->age.start();
+        }
+        return cache->checker->checkRow(ds, row, isNewStudentNumber(ds, row));
     };
     m.cascade = [failedStep](db::Connection& conn, const db::DataSet& ds, int row) {
         if (failedStep) failedStep->clear();
