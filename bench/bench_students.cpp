@@ -196,7 +196,8 @@ void BM_Save1000NewStudents(benchmark::State& state) {
         s.clearNewClass();
         db::DataSet ds(s.conn.get());
         ds.setCommandText(QStringLiteral(" Select * from bs_Student where 1=2 "));
-        ds.setUpdateTable(names.studentTable, {QStringLiteral("StudentNO")});
+        core::Maintenance m(ds, &prandel::studentTableOf(names));
+        prandel::applyStudentRules(m, names);
         ds.open();
         for (const schema::DemoStudent& st : s.fresh) {
             ds.append();
@@ -216,10 +217,7 @@ void BM_Save1000NewStudents(benchmark::State& state) {
         }
         state.ResumeTiming();
         // What the window's save does: check every pending row, then one transaction.
-        prandel::StudentRowChecker checker(*s.conn, names);
-        for (int r = 0; r < ds.rowCount(); ++r)
-            if (!checker.checkAll(ds, r, true).isEmpty()) state.SkipWithError("row refused");
-        s.conn->inTransactionScope([&] { ds.applyUpdates(); });
+        if (!m.save().done()) state.SkipWithError("save refused");
     }
 }
 

@@ -1,11 +1,17 @@
 #include "modules/base/student/student_rules.h"
 
+#include "common/core/maintenance.h"
+#include "common/core/tabledesc.h"
 #include "common/depttree.h"
-#include "platform/settings/ini.h"
 #include "modules/base/basedata_common.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
+#include "platform/db/dberror.h"
+#include "platform/settings/ini.h"
+
+#include <QElapsedTimer>
+#include <memory>
 
 namespace tavu::prandel {
 
@@ -100,7 +106,10 @@ bool isKeySoundChar(QChar ch) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'.';
 }
 
-QString studentColumnTitle(const QString& field) {
+namespace {
+
+// The window's own titles: lower-case field name → title.
+const QHash<QString, QString>& columnTitles() {
     static const QHash<QString, QString> titles = [] {
         const char* const table[][2] = {
             {"DepartNO", "科系代码"},
@@ -146,7 +155,86 @@ QString studentColumnTitle(const QString& field) {
             h.insert(QString::fromLatin1(row[0]).toLower(), QString::fromUtf8(row[1]));
         return h;
     }();
-    return titles.value(field.toLower(), field.toUpper());
+    return titles;
+}
+
+// The window's own columns, in its order ("ClassNO" stands for the edition's class column).
+const char* const kLeadingFields[] = {
+    "DepartNO",       "ClassNO",       "SN_NO",      "StudentNO",       "StudentName", "Sex",
+    "BirthDay",       "Nation",        "League",     "OldName",         "BodyID",      "JiGuan",
+    "HuKou",          "BodyStatus",    "TelNO",      "MobileNO",        "EMail",       "Address",
+    "ZipCode",        "ParentName",    "FromSchool", "InSumScore",      "LodgeCode",   "RoomNO",
+    "BedNO",          "WebPassWord",   "XjUnusual",  "IsTurnSchoolOut", "IsSuspend",   "IsDropOut",
+    "IsBorrowSTDOut", "IsBorrowSTDIn", "Prise",      "Punish",          "Remark",
+};
+
+// The base columns the list edits ("ClassNO" stands for the edition's class column).
+const char* const kEditableFields[] = {
+    "DepartNO",   "ClassNO",    "SN_NO",         "StudentNO",   "StudentName", "Sex",     "BirthDay",
+    "Nation",     "League",     "OldName",       "BodyID",      "JiGuan",      "HuKou",   "BodyStatus",
+    "TelNO",      "MobileNO",   "PersonalTelNO", "EMail",       "Address",     "ZipCode", "ParentName",
+    "FromSchool", "InSumScore", "LodgeCode",     "WebPassWord", "AiHao",       "Remark",
+};
+
+QString editionField(const StudentWindowNames& n, const char* field) {
+    const QString f = QString::fromLatin1(field);
+    return f == QLatin1String("ClassNO") ? n.classNo : f;
+}
+
+} // namespace
+
+QString studentColumnTitle(const QString& field) {
+    return columnTitles().value(field.toLower(), field.toUpper());
+}
+
+const core::TableDesc& studentTableOf(const StudentWindowNames& n) {
+    const core::TableDesc& school = core::table(QStringLiteral("bs_Student"));
+    if (n.studentTable.compare(school.name, Qt::CaseInsensitive) == 0 &&
+        n.classNo.compare(QLatin1String("ClassNO"), Qt::CaseInsensitive) == 0)
+        return school;
+    if (const core::TableDesc* own = core::findTable(n.studentTable)) return *own;
+    // The bureau's copy of the student table: the same columns under its own names. Kept for the
+    // life of the program (one per table name).
+    static QHash<QString, std::shared_ptr<const core::TableDesc>> copies;
+    const QString key = n.studentTable.toLower() + QLatin1Char('/') + n.classNo.toLower();
+    if (auto it = copies.constFind(key); it != copies.constEnd()) return **it;
+    auto copy = std::make_shared<core::TableDesc>(school);
+    copy->name = n.studentTable;
+    for (core::ColumnDesc& c : copy->columns)
+        if (c.name.compare(QLatin1String("ClassNO"), Qt::CaseInsensitive) == 0) c.name = n.classNo;
+    copies.insert(key, copy);
+    return *copy;
+}
+
+QStringList studentGridFields(const StudentWindowNames& n) {
+    QStringList fields;
+    for (const char* f : kLeadingFields)
+        fields << editionField(n, f);
+    for (const core::ColumnDesc& c : studentTableOf(n).columns)
+        if (!fields.contains(c.name, Qt::CaseInsensitive)) fields << c.name;
+    return fields;
+}
+
+QString studentGridTitle(const StudentWindowNames& n, const QString& field) {
+    const auto it = columnTitles().constFind(field.toLower());
+    if (it != columnTitles().constEnd()) return *it;
+    if (const core::ColumnDesc* c = studentTableOf(n).column(field)) return c->caption;
+    return field.toUpper();
+}
+
+bool isStudentGridEditable(const StudentWindowNames& n, const QString& field) {
+    for (const char* f : kEditableFields)
+        if (editionField(n, f).compare(field, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+bool isNewStudentNumber(const db::DataSet& ds, int row) {
+    if (ds.rowState(row) == db::RowState::New) return true;
+    if (row == ds.recNo() && ds.state() == db::DataSetState::Insert) return true;
+    const int col = ds.fieldIndex(QStringLiteral("StudentNO"));
+    if (col < 0) return false;
+    return ds.value(row, col).toString().trimmed().compare(ds.originalValue(row, col).toString().trimmed(),
+                                                           Qt::CaseInsensitive) != 0;
 }
 
 StudentRowChecker::StudentRowChecker(db::Connection& conn, const StudentWindowNames& names)
@@ -175,62 +263,85 @@ void StudentRowChecker::loadOrganisation() {
     m_loaded = true;
 }
 
-QString StudentRowChecker::checkRequired(const db::DataSet& ds, int row) const {
-    for (const QString& f : {QStringLiteral("DepartNO"), m_n.classNo, QStringLiteral("StudentNO"),
-                             QStringLiteral("StudentName")})
-        if (rowText(ds, row, f).isEmpty()) return m_n.requiredText;
+core::Refusal checkStudentRequired(const StudentWindowNames& n, const db::DataSet& ds, int row) {
+    for (const QString& f :
+         {QStringLiteral("DepartNO"), n.classNo, QStringLiteral("StudentNO"), QStringLiteral("StudentName")})
+        if (rowText(ds, row, f).isEmpty()) return core::refuse(n.requiredText, row, f);
     return {};
 }
 
-QString StudentRowChecker::checkRow(const db::DataSet& ds, int row, bool newNumber) {
-    using K = FieldRule::Kind;
-    const QVector<FieldRule> rules{
-        {QStringLiteral("StudentNO"), QStringLiteral("学号"), K::Code, kStudentNoLength},
-        {QStringLiteral("DepartNO"), QStringLiteral("科系代码"), K::Code, 3},
-        {m_n.classNo, QStringLiteral("班级代码"), K::Code, 15},
-        {QStringLiteral("SN_NO"), QStringLiteral("编号"), K::Integer, 0},
-        {QStringLiteral("StudentName"), QStringLiteral("姓名"), K::Text, 15},
-        {QStringLiteral("OldName"), QStringLiteral("曾用名"), K::Text, 15},
-        {QStringLiteral("Sex"), QStringLiteral("性别"), K::Text, 2},
-        {QStringLiteral("BirthDay"), QStringLiteral("出生日期"), K::Date, 0},
-        {QStringLiteral("BodyID"), QStringLiteral("身份证号"), K::Text, 18},
-        {QStringLiteral("Nation"), QStringLiteral("民族"), K::Text, 20},
-        {QStringLiteral("League"), QStringLiteral("政治面貌"), K::Text, 30},
-        {QStringLiteral("JiGuan"), QStringLiteral("籍贯"), K::Text, 20},
-        {QStringLiteral("HuKou"), QStringLiteral("户口"), K::Text, 1},
-        {QStringLiteral("BodyStatus"), QStringLiteral("健康状况"), K::Text, 10},
-        {QStringLiteral("TelNO"), QStringLiteral("固定电话"), K::Text, 15},
-        {QStringLiteral("MobileNO"), QStringLiteral("移动电话"), K::Text, 15},
-        {QStringLiteral("EMail"), QStringLiteral("电子邮箱"), K::Text, 50},
-        {QStringLiteral("Address"), QStringLiteral("家庭住址"), K::Text, 50},
-        {QStringLiteral("ZipCode"), QStringLiteral("邮编"), K::Text, 6},
-        {QStringLiteral("ParentName"), QStringLiteral("家长姓名"), K::Text, 15},
-        {QStringLiteral("FromSchool"), QStringLiteral("毕业学校"), K::Text, 50},
-        {QStringLiteral("LodgeCode"), QStringLiteral("住宿类型"), K::Text, 1},
-        {QStringLiteral("WebPassWord"), QStringLiteral("网上查分密码"), K::Text, 15},
-        {QStringLiteral("Remark"), QStringLiteral("备注"), K::Text, 255},
-    };
-    const QString bad = checkFieldRules(ds, row, rules);
-    if (!bad.isEmpty()) return bad;
+core::Refusal StudentRowChecker::checkRequired(const db::DataSet& ds, int row) const {
+    return checkStudentRequired(m_n, ds, row);
+}
 
+core::Refusal StudentRowChecker::checkRow(const db::DataSet& ds, int row, bool newNumber) {
     loadOrganisation();
     const QString depart = rowText(ds, row, QStringLiteral("DepartNO"));
     if (!m_departs.contains(depart.toLower()))
-        return QStringLiteral("%1代码[%2]不存在或您无权使用该%1！").arg(m_n.departCaption, depart);
+        return core::refuse(
+            QStringLiteral("%1代码[%2]不存在或您无权使用该%1！").arg(m_n.departCaption, depart), row,
+            QStringLiteral("DepartNO"));
     const QString cls = rowText(ds, row, m_n.classNo);
     const auto it = m_classDepart.constFind(cls.toLower());
     if (it == m_classDepart.constEnd() || *it != depart.toLower())
-        return QStringLiteral("班级代码[%1]不存在或不属于%2[%3]！").arg(cls, m_n.departCaption, depart);
+        return core::refuse(
+            QStringLiteral("班级代码[%1]不存在或不属于%2[%3]！").arg(cls, m_n.departCaption, depart), row,
+            m_n.classNo);
 
     const QString number = rowText(ds, row, QStringLiteral("StudentNO"));
     if (isKeyTaken(m_conn, m_n.studentTable, QStringLiteral("StudentNO"), number, newNumber))
-        return m_n.duplicateText + QStringLiteral("\n重复的代码:") + number;
+        return core::refuse(m_n.duplicateText + QStringLiteral("\n重复的代码:") + number, row,
+                            QStringLiteral("StudentNO"));
     return {};
 }
 
-QString StudentRowChecker::checkAll(const db::DataSet& ds, int row, bool newNumber) {
-    const QString why = checkRequired(ds, row);
-    return why.isEmpty() ? checkRow(ds, row, newNumber) : why;
+QVector<StudentDependant> studentDependants() {
+    return {
+        {QStringLiteral("xj_XJCardYD"), QStringLiteral("删除学生学籍异动资料时出错!原因:")},
+        {QStringLiteral("bs_StdFamily"), QStringLiteral("删除学生家庭成员资料时出错!原因:")},
+        {QStringLiteral("xj_STDHistoryEdu"), QStringLiteral("删除学生教育经历时出错!原因:")},
+    };
+}
+
+void applyStudentRules(core::Maintenance& m, const StudentWindowNames& n, QString* failedStep) {
+    m.duplicateKeyField = QStringLiteral("StudentNO");
+    m.duplicateKeyCaption = n.keyCaption;
+    m.requiredCheck = [n](const db::DataSet& ds, int row, bool) { return checkStudentRequired(n, ds, row); };
+    // Departments and classes are read once for the rows of one save: again when the last read is
+    // older than a moment.
+    struct Cache {
+        std::unique_ptr<StudentRowChecker> checker;
+        db::Connection* conn = nullptr;
+        QElapsedTimer age;
+    };
+    auto cache = std::make_shared<Cache>();
+    m.rowCheck = [n, cache](const db::DataSet& ds, int row, bool) -> core::Refusal {
+        db::Connection* conn = ds.connection();
+        if (!conn) return {};
+        if (!cache->checker || cache->conn != conn || cache->age.elapsed() > 2000) {
+            cache->checker = std::make_unique<StudentRowChecker>(*conn, n);
+            cache->conn = conn;
+            cache->age.start();
+        }
+        return cache->checker->checkRow(ds, row, isNewStudentNumber(ds, row));
+    };
+    m.cascade = [failedStep](db::Connection& conn, const db::DataSet& ds, int row) {
+        if (failedStep) failedStep->clear();
+        const QString number = rowText(ds, row, QStringLiteral("StudentNO"));
+        for (const StudentDependant& d : studentDependants()) {
+            // A table the database does not have yet holds nothing of the student.
+            if (!conn.hasTable(d.table)) continue;
+            try {
+                db::Command del(conn, QStringLiteral("Delete from ") + d.table +
+                                          QStringLiteral(" Where StudentNO=:StudentNO"));
+                del.bind(QStringLiteral("StudentNO"), number);
+                del.exec();
+            } catch (const std::exception& e) {
+                if (failedStep) *failedStep = d.failure;
+                throw db::DbError(d.failure + QStringLiteral("\n") + core::errorTextOf(e));
+            }
+        }
+    };
 }
 
 } // namespace tavu::prandel

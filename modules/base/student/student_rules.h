@@ -2,15 +2,24 @@
 
 // The rules of the students window, kept apart from its widgets: the table and column names it
 // works on, the per-user settings, the list statement of a tree node, the automatic student
-// number, the sex shorthand, the key sounds, the column titles and the checks of a row.
+// number, the sex shorthand, the key sounds, the column titles, the checks of a row and the
+// dependent rows that go with a deleted student.
+
+#include "common/core/refusal.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
+#include <QVector>
 
 namespace tavu {
 struct DeptRightsFilter;
+namespace core {
+class Maintenance;
+struct TableDesc;
+} // namespace core
 namespace db {
 class Connection;
 class DataSet;
@@ -86,19 +95,38 @@ bool isKeySoundChar(QChar ch);
 // title shows its name in upper case.
 QString studentColumnTitle(const QString& field);
 
-// Checks rows of the student data set against the database: required fields, lengths and code
-// characters, the user's departments and the class, and the uniqueness of the student number.
-// Departments and classes are read once per checker.
+// The description of the edition's student table: the school's bs_Student, or the same columns
+// under the bureau's table and class column names.
+const core::TableDesc& studentTableOf(const StudentWindowNames& n);
+
+// The fields of the list in the window's order: its own columns first, then every other column of
+// the table in the table's order.
+QStringList studentGridFields(const StudentWindowNames& n);
+// The title of a list column: the window's own title, or the table's caption for a column the
+// window has no title for.
+QString studentGridTitle(const StudentWindowNames& n, const QString& field);
+// True for the columns the list edits; the rest (status, dormitory, record-card and user-defined
+// columns, the look-up codes) are written elsewhere and only shown.
+bool isStudentGridEditable(const StudentWindowNames& n, const QString& field);
+
+// True when the row's student number is new to the table: a new row, or a loaded row whose number
+// was changed.
+bool isNewStudentNumber(const db::DataSet& ds, int row);
+
+// The required fields (department, class, number, name): n.requiredText on the first empty one.
+core::Refusal checkStudentRequired(const StudentWindowNames& n, const db::DataSet& ds, int row);
+
+// Checks rows of the student data set against the database: required fields, the user's
+// departments and the class, and the uniqueness of the student number. Departments and classes
+// are read once per checker. Lengths and codes come from the table's description.
 class StudentRowChecker {
 public:
     StudentRowChecker(db::Connection& conn, const StudentWindowNames& names);
-    // The required-fields message, or "".
-    QString checkRequired(const db::DataSet& ds, int row) const;
-    // Everything but the required fields; a new row or one whose number was changed may not use
-    // a number of the table, an unchanged number may occur once.
-    QString checkRow(const db::DataSet& ds, int row, bool newNumber);
-    // Both, in that order.
-    QString checkAll(const db::DataSet& ds, int row, bool newNumber);
+    // The required-fields refusal on the first empty required column, or none.
+    core::Refusal checkRequired(const db::DataSet& ds, int row) const;
+    // The department, the class and the number; a new row or one whose number was changed may not
+    // use a number of the table, an unchanged number may occur once.
+    core::Refusal checkRow(const db::DataSet& ds, int row, bool newNumber);
 
 private:
     void loadOrganisation();
@@ -108,5 +136,24 @@ private:
     QSet<QString> m_departs;               // lower-case codes the user may use
     QHash<QString, QString> m_classDepart; // lower-case class code → lower-case department code
 };
+
+// The tables that hold rows of a student besides the student table, with the message that
+// starts the report of a failed delete there.
+struct StudentDependant {
+    QString table;
+    QString failure;
+};
+QVector<StudentDependant> studentDependants();
+// The start of the report of a failed delete of the student's own row.
+inline const QString kStudentDeleteFailure = QStringLiteral("删除学生基本资料时出错!原因:");
+// The end of every report of a failed delete.
+inline const QString kStudentDeleteUndone = QStringLiteral("\n\n删除已全部撤销，当前学生的资料没有删除。");
+
+// The rules of the students window on its core: the required fields (n.requiredText), the
+// department, class and number checks, the duplicate check of the loaded rows under n.keyCaption,
+// and the delete of the student's rows in the dependent tables (those the database has) within the
+// delete's transaction. A failure there is reported as the table's message and the reason; the
+// failing table's message is left in failedStep (cleared at the start of every delete) when given.
+void applyStudentRules(core::Maintenance& m, const StudentWindowNames& n, QString* failedStep = nullptr);
 
 } // namespace tavu::prandel

@@ -8,7 +8,6 @@
 #include "modules/base/license/license_dialog.h"
 #include "modules/base/prandel_windows.h"
 #include "modules/base/settings/propset_dialog.h"
-#include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
@@ -22,8 +21,6 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <iterator>
-#include <memory>
 
 namespace tavu::prandel {
 
@@ -117,6 +114,11 @@ Tfmbs_Student::Tfmbs_Student(const StudentWindowNames& names, QWidget* parent)
     m_gridHostLayout->addWidget(lbHint1);
     m_gridHostLayout->addWidget(lbHint2);
 
+    // The student table under the maintenance core, with the window's rules.
+    applyStudentRules(useTable(studentTableOf(m_n), QStringLiteral("Student.Dat")), m_n, &m_deleteStep);
+    maintenance().installPostCheck([this](const core::Refusal& r) { onPostRefused(r); });
+    installPostHook();
+
     // The browsing grid and the editing grid on the same data.
     setGridColumns();
     DBGridEhMain->setFrozenColumns(5);
@@ -180,10 +182,6 @@ Tfmbs_Student::Tfmbs_Student(const StudentWindowNames& names, QWidget* parent)
     adoBody = new db::DataSet(nullptr, this);
     adoBody->setObjectName(QStringLiteral("adoBody"));
 
-    adoMain->setUpdateTable(m_n.studentTable, {QStringLiteral("StudentNO")});
-    adoMain->setTrimColumns({QStringLiteral("StudentNO"), QStringLiteral("DepartNO"), m_n.classNo,
-                             QStringLiteral("NationNO"), QStringLiteral("LeagueNO")});
-    adoMain->beforePost = [this](db::DataSet& ds) { beforePost(ds); };
     adoMain->onNewRecord = [this](db::DataSet& ds) { newRecord(ds); };
     connect(adoMain, &db::DataSet::rowChanged, this, [this](int) { guarded([this] { onRowChanged(); }); });
     connect(adoMain, &db::DataSet::stateChanged, this, [this] {
@@ -193,9 +191,6 @@ Tfmbs_Student::Tfmbs_Student(const StudentWindowNames& names, QWidget* parent)
 
 void Tfmbs_Student::setGridColumns() {
     using Kind = db::ColumnSpec::Kind;
-    const auto col = [](const QString& field, Kind kind = Kind::Text, bool readOnly = false) {
-        return gridColumn(field, studentColumnTitle(field), kind, readOnly);
-    };
     const auto names = [](db::DataSet* ds, const QString& field) {
         QVector<QPair<QVariant, QString>> items;
         if (ds && ds->isOpen())
@@ -205,59 +200,36 @@ void Tfmbs_Student::setGridColumns() {
             }
         return items;
     };
-    db::ColumnSpec nation = col(QStringLiteral("Nation"), Kind::LookUp);
-    nation.lookUp = names(adoNation, QStringLiteral("NationName"));
-    db::ColumnSpec league = col(QStringLiteral("League"), Kind::LookUp);
-    league.lookUp = names(adoLeague, QStringLiteral("LeagueName"));
-    db::ColumnSpec body = col(QStringLiteral("BodyStatus"), Kind::LookUp);
-    body.lookUp = names(adoBody, QStringLiteral("Name"));
-    db::ColumnSpec lodge = col(QStringLiteral("LodgeCode"), Kind::LookUp);
-    lodge.lookUp = {{QStringLiteral("0"), QStringLiteral("走读")},
-                    {QStringLiteral("1"), QStringLiteral("住校")}};
-    lodge.display = [](const QVariant& v) -> QVariant {
-        const QString s = v.toString().trimmed();
-        if (s == QLatin1String("0")) return QStringLiteral("走读");
-        if (s == QLatin1String("1")) return QStringLiteral("住校");
-        return QString();
-    };
-
-    const QVector<db::ColumnSpec> cols{
-        col(QStringLiteral("DepartNO")),
-        col(m_n.classNo),
-        col(QStringLiteral("SN_NO")),
-        col(QStringLiteral("StudentNO")),
-        col(QStringLiteral("StudentName")),
-        col(QStringLiteral("Sex")),
-        col(QStringLiteral("BirthDay"), Kind::Date),
-        nation,
-        league,
-        col(QStringLiteral("OldName")),
-        col(QStringLiteral("BodyID")),
-        col(QStringLiteral("JiGuan")),
-        col(QStringLiteral("HuKou")),
-        body,
-        col(QStringLiteral("TelNO")),
-        col(QStringLiteral("MobileNO")),
-        col(QStringLiteral("EMail")),
-        col(QStringLiteral("Address")),
-        col(QStringLiteral("ZipCode")),
-        col(QStringLiteral("ParentName")),
-        col(QStringLiteral("FromSchool")),
-        col(QStringLiteral("InSumScore")),
-        lodge,
-        col(QStringLiteral("RoomNO"), Kind::Text, true),
-        col(QStringLiteral("BedNO"), Kind::Text, true),
-        col(QStringLiteral("WebPassWord"), Kind::Masked),
-        col(QStringLiteral("XjUnusual"), Kind::Text, true),
-        col(QStringLiteral("IsTurnSchoolOut"), Kind::Text, true),
-        col(QStringLiteral("IsSuspend"), Kind::Text, true),
-        col(QStringLiteral("IsDropOut"), Kind::Text, true),
-        col(QStringLiteral("IsBorrowSTDOut"), Kind::Text, true),
-        col(QStringLiteral("IsBorrowSTDIn"), Kind::Text, true),
-        col(QStringLiteral("Prise"), Kind::Text, true),
-        col(QStringLiteral("Punish"), Kind::Text, true),
-        col(QStringLiteral("Remark")),
-    };
+    QStringList items;
+    for (const QString& f : studentGridFields(m_n))
+        items << f + QLatin1Char('=') + studentGridTitle(m_n, f);
+    QVector<db::ColumnSpec> cols = describedColumns(items);
+    for (db::ColumnSpec& c : cols) {
+        c.readOnly = c.readOnly || !isStudentGridEditable(m_n, c.field);
+        const QString f = c.field.toLower();
+        if (f == QLatin1String("birthday")) {
+            c.kind = Kind::Date;
+        } else if (f == QLatin1String("nation")) {
+            c.kind = Kind::LookUp;
+            c.lookUp = names(adoNation, QStringLiteral("NationName"));
+        } else if (f == QLatin1String("league")) {
+            c.kind = Kind::LookUp;
+            c.lookUp = names(adoLeague, QStringLiteral("LeagueName"));
+        } else if (f == QLatin1String("bodystatus")) {
+            c.kind = Kind::LookUp;
+            c.lookUp = names(adoBody, QStringLiteral("Name"));
+        } else if (f == QLatin1String("lodgecode")) {
+            c.kind = Kind::LookUp;
+            c.lookUp = {{QStringLiteral("0"), QStringLiteral("走读")},
+                        {QStringLiteral("1"), QStringLiteral("住校")}};
+            c.display = [](const QVariant& v) -> QVariant {
+                const QString s = v.toString().trimmed();
+                if (s == QLatin1String("0")) return QStringLiteral("走读");
+                if (s == QLatin1String("1")) return QStringLiteral("住校");
+                return QString();
+            };
+        }
+    }
     createMainGrid(cols);
     setEditingGrid(wwDBGridMain, m_gridHost, m_gridHostLayout, adoMain, cols, QStringLiteral("学生信息编辑"));
 }
@@ -373,6 +345,12 @@ void Tfmbs_Student::TreeView1Change(QTreeWidgetItem* node) {
 void Tfmbs_Student::btnSetBtnsClick() {
     TMBFM_TreeBaseInfo::btnSetBtnsClick();
     const bool editing = adoMain->isEditing();
+    if (editing && wwDBGridMain->isHidden()) {
+        // The editing grid shows the columns of the browsing grid as the user arranged them.
+        GridLayoutState st = DBGridEhMain->layoutState();
+        st.sortField.clear();
+        wwDBGridMain->applyLayoutState(st);
+    }
     showGridFor(editing, DBGridEhMain, wwDBGridMain);
     edtBiYeFilter->setEnabled(!lockTreeWhilePending(this));
     btnProp->setEnabled(true);
@@ -385,19 +363,21 @@ void Tfmbs_Student::btnNewClick() {
         return;
     }
     TMBFM_TreeBaseInfo::btnNewClick();
+    if (adoMain->state() != db::DataSetState::Insert) return;
+    // The cursor goes to the first cell of the new row the user may type into.
+    const int row = adoMain->recNo();
+    for (int c : wwDBGridMain->columnsInScreenOrder()) {
+        const QModelIndex at = wwDBGridMain->model()->index(row, c);
+        if (!wwDBGridMain->isColumnShown(c) || !(at.flags() & Qt::ItemIsEditable)) continue;
+        wwDBGridMain->setCurrentIndex(at);
+        wwDBGridMain->setFocus();
+        break;
+    }
 }
 
 void Tfmbs_Student::newRecord(db::DataSet& ds) {
     ds.setValue(QStringLiteral("DepartNO"), m_departNo);
     ds.setValue(m_n.classNo, m_classNo);
-}
-
-bool Tfmbs_Student::isNewNumber(const db::DataSet& ds, int row) const {
-    if (ds.rowState(row) == db::RowState::New) return true;
-    if (row == ds.recNo() && ds.state() == db::DataSetState::Insert) return true;
-    const int col = ds.fieldIndex(QStringLiteral("StudentNO"));
-    return ds.value(row, col).toString().trimmed().compare(ds.originalValue(row, col).toString().trimmed(),
-                                                           Qt::CaseInsensitive) != 0;
 }
 
 void Tfmbs_Student::syncLookupCodes(db::DataSet& ds) {
@@ -412,34 +392,36 @@ void Tfmbs_Student::syncLookupCodes(db::DataSet& ds) {
     sync(QStringLiteral("League"), QStringLiteral("LeagueNO"), m_leagueCodes);
 }
 
-void Tfmbs_Student::beforePost(db::DataSet& ds) {
-    gSaveRecNo = ds.recNo();
-    gErrShown = gCheckFailed = gCheckPassed = false;
-    StudentRowChecker checker(*connection(), m_n);
-    const int row = ds.recNo();
-    QString why = checker.checkRequired(ds, row);
-    if (!why.isEmpty()) {
-        ErrMsg(why);
-        gErrShown = gCheckFailed = true;
-        // The row may stay in the batch and be left; the save refuses it later.
-        if (m_settings.canMoveRecOnError) return;
-        throw db::AbortPost();
+void Tfmbs_Student::onPostRefused(const core::Refusal& r) {
+    m_postRefusal = r;
+    // With CanMoveRecOnError a row that only lacks required fields may be left: the message is shown
+    // and the cursor goes where the user moved it (the save refuses the row later).
+    if (m_settings.canMoveRecOnError && r.text == m_n.requiredText) {
+        ErrMsg(r.text);
+        return;
     }
-    why = checker.checkRow(ds, row, isNewNumber(ds, row));
-    if (!why.isEmpty()) {
-        ErrMsg(why);
-        gErrShown = gCheckFailed = true;
-        throw db::AbortPost();
-    }
-    m_adjusting = true;
-    try {
-        syncLookupCodes(ds);
-    } catch (...) {
+    showRefusal(r);
+}
+
+void Tfmbs_Student::installPostHook() {
+    // The core's check of the posted row, then the codes of the chosen names.
+    auto coreCheck = adoMain->beforePost;
+    adoMain->beforePost = [this, coreCheck](db::DataSet& ds) {
+        m_postRefusal = {};
+        try {
+            if (coreCheck) coreCheck(ds);
+        } catch (const db::AbortPost&) {
+            if (!(m_settings.canMoveRecOnError && m_postRefusal.text == m_n.requiredText)) throw;
+        }
+        m_adjusting = true;
+        try {
+            syncLookupCodes(ds);
+        } catch (...) {
+            m_adjusting = false;
+            throw;
+        }
         m_adjusting = false;
-        throw;
-    }
-    m_adjusting = false;
-    gCheckPassed = true;
+    };
 }
 
 void Tfmbs_Student::onRowChanged() {
@@ -525,18 +507,11 @@ bool Tfmbs_Student::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tfmbs_Student::btnSaveClick() {
-    auto checker = std::make_shared<StudentRowChecker>(*connection(), m_n);
-    SaveSpec s;
-    s.undoFile = QStringLiteral("Student.Dat");
-    s.keyField = QStringLiteral("StudentNO");
-    s.keyCaption = m_n.keyCaption;
-    s.successText = QStringLiteral("数据已成功保存！");
-    s.successCaption = QStringLiteral("保存");
-    s.failurePrefix = QStringLiteral("保存数据时失败！原因:\n");
-    s.checkPendingRow = [this, checker](db::DataSet& ds, int row) {
-        return checker->checkAll(ds, row, isNewNumber(ds, row));
-    };
-    saveMainDataSet(this, adoMain, s);
+    SaveTexts texts;
+    texts.success = QStringLiteral("数据已成功保存！");
+    texts.successCaption = QStringLiteral("保存");
+    texts.failurePrefix = QStringLiteral("保存数据时失败！原因:\n");
+    saveMain(texts);
 }
 
 void Tfmbs_Student::btnDeleteClick() {
@@ -544,60 +519,28 @@ void Tfmbs_Student::btnDeleteClick() {
 }
 
 void Tfmbs_Student::deleteBaseInfo() {
-    if (!adoMain->isBrowsing() || adoMain->isEmpty() || !userFlag().CanDelete) return;
-    if (refuseWhilePending(adoMain)) return;
-    if (!Ask(kDeleteWarning, QStringLiteral("删除"))) return;
+    if (!adoMain->isBrowsing() || adoMain->isEmpty()) return;
+    core::Maintenance& m = maintenance();
     const int recNo = adoMain->recNo();
-    const QString number = rowText(*adoMain, recNo, QStringLiteral("StudentNO"));
-    db::Connection& conn = *connection();
-    struct Step {
-        QString table;
-        QString failure;
-    };
-    const Step steps[] = {
-        {m_n.studentTable, QStringLiteral("删除学生基本资料时出错!原因:")},
-        {QStringLiteral("xj_XJCardYD"), QStringLiteral("删除学生学籍异动资料时出错!原因:")},
-        {QStringLiteral("bs_StdFamily"), QStringLiteral("删除学生家庭成员资料时出错!原因:")},
-        {QStringLiteral("xj_STDHistoryEdu"), QStringLiteral("删除学生教育经历时出错!原因:")},
-    };
-    // Which tables exist is read before the transaction; a table the database does not have yet
-    // holds nothing of the student.
-    QVector<bool> present;
-    for (const Step& s : steps)
-        present.append(s.table == m_n.studentTable || conn.hasTable(s.table));
-    conn.beginUnlessOpen();
-    for (int i = 0; i < int(std::size(steps)); ++i) {
-        if (!present[i]) continue;
-        try {
-            db::Command del(conn, QStringLiteral("Delete from ") + steps[i].table +
-                                      QStringLiteral(" Where StudentNO=:StudentNO"));
-            del.bind(QStringLiteral("StudentNO"), number);
-            del.exec();
-        } catch (const std::exception& e) {
-            try {
-                conn.rollback();
-            } catch (...) {
-            }
-            ErrMsg(steps[i].failure + QStringLiteral("\n") + exceptionText(e) +
-                   QStringLiteral("\n\n删除已全部撤销，当前学生的资料没有删除。"));
-            btnSetBtns->click();
-            return;
-        }
-    }
-    try {
-        if (conn.inTransaction()) conn.commit();
-    } catch (const std::exception& e) {
-        try {
-            conn.rollback();
-        } catch (...) {
-        }
-        ErrMsg(QStringLiteral("删除学生基本资料时出错!原因:\n") + exceptionText(e) +
-               QStringLiteral("\n\n删除已全部撤销，当前学生的资料没有删除。"));
+    if (const core::Refusal r = m.checkRemove(recNo)) {
+        showRefusal(r);
         return;
     }
-    rereadKeepingRow(adoMain, recNo);
+    if (!Ask(kDeleteWarning, QStringLiteral("删除"))) return;
+    // The student's rows of the dependent tables and the student, in one transaction.
+    const core::Result r = m.remove(recNo);
     pnSumRec->setText(QStringLiteral("记录数:") + QString::number(adoMain->rowCount()));
     btnSetBtns->click();
+    if (r.outcome == core::Result::Outcome::Refused) {
+        showRefusal(r.refusal);
+        return;
+    }
+    if (!r.done()) {
+        const QString report =
+            m_deleteStep.isEmpty() ? kStudentDeleteFailure + QStringLiteral("\n") + r.error : r.error;
+        ErrMsg(report + kStudentDeleteUndone);
+        return;
+    }
     MsgBox(QStringLiteral("数据已成功删除!"), QStringLiteral("删除"));
 }
 

@@ -65,7 +65,11 @@ private:
     void setGridColumns();
     void openLookups();
     void buildTree();
-    void beforePost(db::DataSet& ds);
+    // Shows a refusal of the core's post check (see installPostHook).
+    void onPostRefused(const core::Refusal& r);
+    // Wraps the core's post check: with CanMoveRecOnError a row that only lacks required fields is
+    // still posted (and refused by the save); a posted row gets the codes of its chosen names.
+    void installPostHook();
     void newRecord(db::DataSet& ds);
     void onRowChanged();
     void onEditCellChanged(const QModelIndex& current, const QModelIndex& previous);
@@ -75,7 +79,6 @@ private:
     void deleteBaseInfo();
     // False (after the message) while no class is chosen.
     bool classOnlyAction();
-    bool isNewNumber(const db::DataSet& ds, int row) const;
     void syncLookupCodes(db::DataSet& ds);
 
     StudentWindowNames m_n;
@@ -84,7 +87,8 @@ private:
     QString m_departNo, m_classNo;                        // of the chosen node
     QHash<QString, QString> m_nationCodes, m_leagueCodes; // name → code
     bool m_adjusting = false;
+    core::Refusal m_postRefusal; // the refusal of the row being posted
+    QString m_deleteStep;        // the dependent table whose delete failed, by its message
 };
-
 
 } // namespace tavu::prandel

@@ -2,6 +2,7 @@
 
 #include "tests/modules/base_student/studentfixture.h"
 
+#include "common/core/tabledesc.h"
 #include "common/helpers.h"
 
 #include <QAction>
@@ -325,6 +326,49 @@ TEST_P(StudentWindowTest, LimitedUserSeesAndWritesOnlyOwnDepartments) {
     click("btnSave");
     EXPECT_EQ(prompts->lastText(), QStringLiteral("科系代码[001]不存在或您无权使用该科系！"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Student where StudentName='越权'")), 0);
+}
+
+TEST_P(StudentWindowTest, EveryColumnIsShownAndHiddenOnesStayHidden) {
+    ASSERT_NE(open(), nullptr);
+    choose(QStringLiteral("002"));
+    // Every column of the student table, under its title; the online password masked.
+    const core::TableDesc& table = core::table(QStringLiteral("bs_Student"));
+    EXPECT_EQ(browseGrid()->model()->columnCount(), table.columns.size());
+    for (const char* title :
+         {"学号", "姓名", "特长与爱好", "相片文件", "个人电话", "宿舍电话", "担任职务2", "自定义(整数)1"})
+        EXPECT_GE(column(browseGrid(), QString::fromUtf8(title)), 0) << title;
+    EXPECT_EQ(columnTexts(QStringLiteral("网上查分密码")), QStringList{QStringLiteral("******")});
+
+    // The user hides the department and the hobbies; the grid layout keeps that for the next time.
+    browseGrid()->setColumnHidden(column(browseGrid(), QStringLiteral("科系代码")), true);
+    browseGrid()->setColumnHidden(column(browseGrid(), QStringLiteral("特长与爱好")), true);
+    closeWindow();
+    ASSERT_NE(open(), nullptr);
+    choose(QStringLiteral("C2"));
+    EXPECT_TRUE(browseGrid()->isColumnHidden(column(browseGrid(), QStringLiteral("科系代码"))));
+    EXPECT_TRUE(browseGrid()->isColumnHidden(column(browseGrid(), QStringLiteral("特长与爱好"))));
+    EXPECT_FALSE(browseGrid()->isColumnHidden(column(browseGrid(), QStringLiteral("相片文件"))));
+
+    // A new row starts at its first cell the user may type into and sees (the class code here),
+    // in an editing grid that hides what the user hid.
+    click("btnNew");
+    QTableView* edit = editGrid();
+    ASSERT_TRUE(edit->isVisibleTo(m_window));
+    EXPECT_TRUE(edit->isColumnHidden(column(edit, QStringLiteral("特长与爱好"))));
+    EXPECT_EQ(edit->currentIndex().row(), edit->model()->rowCount() - 1);
+    EXPECT_EQ(edit->currentIndex().column(), column(editGrid(), QStringLiteral("班级代码")));
+    // Hobbies and the personal phone are typed in the list; the dormitory and the photo are not.
+    type(QStringLiteral("编号"), 9);
+    type(QStringLiteral("姓名"), QStringLiteral("周九"));
+    type(QStringLiteral("个人电话"), QStringLiteral("13900000000"));
+    EXPECT_FALSE(editGrid()->model()->flags(editGrid()->model()->index(
+                     edit->currentIndex().row(), column(editGrid(), QStringLiteral("相片文件")))) &
+                 Qt::ItemIsEditable);
+    prompts->clear();
+    click("btnSave");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    EXPECT_EQ(text(QStringLiteral("select PersonalTelNO from bs_Student where StudentNO='C209'")),
+              QStringLiteral("13900000000"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, StudentWindowTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
