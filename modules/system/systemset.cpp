@@ -38,7 +38,7 @@ const QString kNL = QStringLiteral("\n");
 } // namespace
 
 TfmSy_SystemSet::TfmSy_SystemSet(db::Connection* conn, QWidget* parent) : QDialog(parent), m_conn(conn) {
-    setObjectName(QStringLiteral("fmSy_SystemSet"));
+    setObjectName(QString::fromLatin1(kWindowKey));
     setWindowTitle(QStringLiteral("学校名称-系统参数设置"));
     setModal(true);
     adoSysParaSet = new db::DataSet(conn, this);
@@ -193,7 +193,7 @@ void TfmSy_SystemSet::btnInitSetClick() {
     m_initOk = false;
     PageControl1->setCurrentIndex(0);
     const TmyUserFlag f =
-        myGetThisUserFlag(gUserID, QStringLiteral("fmSy_SystemSet"), QStringLiteral("S001"), 1, m_conn);
+        myGetThisUserFlag(gUserID, QString::fromLatin1(kWindowKey), QStringLiteral("S001"), 1, m_conn);
     gUserFlag = f;
     if (f.NoRight) {
         MsgBox(QStringLiteral("在当前模块中，您没有任何执行权限！"), kCaptionNotice, true);

@@ -30,7 +30,7 @@ namespace tavu {
 // --- password dialog --------------------------------------------------------------------------------
 
 Tfmsy_EditPassWord::Tfmsy_EditPassWord(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("fmsy_EditPassWord"));
+    setObjectName(QString::fromLatin1(kWindowKey));
     setWindowTitle(QStringLiteral("修改密码"));
     setModal(true);
     auto* lay = new QVBoxLayout(this);

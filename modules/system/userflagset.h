@@ -19,6 +19,7 @@ class DataGrid;
 class Tfmsy_EditPassWord : public QDialog {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowKey = "fmsy_EditPassWord";
     explicit Tfmsy_EditPassWord(QWidget* parent = nullptr);
     QString password() const;
 
