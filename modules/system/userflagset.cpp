@@ -130,13 +130,10 @@ Tfmsy_UserFlagSet::Tfmsy_UserFlagSet(QWidget* parent)
     DBGridEhUserList->setObjectName(QStringLiteral("DBGridEhUserList"));
     DBGridEhUserList->setAccessibleName(QStringLiteral("用户清单"));
     {
-        QVector<db::ColumnSpec> cols(3);
-        cols[0].field = QStringLiteral("UserID");
-        cols[0].title = QStringLiteral("用户代码");
-        cols[1].field = QStringLiteral("RealName");
-        cols[1].title = QStringLiteral("姓名");
-        cols[2].field = QStringLiteral("IsEnabled");
-        cols[2].title = QStringLiteral("有效");
+        QVector<db::ColumnSpec> cols = describedColumns(
+            {QStringLiteral("UserID"), QStringLiteral("RealName"), QStringLiteral("IsEnabled=有效")});
+        // "有效" shows "√" like the rights cells, not a check box.
+        cols[2].kind = db::ColumnSpec::Kind::Text;
         cols[2].display = [](const QVariant& v) -> QVariant { return sys::rightCellText(v, false); };
         for (auto& c : cols)
             c.readOnly = true;
