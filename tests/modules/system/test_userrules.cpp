@@ -170,7 +170,11 @@ TEST_P(UserRules, SaveWritesTheUserHisPasswordHashAndHisRightsTogether) {
     EXPECT_EQ(rows(QStringLiteral("select DepartNO, CanAccess from sy_UsersFlagInDepart where UserID='t1'")),
               QStringList{QStringLiteral("002|1")});
 
-    // Without a typed password a stored hash stays and a missing one becomes the empty password's.
+    // Without a typed password a stored hash stays and a missing one becomes the empty password's;
+    // the columns the window does not show stay as stored.
+    conn().exec(QStringLiteral("update sy_Users set FlagList='keep' where UserID='u1'"));
+    m_ds->close();
+    m_ds->open();
     password.reset();
     const QString before = storedPassword("u1");
     for (const char* user : {"u1", "nopw"}) {
@@ -179,6 +183,8 @@ TEST_P(UserRules, SaveWritesTheUserHisPasswordHashAndHisRightsTogether) {
         ASSERT_TRUE(m_core->save().done()) << user;
     }
     EXPECT_EQ(storedPassword("u1"), before);
+    EXPECT_EQ(rows(QStringLiteral("select RealName, FlagList from sy_Users where UserID='u1'")),
+              QStringList{QStringLiteral("改名|keep")});
     EXPECT_TRUE(verifyPassword(QString(), storedPassword("nopw")));
     // The rights of the saved user are replaced by what the grids held.
     EXPECT_EQ(rows(QStringLiteral("select PrgModName_EN from sy_UsersFlagList where UserID='u1'")),
