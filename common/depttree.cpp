@@ -39,9 +39,14 @@ DeptRightsFilter DepartRightsSQL(bool allDeparts, const QString& userCode) {
         f.sql = QStringLiteral(" (Select DepartNO from bs_Depart) ");
         return f;
     }
-    f.sql = QStringLiteral(" (Select A.DepartNO from sy_UsersFlagInDepart A Where A.UserID=:%1) ")
-                .arg(kDeptRightsParam);
+    // A user ticked "不受科系访问权约束" (NoLimitForDepart "T") sees every department; the others
+    // see the departments granted to them.
+    f.sql = QStringLiteral(" (Select A.DepartNO from sy_UsersFlagInDepart A Where A.UserID=:%1 union "
+                           "Select D.DepartNO from bs_Depart D Where exists (Select U.UserID from sy_Users U "
+                           "Where U.UserID=:%1 and upper(U.NoLimitForDepart)=:%2)) ")
+                .arg(kDeptRightsParam, kDeptRightsNoLimitParam);
     f.params.insert(kDeptRightsParam, userCode.trimmed());
+    f.params.insert(kDeptRightsNoLimitParam, QStringLiteral("T"));
     return f;
 }
 
@@ -122,12 +127,11 @@ void BuildDeptTree(QTreeWidget* tree, db::Connection* conn, int level, const QSt
         try {
             QString sql = QStringLiteral("Select DepartNO,DepartName,HasMajor from bs_Depart");
             const bool all = allDeparts || isAdminUser(gUserID);
-            if (!all)
-                sql += QStringLiteral(" Where DepartNO in (Select DepartNO from sy_UsersFlagInDepart "
-                                      "Where UserID=:UserID)");
+            const DeptRightsFilter rights = DepartRightsSQL(allDeparts);
+            if (!all) sql += QStringLiteral(" Where DepartNO in") + rights.sql;
             sql += QStringLiteral(" Order by DepartNO");
             Command c(*conn, sql);
-            if (!all) c.bind(QStringLiteral("UserID"), gUserID.trimmed());
+            if (!all) rights.bindTo(c);
             c.exec();
             while (c.next())
                 departs.append({text(c, "DepartNO"), text(c, "DepartName")});

@@ -27,9 +27,11 @@ struct DeptRightsFilter {
 };
 
 inline const QString kDeptRightsParam = QStringLiteral("DeptRightsUser");
+inline const QString kDeptRightsNoLimitParam = QStringLiteral("DeptRightsNoLimit");
 
 // Every department when allDeparts is set or the user is the administrator ("admin" in any letter
-// case); otherwise the departments of sy_UsersFlagInDepart granted to the user.
+// case) or a user whose NoLimitForDepart is "T" (not bound by department grants); otherwise the
+// departments of sy_UsersFlagInDepart granted to the user.
 DeptRightsFilter DepartRightsSQL(bool allDeparts, const QString& userCode);
 // The same for the logged-in user (gUserID).
 DeptRightsFilter DepartRightsSQL(bool allDeparts);

@@ -22,7 +22,7 @@
 namespace tavu {
 
 TfmSy_CopyFlag::TfmSy_CopyFlag(db::Connection* conn, QWidget* parent) : QDialog(parent), m_conn(conn) {
-    setObjectName(QStringLiteral("fmSy_CopyFlag"));
+    setObjectName(QString::fromLatin1(kWindowKey));
     setWindowTitle(QStringLiteral("用户权限复制"));
     setModal(true);
     m_users = new QStandardItemModel(0, 2, this);

@@ -18,6 +18,7 @@ class Connection;
 class TfmSy_CopyFlag : public QDialog {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowKey = "fmSy_CopyFlag";
     TfmSy_CopyFlag(db::Connection* conn, QWidget* parent = nullptr);
 
     QComboBox* edtFromUserID = nullptr;

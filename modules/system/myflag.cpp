@@ -18,7 +18,7 @@
 namespace tavu {
 
 TfmSy_MyFlag::TfmSy_MyFlag(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("fmSy_MyFlag"));
+    setObjectName(QString::fromLatin1(kWindowKey));
     setWindowTitle(QStringLiteral("查看当前用户权限"));
     resize(800, 480);
 

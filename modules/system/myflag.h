@@ -18,9 +18,12 @@ class DataGrid;
 class TfmSy_MyFlag : public QWidget {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowKey = "fmSy_MyFlag";
     explicit TfmSy_MyFlag(QWidget* parent = nullptr);
 
     void setConnection(db::Connection* conn);
+    // Starts the window: the logged-in user's row and both grids.
+    void initSet() { btnInitSetClick(); }
     void btnInitSetClick();
 
     db::DataSet* adoUserList = nullptr;

@@ -4,11 +4,11 @@
 #include "common/grid/datagrid.h"
 #include "common/helpers.h"
 #include "common/msg.h"
-#include "platform/settings/paths.h"
 #include "platform/connection/connlib.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
+#include "platform/settings/paths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,7 +49,7 @@ QVector<db::ColumnSpec> columns(const QList<QPair<const char*, const char*>>& li
 } // namespace
 
 TfmSy_SysLog::TfmSy_SysLog(QWidget* parent)
-    : TMBFM_BaseInfo(QStringLiteral("fmSy_SysLog"), QStringLiteral("系统日志管理"), parent) {
+    : TMBFM_BaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("系统日志管理"), parent) {
     for (QToolButton* b : {btnNew, btnEdit, btnSave, btnCancel})
         b->setVisible(false);
 

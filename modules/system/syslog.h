@@ -20,6 +20,7 @@ namespace tavu {
 class TfmSy_SysLog : public TMBFM_BaseInfo {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowKey = "fmSy_SysLog";
     explicit TfmSy_SysLog(QWidget* parent = nullptr);
     ~TfmSy_SysLog() override;
 

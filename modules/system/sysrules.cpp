@@ -1,10 +1,13 @@
 #include "modules/system/sysrules.h"
 
+#include "common/core/maintenance.h"
 #include "common/globals.h"
-#include "platform/settings/paths.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
+#include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
+#include "platform/db/transaction.h"
+#include "platform/settings/paths.h"
 #include "platform/usercheck/password.h"
 
 #include <QDateTime>
@@ -33,14 +36,29 @@ QVariant intOrNull(const QVariant& v) {
     return ok ? QVariant(i) : QVariant(QMetaType(QMetaType::Int));
 }
 
-// Runs one step of a transaction; on failure rolls back and throws the step's message.
-template <class Fn> void step(Connection& conn, const QString& message, Fn&& fn) {
+// Runs one step of a unit of work; a database error becomes the step's message and the reason. The
+// caller's db::Transaction rolls back what the unit did.
+template <class Fn> void step(const QString& message, Fn&& fn) {
     try {
         fn();
     } catch (const DbError& e) {
-        conn.rollback();
         throw StepError{message + kNL + e.text()};
     }
+}
+
+// The same inside a save of the core: the message travels as the database error's text.
+template <class Fn> void saveStep(const QString& message, Fn&& fn) {
+    try {
+        fn();
+    } catch (const DbError& e) {
+        throw DbError(message + kNL + e.text());
+    }
+}
+
+QString rowCode(const db::DataSet& ds, int row) {
+    const int col = ds.fieldIndex(QStringLiteral("UserID"));
+    if (col < 0 || row < 0 || row >= ds.rowCount()) return {};
+    return ds.value(row, col).toString().trimmed();
 }
 
 } // namespace
@@ -77,78 +95,81 @@ bool userExists(Connection& conn, const QString& userId) {
                .toInt() > 0;
 }
 
-void saveUser(Connection& conn, const UserRecord& user, const QVector<ModuleRight>& rights,
-              const QVector<DepartGrant>& grants) {
-    const QString code = user.userId.trimmed();
-    const QVariantMap who{{QStringLiteral("UserID"), code}};
-    const bool started = conn.beginUnlessOpen();
-
-    step(conn, QStringLiteral("保存用户信息时出错！原因:"), [&] {
-        QString password;
-        if (user.newPassword) {
-            password = hashPassword(*user.newPassword);
-        } else {
-            const QVariant stored =
-                conn.scalar(QStringLiteral("select Password from sy_Users where UserID=:UserID"), who);
-            password = stored.isNull() ? hashPassword(QString()) : stored.toString();
-        }
-        conn.exec(QStringLiteral("Delete from sy_users  where userID=:UserID"), who);
-        conn.exec(
-            QStringLiteral("Insert into sy_Users(UserID,RealName,Password,IsEnabled,NoLimitForDepart )  "
-                           "values (:UserID,:RealName,:Password,:IsEnabled, :NoLimitForDepart) "),
-            {{QStringLiteral("UserID"), code},
-             {QStringLiteral("RealName"), user.realName},
-             {QStringLiteral("Password"), password},
-             {QStringLiteral("IsEnabled"), user.enabled ? 1 : 0},
-             {QStringLiteral("NoLimitForDepart"),
-              user.noLimitForDepart ? QStringLiteral("T") : QStringLiteral("F")}});
-    });
-    step(conn, QStringLiteral("保存失败！原因："),
-         [&] { conn.exec(QStringLiteral("Delete from sy_UsersFlaglist where userID=:UserID"), who); });
-    step(conn, QStringLiteral("保存权限失败！原因："), [&] {
-        Command ins(conn, QStringLiteral("Insert into sy_UsersFlagList(UserID,PrgModName_EN,CanNew,CanEdit,"
-                                         "CanDelete,CanSeek, CanPrint,CanExport,CanCheck) "
-                                         " values (:UserID,:PrgModName_EN,:CanNew,:CanEdit,:CanDelete,"
-                                         ":CanSeek, :CanPrint,:CanExport,:CanCheck)"));
-        for (const ModuleRight& r : rights) {
-            int sum = 0;
-            for (int v : r.rights)
-                sum += v;
-            if (sum <= 0) continue;
-            ins.bind(QStringLiteral("UserID"), code);
-            ins.bind(QStringLiteral("PrgModName_EN"), r.module.trimmed().toUpper());
-            for (int i = 0; i < 7; ++i)
-                ins.bind(kRightColumns[i], r.rights[size_t(i)]);
-            ins.exec();
-        }
-    });
-    step(conn, QStringLiteral("保存科系访问权信息失败！原因："),
-         [&] { conn.exec(QStringLiteral("Delete from sy_UsersFlagInDepart where UserID=:UserID"), who); });
-    step(conn, QStringLiteral("保存科系访问权限失败！原因："), [&] {
-        Command ins(conn, QStringLiteral("Insert into sy_UsersFlagInDepart(UserID,DepartNO, CanAccess) "
-                                         " values (:UserID,:DepartNO,:CanAccess )"));
-        for (const DepartGrant& g : grants) {
-            if (g.canAccess <= 0) continue;
-            ins.bind(QStringLiteral("UserID"), code);
-            ins.bind(QStringLiteral("DepartNO"), g.departNo.trimmed());
-            ins.bind(QStringLiteral("CanAccess"), g.canAccess);
-            ins.exec();
-        }
-    });
-    step(conn, QStringLiteral("保存失败！原因："), [&] {
-        if (started) conn.commit();
-    });
-}
-
-void deleteUser(Connection& conn, const QString& userId) {
-    const QVariantMap who{{QStringLiteral("UserID"), userId.trimmed()}};
-    const bool started = conn.beginUnlessOpen();
-    step(conn, QStringLiteral("删除用户失败！原因："), [&] {
-        conn.exec(QStringLiteral("Delete from sy_Users Where UserID=:UserID"), who);
+void applyUserRules(core::Maintenance& m, UserRightsRows rows) {
+    m.duplicateKeyCaption = QStringLiteral("用户代码");
+    m.requiredCheck = [](const db::DataSet& ds, int row, bool) -> core::Refusal {
+        const QString problem = userCodeProblem(rowCode(ds, row));
+        if (!problem.isEmpty()) return core::refuse(problem, row, QStringLiteral("UserID"));
+        return {};
+    };
+    m.rowCheck = [](const db::DataSet& ds, int row, bool inserting) -> core::Refusal {
+        if (inserting && ds.connection() && userExists(*ds.connection(), rowCode(ds, row)))
+            return core::refuse(QStringLiteral("当前用户代码已经存在！"), row, QStringLiteral("UserID"));
+        return {};
+    };
+    const db::DataSet& users = m.dataSet();
+    m.extraWrites = [&users, rows = std::move(rows)](Connection& conn) {
+        const QString code = rowCode(users, users.recNo());
+        if (code.isEmpty()) return;
+        const QVariantMap who{{QStringLiteral("UserID"), code}};
+        saveStep(QStringLiteral("保存用户信息时出错！原因:"), [&] {
+            const std::optional<QString> typed = rows.newPassword ? rows.newPassword() : std::nullopt;
+            if (typed)
+                conn.exec(
+                    QStringLiteral("Update sy_Users set Password=:Password where UserID=:UserID"),
+                    {{QStringLiteral("UserID"), code}, {QStringLiteral("Password"), hashPassword(*typed)}});
+            else
+                conn.exec(QStringLiteral("Update sy_Users set Password=:Password where UserID=:UserID and "
+                                         "Password is null"),
+                          {{QStringLiteral("UserID"), code},
+                           {QStringLiteral("Password"), hashPassword(QString())}});
+        });
+        saveStep(QStringLiteral("保存失败！原因："), [&] {
+            conn.exec(QStringLiteral("Delete from sy_UsersFlaglist where userID=:UserID"), who);
+        });
+        saveStep(QStringLiteral("保存权限失败！原因："), [&] {
+            Command ins(conn,
+                        QStringLiteral("Insert into sy_UsersFlagList(UserID,PrgModName_EN,CanNew,CanEdit,"
+                                       "CanDelete,CanSeek, CanPrint,CanExport,CanCheck) "
+                                       " values (:UserID,:PrgModName_EN,:CanNew,:CanEdit,:CanDelete,"
+                                       ":CanSeek, :CanPrint,:CanExport,:CanCheck)"));
+            for (const ModuleRight& r : rows.rights ? rows.rights() : QVector<ModuleRight>{}) {
+                int sum = 0;
+                for (int v : r.rights)
+                    sum += v;
+                if (sum <= 0) continue;
+                ins.bind(QStringLiteral("UserID"), code);
+                ins.bind(QStringLiteral("PrgModName_EN"), r.module.trimmed().toUpper());
+                for (int i = 0; i < 7; ++i)
+                    ins.bind(kRightColumns[i], r.rights[size_t(i)]);
+                ins.exec();
+            }
+        });
+        saveStep(QStringLiteral("保存科系访问权信息失败！原因："), [&] {
+            conn.exec(QStringLiteral("Delete from sy_UsersFlagInDepart where UserID=:UserID"), who);
+        });
+        saveStep(QStringLiteral("保存科系访问权限失败！原因："), [&] {
+            Command ins(conn, QStringLiteral("Insert into sy_UsersFlagInDepart(UserID,DepartNO, CanAccess) "
+                                             " values (:UserID,:DepartNO,:CanAccess )"));
+            for (const DepartGrant& g : rows.grants ? rows.grants() : QVector<DepartGrant>{}) {
+                if (g.canAccess <= 0) continue;
+                ins.bind(QStringLiteral("UserID"), code);
+                ins.bind(QStringLiteral("DepartNO"), g.departNo.trimmed());
+                ins.bind(QStringLiteral("CanAccess"), g.canAccess);
+                ins.exec();
+            }
+        });
+    };
+    m.deleteGuard = [](const db::DataSet& ds, int row) -> core::Refusal {
+        if (isAdminUser(rowCode(ds, row)))
+            return core::refuse(QStringLiteral("此用户是系统管理员!不能删除!"), row);
+        return {};
+    };
+    m.cascade = [](Connection& conn, const db::DataSet& ds, int row) {
+        const QVariantMap who{{QStringLiteral("UserID"), rowCode(ds, row)}};
         conn.exec(QStringLiteral("Delete from sy_UsersFlagList  where UserID=:UserID"), who);
         conn.exec(QStringLiteral("Delete from sy_UsersFlagInDepart where UserID=:UserID"), who);
-        if (started) conn.commit();
-    });
+    };
 }
 
 void copyRights(Connection& conn, const QString& fromUser, const QString& toUser) {
@@ -158,11 +179,11 @@ void copyRights(Connection& conn, const QString& fromUser, const QString& toUser
         throw StepError{QStringLiteral("目标用户不能与来源用户相同!")};
     const bool fromAdmin = isAdminUser(from);
     const QVariantMap target{{QStringLiteral("UserID"), to}};
-    const bool started = conn.beginUnlessOpen();
+    db::Transaction tx(conn);
 
-    step(conn, QStringLiteral("权限复制出错!原因如下[#1]:"),
+    step(QStringLiteral("权限复制出错!原因如下[#1]:"),
          [&] { conn.exec(QStringLiteral("Delete from sy_UsersFlagList where  UserID=:UserID"), target); });
-    step(conn, QStringLiteral("模块权限复制出错!原因如下[#2]:"), [&] {
+    step(QStringLiteral("模块权限复制出错!原因如下[#2]:"), [&] {
         QVector<ModuleRight> rows;
         if (fromAdmin) {
             Command q(conn, QStringLiteral("Select PrgModName_EN from sy_PrgMod"));
@@ -199,10 +220,10 @@ void copyRights(Connection& conn, const QString& fromUser, const QString& toUser
             ins.exec();
         }
     });
-    step(conn, QStringLiteral("权限复制出错!原因如下[#1]:"), [&] {
+    step(QStringLiteral("权限复制出错!原因如下[#1]:"), [&] {
         conn.exec(QStringLiteral("Delete from sy_UsersFlagInDepart where  UserID=:UserID"), target);
     });
-    step(conn, QStringLiteral("科系权限复制出错!原因如下[#2]:"), [&] {
+    step(QStringLiteral("科系权限复制出错!原因如下[#2]:"), [&] {
         QVector<DepartGrant> rows;
         if (fromAdmin) {
             Command q(conn, QStringLiteral("Select DepartNO from bs_Depart"));
@@ -226,9 +247,7 @@ void copyRights(Connection& conn, const QString& fromUser, const QString& toUser
             ins.exec();
         }
     });
-    step(conn, QStringLiteral("权限复制出错!原因如下[#1]:"), [&] {
-        if (started) conn.commit();
-    });
+    step(QStringLiteral("权限复制出错!原因如下[#1]:"), [&] { tx.commit(); });
 }
 
 // --- module-list update ----------------------------------------------------------------------------

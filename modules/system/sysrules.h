@@ -16,6 +16,9 @@
 namespace tavu::db {
 class Connection;
 }
+namespace tavu::core {
+class Maintenance;
+}
 
 namespace tavu::sys {
 
@@ -30,15 +33,6 @@ QString userCodeProblem(const QString& trimmedCode);
 // A failed step: the text shown to the user (the step's message, a line break and the reason).
 struct StepError {
     QString text;
-};
-
-// One user as the users window saves him.
-struct UserRecord {
-    QString userId; // trimmed
-    QString realName;
-    bool enabled = true;
-    bool noLimitForDepart = true;
-    std::optional<QString> newPassword; // set only when the password was changed in the dialog
 };
 
 // The seven rights of one module, in the order CanNew, CanEdit, CanDelete, CanSeek, CanPrint,
@@ -63,21 +57,27 @@ int rightValue(const QVariant& v);
 // True when a user row with this code exists (letter case ignored).
 bool userExists(db::Connection& conn, const QString& userId);
 
-// Writes the user, his module rights (rows whose rights sum above 0, module codes in capitals) and
-// his department grants (CanAccess above 0) in one transaction. A new password is stored as a
-// salted hash; without one an existing user keeps his stored hash and a new user gets the hash of
-// the empty password. Throws StepError after rolling back.
-void saveUser(db::Connection& conn, const UserRecord& user, const QVector<ModuleRight>& rights,
-              const QVector<DepartGrant>& grants);
+// What the users window saves beside the user's row of sy_Users: the password typed in the dialog
+// (unset when none was typed) and the rows of its two rights grids.
+struct UserRightsRows {
+    std::function<std::optional<QString>()> newPassword;
+    std::function<QVector<ModuleRight>()> rights;
+    std::function<QVector<DepartGrant>()> grants;
+};
 
-// Removes the user's rows of sy_Users, sy_UsersFlagList and sy_UsersFlagInDepart in one
-// transaction. Throws StepError after rolling back.
-void deleteUser(db::Connection& conn, const QString& userId);
+// The rules of the users window over sy_Users. A code is required and may not hold path characters
+// (userCodeProblem), a new user's code may not be used already (any letter case, "当前用户代码已经存在！").
+// In the save's transaction, after the user's row: a typed password stored as a salted hash (without
+// one a user with no password gets the hash of the empty password, a stored hash stays), then his
+// module rights (rows whose rights sum above 0, module codes in capitals) and department grants
+// (CanAccess above 0) replace the stored ones. The administrator cannot be deleted ("此用户是系统管理员!
+// 不能删除!"); a delete takes the user's rows of sy_UsersFlagList and sy_UsersFlagInDepart with it.
+void applyUserRules(core::Maintenance& m, UserRightsRows rows);
 
 // Replaces all module rights and department grants of the target by those of the source ("admin"
 // as source: every module with every right, every department). Source and target are compared
 // without regard to letter case; equal codes are refused with "目标用户不能与来源用户相同!".
-// One transaction; throws StepError after rolling back.
+// One transaction (a savepoint inside the caller's); throws StepError after rolling back what it did.
 void copyRights(db::Connection& conn, const QString& fromUser, const QString& toUser);
 
 // One row of the module-list update file.

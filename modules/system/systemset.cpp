@@ -2,15 +2,16 @@
 
 #include "common/globals.h"
 #include "common/helpers.h"
-#include "platform/settings/ini.h"
 #include "common/msg.h"
-#include "platform/settings/paths.h"
 #include "modules/system/syshelp.h"
 #include "modules/system/syswidgets.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
+#include "platform/db/transaction.h"
 #include "platform/rights/rights.h"
+#include "platform/settings/ini.h"
+#include "platform/settings/paths.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -37,7 +38,7 @@ const QString kNL = QStringLiteral("\n");
 } // namespace
 
 TfmSy_SystemSet::TfmSy_SystemSet(db::Connection* conn, QWidget* parent) : QDialog(parent), m_conn(conn) {
-    setObjectName(QStringLiteral("fmSy_SystemSet"));
+    setObjectName(QString::fromLatin1(kWindowKey));
     setWindowTitle(QStringLiteral("学校名称-系统参数设置"));
     setModal(true);
     adoSysParaSet = new db::DataSet(conn, this);
@@ -192,7 +193,7 @@ void TfmSy_SystemSet::btnInitSetClick() {
     m_initOk = false;
     PageControl1->setCurrentIndex(0);
     const TmyUserFlag f =
-        myGetThisUserFlag(gUserID, QStringLiteral("fmSy_SystemSet"), QStringLiteral("S001"), 1, m_conn);
+        myGetThisUserFlag(gUserID, QString::fromLatin1(kWindowKey), QStringLiteral("S001"), 1, m_conn);
     gUserFlag = f;
     if (f.NoRight) {
         MsgBox(QStringLiteral("在当前模块中，您没有任何执行权限！"), kCaptionNotice, true);
@@ -225,7 +226,7 @@ void TfmSy_SystemSet::okClick() {
     }
 
     // The settings row and both log options are stored together, or not at all.
-    const bool started = m_conn->beginUnlessOpen();
+    db::Transaction tx(*m_conn);
     try {
         ensureRow();
         adoSysParaSet->setValue(QStringLiteral("SchoolName"), name);
@@ -233,15 +234,15 @@ void TfmSy_SystemSet::okClick() {
         adoSysParaSet->setValue(QStringLiteral("IsVerifyFlag"), chkIsVerifyFlag->isChecked() ? 1 : 0);
         adoSysParaSet->applyUpdates();
     } catch (const db::DbError& e) {
-        m_conn->rollback();
+        tx.rollback();
         ErrMsg(QStringLiteral("新建立系统配置文件失败!原因：") + kNL + e.text());
         return;
     }
     try {
         sys::writeLogOptions(*m_conn, option(userLog), option(dataLog));
-        if (started) m_conn->commit();
+        tx.commit();
     } catch (const db::DbError& e) {
-        m_conn->rollback();
+        tx.rollback();
         try {
             adoSysParaSet->reopen();
         } catch (...) {

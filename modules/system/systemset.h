@@ -23,7 +23,15 @@ class DataSet;
 class TfmSy_SystemSet : public QDialog {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowKey = "fmSy_SystemSet";
     TfmSy_SystemSet(db::Connection* conn, QWidget* parent = nullptr);
+
+    // Starts the dialog: the loading step, then the initialisation. False when it must not be shown.
+    bool start() {
+        loadSettings();
+        btnInitSetClick();
+        return initOk();
+    }
 
     // The loading step before the initialisation (rights "SystemSet", the stored options).
     void loadSettings();

@@ -1,8 +1,8 @@
 #include "modules/system/updatemould.h"
 
 #include "common/msg.h"
-#include "platform/settings/paths.h"
 #include "modules/system/sysrules.h"
+#include "platform/settings/paths.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -17,7 +17,7 @@
 namespace tavu {
 
 TfmSy_UpdateMould::TfmSy_UpdateMould(db::Connection* conn, QWidget* parent) : QDialog(parent), m_conn(conn) {
-    setObjectName(QStringLiteral("fmSy_UpdateMould"));
+    setObjectName(QString::fromLatin1(kWindowKey));
     setWindowTitle(QStringLiteral("程序模块名称更新"));
     setModal(true);
     resize(560, 400);

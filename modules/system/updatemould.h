@@ -17,6 +17,7 @@ class Connection;
 class TfmSy_UpdateMould : public QDialog {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowKey = "fmSy_UpdateMould";
     TfmSy_UpdateMould(db::Connection* conn, QWidget* parent = nullptr);
 
     QPushButton* btnStart = nullptr;

@@ -1,5 +1,6 @@
 #include "modules/system/userflagset.h"
 
+#include "common/core/tabledesc.h"
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
 #include "modules/system/copyflag.h"
@@ -29,7 +30,7 @@ namespace tavu {
 // --- password dialog --------------------------------------------------------------------------------
 
 Tfmsy_EditPassWord::Tfmsy_EditPassWord(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("fmsy_EditPassWord"));
+    setObjectName(QString::fromLatin1(kWindowKey));
     setWindowTitle(QStringLiteral("修改密码"));
     setModal(true);
     auto* lay = new QVBoxLayout(this);
@@ -76,7 +77,7 @@ void Tfmsy_EditPassWord::okClick() {
 // --- users window -----------------------------------------------------------------------------------
 
 Tfmsy_UserFlagSet::Tfmsy_UserFlagSet(QWidget* parent)
-    : TMBFM_BaseInfo(QStringLiteral("fmsy_UserFlagSet"), QStringLiteral("用户与权限设置"), parent) {
+    : TMBFM_BaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("用户与权限设置"), parent) {
     btnCopyFlag = new QToolButton(PnToolBar);
     btnCopyFlag->setObjectName(QStringLiteral("btnCopyFlag"));
     btnCopyFlag->setText(QStringLiteral("权限复制..."));
@@ -95,12 +96,15 @@ Tfmsy_UserFlagSet::Tfmsy_UserFlagSet(QWidget* parent)
     connect(btnCopyFlag, &QToolButton::clicked, this, [this] { guarded([this] { copyFlagClick(); }); });
     connect(btnUpdateMould, &QToolButton::clicked, this, [this] { guarded([this] { updateMouldClick(); }); });
 
-    adoUserList = new db::DataSet(nullptr, this);
-    adoUserList->setObjectName(QStringLiteral("adoUserList"));
-    // The stored password is never read into the window.
+    // The users are the main data set under the core; the stored password is never read into the
+    // window (it is written by the rules, hashed).
+    adoUserList = adoMain;
     adoUserList->setCommandText(
         QStringLiteral(" select UserID, RealName, IsEnabled, NoLimitForDepart, FlagList "
                        "from sy_Users order by UserID "));
+    sys::applyUserRules(useTable(core::table(QStringLiteral("sy_Users")), QStringLiteral("UserFlag.Dat")),
+                        {[this] { return m_newPassword; }, [this] { return moduleRights(); },
+                         [this] { return departGrants(); }});
     adoUserList->onNewRecord = [](db::DataSet& ds) {
         ds.setValue(QStringLiteral("IsEnabled"), 1);
         ds.setValue(QStringLiteral("NoLimitForDepart"), QStringLiteral("T"));
@@ -108,7 +112,9 @@ Tfmsy_UserFlagSet::Tfmsy_UserFlagSet(QWidget* parent)
     adoUserList->afterScroll = [this](db::DataSet&) {
         if (!m_loading) guarded([this] { moveToUser(); });
     };
-    adoMain->setCommandText(sys::kModuleRightsSql);
+    adoFlagList = new db::DataSet(nullptr, this);
+    adoFlagList->setObjectName(QStringLiteral("adoFlagList"));
+    adoFlagList->setCommandText(sys::kModuleRightsSql);
     adoDepartFlag = new db::DataSet(nullptr, this);
     adoDepartFlag->setObjectName(QStringLiteral("adoDepartFlag"));
     adoDepartFlag->setCommandText(sys::kDepartRightsSql);
@@ -124,13 +130,10 @@ Tfmsy_UserFlagSet::Tfmsy_UserFlagSet(QWidget* parent)
     DBGridEhUserList->setObjectName(QStringLiteral("DBGridEhUserList"));
     DBGridEhUserList->setAccessibleName(QStringLiteral("用户清单"));
     {
-        QVector<db::ColumnSpec> cols(3);
-        cols[0].field = QStringLiteral("UserID");
-        cols[0].title = QStringLiteral("用户代码");
-        cols[1].field = QStringLiteral("RealName");
-        cols[1].title = QStringLiteral("姓名");
-        cols[2].field = QStringLiteral("IsEnabled");
-        cols[2].title = QStringLiteral("有效");
+        QVector<db::ColumnSpec> cols = describedColumns(
+            {QStringLiteral("UserID"), QStringLiteral("RealName"), QStringLiteral("IsEnabled=有效")});
+        // "有效" shows "√" like the rights cells, not a check box.
+        cols[2].kind = db::ColumnSpec::Kind::Text;
         cols[2].display = [](const QVariant& v) -> QVariant { return sys::rightCellText(v, false); };
         for (auto& c : cols)
             c.readOnly = true;
@@ -187,7 +190,7 @@ Tfmsy_UserFlagSet::Tfmsy_UserFlagSet(QWidget* parent)
 
     // right: module rights over department grants
     const sys::RightsGrids grids =
-        sys::addRightsGrids(split, adoMain, adoDepartFlag, [this] { return showsAdmin(); });
+        sys::addRightsGrids(split, adoFlagList, adoDepartFlag, [this] { return showsAdmin(); });
     GridFlag = grids.GridFlag;
     DBGridEhDepart = grids.DBGridEhDepart;
     GridFlag->setTitleSort(false);
@@ -204,7 +207,7 @@ Tfmsy_UserFlagSet::~Tfmsy_UserFlagSet() {
 
 void Tfmsy_UserFlagSet::setConnection(db::Connection* conn) {
     TMBFM_BaseInfo::setConnection(conn);
-    adoUserList->setConnection(conn);
+    adoFlagList->setConnection(conn);
     adoDepartFlag->setConnection(conn);
 }
 
@@ -217,26 +220,51 @@ QString Tfmsy_UserFlagSet::currentRowCode() const {
     return adoUserList->value(QStringLiteral("UserID")).toString().trimmed();
 }
 
-void Tfmsy_UserFlagSet::layoutButtons() {
-    int x = 2;
-    for (QToolButton* b :
-         {btnNew, btnEdit, btnDelete, btnSave, btnCancel, btnCopyFlag, btnUpdateMould, btnClose}) {
-        if (b->isHidden()) continue;
-        b->move(x, b->y());
+// The base lays out its buttons; the two of this window go between "取消" and "关闭".
+void Tfmsy_UserFlagSet::placeOwnButtons() {
+    int x = btnClose->x();
+    for (QToolButton* b : {btnCopyFlag, btnUpdateMould}) {
+        b->move(x, btnClose->y());
         x += b->width();
     }
-    DBNavigator1->move(x + 12, 4);
+    const int shift = x - btnClose->x();
+    btnClose->move(x, btnClose->y());
+    DBNavigator1->move(DBNavigator1->x() + shift, DBNavigator1->y());
+}
+
+QVector<sys::ModuleRight> Tfmsy_UserFlagSet::moduleRights() const {
+    QVector<sys::ModuleRight> rights;
+    const int modCol = adoFlagList->fieldIndex(QStringLiteral("PrgModName_EN"));
+    for (int r = 0; r < adoFlagList->rowCount(); ++r) {
+        sys::ModuleRight m;
+        m.module = adoFlagList->value(r, modCol).toString();
+        for (int i = 0; i < 7; ++i)
+            m.rights[size_t(i)] =
+                sys::rightValue(adoFlagList->value(r, adoFlagList->fieldIndex(sys::kRightColumns[i])));
+        rights.append(m);
+    }
+    return rights;
+}
+
+QVector<sys::DepartGrant> Tfmsy_UserFlagSet::departGrants() const {
+    QVector<sys::DepartGrant> grants;
+    const int depCol = adoDepartFlag->fieldIndex(QStringLiteral("DepartNO"));
+    const int accCol = adoDepartFlag->fieldIndex(QStringLiteral("CanAccess"));
+    for (int r = 0; r < adoDepartFlag->rowCount(); ++r)
+        grants.append(
+            {adoDepartFlag->value(r, depCol).toString(), sys::rightValue(adoDepartFlag->value(r, accCol))});
+    return grants;
 }
 
 void Tfmsy_UserFlagSet::btnInitSetClick() {
     m_initOk = false;
     pnTitle->setText(QStringLiteral("     ") + windowTitle());
-    if (!initRights(QStringLiteral("fmsy_UserFlagSet"), QStringLiteral("S001"))) {
+    if (!initRights(QStringLiteral("S001"))) {
         MsgBox(QStringLiteral("对不起!在当前模块中您没有任何执行权限!"), kCaptionNotice, true);
         return;
     }
     TMBFM_BaseInfo::btnInitSetClick();
-    layoutButtons();
+    placeOwnButtons();
     m_initOk = true;
     reloadUsers(QString());
     btnSetBtns->click();
@@ -268,7 +296,7 @@ void Tfmsy_UserFlagSet::reloadUsers(const QString& positionOn) {
 }
 
 void Tfmsy_UserFlagSet::openGrids(const QString& userId) {
-    for (db::DataSet* ds : {adoMain, adoDepartFlag}) {
+    for (db::DataSet* ds : {adoFlagList, adoDepartFlag}) {
         ds->close();
         ds->setParam(QStringLiteral("UserID"), userId);
         ds->open();
@@ -296,14 +324,17 @@ void Tfmsy_UserFlagSet::moveToUser() {
     btnSetBtns->click();
 }
 
+// The base's rules for the toolbar and the grids; then what is this window's own: the user list
+// only while browsing, the boxes while a user is entered, the code only for a new user.
 void Tfmsy_UserFlagSet::btnSetBtnsClick() {
+    TMBFM_BaseInfo::btnSetBtnsClick();
     const bool open = adoUserList->isOpen();
-    const bool browsing = open && !adoUserList->isEditing();
+    const bool browsing = open && adoUserList->isBrowsing();
     const bool editing = adoUserList->isEditing();
     const bool inserting = adoUserList->state() == db::DataSetState::Insert;
-    const bool hasRows = open && adoUserList->rowCount() > 0;
     const TmyUserFlag& f = m_flag;
 
+    DBGridEhUserList->setGridReadOnly(true);
     DBGridEhUserList->setEnabled(browsing);
     lvUserList->setEnabled(browsing);
     {
@@ -311,7 +342,6 @@ void Tfmsy_UserFlagSet::btnSetBtnsClick() {
         p.setColor(QPalette::Base, browsing ? QColor(Qt::white) : palette().color(QPalette::Button));
         DBGridEhUserList->setPalette(p);
     }
-    // A stored user keeps his code: only a new user's code is typed.
     const bool codeTyped = inserting && f.CanNew;
     edtUserID->setReadOnly(!codeTyped);
     {
@@ -322,42 +352,18 @@ void Tfmsy_UserFlagSet::btnSetBtnsClick() {
     edtRealName->setReadOnly(!editing);
     cbEnabled->setEnabled(editing);
     cbNoLimitForDepart->setEnabled(editing);
-    GridFlag->setGridReadOnly(!(editing && m_gridsEditing));
-    DBGridEhDepart->setGridReadOnly(!(editing && m_gridsEditing));
-
-    btnNew->setEnabled(browsing && f.CanNew);
-    btnEdit->setEnabled(browsing && f.CanEdit && hasRows);
-    btnDelete->setEnabled(browsing && f.CanDelete && hasRows);
-    btnSave->setEnabled(editing);
-    btnCancel->setEnabled(editing);
-    btnExport->setEnabled(browsing && f.CanExport);
     btnCopyFlag->setEnabled(open && adoUserList->state() == db::DataSetState::Edit);
     edtEditPassWord->setEnabled(editing && f.CanNew);
     btnUpdateMould->setEnabled(f.CanNew || f.CanEdit);
-    DBNavigator1->setEnabled(browsing);
-    cbBrowse->setChecked(browsing);
-    cbDataSetInEdit->setChecked(adoUserList->state() == db::DataSetState::Edit);
-    cbDataSetInAppend->setChecked(inserting);
-    cbCanNew->setChecked(f.CanNew);
-    cbCanEdit->setChecked(f.CanEdit);
-    cbCanDelete->setChecked(f.CanDelete);
 }
 
 void Tfmsy_UserFlagSet::btnNewClick() {
-    if (!adoUserList->isOpen()) {
-        ErrMsg(QStringLiteral("Main DataSet 没还有执行Open,系统中止执行后续语句! "));
-        return;
-    }
-    adoUserList->append(); // the boxes and grids now show the empty new user
-    m_gridsEditing = true;
-    btnSetBtns->click();
+    TMBFM_BaseInfo::btnNewClick(); // the boxes and grids now show the empty new user
     edtUserID->setFocus();
 }
 
 void Tfmsy_UserFlagSet::btnEditClick() {
-    adoUserList->edit();
-    m_gridsEditing = true;
-    btnSetBtns->click();
+    TMBFM_BaseInfo::btnEditClick();
     edtRealName->setFocus();
 }
 
@@ -368,72 +374,38 @@ void Tfmsy_UserFlagSet::editPassWordClick() {
 
 void Tfmsy_UserFlagSet::btnSaveClick() {
     if (!adoUserList->isEditing()) return;
-    const QString code = edtUserID->text().trimmed();
-    const QString problem = sys::userCodeProblem(code);
-    if (!problem.isEmpty()) {
-        MsgBox(problem, kCaptionNotice, true);
-        edtUserID->setFocus();
-        return;
-    }
-    for (db::DataSet* ds : {adoMain, adoDepartFlag}) {
+    // What the grids hold is read as it stands; a refused cell stays as typed.
+    for (db::DataSet* ds : {adoFlagList, adoDepartFlag}) {
         try {
-            ds->post();
+            if (ds->isEditing()) ds->post();
         } catch (...) {
-            // the grid keeps what was typed; the rows are read below as they stand
         }
     }
-    const bool isNew = adoUserList->state() == db::DataSetState::Insert;
-    if (isNew && sys::userExists(*connection(), code)) {
-        MsgBox(QStringLiteral("当前用户代码已经存在！"), kCaptionNotice, true);
-        edtUserID->setFocus();
-        return;
+    const QString code = edtUserID->text().trimmed();
+    if (adoUserList->state() == db::DataSetState::Insert)
+        adoUserList->setValue(QStringLiteral("UserID"), code);
+    adoUserList->setValue(QStringLiteral("RealName"), edtRealName->text());
+    adoUserList->setValue(QStringLiteral("IsEnabled"), cbEnabled->isChecked() ? 1 : 0);
+    adoUserList->setValue(QStringLiteral("NoLimitForDepart"),
+                          cbNoLimitForDepart->isChecked() ? QStringLiteral("T") : QStringLiteral("F"));
+    if (!saveMain({QStringLiteral("数据已成功保存！"), QStringLiteral("保存"),
+                   QStringLiteral("保存失败！原因：\n")})) {
+        if (adoUserList->isEditing()) edtUserID->setFocus();
+        return; // the window stays as it is with the user's entries
     }
-
-    sys::UserRecord user;
-    user.userId = code;
-    user.realName = edtRealName->text();
-    user.enabled = cbEnabled->isChecked();
-    user.noLimitForDepart = cbNoLimitForDepart->isChecked();
-    user.newPassword = m_newPassword;
-    QVector<sys::ModuleRight> rights;
-    const int modCol = adoMain->fieldIndex(QStringLiteral("PrgModName_EN"));
-    for (int r = 0; r < adoMain->rowCount(); ++r) {
-        sys::ModuleRight m;
-        m.module = adoMain->value(r, modCol).toString();
-        for (int i = 0; i < 7; ++i)
-            m.rights[size_t(i)] =
-                sys::rightValue(adoMain->value(r, adoMain->fieldIndex(sys::kRightColumns[i])));
-        rights.append(m);
-    }
-    QVector<sys::DepartGrant> grants;
-    const int depCol = adoDepartFlag->fieldIndex(QStringLiteral("DepartNO"));
-    const int accCol = adoDepartFlag->fieldIndex(QStringLiteral("CanAccess"));
-    for (int r = 0; r < adoDepartFlag->rowCount(); ++r)
-        grants.append(
-            {adoDepartFlag->value(r, depCol).toString(), sys::rightValue(adoDepartFlag->value(r, accCol))});
-
-    try {
-        sys::saveUser(*connection(), user, rights, grants);
-    } catch (const sys::StepError& e) {
-        ErrMsg(e.text);
-        return; // the window stays in edit state with the user's entries
-    }
-    adoUserList->cancel();
-    m_gridsEditing = false;
+    const QString saved = adoUserList->isOpen() && adoUserList->recNo() >= 0 ? currentRowCode() : code;
     m_newPassword.reset();
-    reloadUsers(code);
+    reloadUsers(saved);
     btnSetBtns->click();
-    MsgBox(QStringLiteral("数据已成功保存！"), QStringLiteral("保存"));
 }
 
 void Tfmsy_UserFlagSet::btnCancelClick() {
-    adoUserList->cancel();
-    for (db::DataSet* ds : {adoMain, adoDepartFlag}) {
+    for (db::DataSet* ds : {adoFlagList, adoDepartFlag}) {
         if (!ds->isOpen()) continue;
         ds->cancel();
         ds->cancelUpdates();
     }
-    m_gridsEditing = false;
+    TMBFM_BaseInfo::btnCancelClick();
     m_newPassword.reset();
     reloadUsers(currentRowCode());
     btnSetBtns->click();
@@ -441,16 +413,8 @@ void Tfmsy_UserFlagSet::btnCancelClick() {
 
 void Tfmsy_UserFlagSet::btnDeleteClick() {
     const QString code = currentRowCode();
-    if (code.isEmpty()) return;
-    if (isAdminUser(code)) {
-        MsgBox(QStringLiteral("此用户是系统管理员!不能删除!"), kCaptionNotice, true);
-    } else if (Ask(QStringLiteral("确认删除当前用户吗？"), QStringLiteral("删除"))) {
-        try {
-            sys::deleteUser(*connection(), code);
-        } catch (const sys::StepError& e) {
-            ErrMsg(e.text);
-        }
-    }
+    if (code.isEmpty() || !adoUserList->isBrowsing()) return;
+    deleteCurrent(QStringLiteral("确认删除当前用户吗？"), QStringLiteral("删除用户失败！原因：\n"));
     reloadUsers(code);
     btnSetBtns->click();
 }
@@ -461,7 +425,7 @@ void Tfmsy_UserFlagSet::copyFlagClick() {
         dlg.exec();
     }
     try {
-        adoMain->reopen();
+        adoFlagList->reopen();
     } catch (...) {
         // the grid keeps its rows
     }

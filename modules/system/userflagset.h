@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/basewin/mbfm_baseinfo.h"
+#include "modules/system/sysrules.h"
 
 #include <QDialog>
 #include <optional>
@@ -18,6 +19,7 @@ class DataGrid;
 class Tfmsy_EditPassWord : public QDialog {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowKey = "fmsy_EditPassWord";
     explicit Tfmsy_EditPassWord(QWidget* parent = nullptr);
     QString password() const;
 
@@ -30,10 +32,12 @@ private:
     void okClick();
 };
 
-// "用户与权限设置": the users, their module rights and department grants.
+// "用户与权限设置": the users (adoMain on sy_Users, under the maintenance core), their module rights
+// (adoFlagList) and department grants (adoDepartFlag), saved with the user in one transaction.
 class Tfmsy_UserFlagSet : public TMBFM_BaseInfo {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowKey = "fmsy_UserFlagSet";
     explicit Tfmsy_UserFlagSet(QWidget* parent = nullptr);
     ~Tfmsy_UserFlagSet() override;
 
@@ -41,7 +45,8 @@ public:
     // False when the rights check refused the window (it must not open).
     bool initOk() const { return m_initOk; }
 
-    db::DataSet* adoUserList = nullptr;
+    db::DataSet* adoUserList = nullptr; // the users: adoMain
+    db::DataSet* adoFlagList = nullptr;
     db::DataSet* adoDepartFlag = nullptr;
     DataGrid* DBGridEhUserList = nullptr;
     QTreeWidget* lvUserList = nullptr;
@@ -72,12 +77,13 @@ private:
     void editPassWordClick();
     void copyFlagClick();
     void updateMouldClick();
-    void layoutButtons();
+    void placeOwnButtons();
+    QVector<sys::ModuleRight> moduleRights() const;
+    QVector<sys::DepartGrant> departGrants() const;
     bool showsAdmin() const;
     QString currentRowCode() const;
 
     bool m_initOk = false;
-    bool m_gridsEditing = false;
     bool m_loading = false;
     std::optional<QString> m_newPassword; // the password to be saved; never a stored one
 };

@@ -2,11 +2,11 @@
 
 #include "common/globals.h"
 #include "common/helpers.h"
-#include "platform/settings/ini.h"
 #include "common/msg.h"
-#include "platform/settings/paths.h"
 #include "modules/system/syshelp.h"
 #include "modules/system/syswidgets.h"
+#include "platform/settings/ini.h"
+#include "platform/settings/paths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,7 +32,7 @@ QString flag(bool on) {
 } // namespace
 
 TfmSy_UserSet::TfmSy_UserSet(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("fmSy_UserSet"));
+    setObjectName(QString::fromLatin1(kWindowKey));
     setWindowTitle(QStringLiteral("用户个性化设置"));
     setModal(true);
     auto* lay = new QVBoxLayout(this);

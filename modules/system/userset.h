@@ -15,8 +15,11 @@ namespace tavu {
 class TfmSy_UserSet : public QDialog {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowKey = "fmSy_UserSet";
     explicit TfmSy_UserSet(QWidget* parent = nullptr);
 
+    // Starts the dialog: the stored preferences shown.
+    void start() { btnInitSetClick(); }
     void btnInitSetClick();
 
     QCheckBox* chkXPStyle = nullptr;

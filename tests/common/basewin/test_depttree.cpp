@@ -85,6 +85,17 @@ TEST_P(DeptTreeTest, RightsFilterBindsTheUserCode) {
 
     gUserID = QStringLiteral("u1");
     EXPECT_EQ(visible(DepartRightsSQL(false)), (QStringList{"001", "003"}));
+
+    // A user not bound by department grants ("T", any case) sees every department; "F" his grants.
+    for (const auto& [user, noLimit] : {std::pair{"free", "t"}, std::pair{"u1", "F"}})
+        conn().exec(QStringLiteral("insert into sy_Users (UserID, RealName, IsEnabled, NoLimitForDepart) "
+                                   "values (:u, :u, 1, :n)"),
+                    {{QStringLiteral("u"), QString::fromUtf8(user)},
+                     {QStringLiteral("n"), QString::fromUtf8(noLimit)}});
+    EXPECT_EQ(visible(DepartRightsSQL(false, QStringLiteral("free"))), (QStringList{"001", "002", "003"}));
+    EXPECT_EQ(tree(1, QStringLiteral("free"), 2),
+              QStringLiteral("所有科系{信息技术系[001],机电工程系[002],经济管理系[003]}"));
+    EXPECT_EQ(visible(DepartRightsSQL(false, QStringLiteral("u1"))), (QStringList{"001", "003"}));
 }
 
 TEST_P(DeptTreeTest, TreeLevelsFollowRightsAndTheGraduatedFilter) {

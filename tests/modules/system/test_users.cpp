@@ -196,6 +196,43 @@ TEST_P(Users, DeletingAUserRemovesHisRowsOfAllThreeTables) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from sy_UsersFlagInDepart where UserID='u2'")), 1);
 }
 
+TEST_P(Users, TheDepartmentBoxShownIsTheOneStoredAndUsed) {
+    // Ticked (the default of a new user): every department, with or without grants. Unticked: the
+    // granted departments only.
+    const struct {
+        const char* code;
+        bool untick;
+        const char* stored;
+        QStringList departs;
+    } cases[] = {
+        {"free1", false, "T", {QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003")}},
+        {"bound1", true, "F", {QStringLiteral("002")}},
+    };
+    QWidget* w = openUsers();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        click(w, "btnNew");
+        auto* box = child<QCheckBox>(w, "cbNoLimitForDepart");
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_TRUE(box->isEnabled());
+        if (c.untick) box->setChecked(false);
+        child<QLineEdit>(w, "edtUserID")->setText(QString::fromUtf8(c.code));
+        auto* depts = child<QTableView>(w, "DBGridEhDepart");
+        EXPECT_TRUE(setCell(depts, gridRow(depts, 1, QStringLiteral("002")), 0, QStringLiteral("1")));
+        click(w, "btnSave");
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+        const QVariantMap who{{QStringLiteral("u"), QString::fromUtf8(c.code)}};
+        EXPECT_EQ(scalar(QStringLiteral("select NoLimitForDepart from sy_Users where UserID=:u"), who)
+                      .toString()
+                      .trimmed(),
+                  QString::fromUtf8(c.stored));
+        EXPECT_EQ(deptsOf(QString::fromUtf8(c.code)), c.departs);
+        // Shown again as stored.
+        selectUser(w, QString::fromUtf8(c.code));
+        EXPECT_EQ(box->isChecked(), !c.untick);
+    }
+}
+
 TEST_P(Users, EditingKeepsTheStoredPasswordHashUnlessANewOneIsTyped) {
     addUser(QStringLiteral("u1"), QStringLiteral("old"));
     grant(QStringLiteral("u1"), QStringLiteral("FMBS_CLASS"));
