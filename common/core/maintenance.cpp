@@ -241,11 +241,13 @@ Result Maintenance::save() {
     try {
         db::Connection* conn = m_ds.connection();
         if (!conn) throw db::DbError(QStringLiteral("数据集没有连接到数据库。"));
+        const bool hadChanges = m_ds.hasPendingChanges();
         db::Transaction tx(*conn);
         m_ds.applyUpdates();
         if (extraWrites) extraWrites(*conn);
         tx.commit();
         out.outcome = Result::Outcome::Done;
+        if (hadChanges) rereadOnCurrentRow();
         return out;
     } catch (const db::AbortPost&) {
         out.error = QStringLiteral("数据检查未通过。");
@@ -264,6 +266,21 @@ Result Maintenance::save() {
     } catch (...) {
     }
     return out;
+}
+
+void Maintenance::rereadOnCurrentRow() noexcept {
+    // The rows as the database now holds them (defaults filled in, numbers as stored), so that later
+    // edits and deletes are compared with what is stored. The save itself is done whatever happens here.
+    try {
+        const QStringList keys = m_ds.keyColumns();
+        QVariantList values;
+        if (m_ds.recNo() >= 0)
+            for (const QString& k : keys)
+                values << m_ds.value(k);
+        m_ds.reopen();
+        if (!keys.isEmpty() && values.size() == keys.size()) m_ds.locate(keys, values);
+    } catch (...) {
+    }
 }
 
 Refusal Maintenance::checkRemove(int row) const {

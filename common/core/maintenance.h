@@ -123,6 +123,7 @@ public:
 private:
     void writeUndoCopy(Result& result);
     void restoreUndoCopy(Result& result) noexcept;
+    void rereadOnCurrentRow() noexcept;
     QString duplicateField() const;
 
     db::DataSet& m_ds;

@@ -29,6 +29,8 @@ protected:
     void SetUp() override {
         m_db = std::make_unique<TestDatabase>(GetParam());
         schema::ensureSchema(m_db->conn(), schema::DbRole::Account);
+        // A new database holds the public-course department "000"; the cases bring their own rows.
+        m_db->conn().exec(QStringLiteral("delete from bs_Depart"));
     }
     db::Connection& conn() { return m_db->conn(); }
 
