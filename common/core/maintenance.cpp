@@ -6,9 +6,6 @@
 #include "platform/db/transaction.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 #include <algorithm>
 
 namespace tavu::core {
@@ -44,6 +41,7 @@ Maintenance::Maintenance(db::DataSet& ds, const TableDesc* table) : m_ds(ds), m_
     if (!table) return;
     ds.setUpdateTable(table->name, table->key);
     ds.setTrimColumns(table->codeColumns());
+    ds.setMaskedColumns(table->maskedColumns());
     const QString identity = table->identityColumn();
     if (!identity.isEmpty()) ds.setAutoIncColumn(identity);
 }
@@ -162,46 +160,25 @@ void Maintenance::installPostCheck(std::function<void(const Refusal&)> onRefusal
 }
 
 void Maintenance::writeUndoCopy(Result& result) {
-    m_undoOnDisk = false;
-    m_undoMemory.clear();
+    // The copy is kept in memory for this save; the file in the per-user folder is the one the user
+    // may fall back on. A folder that is read-only or full does not stop the save.
+    m_undoMemory = m_ds.undoSnapshot();
     const QString path = undoPath();
-    QString why;
-    if (!path.isEmpty()) {
-        try {
-            QDir().mkpath(m_undoFolder);
-            m_ds.saveToFile(path);
-            m_undoOnDisk = true;
-            return;
-        } catch (const db::DbError& e) {
-            why = e.text();
-        }
-        result.undoWarning =
-            QStringLiteral("撤销副本无法写入文件夹 %1：%2").arg(QDir::toNativeSeparators(m_undoFolder), why);
-    }
-    // No folder, or one that is read-only or full: the copy is kept in memory for this save.
-    QTemporaryFile tmp;
-    if (!tmp.open()) return;
-    tmp.close();
+    if (path.isEmpty()) return;
     try {
-        m_ds.saveToFile(tmp.fileName());
-        QFile f(tmp.fileName());
-        if (f.open(QIODevice::ReadOnly)) m_undoMemory = f.readAll();
-    } catch (const db::DbError&) {
+        if (!QDir().mkpath(m_undoFolder))
+            throw db::DbError(QStringLiteral("无法建立文件夹。"));
+        m_ds.saveToFile(path);
+    } catch (const db::DbError& e) {
+        result.undoWarning =
+            QStringLiteral("撤销副本无法写入文件夹 %1：%2").arg(QDir::toNativeSeparators(m_undoFolder), e.text());
     }
 }
 
 void Maintenance::restoreUndoCopy(Result& result) noexcept {
+    if (m_undoMemory.isEmpty()) return;
     try {
-        if (m_undoOnDisk) {
-            m_ds.loadFromFile(undoPath());
-        } else if (!m_undoMemory.isEmpty()) {
-            QTemporaryFile tmp;
-            if (tmp.open()) {
-                tmp.write(m_undoMemory);
-                tmp.close();
-                m_ds.loadFromFile(tmp.fileName());
-            }
-        }
+        m_ds.restoreUndoSnapshot(m_undoMemory);
     } catch (const std::exception& e) {
         result.error += QStringLiteral("\n恢复修改前的数据时出错：") + errorTextOf(e);
     }

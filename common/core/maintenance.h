@@ -132,7 +132,6 @@ private:
     QString m_undoFolder;
     QString m_undoFile;
     QByteArray m_undoMemory;
-    bool m_undoOnDisk = false;
     bool m_checkingOwnPost = false;
 };
 

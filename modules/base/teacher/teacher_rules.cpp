@@ -7,9 +7,6 @@
 namespace tavu::prandel {
 
 void applyTeacherRules(core::Maintenance& m) {
-    // The rows hold the online query passwords: the undo copy of a save stays in memory and is never
-    // left in the per-user folder.
-    m.setUndoFile({}, {});
     m.duplicateKeyCaption = QStringLiteral("教师代码");
     m.requiredCheck = [](const db::DataSet& ds, int row, bool) -> core::Refusal {
         const bool noCode = rowText(ds, row, QStringLiteral("TeacherNO")).isEmpty();

@@ -2,6 +2,9 @@
 #include "modules/base/teacher/teacher_rules.h"
 #include "rulesfixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace tavu;
 using namespace tavu::test;
 
@@ -105,11 +108,11 @@ TEST_P(TeacherRules, ACodeTypedTwiceIsNamedAsTheTeacherCode) {
     EXPECT_EQ(conn().scalar(QStringLiteral("select count(*) from bs_Teacher")).toInt(), 1);
 }
 
-TEST_P(TeacherRules, TheOnlineQueryPasswordIsSavedButNeverLeftInAnUndoFile) {
+TEST_P(TeacherRules, TheOnlineQueryPasswordIsSavedButNeverLeftInTheUndoFileInTheClear) {
+    QTemporaryDir undo;
     core::Maintenance& m = open(QStringLiteral("bs_Teacher"));
-    m.setUndoFile(QStringLiteral("/tmp"), QStringLiteral("Course.Dat"));
+    m.setUndoFile(undo.path(), QStringLiteral("Course.Dat"));
     prandel::applyTeacherRules(m);
-    EXPECT_TRUE(m.undoPath().isEmpty());
     ds().append();
     for (auto [k, v] :
          with(teacher("T0102", "李四"), "WebPassWord", QStringLiteral("s3cret")).asKeyValueRange())
@@ -121,6 +124,13 @@ TEST_P(TeacherRules, TheOnlineQueryPasswordIsSavedButNeverLeftInAnUndoFile) {
                   .scalar(QStringLiteral("select WebPassWord from bs_Teacher where TeacherNO='T0102'"))
                   .toString(),
               QStringLiteral("s3cret"));
+    QFile file(undo.filePath(QStringLiteral("Course.Dat")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains(QByteArrayLiteral("s3cret")));
+    const QString wide = QStringLiteral("s3cret");
+    EXPECT_FALSE(bytes.contains(QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2)));
+    EXPECT_FALSE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TeacherRules, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
