@@ -474,6 +474,25 @@ void TMBFM_BaseInfo::btnNewClick() {
     }
     adoMain->append();
     btnSetBtns->click();
+    focusNewRow();
+}
+
+void TMBFM_BaseInfo::focusNewRow() {
+    if (adoMain->state() != db::DataSetState::Insert) return;
+    const int row = adoMain->recNo();
+    for (DataGrid* g : findChildren<DataGrid*>()) {
+        if (!g->isVisibleTo(this) || g->dataSet() != adoMain || row < 0 || row >= g->model()->rowCount()) continue;
+        for (const int c : g->columnsInScreenOrder()) {
+            if (!g->isColumnShown(c)) continue;
+            const QModelIndex cell = g->model()->index(row, c);
+            if (!(g->model()->flags(cell) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) continue;
+            g->setCurrentIndex(cell);
+            static_cast<QAbstractItemView*>(g)->scrollTo(cell);
+            g->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        return;
+    }
 }
 
 void TMBFM_BaseInfo::btnEditClick() {

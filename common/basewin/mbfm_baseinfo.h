@@ -82,6 +82,8 @@ public:
     // Before the window closes: with changes waiting, asks "数据已修改，是否保存？" (保存 saves through
     // the window's own save, 不保存 throws them away, 取消 keeps the window). True when it may close.
     bool settlePendingChanges();
+    // After 新增: the cursor on the new row's first cell that may be typed into, in the shown grid.
+    void focusNewRow();
     // The grid-layout file of the user ("Prandel.Ini" in the per-user folder).
     static QString layoutFile();
 

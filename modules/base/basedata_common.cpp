@@ -40,91 +40,6 @@ QString rowText(const db::DataSet& ds, int row, const QString& field) {
     return v.isNull() ? QString() : v.toString().trimmed();
 }
 
-bool isSafeCode(const QString& code) {
-    return isSafeFileNamePart(code);
-}
-
-namespace {
-
-bool isDateValue(const QVariant& v) {
-    if (v.metaType().id() == QMetaType::QDate || v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime().isValid() || v.toDate().isValid();
-    const QString s = v.toString().trimmed();
-    if (QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd")).isValid()) return true;
-    return QDateTime::fromString(s, Qt::ISODate).isValid();
-}
-
-} // namespace
-
-QString checkFieldRules(const db::DataSet& ds, int row, const QVector<FieldRule>& rules) {
-    for (const FieldRule& r : rules) {
-        const int col = ds.fieldIndex(r.field);
-        if (col < 0) continue;
-        const QVariant v = ds.value(row, col);
-        if (v.isNull()) continue;
-        const QString text = r.kind == FieldRule::Kind::Code ? v.toString().trimmed() : v.toString();
-        if (text.trimmed().isEmpty()) continue;
-        switch (r.kind) {
-        case FieldRule::Kind::Code:
-            if (!isSafeCode(text))
-                return QStringLiteral("[%1]中不可含有“/”、“\\”、“..”或控制字符！\n错误的代码:%2")
-                    .arg(r.caption, text.simplified());
-            [[fallthrough]];
-        case FieldRule::Kind::Text:
-            if (r.maxLength > 0 && text.size() > r.maxLength)
-                return QStringLiteral("[%1]最长只能有%2个字符！\n过长的内容:%3")
-                    .arg(r.caption)
-                    .arg(r.maxLength)
-                    .arg(text);
-            break;
-        case FieldRule::Kind::Integer: {
-            bool ok = false;
-            v.toString().trimmed().toLongLong(&ok);
-            if (!ok || qAbs(v.toString().trimmed().toLongLong()) > 2147483647LL)
-                return QStringLiteral("[%1]必须是整数！\n错误的内容:%2").arg(r.caption, v.toString());
-            break;
-        }
-        case FieldRule::Kind::Date:
-            if (!isDateValue(v))
-                return QStringLiteral("[%1]不是有效的日期！\n错误的内容:%2").arg(r.caption, v.toString());
-            break;
-        }
-    }
-    return {};
-}
-
-bool saveMainDataSet(TMBFM_BaseInfo* window, db::DataSet* ds, const SaveSpec& spec) {
-    if (!ds || !ds->isOpen()) return false;
-    core::Maintenance save(*ds);
-    save.setUndoFile(gUserPath, spec.undoFile);
-    save.duplicateKeyField = spec.keyField;
-    save.duplicateKeyCaption = spec.keyCaption;
-    if (spec.checkPendingRow)
-        save.rowCheck = [&spec](const db::DataSet& d, int row, bool) {
-            return core::refuse(spec.checkPendingRow(const_cast<db::DataSet&>(d), row), row);
-        };
-    if (spec.inTransaction) save.extraWrites = spec.inTransaction;
-    const core::Result r = save.save();
-    window->btnSetBtns->click();
-    SaveTexts texts;
-    texts.success = spec.successText;
-    texts.successCaption = spec.successCaption;
-    texts.failurePrefix = spec.failurePrefix;
-    if (r.outcome == core::Result::Outcome::Refused && r.refusal) {
-        window->showRefusal(core::refuse(r.refusal.text, r.refusal.row));
-        gCheckPassed = false;
-        gCheckFailed = gErrShown = true;
-        return false;
-    }
-    return showSaveResult(r, texts, window);
-}
-
-bool refuseWhilePending(db::DataSet* ds) {
-    if (!ds || !ds->isOpen() || (!ds->hasPendingChanges() && !ds->isEditing())) return false;
-    ErrMsg(QStringLiteral("当前还有尚未保存的修改，请先保存或取消后再删除！"));
-    return true;
-}
-
 bool lockTreeWhilePending(TMBFM_TreeBaseInfo* window) {
     db::DataSet* ds = window->adoMain;
     const bool locked = ds && ds->isOpen() && (ds->isEditing() || ds->hasPendingChanges());
@@ -141,30 +56,6 @@ bool isUserDepart(db::Connection& conn, const QString& departTable, const QStrin
                .toInt() > 0;
 }
 
-void rereadKeepingRow(db::DataSet* ds, int recNo) {
-    try {
-        ds->close();
-        ds->open();
-        if (ds->rowCount() > 0 && recNo >= 0) ds->setRecNo(qMin(recNo, ds->rowCount() - 1));
-    } catch (...) {
-    }
-}
-
-void installRecordCheck(db::DataSet* ds,
-                        const std::function<QString(db::DataSet& ds, int row, bool inserting)>& check) {
-    ds->beforePost = [check](db::DataSet& ds) {
-        gSaveRecNo = ds.recNo();
-        gErrShown = gCheckFailed = gCheckPassed = false;
-        const QString why = check(ds, ds.recNo(), ds.state() == db::DataSetState::Insert);
-        if (!why.isEmpty()) {
-            ErrMsg(why);
-            gErrShown = gCheckFailed = true;
-            throw db::AbortPost();
-        }
-        gCheckPassed = true;
-    };
-}
-
 bool isKeyTaken(db::Connection& conn, const QString& table, const QString& keyField, const QString& key,
                 bool inserting) {
     db::Command c(conn, QStringLiteral("Select Count(*) as SumRec from ") + table +
@@ -172,30 +63,6 @@ bool isKeyTaken(db::Connection& conn, const QString& table, const QString& keyFi
     c.bind(QStringLiteral("KeyValue"), key);
     const int count = c.scalar().toInt();
     return (inserting && count >= 1) || (!inserting && count >= 2);
-}
-
-void deleteCurrentRow(TMBFM_BaseInfo* window, db::DataSet* ds, const QString& question,
-                      const QString& failurePrefix, const std::function<void(int recNo)>& remove) {
-    if (refuseWhilePending(ds)) return;
-    if (!Ask(question, QStringLiteral("删除"))) return;
-    const int recNo = ds->recNo();
-    try {
-        remove(recNo);
-    } catch (const std::exception& e) {
-        ErrMsg(failurePrefix + exceptionText(e));
-        return;
-    }
-    rereadKeepingRow(ds, recNo);
-    window->btnSetBtns->click();
-}
-
-void deleteCurrentRow(TMBFM_BaseInfo* window, db::DataSet* ds, const QString& question,
-                      const QString& failurePrefix, const QString& deleteSql, const QString& keyField) {
-    deleteCurrentRow(window, ds, question, failurePrefix, [&](int recNo) {
-        db::Command del(*window->connection(), deleteSql);
-        del.bind(keyField, rowText(*ds, recNo, keyField));
-        del.exec();
-    });
 }
 
 QBoxLayout* addDepartBand(TMBFM_TreeBaseInfo* window, QLineEdit*& edtDepartNO, QLineEdit*& edtDepartName) {

@@ -6,7 +6,6 @@
 #include "common/msg.h"
 #include "modules/base/basedata_common.h"
 #include "modules/base/headcount/countinfo_dialog.h"
-#include "modules/base/newrow_cursor.h"
 #include "modules/base/prandel_windows.h"
 #include "modules/base/settings/propset_dialog.h"
 #include "platform/db/command.h"
@@ -363,7 +362,6 @@ void Tfmbs_Class::btnNewClick() {
         return;
     }
     TMBFM_TreeBaseInfo::btnNewClick();
-    moveToNewRowCell(this);
 }
 
 void Tfmbs_Class::newRecord(db::DataSet& ds) {

@@ -3,7 +3,6 @@
 #include "common/dbfuncs.h"
 #include "common/depttree.h"
 #include "common/msg.h"
-#include "modules/base/newrow_cursor.h"
 #include "platform/db/dataset.h"
 
 #include <QToolButton>
@@ -43,11 +42,6 @@ void Tfmbs_Depart::btnInitSetClick() {
     rights.bindTo(*adoMain);
     adoMain->open();
     btnSetBtns->click();
-}
-
-void Tfmbs_Depart::btnNewClick() {
-    TMBFM_BaseInfo::btnNewClick();
-    moveToNewRowCell(this);
 }
 
 void Tfmbs_Depart::btnSaveClick() {

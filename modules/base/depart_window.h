@@ -14,7 +14,6 @@ public:
 
 protected:
     void btnInitSetClick() override;
-    void btnNewClick() override;
     void btnSaveClick() override;
     void btnDeleteClick() override;
     void btnExportClick() override;

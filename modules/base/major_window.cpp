@@ -6,7 +6,6 @@
 #include "common/msg.h"
 #include "modules/base/basedata_common.h"
 #include "modules/base/major_rules.h"
-#include "modules/base/newrow_cursor.h"
 #include "modules/base/prandel_windows.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -143,7 +142,6 @@ void Tfmbs_Major::btnNewClick() {
         return;
     }
     TMBFM_TreeBaseInfo::btnNewClick();
-    moveToNewRowCell(this);
 }
 
 void Tfmbs_Major::btnSaveClick() {

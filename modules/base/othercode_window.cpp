@@ -2,7 +2,6 @@
 
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
-#include "modules/base/newrow_cursor.h"
 #include "modules/base/prandel_windows.h"
 #include "platform/db/dataset.h"
 
@@ -142,7 +141,6 @@ void Tfmbs_OtherCode::btnNewClick() {
         return;
     }
     TMBFM_BaseInfo::btnNewClick();
-    moveToNewRowCell(this);
 }
 
 void Tfmbs_OtherCode::btnSaveClick() {

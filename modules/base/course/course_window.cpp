@@ -4,7 +4,6 @@
 #include "common/grid/datagrid.h"
 #include "modules/base/basedata_common.h"
 #include "modules/base/course/course_rules.h"
-#include "modules/base/newrowcursor.h"
 #include "platform/db/dataset.h"
 
 #include <QLineEdit>
@@ -70,11 +69,6 @@ void Tfmbs_Course::TreeView1Change(QTreeWidgetItem* node) {
 void Tfmbs_Course::btnSetBtnsClick() {
     TMBFM_TreeBaseInfo::btnSetBtnsClick();
     lockTreeWhilePending(this);
-}
-
-void Tfmbs_Course::btnNewClick() {
-    TMBFM_TreeBaseInfo::btnNewClick();
-    if (adoMain->state() == db::DataSetState::Insert) focusFirstEditableCell(DBGridEhMain, adoMain->recNo());
 }
 
 void Tfmbs_Course::btnSaveClick() {

@@ -20,7 +20,6 @@ public:
 
 protected:
     void btnInitSetClick() override;
-    void btnNewClick() override;
     void btnSaveClick() override;
     void btnDeleteClick() override;
     void TreeView1Change(QTreeWidgetItem* node) override;

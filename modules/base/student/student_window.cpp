@@ -363,16 +363,6 @@ void Tfmbs_Student::btnNewClick() {
         return;
     }
     TMBFM_TreeBaseInfo::btnNewClick();
-    if (adoMain->state() != db::DataSetState::Insert) return;
-    // The cursor goes to the first cell of the new row the user may type into.
-    const int row = adoMain->recNo();
-    for (int c : wwDBGridMain->columnsInScreenOrder()) {
-        const QModelIndex at = wwDBGridMain->model()->index(row, c);
-        if (!wwDBGridMain->isColumnShown(c) || !(at.flags() & Qt::ItemIsEditable)) continue;
-        wwDBGridMain->setCurrentIndex(at);
-        wwDBGridMain->setFocus();
-        break;
-    }
 }
 
 void Tfmbs_Student::newRecord(db::DataSet& ds) {

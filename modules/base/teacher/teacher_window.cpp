@@ -3,7 +3,6 @@
 #include "common/depttree.h"
 #include "common/grid/datagrid.h"
 #include "modules/base/basedata_common.h"
-#include "modules/base/newrowcursor.h"
 #include "modules/base/teacher/teacher_rules.h"
 #include "platform/db/dataset.h"
 
@@ -85,11 +84,6 @@ void Tfmbs_Teacher::btnSetBtnsClick() {
     TMBFM_TreeBaseInfo::btnSetBtnsClick();
     lockTreeWhilePending(this);
     showGridFor(adoMain->isEditing(), DBGridEhMain, wwDBGridMain);
-}
-
-void Tfmbs_Teacher::btnNewClick() {
-    TMBFM_TreeBaseInfo::btnNewClick();
-    if (adoMain->state() == db::DataSetState::Insert) focusFirstEditableCell(wwDBGridMain, adoMain->recNo());
 }
 
 void Tfmbs_Teacher::btnSaveClick() {
