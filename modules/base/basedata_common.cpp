@@ -1,8 +1,9 @@
 #include "modules/base/basedata_common.h"
 
+#include "common/core/maintenance.h"
+
 #include "common/basewin/mbfm_baseinfo.h"
 #include "common/basewin/mbfm_treebaseinfo.h"
-#include "common/core/maintenance.h"
 #include "common/dbfuncs.h"
 #include "common/depttree.h"
 #include "common/globals.h"
@@ -63,6 +64,31 @@ bool isKeyTaken(db::Connection& conn, const QString& table, const QString& keyFi
     c.bind(QStringLiteral("KeyValue"), key);
     const int count = c.scalar().toInt();
     return (inserting && count >= 1) || (!inserting && count >= 2);
+}
+
+core::Refusal refuseTakenCode(const db::DataSet& ds, int row, bool inserting, const QString& table,
+                              const QString& codeField, const QString& takenText) {
+    const QString code = rowText(ds, row, codeField);
+    if (!ds.connection() || !isKeyTaken(*ds.connection(), table, codeField, code, inserting)) return {};
+    return core::refuse(takenText + QStringLiteral("\n重复的代码:") + code, row, codeField);
+}
+
+void applyDepartCodeListRules(core::Maintenance& m, const DepartCodeListRules& r) {
+    m.duplicateKeyCaption = r.keyCaption;
+    m.requiredCheck = [r](const db::DataSet& ds, int row, bool) -> core::Refusal {
+        const bool noCode = rowText(ds, row, r.codeField).isEmpty();
+        if (noCode || rowText(ds, row, r.nameField).isEmpty())
+            return core::refuse(r.requiredText, row, noCode ? r.codeField : r.nameField);
+        return {};
+    };
+    m.rowCheck = [r](const db::DataSet& ds, int row, bool inserting) -> core::Refusal {
+        if (!ds.connection()) return {};
+        const QString depart = rowText(ds, row, QStringLiteral("DepartNO"));
+        if (!depart.isEmpty() && !isUserDepart(*ds.connection(), QStringLiteral("bs_Depart"), depart))
+            return core::refuse(QStringLiteral("科系代码[%1]不存在或您无权使用该科系！").arg(depart), row,
+                                QStringLiteral("DepartNO"));
+        return refuseTakenCode(ds, row, inserting, r.table, r.codeField, r.takenText);
+    };
 }
 
 QBoxLayout* addDepartBand(TMBFM_TreeBaseInfo* window, QLineEdit*& edtDepartNO, QLineEdit*& edtDepartName) {

@@ -14,6 +14,10 @@
 #include <optional>
 
 namespace tavu {
+namespace core {
+class Maintenance;
+struct Refusal;
+} // namespace core
 class DataGrid;
 class TMBFM_BaseInfo;
 class TMBFM_TreeBaseInfo;
@@ -50,6 +54,24 @@ bool isUserDepart(db::Connection& conn, const QString& departTable, const QStrin
 // the row is an existing one ("Select Count(*) as SumRec from <table> Where <keyField>=...").
 bool isKeyTaken(db::Connection& conn, const QString& table, const QString& keyField, const QString& key,
                 bool inserting);
+
+// A code already used in the table (isKeyTaken) refused as the windows word it: the text, a line
+// "重复的代码:" and the code, on the code column. Nothing without a connection.
+core::Refusal refuseTakenCode(const db::DataSet& ds, int row, bool inserting, const QString& table,
+                              const QString& codeField, const QString& takenText);
+
+// The rules of a list of codes kept per department (teachers, courses): code and name required with
+// the window's text, a department the user may see ("科系代码[x]不存在或您无权使用该科系！"), a code not
+// used in the table yet, and the caption of the code in the duplicate check of the loaded rows.
+struct DepartCodeListRules {
+    QString table;
+    QString codeField;
+    QString nameField;
+    QString keyCaption;
+    QString requiredText;
+    QString takenText;
+};
+void applyDepartCodeListRules(core::Maintenance& m, const DepartCodeListRules& rules);
 
 // The chosen department in the band above the grid of a tree window: the read-only code and name
 // boxes (edtDepartNO, edtDepartName) beside their labels. Returns the band's layout (null when the

@@ -52,11 +52,8 @@ void applyClassRules(core::Maintenance& m, const ClassWindowNames& names) {
             return core::refuse(
                 QStringLiteral("%1代码[%2]不存在或您无权使用该%1！").arg(names.departCaption, depart), row,
                 QStringLiteral("DepartNO"));
-        const QString no = rowText(ds, row, names.classNo);
-        if (isKeyTaken(*conn, names.classTable, names.classNo, no, inserting))
-            return core::refuse(QStringLiteral("当前班级代码已经存在!\n重复的代码:") + no, row,
-                                names.classNo);
-        return {};
+        return refuseTakenCode(ds, row, inserting, names.classTable, names.classNo,
+                               QStringLiteral("当前班级代码已经存在!"));
     };
 }
 

@@ -30,10 +30,7 @@ void applyDepartRules(core::Maintenance& m, const DepartWording& wording) {
     };
     m.rowCheck = [code, text = wording.exists](const db::DataSet& ds, int row,
                                                bool inserting) -> core::Refusal {
-        const QString no = rowText(ds, row, code);
-        if (ds.connection() && isKeyTaken(*ds.connection(), QStringLiteral("bs_Depart"), code, no, inserting))
-            return core::refuse(text + QStringLiteral("\n重复的代码:") + no, row, code);
-        return {};
+        return refuseTakenCode(ds, row, inserting, QStringLiteral("bs_Depart"), code, text);
     };
     m.deleteGuard = [code, text = wording.hasClasses](const db::DataSet& ds, int row) -> core::Refusal {
         if (!ds.connection()) return {};

@@ -33,10 +33,8 @@ void applyMajorRules(core::Maintenance& m) {
         if (!isUserDepart(*conn, QStringLiteral("bs_Depart"), depart))
             return core::refuse(QStringLiteral("科系代码[%1]不存在或您无权使用该科系！").arg(depart), row,
                                 QStringLiteral("DepartNO"));
-        const QString no = rowText(ds, row, code);
-        if (isKeyTaken(*conn, QStringLiteral("bs_Major"), code, no, inserting))
-            return core::refuse(QStringLiteral("当前专业代码已经存在!\n重复的代码:") + no, row, code);
-        return {};
+        return refuseTakenCode(ds, row, inserting, QStringLiteral("bs_Major"), code,
+                               QStringLiteral("当前专业代码已经存在!"));
     };
 }
 

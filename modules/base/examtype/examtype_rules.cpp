@@ -20,12 +20,8 @@ void applyExamTypeRules(core::Maintenance& m) {
         if (!percent.isEmpty() && (percent.toInt() < 0 || percent.toInt() > 100))
             return core::refuse(QStringLiteral("[占总评百比分比(%)]必须在0到100之间！\n错误的内容:%1").arg(percent),
                                 row, QStringLiteral("ScorePercent"));
-        const QString code = rowText(ds, row, QStringLiteral("ExamTypeNO"));
-        if (ds.connection() && isKeyTaken(*ds.connection(), QStringLiteral("bs_ExamType"),
-                                          QStringLiteral("ExamTypeNO"), code, inserting))
-            return core::refuse(QStringLiteral("当前考试代码已经存在!\n重复的代码:") + code, row,
-                                QStringLiteral("ExamTypeNO"));
-        return {};
+        return refuseTakenCode(ds, row, inserting, QStringLiteral("bs_ExamType"), QStringLiteral("ExamTypeNO"),
+                               QStringLiteral("当前考试代码已经存在!"));
     };
 }
 
