@@ -71,14 +71,15 @@ void Tfmbs_Major::applyColumnRules() {
 void Tfmbs_Major::btnInitSetClick() {
     TMBFM_TreeBaseInfo::btnInitSetClick();
     initRights(QStringLiteral("A002"));
-    // An empty list until a department is chosen, so that the buttons follow the rules of an open
-    // list without rows (a closed one leaves 保存, 删除 and 取消 as they are).
-    adoMain->close();
-    adoMain->clearParams();
-    adoMain->setCommandText(QStringLiteral("select * from bs_Major where 1=2"));
-    adoMain->open();
-    btnSetBtns->click();
     BuildDeptTree(TreeView1, connection(), 1, m_w.treeRoot, false, 2);
+    // The majors of the user's departments, as the root node lists them; the buttons then follow the
+    // rules of an open list (a closed one would leave 保存, 删除 and 取消 as they are).
+    if (TreeView1->topLevelItemCount() > 0) TreeView1Change(TreeView1->topLevelItem(0));
+    if (!adoMain->isOpen()) {
+        adoMain->setCommandText(QStringLiteral("select * from bs_Major where 1=2"));
+        adoMain->open();
+    }
+    btnSetBtns->click();
 }
 
 void Tfmbs_Major::TreeView1Change(QTreeWidgetItem* node) {

@@ -338,10 +338,10 @@ TEST_P(StartAndNewTest, ButtonsFollowTheRulesAtStartAndNewPutsTheCursorOnTheNewR
         // Nothing waits to be saved: 保存, 取消 and 删除 are off until there is something to do.
         for (const char* b : {"btnSave", "btnCancel"})
             EXPECT_FALSE(button(w, b)->isEnabled()) << c.code << " " << b;
-        if (c.code == 102 || c.code == 103) {
+        if (c.code == 103) {
             EXPECT_FALSE(button(w, "btnDelete")->isEnabled()) << c.code << " (no department chosen)";
-            chooseNode(w, QStringLiteral("001"));
         }
+        if (c.code == 102 || c.code == 103) chooseNode(w, QStringLiteral("001"));
         if (c.code == 110) {
             EXPECT_FALSE(button(w, "btnDelete")->isEnabled()) << c.code << " (no list chosen)";
             auto* list = w->findChild<QListWidget*>(QStringLiteral("ListMain"));
