@@ -338,7 +338,6 @@ void Tfmbs_Student::TreeView1Change(QTreeWidgetItem* node) {
     for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it)
         adoMain->setParam(it.key(), it.value());
     adoMain->open();
-    pnSumRec->setText(QStringLiteral("记录数:") + QString::number(adoMain->rowCount()));
     btnSetBtns->click();
 }
 
@@ -352,6 +351,8 @@ void Tfmbs_Student::btnSetBtnsClick() {
         wwDBGridMain->applyLayoutState(st);
     }
     showGridFor(editing, DBGridEhMain, wwDBGridMain);
+    // The count follows every change of the list: opening, new rows, saves, deletes, cancels.
+    pnSumRec->setText(QStringLiteral("记录数:") + QString::number(adoMain->isOpen() ? adoMain->rowCount() : 0));
     edtBiYeFilter->setEnabled(!lockTreeWhilePending(this));
     btnProp->setEnabled(true);
 }
@@ -519,7 +520,6 @@ void Tfmbs_Student::deleteBaseInfo() {
     if (!Ask(kDeleteWarning, QStringLiteral("删除"))) return;
     // The student's rows of the dependent tables and the student, in one transaction.
     const core::Result r = m.remove(recNo);
-    pnSumRec->setText(QStringLiteral("记录数:") + QString::number(adoMain->rowCount()));
     btnSetBtns->click();
     if (r.outcome == core::Result::Outcome::Refused) {
         showRefusal(r.refusal);

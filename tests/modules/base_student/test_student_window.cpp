@@ -287,6 +287,7 @@ TEST_P(StudentWindowTest, DeleteRemovesTheStudentAndItsRows) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from xj_XJCardYD")), 0);
     EXPECT_EQ(columnTexts(QStringLiteral("学号")),
               (QStringList{QStringLiteral("C101"), QStringLiteral("C104")}));
+    EXPECT_EQ(child<QLabel>("pnSumRec")->text(), QStringLiteral("记录数:2"));
 }
 
 TEST_P(StudentWindowTest, FailedDeleteStepRollsEverythingBack) {
