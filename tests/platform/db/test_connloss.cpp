@@ -6,6 +6,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
 
+#include <QProcess>
 #include <QSqlError>
 
 namespace tavu::test {
@@ -115,6 +116,31 @@ TEST_P(ConnectionLoss, TransactionThatDiedWithTheSessionIsOverAndNothingOfItIsWr
     conn().exec(ins, {{QStringLiteral("No"), QStringLiteral("t5")}});
     tx.commit();
     EXPECT_EQ(dbValue(QStringLiteral("select count(*) from tst_Group where GroupNO like 't%'")).toInt(), 2);
+}
+
+// A real restart of a server this run owns: TAVU_TEST_PG_OWN_DIR names the folder that
+// scripts/pg-test-server.sh made for it (never set it for a server others are using).
+TEST_P(ConnectionLoss, SaveAfterAServerRestart) {
+    const QString dir = qEnvironmentVariable("TAVU_TEST_PG_OWN_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "needs a server of its own (TAVU_TEST_PG_OWN_DIR)";
+    auto ds = openItems();
+    ASSERT_TRUE(ds->locate(QStringLiteral("ItemNO"), QStringLiteral("b01")));
+    ds->setValue(QStringLiteral("Qty"), 42);
+    ds->post();
+    const QStringList before = rowsPicture(*ds);
+    const QString restart =
+        QStringLiteral("bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1); "
+                       "if [ \"$(id -u)\" = 0 ]; then as=\"runuser -u postgres --\"; else as=; fi; "
+                       "$as \"$bin/pg_ctl\" -D \"$1/data\" -m fast -w -t 60 restart >/dev/null");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("bash"),
+                                {QStringLiteral("-c"), restart, QStringLiteral("restart"), dir}),
+              0);
+
+    const QString why = failure([&] { ds->applyUpdates(); });
+    EXPECT_TRUE(why.contains(QStringLiteral("与数据库服务器的连接已断开："))) << why.toStdString();
+    EXPECT_EQ(rowsPicture(*ds), before);
+    ds->applyUpdates();
+    EXPECT_EQ(dbValue(QStringLiteral("select Qty from tst_Item where ItemNO = 'b01'")).toInt(), 42);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ConnectionLoss, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
