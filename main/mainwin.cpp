@@ -173,12 +173,15 @@ void TfmMain::setConnStr(const QString& connStr) {
 }
 
 db::Connection* TfmMain::connection() {
-    if (m_conn && m_conn->isOpen()) return m_conn.get();
+    // Open windows hold this object for their whole life: once made it is never replaced. A
+    // connection the server dropped is reopened in place.
     try {
-        m_conn = openConnStr(m_connStr);
+        if (m_conn)
+            m_conn->ensureOpen();
+        else
+            m_conn = openConnStr(m_connStr);
         return m_conn.get();
     } catch (const db::DbError& e) {
-        m_conn.reset();
         ErrMsg(QStringLiteral("数据库连接出错！原因:") + QLatin1Char('\n') + e.text());
         return nullptr;
     }

@@ -49,8 +49,9 @@ public:
     // Closes the program's connection and keeps the connection text for the next use.
     void setConnStr(const QString& connStr);
     const QString& connStr() const { return m_connStr; }
-    // The program's open connection, opened on first use; null (after the error box) when it
-    // cannot be opened.
+    // The program's connection, opened on first use and kept for the session: windows hold it, so a
+    // connection the server dropped is reopened in place, never replaced. Null (after the error
+    // box) when it cannot be opened.
     db::Connection* connection();
     void setLoginInfo(const QString& dbName, const QString& userCode, const QString& realName);
     void setPanelText(int panel, const QString& text);

@@ -22,6 +22,7 @@ Command& Command::bind(const QString& name, const QVariant& value) {
 }
 
 void Command::exec() {
+    m_conn.ensureOpen();
     // A statement without parameters runs as it stands: PostgreSQL prepares only queries and data
     // changes, not CREATE DATABASE, SAVEPOINT and the like.
     if (m_names.isEmpty()) {
@@ -36,12 +37,12 @@ void Command::exec() {
             QSqlQuery t(m_conn.db());
             t.exec(QStringLiteral("set statement_timeout = 0"));
         }
-        if (!ok) throw DbError(errorText(m_query.lastError()));
+        if (!ok) throw DbError(m_conn.failureText(m_query.lastError()));
         m_rowsAffected = m_query.numRowsAffected();
         return;
     }
     if (!m_prepared) {
-        if (!m_query.prepare(m_sql)) throw DbError(errorText(m_query.lastError()));
+        if (!m_query.prepare(m_sql)) throw DbError(m_conn.failureText(m_query.lastError()));
         m_prepared = true;
     }
     for (int i = 0; i < m_names.size(); ++i) {
@@ -59,7 +60,7 @@ void Command::exec() {
         QSqlQuery t(m_conn.db());
         t.exec(QStringLiteral("set statement_timeout = 0"));
     }
-    if (!ok) throw DbError(errorText(m_query.lastError()));
+    if (!ok) throw DbError(m_conn.failureText(m_query.lastError()));
     m_rowsAffected = m_query.numRowsAffected();
 }
 

@@ -15,12 +15,16 @@ namespace tavu::db {
 
 namespace {
 QAtomicInt g_serial;
+
+QString lostText() { return QStringLiteral("与数据库服务器的连接已断开"); }
 }
 
 QString errorText(const QSqlError& e)
 {
     QString db = e.databaseText().trimmed();
     QString drv = e.driverText().trimmed();
+    if (db.isEmpty() && drv.isEmpty())
+        return lostText();
     if (db.isEmpty())
         return drv;
     if (drv.isEmpty() || db.contains(drv))
@@ -94,37 +98,87 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSpec& spec)
     db = QSqlDatabase();
     if (!conn->m_db.open())
         throw DbError(QStringLiteral("无法连接数据库 %1：%2").arg(spec.describe(), errorText(conn->m_db.lastError())));
-    if (spec.kind == DbKind::SQLite) {
+    conn->startSession();
+    return conn;
+}
+
+void Connection::startSession()
+{
+    QSqlQuery q(m_db);
+    if (kind() == DbKind::SQLite) {
         // A file that is not a database only shows itself at the first read.
-        QSqlQuery q(conn->m_db);
         if (!q.exec(QStringLiteral("pragma foreign_keys = on")) ||
             !q.exec(QStringLiteral("select count(*) from sqlite_master")))
-            throw DbError(QStringLiteral("文件 %1 不是有效的数据库：%2").arg(spec.database, errorText(q.lastError())));
+            throw DbError(QStringLiteral("文件 %1 不是有效的数据库：%2").arg(m_spec.database, errorText(q.lastError())));
     } else {
-        QSqlQuery q(conn->m_db);
         q.exec(QStringLiteral("set client_min_messages = warning"));
         q.exec(QStringLiteral("set datestyle = 'ISO, YMD'"));
     }
-    return conn;
+}
+
+void Connection::reconnect()
+{
+    // Whatever was open on the old session ended with it.
+    m_inTransaction = false;
+    m_transactionLost = false;
+    m_db.close();
+    if (!m_db.open())
+        throw DbError(QStringLiteral("无法连接数据库 %1：%2").arg(describe(), errorText(m_db.lastError())));
+    startSession();
+}
+
+void Connection::ensureOpen()
+{
+    if (m_db.isOpen() && !m_transactionLost)
+        return;
+    if (m_inTransaction || m_transactionLost) {
+        // Nothing of the transaction is left on the server: no statement of it may run on a new
+        // session as if it were still open.
+        m_inTransaction = false;
+        m_transactionLost = true;
+        throw DbError(lostText() + QStringLiteral("，未完成的事务已撤销"));
+    }
+    reconnect();
+}
+
+QString Connection::failureText(const QSqlError& e)
+{
+    const QString why = errorText(e);
+    if (!m_dialect.sessionEnded(m_db, e))
+        return why;
+    // The session is gone for good: the next statement opens a new one (see ensureOpen()).
+    m_db.close();
+    if (m_inTransaction) {
+        m_inTransaction = false;
+        m_transactionLost = true;
+    }
+    return why == lostText() ? why : lostText() + QStringLiteral("：") + why;
 }
 
 void Connection::begin()
 {
     if (m_inTransaction)
         throw DbError(QStringLiteral("事务已经开始"));
+    ensureOpen();
     if (!m_db.transaction())
-        throw DbError(QStringLiteral("无法开始事务：%1").arg(errorText(m_db.lastError())));
+        throw DbError(QStringLiteral("无法开始事务：%1").arg(failureText(m_db.lastError())));
     m_inTransaction = true;
 }
 
 void Connection::commit()
 {
+    if (m_transactionLost) {
+        m_transactionLost = false;
+        throw DbError(QStringLiteral("提交事务失败：%1，未完成的事务已撤销").arg(lostText()));
+    }
     if (!m_inTransaction)
         return;
     if (!m_db.commit()) {
-        const QString why = errorText(m_db.lastError());
-        m_db.rollback();
+        const QString why = failureText(m_db.lastError());
+        if (m_db.isOpen())
+            m_db.rollback();
         m_inTransaction = false;
+        m_transactionLost = false;
         throw DbError(QStringLiteral("提交事务失败：%1").arg(why));
     }
     m_inTransaction = false;
@@ -132,6 +186,7 @@ void Connection::commit()
 
 void Connection::rollback()
 {
+    m_transactionLost = false;
     if (!m_inTransaction)
         return;
     m_db.rollback();
@@ -223,6 +278,7 @@ QDateTime Connection::serverNow()
 QStringList Connection::tables()
 {
     QStringList out;
+    ensureOpen();
     QSqlQuery q(m_db);
     if (q.exec(m_dialect.listTablesSql()))
         while (q.next())

@@ -41,7 +41,19 @@ public:
     DbKind kind() const { return m_dialect.kind(); }
     int dbType() const { return m_dialect.dbType(); }
     QSqlDatabase& db() { return m_db; }
+    // False once the server has dropped the connection (a restart, a killed session).
     bool isOpen() const { return m_db.isOpen(); }
+
+    // Reopens the database in place, so that every window holding this object keeps working after
+    // the server dropped the connection. Throws DbError when the server cannot be reached.
+    void reconnect();
+    // Called before each statement: reopens a dropped connection, unless a transaction died with it
+    // (then throws until the owner of the transaction has rolled it back).
+    void ensureOpen();
+    // The text of a failed statement's error. Notices a session the server has ended: the
+    // connection is closed (the next statement reopens it) and a transaction that was open is over
+    // (inTransaction() turns false; its owner's rollback() clears what is left of it).
+    QString failureText(const QSqlError& e);
     QString describe() const { return m_spec.describe(); }
 
     // Transactions. Nesting is not counted: begin() on an open transaction is an error.
@@ -82,11 +94,15 @@ private:
     Dialect m_dialect;
     QSqlDatabase m_db;
     QString m_name;
+    void startSession();
     bool m_inTransaction = false;
+    bool m_transactionLost = false; // the transaction died with the connection, not yet rolled back
     int m_savepointSerial = 0;
 };
 
-// Turns a QSqlError into the text shown after "原因：" (driver and database messages, no connection text).
+// Turns a QSqlError into the text shown after "原因：" (driver and database messages, no connection
+// text). Qt gives no text at all for a statement on a connection that is no longer open: that case
+// reads "与数据库服务器的连接已断开".
 QString errorText(const class QSqlError& e);
 
 } // namespace tavu::db

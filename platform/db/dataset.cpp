@@ -1128,11 +1128,12 @@ void DataSet::markPending(const Row& r) {
 
 void DataSet::loadTableColumns() {
     if (!m_tableColumns.isEmpty()) return;
+    m_conn->ensureOpen();
     QSqlQuery q(m_conn->db());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select * from %1 where 1=0").arg(m_updateTable)))
-        throw DbError(
-            QStringLiteral("无法读取更新表 %1 的字段：%2").arg(m_updateTable, errorText(q.lastError())));
+        throw DbError(QStringLiteral("无法读取更新表 %1 的字段：%2")
+                          .arg(m_updateTable, m_conn->failureText(q.lastError())));
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         m_tableColumns.insert(rec.fieldName(i).toLower(), rec.fieldName(i));
@@ -1205,8 +1206,8 @@ void DataSet::applyUpdates() {
             inserts << i;
     }
 
-    auto prepare = [](Statement& st, const QString& sql) {
-        if (!st.query.prepare(sql)) throw DbError(errorText(st.query.lastError()));
+    auto prepare = [this](Statement& st, const QString& sql) {
+        if (!st.query.prepare(sql)) throw DbError(m_conn->failureText(st.query.lastError()));
     };
     auto conflict = [&](const Row& r) {
         QVector<QVariant> keys;
@@ -1222,7 +1223,7 @@ void DataSet::applyUpdates() {
             st.query.bindValue(i++, dialect.toBindValue(r.cur[c]));
         for (int c : st.origCols)
             st.query.bindValue(i++, dialect.toBindValue(r.orig[c]));
-        if (!st.query.exec()) throw DbError(errorText(st.query.lastError()));
+        if (!st.query.exec()) throw DbError(m_conn->failureText(st.query.lastError()));
     };
     // One column of the row's original values in the WHERE of an update or delete, compared exactly;
     // a key column is also compared with "=", which finds the row by its index.

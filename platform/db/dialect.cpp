@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QStringList>
 #include <cstring>
 #include <libpq-fe.h>
@@ -139,6 +140,22 @@ QString serverText(PGconn* pg) {
 }
 
 } // namespace
+
+bool Dialect::sessionEnded(QSqlDatabase& db, const QSqlError& error) const {
+    if (!db.isOpen()) return true;
+    if (!isPostgres() || !db.driver()) return false;
+    // Connection failures (class 08) and a server that is shutting down or has ended the session
+    // (57P01 to 57P05; 57014, a cancelled statement, leaves the session alive).
+    const QString state = error.nativeErrorCode();
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"))) return true;
+    // A session the server closed shows itself once the pending input is read; this does not wait.
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || std::strcmp(handle.typeName(), "pg_conn*") != 0) return false;
+    PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
+    if (!pg) return true;
+    PQconsumeInput(pg);
+    return PQstatus(pg) != CONNECTION_OK;
+}
 
 bool Dialect::copyIn(QSqlDatabase& db, const QString& quotedTable, const QStringList& quotedColumns,
                      int rowCount, const std::function<QVariant(int, int)>& value) const {

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QSqlDatabase;
+class QSqlError;
 
 namespace tavu::db {
 
@@ -57,6 +58,10 @@ public:
     // DbError when the server refuses the rows.
     bool copyIn(QSqlDatabase& db, const QString& quotedTable, const QStringList& quotedColumns, int rowCount,
                 const std::function<QVariant(int row, int column)>& value) const;
+
+    // After a failed statement: true when the server has ended the session (it said so, or the
+    // connection is found closed without waiting for the server). The session cannot be used again.
+    bool sessionEnded(QSqlDatabase& db, const QSqlError& error) const;
 
     // Quote a table or column name taken from data (after it has been checked against the known ones).
     QString quoteIdentifier(const QString& name) const;

@@ -275,6 +275,19 @@ TEST_P(MainWindow, OwnCommandsAnswerWithTheirMessages) {
     EXPECT_TRUE(prompts->shown().empty());
 }
 
+// Open windows hold the program's connection for their whole life: one the server dropped (closed
+// here as a restart leaves it) is reopened in place, never replaced.
+TEST_P(MainWindow, DroppedConnectionIsReopenedInPlace) {
+    auto main = loggedIn();
+    db::Connection* const held = main->connection();
+    ASSERT_NE(held, nullptr);
+    held->db().close();
+    EXPECT_EQ(main->connection(), held);
+    EXPECT_TRUE(held->isOpen());
+    EXPECT_EQ(held->scalar(QStringLiteral("select 1")).toInt(), 1);
+    EXPECT_TRUE(prompts->shown().empty()) << prompts->texts().join(QLatin1Char('|')).toStdString();
+}
+
 // TAB moves to the next control of the same child window: out of a grid's cell editor (what was
 // typed stays) to the control after the grid, never into another child window such as the tip of
 // the day, which stays behind.
