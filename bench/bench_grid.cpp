@@ -25,7 +25,9 @@ class SilentPrompter : public Prompter {
 public:
     void show(const QString&, const QString&, MsgIcon) override {}
     bool ask(const QString&, const QString&, MsgIcon) override { return true; }
-    int choose(const QString&, const QString&, const QStringList& buttons) override { return int(buttons.size()) - 1; }
+    int choose(const QString&, const QString&, const QStringList& buttons) override {
+        return int(buttons.size()) - 1;
+    }
 };
 
 struct Db {

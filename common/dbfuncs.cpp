@@ -9,11 +9,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QSet>
 #include <QStatusBar>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <algorithm>
 
 namespace tavu {
@@ -51,7 +51,8 @@ bool CheckKeyDup(db::DataSet* ds, const QString& keyField, const QString& keyCap
         }
     }
     if (ds->rowCount() <= 1) return result;
-    if (ds->fieldIndex(keyField) < 0) throw db::DbError(QStringLiteral("数据集中没有字段“%1”。").arg(keyField));
+    if (ds->fieldIndex(keyField) < 0)
+        throw db::DbError(QStringLiteral("数据集中没有字段“%1”。").arg(keyField));
     core::Maintenance check(*ds);
     check.duplicateKeyField = keyField;
     check.duplicateKeyCaption = keyCaption;

@@ -1,10 +1,10 @@
 #include "common/helpers.h"
 
 #include "common/globals.h"
-#include "platform/settings/ini.h"
 #include "common/msg.h"
-#include "platform/settings/paths.h"
 #include "platform/db/connection.h"
+#include "platform/settings/ini.h"
+#include "platform/settings/paths.h"
 
 #include <QAudioDevice>
 #include <QCoreApplication>

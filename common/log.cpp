@@ -2,13 +2,13 @@
 
 #include "common/globals.h"
 #include "common/helpers.h"
-#include "platform/settings/ini.h"
 #include "common/msg.h"
-#include "platform/settings/paths.h"
 #include "platform/connection/connlib.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "platform/settings/ini.h"
+#include "platform/settings/paths.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

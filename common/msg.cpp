@@ -11,21 +11,19 @@ namespace {
 
 class BoxPrompter : public Prompter {
 public:
-    void show(const QString& text, const QString& caption, MsgIcon icon) override
-    {
+    void show(const QString& text, const QString& caption, MsgIcon icon) override {
         QMessageBox box(toIcon(icon), caption, text, QMessageBox::Ok, QApplication::activeWindow());
         box.exec();
     }
-    bool ask(const QString& text, const QString& caption, MsgIcon icon) override
-    {
+    bool ask(const QString& text, const QString& caption, MsgIcon icon) override {
         QMessageBox box(toIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No,
                         QApplication::activeWindow());
         box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     }
-    int choose(const QString& text, const QString& caption, const QStringList& buttons) override
-    {
-        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    int choose(const QString& text, const QString& caption, const QStringList& buttons) override {
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton,
+                        QApplication::activeWindow());
         QList<QAbstractButton*> made;
         for (int i = 0; i < buttons.size(); ++i) {
             const auto role = i == buttons.size() - 1 ? QMessageBox::RejectRole
@@ -43,8 +41,7 @@ public:
     }
 
 private:
-    static QMessageBox::Icon toIcon(MsgIcon i)
-    {
+    static QMessageBox::Icon toIcon(MsgIcon i) {
         switch (i) {
         case MsgIcon::Warning:
             return QMessageBox::Warning;
@@ -58,37 +55,36 @@ private:
     }
 };
 
-std::shared_ptr<Prompter>& current()
-{
+std::shared_ptr<Prompter>& current() {
     static std::shared_ptr<Prompter> p = std::make_shared<BoxPrompter>();
     return p;
 }
 
 } // namespace
 
-std::shared_ptr<Prompter> setPrompter(std::shared_ptr<Prompter> p)
-{
+std::shared_ptr<Prompter> setPrompter(std::shared_ptr<Prompter> p) {
     auto old = current();
     current() = p ? std::move(p) : std::make_shared<BoxPrompter>();
     return old;
 }
 
-Prompter& prompter() { return *current(); }
+Prompter& prompter() {
+    return *current();
+}
 
-void MsgBox(const QString& text, const QString& caption, bool warn)
-{
+void MsgBox(const QString& text, const QString& caption, bool warn) {
     prompter().show(text, caption, warn ? MsgIcon::Warning : MsgIcon::Information);
 }
 
-void ErrMsg(const QString& text) { prompter().show(text, kCaptionError, MsgIcon::Error); }
+void ErrMsg(const QString& text) {
+    prompter().show(text, kCaptionError, MsgIcon::Error);
+}
 
-bool Ask(const QString& text, const QString& caption, bool warn)
-{
+bool Ask(const QString& text, const QString& caption, bool warn) {
     return prompter().ask(text, caption, warn ? MsgIcon::Warning : MsgIcon::Question);
 }
 
-int Choose(const QString& text, const QStringList& buttons, const QString& caption)
-{
+int Choose(const QString& text, const QStringList& buttons, const QString& caption) {
     return prompter().choose(text, caption, buttons);
 }
 

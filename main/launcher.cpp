@@ -2,9 +2,9 @@
 
 #include "common/globals.h"
 #include "common/msg.h"
-#include "platform/settings/paths.h"
 #include "platform/db/dberror.h"
 #include "platform/rights/rights.h"
+#include "platform/settings/paths.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,13 +4,12 @@
 #include "common/globals.h"
 #include "common/help.h"
 #include "common/helpers.h"
-#include "platform/settings/ini.h"
-#include "platform/settings/ini.h"
 #include "common/log.h"
 #include "common/msg.h"
-#include "platform/settings/paths.h"
 #include "main/mainwin.h"
 #include "platform/connection/connlib.h"
+#include "platform/settings/ini.h"
+#include "platform/settings/paths.h"
 #include "platform/usercheck/usercheck.h"
 
 #include <QCloseEvent>

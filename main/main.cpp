@@ -4,12 +4,12 @@
 #include "common/help.h"
 #include "common/helpers.h"
 #include "common/msg.h"
-#include "platform/settings/paths.h"
 #include "main/datamod.h"
 #include "main/face.h"
 #include "main/login.h"
 #include "main/mainwin.h"
 #include "platform/db/dberror.h"
+#include "platform/settings/paths.h"
 #include "schema/setup.h"
 
 #include <QApplication>

@@ -6,15 +6,15 @@
 #include "common/globals.h"
 #include "common/help.h"
 #include "common/helpers.h"
-#include "platform/settings/ini.h"
 #include "common/log.h"
 #include "common/msg.h"
-#include "platform/settings/paths.h"
 #include "main/face.h"
 #include "main/tips.h"
 #include "platform/connection/connlib.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "platform/settings/ini.h"
+#include "platform/settings/paths.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "main/tips.h"
 
 #include "common/helpers.h"
+#include "main/face.h"
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
-#include "main/face.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -25,7 +25,7 @@ struct TmyUserFlag {
 
 // The database information of a connection index.
 struct TmyDBInfo {
-    QString ConnStr;     // connection text (never holds a password); empty means failure
+    QString ConnStr; // connection text (never holds a password); empty means failure
     int32_t DBType = 0;
     QString DBName;
     QString ErrText;

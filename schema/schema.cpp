@@ -1,10 +1,10 @@
 #include "schema/schema.h"
 
-#include "platform/settings/ini.h"
-#include "platform/settings/paths.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "platform/settings/ini.h"
+#include "platform/settings/paths.h"
 #include "platform/usercheck/password.h"
 #include "schema/demo_students.h"
 #include "schema/steps.h"

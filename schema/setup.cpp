@@ -1,10 +1,10 @@
 #include "schema/setup.h"
 
 #include "platform/connection/connlib.h"
-#include "platform/settings/ini.h"
-#include "platform/settings/paths.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "platform/settings/ini.h"
+#include "platform/settings/paths.h"
 #include "schema/schema.h"
 
 #include <QDir>

@@ -25,8 +25,8 @@ struct ButtonRuleResult {
 };
 
 // The base window's button rules: New when browsing with the "new" right; Edit and Delete when
-// browsing with their right and at least one row; Save and Cancel while editing or inserting or while changes wait; Seek
-// and Export when browsing with their right; the navigator when browsing. With the data set closed
+// browsing with their right and at least one row; Save and Cancel while editing or inserting or while changes
+// wait; Seek and Export when browsing with their right; the navigator when browsing. With the data set closed
 // only New and Edit are switched off. Grids are read-only unless a row is edited or inserted.
 ButtonRuleResult evaluateButtonRules(const ButtonRuleInput& in);
 

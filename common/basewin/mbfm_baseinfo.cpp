@@ -5,9 +5,9 @@
 #include "common/helpers.h"
 #include "common/log.h"
 #include "common/msg.h"
-#include "platform/settings/paths.h"
 #include "platform/db/dataset.h"
 #include "platform/rights/rights.h"
+#include "platform/settings/paths.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -481,7 +481,8 @@ void TMBFM_BaseInfo::focusNewRow() {
     if (adoMain->state() != db::DataSetState::Insert) return;
     const int row = adoMain->recNo();
     for (DataGrid* g : findChildren<DataGrid*>()) {
-        if (!g->isVisibleTo(this) || g->dataSet() != adoMain || row < 0 || row >= g->model()->rowCount()) continue;
+        if (!g->isVisibleTo(this) || g->dataSet() != adoMain || row < 0 || row >= g->model()->rowCount())
+            continue;
         for (const int c : g->columnsInScreenOrder()) {
             if (!g->isColumnShown(c)) continue;
             const QModelIndex cell = g->model()->index(row, c);

@@ -65,7 +65,8 @@ public:
     // Puts adoMain under the core with the table's description: update table, key, trimmed codes,
     // field rules, the window's rights and the undo copy of that name in the per-user folder. Refusals
     // of the post check are shown and put the cursor on their cell.
-    core::Maintenance& useTable(const core::TableDesc& table, const QString& undoFile = QStringLiteral("Course.Dat"));
+    core::Maintenance& useTable(const core::TableDesc& table,
+                                const QString& undoFile = QStringLiteral("Course.Dat"));
     // The core of adoMain (one without a description when useTable() was not called).
     core::Maintenance& maintenance();
     // Grid columns for fields of the described table: captions, check boxes, dates, masks, read-only.

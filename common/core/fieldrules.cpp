@@ -67,13 +67,19 @@ Refusal checkValue(const ColumnDesc& c, const QVariant& v) {
             return refuse(QStringLiteral("[%1]中不可含有“/”、“\\”、“..”或控制字符！\n错误的代码:%2")
                               .arg(c.caption, text.simplified()));
         if (c.length > 0 && text.size() > c.length)
-            return refuse(QStringLiteral("[%1]最长只能有%2个字符！\n过长的内容:%3").arg(c.caption).arg(c.length).arg(text));
+            return refuse(QStringLiteral("[%1]最长只能有%2个字符！\n过长的内容:%3")
+                              .arg(c.caption)
+                              .arg(c.length)
+                              .arg(text));
         return {};
     }
     case ColumnKind::Text: {
         const QString text = v.toString();
         if (c.length > 0 && text.size() > c.length)
-            return refuse(QStringLiteral("[%1]最长只能有%2个字符！\n过长的内容:%3").arg(c.caption).arg(c.length).arg(text));
+            return refuse(QStringLiteral("[%1]最长只能有%2个字符！\n过长的内容:%3")
+                              .arg(c.caption)
+                              .arg(c.length)
+                              .arg(text));
         return {};
     }
     case ColumnKind::Integer:
@@ -94,7 +100,8 @@ Refusal checkValue(const ColumnDesc& c, const QVariant& v) {
         return {};
     case ColumnKind::Money:
         if (!isNumber(v, 2))
-            return refuse(QStringLiteral("[%1]必须是最多2位小数的金额！\n错误的内容:%2").arg(c.caption, v.toString()));
+            return refuse(
+                QStringLiteral("[%1]必须是最多2位小数的金额！\n错误的内容:%2").arg(c.caption, v.toString()));
         return {};
     case ColumnKind::Date:
     case ColumnKind::DateTime:

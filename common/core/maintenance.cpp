@@ -166,12 +166,11 @@ void Maintenance::writeUndoCopy(Result& result) {
     const QString path = undoPath();
     if (path.isEmpty()) return;
     try {
-        if (!QDir().mkpath(m_undoFolder))
-            throw db::DbError(QStringLiteral("无法建立文件夹。"));
+        if (!QDir().mkpath(m_undoFolder)) throw db::DbError(QStringLiteral("无法建立文件夹。"));
         m_ds.saveToFile(path);
     } catch (const db::DbError& e) {
-        result.undoWarning =
-            QStringLiteral("撤销副本无法写入文件夹 %1：%2").arg(QDir::toNativeSeparators(m_undoFolder), e.text());
+        result.undoWarning = QStringLiteral("撤销副本无法写入文件夹 %1：%2")
+                                 .arg(QDir::toNativeSeparators(m_undoFolder), e.text());
     }
 }
 

@@ -58,7 +58,8 @@ struct Result {
 inline const QString kNoNewRight = QStringLiteral("对不起，您没有新增数据的权限！");
 inline const QString kNoEditRight = QStringLiteral("对不起，您没有修改数据的权限，不能更改已有的记录！");
 inline const QString kNoDeleteRight = QStringLiteral("对不起，您没有删除数据的权限！");
-inline const QString kPendingBeforeDelete = QStringLiteral("当前还有尚未保存的修改，请先保存或取消后再删除！");
+inline const QString kPendingBeforeDelete =
+    QStringLiteral("当前还有尚未保存的修改，请先保存或取消后再删除！");
 
 class Maintenance {
 public:

@@ -44,7 +44,9 @@ struct ColumnDesc {
     unsigned flags = 0;
 
     bool has(ColumnFlag f) const { return (flags & f) != 0; }
-    bool isTextual() const { return kind == ColumnKind::Code || kind == ColumnKind::Text || kind == ColumnKind::Memo; }
+    bool isTextual() const {
+        return kind == ColumnKind::Code || kind == ColumnKind::Text || kind == ColumnKind::Memo;
+    }
     bool isNumeric() const {
         return kind == ColumnKind::Integer || kind == ColumnKind::Real || kind == ColumnKind::Decimal ||
                kind == ColumnKind::Money || kind == ColumnKind::Identity;

@@ -2,9 +2,9 @@
 
 #include "common/grid/griddelegate.h"
 #include "common/grid/gridfind.h"
-#include "platform/settings/ini.h"
 #include "common/msg.h"
 #include "platform/db/dataset.h"
+#include "platform/settings/ini.h"
 
 #include <QAction>
 #include <QDir>
@@ -18,8 +18,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
-#include <algorithm>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace tavu {

@@ -10,10 +10,10 @@
 #include "common/grid/datagrid.h"
 #include "common/helpers.h"
 #include "common/msg.h"
-#include "platform/settings/paths.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
+#include "platform/settings/paths.h"
 
 #include <QBoxLayout>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "platform/connection/connlib.h"
 
+#include "platform/db/dberror.h"
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
-#include "platform/db/dberror.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/records.h"
 #include "platform/db/connection.h"
+#include "platform/records.h"
 
 #include <memory>
 

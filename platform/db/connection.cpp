@@ -5,64 +5,54 @@
 #include "platform/db/dberror.h"
 
 #include <QAtomicInt>
-#include <QUuid>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 
 namespace tavu::db {
 
 namespace {
 QAtomicInt g_serial;
 
-QString lostText() { return QStringLiteral("与数据库服务器的连接已断开"); }
+QString lostText() {
+    return QStringLiteral("与数据库服务器的连接已断开");
 }
+} // namespace
 
-QString errorText(const QSqlError& e)
-{
+QString errorText(const QSqlError& e) {
     QString db = e.databaseText().trimmed();
     QString drv = e.driverText().trimmed();
-    if (db.isEmpty() && drv.isEmpty())
-        return lostText();
-    if (db.isEmpty())
-        return drv;
-    if (drv.isEmpty() || db.contains(drv))
-        return db;
+    if (db.isEmpty() && drv.isEmpty()) return lostText();
+    if (db.isEmpty()) return drv;
+    if (drv.isEmpty() || db.contains(drv)) return db;
     return db + QStringLiteral(" (") + drv + QLatin1Char(')');
 }
 
-QString ConnectionSpec::describe() const
-{
-    if (kind == DbKind::SQLite)
-        return QStringLiteral("SQLite: %1").arg(database);
+QString ConnectionSpec::describe() const {
+    if (kind == DbKind::SQLite) return QStringLiteral("SQLite: %1").arg(database);
     QString s = QStringLiteral("PostgreSQL: %1").arg(database);
-    if (!host.isEmpty())
-        s += QStringLiteral(" @ %1").arg(host);
-    if (port > 0)
-        s += QStringLiteral(":%1").arg(port);
+    if (!host.isEmpty()) s += QStringLiteral(" @ %1").arg(host);
+    if (port > 0) s += QStringLiteral(":%1").arg(port);
     return s;
 }
 
 Connection::Connection(ConnectionSpec spec, QSqlDatabase db)
-    : m_spec(std::move(spec)), m_dialect(m_spec.kind), m_db(std::move(db))
-{
+    : m_spec(std::move(spec)), m_dialect(m_spec.kind), m_db(std::move(db)) {
     m_name = m_db.connectionName();
 }
 
-Connection::~Connection()
-{
+Connection::~Connection() {
     if (m_db.isOpen()) {
-        if (m_inTransaction)
-            m_db.rollback();
+        if (m_inTransaction) m_db.rollback();
         m_db.close();
     }
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
 }
 
-std::unique_ptr<Connection> Connection::open(const ConnectionSpec& spec)
-{
+std::unique_ptr<Connection> Connection::open(const ConnectionSpec& spec) {
     const Dialect dialect(spec.kind);
     // Connection names are process-wide in Qt while every deliverable has its own counter: make them unique.
     const QString name = QStringLiteral("tavu-%1-%2")
@@ -76,20 +66,15 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSpec& spec)
     db.setDatabaseName(spec.database);
     QString options = spec.options;
     if (spec.kind == DbKind::PostgreSQL) {
-        if (!spec.host.isEmpty())
-            db.setHostName(spec.host);
-        if (spec.port > 0)
-            db.setPort(spec.port);
-        if (!spec.user.isEmpty())
-            db.setUserName(spec.user);
+        if (!spec.host.isEmpty()) db.setHostName(spec.host);
+        if (spec.port > 0) db.setPort(spec.port);
+        if (!spec.user.isEmpty()) db.setUserName(spec.user);
         if (spec.connectTimeoutSeconds > 0) {
-            if (!options.isEmpty())
-                options += QLatin1Char(';');
+            if (!options.isEmpty()) options += QLatin1Char(';');
             options += QStringLiteral("connect_timeout=%1").arg(spec.connectTimeoutSeconds);
         }
     } else {
-        if (!options.isEmpty())
-            options += QLatin1Char(';');
+        if (!options.isEmpty()) options += QLatin1Char(';');
         options += QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
     }
     db.setConnectOptions(options);
@@ -97,27 +82,27 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSpec& spec)
     // The connection holds the only handle from here, so that a failure below removes it cleanly.
     db = QSqlDatabase();
     if (!conn->m_db.open())
-        throw DbError(QStringLiteral("无法连接数据库 %1：%2").arg(spec.describe(), errorText(conn->m_db.lastError())));
+        throw DbError(
+            QStringLiteral("无法连接数据库 %1：%2").arg(spec.describe(), errorText(conn->m_db.lastError())));
     conn->startSession();
     return conn;
 }
 
-void Connection::startSession()
-{
+void Connection::startSession() {
     QSqlQuery q(m_db);
     if (kind() == DbKind::SQLite) {
         // A file that is not a database only shows itself at the first read.
         if (!q.exec(QStringLiteral("pragma foreign_keys = on")) ||
             !q.exec(QStringLiteral("select count(*) from sqlite_master")))
-            throw DbError(QStringLiteral("文件 %1 不是有效的数据库：%2").arg(m_spec.database, errorText(q.lastError())));
+            throw DbError(QStringLiteral("文件 %1 不是有效的数据库：%2")
+                              .arg(m_spec.database, errorText(q.lastError())));
     } else {
         q.exec(QStringLiteral("set client_min_messages = warning"));
         q.exec(QStringLiteral("set datestyle = 'ISO, YMD'"));
     }
 }
 
-void Connection::reconnect()
-{
+void Connection::reconnect() {
     // Whatever was open on the old session ended with it.
     m_inTransaction = false;
     m_transactionLost = false;
@@ -127,10 +112,8 @@ void Connection::reconnect()
     startSession();
 }
 
-void Connection::ensureOpen()
-{
-    if (m_db.isOpen() && !m_transactionLost)
-        return;
+void Connection::ensureOpen() {
+    if (m_db.isOpen() && !m_transactionLost) return;
     if (m_inTransaction || m_transactionLost) {
         // Nothing of the transaction is left on the server: no statement of it may run on a new
         // session as if it were still open.
@@ -141,11 +124,9 @@ void Connection::ensureOpen()
     reconnect();
 }
 
-QString Connection::failureText(const QSqlError& e)
-{
+QString Connection::failureText(const QSqlError& e) {
     const QString why = errorText(e);
-    if (!m_dialect.sessionEnded(m_db, e))
-        return why;
+    if (!m_dialect.sessionEnded(m_db, e)) return why;
     // The session is gone for good: the next statement opens a new one (see ensureOpen()).
     m_db.close();
     if (m_inTransaction) {
@@ -155,28 +136,23 @@ QString Connection::failureText(const QSqlError& e)
     return why == lostText() ? why : lostText() + QStringLiteral("：") + why;
 }
 
-void Connection::begin()
-{
-    if (m_inTransaction)
-        throw DbError(QStringLiteral("事务已经开始"));
+void Connection::begin() {
+    if (m_inTransaction) throw DbError(QStringLiteral("事务已经开始"));
     ensureOpen();
     if (!m_db.transaction())
         throw DbError(QStringLiteral("无法开始事务：%1").arg(failureText(m_db.lastError())));
     m_inTransaction = true;
 }
 
-void Connection::commit()
-{
+void Connection::commit() {
     if (m_transactionLost) {
         m_transactionLost = false;
         throw DbError(QStringLiteral("提交事务失败：%1，未完成的事务已撤销").arg(lostText()));
     }
-    if (!m_inTransaction)
-        return;
+    if (!m_inTransaction) return;
     if (!m_db.commit()) {
         const QString why = failureText(m_db.lastError());
-        if (m_db.isOpen())
-            m_db.rollback();
+        if (m_db.isOpen()) m_db.rollback();
         m_inTransaction = false;
         m_transactionLost = false;
         throw DbError(QStringLiteral("提交事务失败：%1").arg(why));
@@ -184,47 +160,40 @@ void Connection::commit()
     m_inTransaction = false;
 }
 
-void Connection::rollback()
-{
+void Connection::rollback() {
     m_transactionLost = false;
-    if (!m_inTransaction)
-        return;
+    if (!m_inTransaction) return;
     m_db.rollback();
     m_inTransaction = false;
 }
 
-bool Connection::beginUnlessOpen()
-{
-    if (m_inTransaction)
-        return false;
+bool Connection::beginUnlessOpen() {
+    if (m_inTransaction) return false;
     begin();
     return true;
 }
 
-void Connection::savepoint(const QString& name) { exec(QStringLiteral("savepoint ") + m_dialect.quoteIdentifier(name)); }
-void Connection::releaseSavepoint(const QString& name)
-{
+void Connection::savepoint(const QString& name) {
+    exec(QStringLiteral("savepoint ") + m_dialect.quoteIdentifier(name));
+}
+void Connection::releaseSavepoint(const QString& name) {
     exec(QStringLiteral("release savepoint ") + m_dialect.quoteIdentifier(name));
 }
-void Connection::rollbackToSavepoint(const QString& name)
-{
+void Connection::rollbackToSavepoint(const QString& name) {
     exec(QStringLiteral("rollback to savepoint ") + m_dialect.quoteIdentifier(name));
 }
 
-QString Connection::nextSavepointName()
-{
+QString Connection::nextSavepointName() {
     return QStringLiteral("tavu_sp%1").arg(++m_savepointSerial);
 }
 
-void Connection::inTransactionScope(const std::function<void()>& fn)
-{
+void Connection::inTransactionScope(const std::function<void()>& fn) {
     Transaction tx(*this);
     fn();
     tx.commit();
 }
 
-bool Connection::tryInSavepoint(const std::function<void()>& fn)
-{
+bool Connection::tryInSavepoint(const std::function<void()>& fn) {
     if (!m_inTransaction) {
         try {
             fn();
@@ -246,8 +215,7 @@ bool Connection::tryInSavepoint(const std::function<void()>& fn)
     }
 }
 
-int Connection::exec(const QString& sql, const QVariantMap& params)
-{
+int Connection::exec(const QString& sql, const QVariantMap& params) {
     Command cmd(*this, sql);
     for (auto it = params.begin(); it != params.end(); ++it)
         cmd.bind(it.key(), it.value());
@@ -255,16 +223,14 @@ int Connection::exec(const QString& sql, const QVariantMap& params)
     return cmd.numRowsAffected();
 }
 
-QVariant Connection::scalar(const QString& sql, const QVariantMap& params)
-{
+QVariant Connection::scalar(const QString& sql, const QVariantMap& params) {
     Command cmd(*this, sql);
     for (auto it = params.begin(); it != params.end(); ++it)
         cmd.bind(it.key(), it.value());
     return cmd.scalar();
 }
 
-QDateTime Connection::serverNow()
-{
+QDateTime Connection::serverNow() {
     const QDateTime fallback = QDateTime::currentDateTime();
     try {
         const QVariant v = scalar(m_dialect.serverNowSql());
@@ -275,8 +241,7 @@ QDateTime Connection::serverNow()
     }
 }
 
-QStringList Connection::tables()
-{
+QStringList Connection::tables() {
     QStringList out;
     ensureOpen();
     QSqlQuery q(m_db);
@@ -286,11 +251,9 @@ QStringList Connection::tables()
     return out;
 }
 
-bool Connection::hasTable(const QString& name)
-{
+bool Connection::hasTable(const QString& name) {
     for (const QString& t : tables())
-        if (t.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
+        if (t.compare(name, Qt::CaseInsensitive) == 0) return true;
     return false;
 }
 

@@ -14,11 +14,11 @@ namespace tavu::db {
 // means (PGPASSFILE, .pgpass, peer or trust rules).
 struct ConnectionSpec {
     DbKind kind = DbKind::SQLite;
-    QString database;  // SQLite: file path; PostgreSQL: database name
-    QString host;      // PostgreSQL only
-    int port = 0;      // PostgreSQL only, 0 = default
-    QString user;      // PostgreSQL only, empty = the login user
-    QString options;   // extra driver options
+    QString database; // SQLite: file path; PostgreSQL: database name
+    QString host;     // PostgreSQL only
+    int port = 0;     // PostgreSQL only, 0 = default
+    QString user;     // PostgreSQL only, empty = the login user
+    QString options;  // extra driver options
     int connectTimeoutSeconds = 60;
 
     // Text that names the database for messages and logs; never holds a password.
@@ -60,8 +60,8 @@ public:
     bool inTransaction() const { return m_inTransaction; }
     void begin();
     void commit();
-    void rollback();           // does nothing when none is open
-    bool beginUnlessOpen();    // true when this call started the transaction
+    void rollback();        // does nothing when none is open
+    bool beginUnlessOpen(); // true when this call started the transaction
 
     // Savepoints inside an open transaction.
     void savepoint(const QString& name);

@@ -1,10 +1,10 @@
 #include "platform/usercheck/usercheck.h"
 
-#include "platform/settings/paths.h"
 #include "platform/connection/connlib.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "platform/settings/paths.h"
 #include "platform/usercheck/password.h"
 
 #include <QNetworkInterface>

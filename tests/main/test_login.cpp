@@ -1,10 +1,10 @@
 // The login window: refusals, the fourth press, the files it writes, the remembered choices.
 #include "common/globals.h"
 #include "common/helpers.h"
-#include "platform/settings/ini.h"
-#include "platform/settings/paths.h"
 #include "main/login.h"
 #include "main/mainwin.h"
+#include "platform/settings/ini.h"
+#include "platform/settings/paths.h"
 #include "tests/main/programfixture.h"
 #include "tests/support/testdb.h"
 

@@ -1,6 +1,6 @@
 // The user check at login: codes, passwords, disabled users, unsafe codes.
-#include "platform/settings/paths.h"
 #include "platform/connection/connlib.h"
+#include "platform/settings/paths.h"
 #include "platform/usercheck/usercheck.h"
 #include "tests/main/programfixture.h"
 #include "tests/support/testdb.h"

@@ -1,8 +1,8 @@
 // The portable schema: creation with seed rows, re-runs, upgrade steps, and the databases it refuses.
-#include "platform/settings/paths.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "platform/settings/paths.h"
 #include "platform/usercheck/password.h"
 #include "schema/schema.h"
 #include "schema/steps.h"

@@ -1,11 +1,11 @@
 // Server installation: the setup command on a PostgreSQL server, its second run, older, foreign and
 // newer databases, hostile names, connection problems, and two program instances on one server.
 // Every database made here has a name of its own (the server is shared) and is dropped at the end.
-#include "platform/settings/ini.h"
 #include "platform/connection/connlib.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
+#include "platform/settings/ini.h"
 #include "platform/usercheck/usercheck.h"
 #include "schema/schema.h"
 #include "schema/setup.h"
@@ -389,7 +389,8 @@ TEST_F(ServerSetupTest, TwoProgramInstancesShareTheServer) {
     auto departs = [](db::Connection& c) {
         auto ds = std::make_unique<db::DataSet>(&c);
         // "000" is the public-course department every new database has
-        ds->setCommandText("select DepartNO, DepartName, HasMajor from bs_Depart where DepartNO <> '000' order by DepartNO");
+        ds->setCommandText(
+            "select DepartNO, DepartName, HasMajor from bs_Depart where DepartNO <> '000' order by DepartNO");
         ds->setUpdateTable("bs_Depart", {"DepartNO"});
         ds->open();
         return ds;

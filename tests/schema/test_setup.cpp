@@ -1,9 +1,8 @@
 // First run of a file installation: settings files and SQLite databases made once, never overwritten.
-#include "platform/settings/ini.h"
-#include "platform/settings/ini.h"
 #include "platform/connection/connlib.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "platform/settings/ini.h"
 #include "schema/schema.h"
 #include "schema/setup.h"
 

@@ -2,8 +2,8 @@
 // PostgreSQL server when they are missing, brings older ones up to date, and points the program
 // folder's "DBConFig.Ini" at them. It never asks for or accepts a password: PostgreSQL finds it by
 // its own means (PGPASSFILE, ~/.pgpass, peer or trust rules).
-#include "platform/settings/paths.h"
 #include "platform/db/dberror.h"
+#include "platform/settings/paths.h"
 #include "schema/setup.h"
 
 #include <QCommandLineParser>

@@ -18,10 +18,11 @@ void applyExamTypeRules(core::Maintenance& m) {
     m.rowCheck = [](const db::DataSet& ds, int row, bool inserting) -> core::Refusal {
         const QString percent = rowText(ds, row, QStringLiteral("ScorePercent"));
         if (!percent.isEmpty() && (percent.toInt() < 0 || percent.toInt() > 100))
-            return core::refuse(QStringLiteral("[占总评百比分比(%)]必须在0到100之间！\n错误的内容:%1").arg(percent),
-                                row, QStringLiteral("ScorePercent"));
-        return refuseTakenCode(ds, row, inserting, QStringLiteral("bs_ExamType"), QStringLiteral("ExamTypeNO"),
-                               QStringLiteral("当前考试代码已经存在!"));
+            return core::refuse(
+                QStringLiteral("[占总评百比分比(%)]必须在0到100之间！\n错误的内容:%1").arg(percent), row,
+                QStringLiteral("ScorePercent"));
+        return refuseTakenCode(ds, row, inserting, QStringLiteral("bs_ExamType"),
+                               QStringLiteral("ExamTypeNO"), QStringLiteral("当前考试代码已经存在!"));
     };
 }
 

@@ -2,11 +2,11 @@
 
 #include "common/globals.h"
 #include "common/helpers.h"
-#include "platform/settings/ini.h"
 #include "common/msg.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "platform/settings/ini.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -352,7 +352,8 @@ void Tfmbs_Student::btnSetBtnsClick() {
     }
     showGridFor(editing, DBGridEhMain, wwDBGridMain);
     // The count follows every change of the list: opening, new rows, saves, deletes, cancels.
-    pnSumRec->setText(QStringLiteral("记录数:") + QString::number(adoMain->isOpen() ? adoMain->rowCount() : 0));
+    pnSumRec->setText(QStringLiteral("记录数:") +
+                      QString::number(adoMain->isOpen() ? adoMain->rowCount() : 0));
     edtBiYeFilter->setEnabled(!lockTreeWhilePending(this));
     btnProp->setEnabled(true);
 }

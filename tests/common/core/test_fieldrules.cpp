@@ -1,7 +1,7 @@
 #include "common/core/fieldrules.h"
 
-#include <gtest/gtest.h>
 #include <QDate>
+#include <gtest/gtest.h>
 
 using namespace tavu::core;
 
@@ -30,7 +30,8 @@ TEST(FieldRules, EachKindRefusesWhatItCannotHold) {
         {"code with slash", code, QStringLiteral("0/1"), QStringLiteral("[科系代码]中不可含有")},
         {"code with backslash", code, QStringLiteral("0\\1"), QStringLiteral("[科系代码]中不可含有")},
         {"code with dots", code, QStringLiteral("..1"), QStringLiteral("[科系代码]中不可含有")},
-        {"code with a control character", code, QStringLiteral("0\t1"), QStringLiteral("[科系代码]中不可含有")},
+        {"code with a control character", code, QStringLiteral("0\t1"),
+         QStringLiteral("[科系代码]中不可含有")},
         {"Chinese text counted in characters", text, QStringLiteral("机电工程"), {}},
         {"text too long", text, QStringLiteral("机电工程系"), QStringLiteral("[名称]最长只能有4个字符！")},
         {"whole number", whole, QStringLiteral(" 3 "), {}},
@@ -41,9 +42,11 @@ TEST(FieldRules, EachKindRefusesWhatItCannotHold) {
         {"real number", real, QStringLiteral("1.25"), {}},
         {"not finite", real, QStringLiteral("inf"), QStringLiteral("[学分]必须是数字！")},
         {"decimal within its scale", dec, QStringLiteral("512.50"), {}},
-        {"decimal beyond its scale", dec, QStringLiteral("512.505"), QStringLiteral("[入学总分]必须是最多2位小数的数字！")},
+        {"decimal beyond its scale", dec, QStringLiteral("512.505"),
+         QStringLiteral("[入学总分]必须是最多2位小数的数字！")},
         {"money with fen", money, QStringLiteral("12.34"), {}},
-        {"money below fen", money, QStringLiteral("12.345"), QStringLiteral("[金额]必须是最多2位小数的金额！")},
+        {"money below fen", money, QStringLiteral("12.345"),
+         QStringLiteral("[金额]必须是最多2位小数的金额！")},
         {"date as text", date, QStringLiteral("2026-09-01"), {}},
         {"date and time as text", date, QStringLiteral("2026-09-01 08:30:00"), {}},
         {"date value", date, QDate(2026, 2, 28), {}},

@@ -4,10 +4,10 @@
 #include "schema/schema.h"
 #include "tests/support/testdb.h"
 
-#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace tavu;
@@ -25,7 +25,8 @@ public:
         schema::ensureSchema(conn(), schema::DbRole::Account);
         conn().exec(QStringLiteral("delete from bs_Depart")); // the seeded public-course department
         for (const char* row : {"('001', '信息系')", "('002', '机电系')", "('003', '财经系')"})
-            conn().exec(QStringLiteral("insert into bs_Depart (DepartNO, DepartName) values ") + QString::fromUtf8(row));
+            conn().exec(QStringLiteral("insert into bs_Depart (DepartNO, DepartName) values ") +
+                        QString::fromUtf8(row));
         ds = std::make_unique<db::DataSet>(&conn());
         ds->setCommandText(QStringLiteral("select * from bs_Depart order by DepartNO"));
         core = std::make_unique<core::Maintenance>(*ds, &core::table(QStringLiteral("bs_Depart")));
@@ -38,7 +39,8 @@ public:
     }
     QString nameOf(const QString& no) {
         return conn()
-            .scalar(QStringLiteral("select DepartName from bs_Depart where DepartNO = :n"), {{QStringLiteral("n"), no}})
+            .scalar(QStringLiteral("select DepartName from bs_Depart where DepartNO = :n"),
+                    {{QStringLiteral("n"), no}})
             .toString();
     }
     // One edit of a loaded row and one new row, both pending.
@@ -57,7 +59,8 @@ public:
     }
     void expectStillPending() {
         EXPECT_EQ(ds->pendingCount(), 2);
-        EXPECT_EQ(ds->value(1, ds->fieldIndex(QStringLiteral("DepartName"))).toString(), QStringLiteral("机电工程系"));
+        EXPECT_EQ(ds->value(1, ds->fieldIndex(QStringLiteral("DepartName"))).toString(),
+                  QStringLiteral("机电工程系"));
     }
 
     std::unique_ptr<TestDatabase> m_db;
@@ -69,13 +72,15 @@ public:
 TEST_P(MaintenanceTest, SaveWritesEveryPendingRowAndTheExtraWritesInOneTransaction) {
     twoPendingRows();
     core->extraWrites = [](db::Connection& c) {
-        c.exec(QStringLiteral("insert into bs_Class (DepartNO, ClassNO, ClassName) values ('004', 'C401', '外语一班')"));
+        c.exec(QStringLiteral(
+            "insert into bs_Class (DepartNO, ClassNO, ClassName) values ('004', 'C401', '外语一班')"));
     };
     const core::Result r = core->save();
     ASSERT_TRUE(r.done()) << r.error.toStdString() << r.refusal.text.toStdString();
     EXPECT_EQ(nameOf(QStringLiteral("002")), QStringLiteral("机电工程系"));
     EXPECT_EQ(count(QStringLiteral("DepartNO = '004'")), 1);
-    EXPECT_EQ(conn().scalar(QStringLiteral("select count(*) from bs_Class where ClassNO = 'C401'")).toInt(), 1);
+    EXPECT_EQ(conn().scalar(QStringLiteral("select count(*) from bs_Class where ClassNO = 'C401'")).toInt(),
+              1);
     EXPECT_FALSE(ds->hasPendingChanges());
     EXPECT_FALSE(conn().inTransaction());
     EXPECT_TRUE(QFile::exists(m_undoDir.filePath(QStringLiteral("Depart.Dat"))));
@@ -88,32 +93,48 @@ TEST_P(MaintenanceTest, AFailureAtAnyStepWritesNothingAndKeepsTheRows) {
         core::Result::Outcome outcome;
     };
     const std::vector<Step> steps{
-        {"row rule", [](MaintenanceTest& t) {
+        {"row rule",
+         [](MaintenanceTest& t) {
              t.core->rowCheck = [](const db::DataSet&, int row, bool) {
-                 return row == 3 ? core::refuse(QStringLiteral("不行"), row, QStringLiteral("DepartName")) : core::Refusal{};
+                 return row == 3 ? core::refuse(QStringLiteral("不行"), row, QStringLiteral("DepartName"))
+                                 : core::Refusal{};
              };
-         }, core::Result::Outcome::Refused},
-        {"field rule", [](MaintenanceTest& t) {
+         },
+         core::Result::Outcome::Refused},
+        {"field rule",
+         [](MaintenanceTest& t) {
              t.ds->setRecNo(3);
              t.ds->setValue(QStringLiteral("DepartNO"), QStringLiteral("0/4"));
              t.ds->post();
-         }, core::Result::Outcome::Refused},
-        {"duplicate key among the rows", [](MaintenanceTest& t) {
+         },
+         core::Result::Outcome::Refused},
+        {"duplicate key among the rows",
+         [](MaintenanceTest& t) {
              t.ds->append();
              t.ds->setValue(QStringLiteral("DepartNO"), QStringLiteral("004 "));
              t.ds->setValue(QStringLiteral("DepartName"), QStringLiteral("重复"));
              t.ds->post();
-         }, core::Result::Outcome::Refused},
-        {"database refuses the batch", [](MaintenanceTest& t) {
+         },
+         core::Result::Outcome::Refused},
+        {"database refuses the batch",
+         [](MaintenanceTest& t) {
              auto other = t.m_db->connect();
-             other->exec(QStringLiteral("insert into bs_Depart (DepartNO, DepartName) values ('004', '别人的')"));
-         }, core::Result::Outcome::Failed},
-        {"extra write fails", [](MaintenanceTest& t) {
-             t.core->extraWrites = [](db::Connection& c) { c.exec(QStringLiteral("insert into no_such_table values (1)")); };
-         }, core::Result::Outcome::Failed},
-        {"extra write throws a plain error", [](MaintenanceTest& t) {
+             other->exec(
+                 QStringLiteral("insert into bs_Depart (DepartNO, DepartName) values ('004', '别人的')"));
+         },
+         core::Result::Outcome::Failed},
+        {"extra write fails",
+         [](MaintenanceTest& t) {
+             t.core->extraWrites = [](db::Connection& c) {
+                 c.exec(QStringLiteral("insert into no_such_table values (1)"));
+             };
+         },
+         core::Result::Outcome::Failed},
+        {"extra write throws a plain error",
+         [](MaintenanceTest& t) {
              t.core->extraWrites = [](db::Connection&) { throw std::runtime_error("stopped"); };
-         }, core::Result::Outcome::Failed},
+         },
+         core::Result::Outcome::Failed},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -140,7 +161,9 @@ TEST_P(MaintenanceTest, InsideTheCallersTransactionOnlyTheSavesOwnWorkIsUndone) 
     twoPendingRows();
     conn().begin();
     conn().exec(QStringLiteral("insert into bs_Depart (DepartNO, DepartName) values ('009', '调用者的')"));
-    core->extraWrites = [](db::Connection& c) { c.exec(QStringLiteral("insert into no_such_table values (1)")); };
+    core->extraWrites = [](db::Connection& c) {
+        c.exec(QStringLiteral("insert into no_such_table values (1)"));
+    };
     EXPECT_EQ(core->save().outcome, core::Result::Outcome::Failed);
     ASSERT_TRUE(conn().inTransaction());
     EXPECT_EQ(count(QStringLiteral("DepartNO = '009'")), 1);
@@ -217,7 +240,8 @@ TEST_P(MaintenanceTest, RightsDecideWhichRowsMayBeTypedSavedAndDeleted) {
 }
 
 TEST_P(MaintenanceTest, DeleteRunsItsCascadeAndTheRowInOneTransaction) {
-    conn().exec(QStringLiteral("insert into bs_Class (DepartNO, ClassNO, ClassName) values ('002', 'C201', '机电一班')"));
+    conn().exec(QStringLiteral(
+        "insert into bs_Class (DepartNO, ClassNO, ClassName) values ('002', 'C201', '机电一班')"));
     core->cascade = [](db::Connection& c, const db::DataSet& d, int row) {
         c.exec(QStringLiteral("delete from bs_Class where DepartNO = :d"),
                {{QStringLiteral("d"), d.value(row, d.fieldIndex(QStringLiteral("DepartNO")))}});
@@ -231,7 +255,9 @@ TEST_P(MaintenanceTest, DeleteRunsItsCascadeAndTheRowInOneTransaction) {
     EXPECT_EQ(ds->rowCount(), 3);
     EXPECT_FALSE(ds->hasPendingChanges());
 
-    core->cascade = [](db::Connection& c, const db::DataSet&, int) { c.exec(QStringLiteral("delete from bs_Class")); };
+    core->cascade = [](db::Connection& c, const db::DataSet&, int) {
+        c.exec(QStringLiteral("delete from bs_Class"));
+    };
     core->deleteGuard = [](const db::DataSet&, int row) {
         return row == 0 ? core::refuse(QStringLiteral("有班级")) : core::Refusal{};
     };

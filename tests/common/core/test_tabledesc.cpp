@@ -4,10 +4,10 @@
 #include "schema/schema.h"
 #include "tests/support/testdb.h"
 
-#include <gtest/gtest.h>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace tavu;
@@ -34,7 +34,8 @@ QString lower(const QString& s) {
 LiveTable sqliteTable(db::Connection& conn, const QString& table) {
     LiveTable t;
     const QString ddl =
-        conn.scalar(QStringLiteral("select sql from sqlite_master where type = 'table' and name = :t"), {{QStringLiteral("t"), table}})
+        conn.scalar(QStringLiteral("select sql from sqlite_master where type = 'table' and name = :t"),
+                    {{QStringLiteral("t"), table}})
             .toString();
     QSqlQuery q(conn.db());
     q.exec(QStringLiteral("pragma table_info(") + table + QLatin1Char(')'));
@@ -53,7 +54,8 @@ LiveTable sqliteTable(db::Connection& conn, const QString& table) {
         if (type.startsWith(QLatin1String("varchar"))) {
             c.kind = nocase.match(ddl).hasMatch() ? core::ColumnKind::Code : core::ColumnKind::Text;
             c.length = m.captured(1).toInt();
-        } else if (type == QLatin1String("integer") && pk > 0 && ddl.contains(QLatin1String("autoincrement"), Qt::CaseInsensitive)) {
+        } else if (type == QLatin1String("integer") && pk > 0 &&
+                   ddl.contains(QLatin1String("autoincrement"), Qt::CaseInsensitive)) {
             c.kind = core::ColumnKind::Identity;
         } else if (type == QLatin1String("integer") || type == QLatin1String("smallint")) {
             c.kind = core::ColumnKind::Integer;
@@ -73,7 +75,8 @@ LiveTable sqliteTable(db::Connection& conn, const QString& table) {
         } else if (type == QLatin1String("blob")) {
             c.kind = core::ColumnKind::Blob;
         } else {
-            ADD_FAILURE() << table.toStdString() << "." << c.name.toStdString() << ": unknown type " << type.toStdString();
+            ADD_FAILURE() << table.toStdString() << "." << c.name.toStdString() << ": unknown type "
+                          << type.toStdString();
         }
         t.columns << c;
     }
@@ -86,9 +89,10 @@ LiveTable sqliteTable(db::Connection& conn, const QString& table) {
 LiveTable postgresTable(db::Connection& conn, const QString& table) {
     LiveTable t;
     QSqlQuery q(conn.db());
-    q.prepare(QStringLiteral("select column_name, udt_name, character_maximum_length, numeric_scale, is_identity "
-                             "from information_schema.columns where table_schema = current_schema() "
-                             "and lower(table_name) = lower(?) order by ordinal_position"));
+    q.prepare(
+        QStringLiteral("select column_name, udt_name, character_maximum_length, numeric_scale, is_identity "
+                       "from information_schema.columns where table_schema = current_schema() "
+                       "and lower(table_name) = lower(?) order by ordinal_position"));
     q.addBindValue(table);
     q.exec();
     while (q.next()) {
@@ -101,7 +105,8 @@ LiveTable postgresTable(db::Connection& conn, const QString& table) {
             c.kind = core::ColumnKind::Text;
             c.length = q.value(2).toInt();
         } else if (udt == QLatin1String("int4") || udt == QLatin1String("int2")) {
-            c.kind = q.value(4).toString() == QLatin1String("YES") ? core::ColumnKind::Identity : core::ColumnKind::Integer;
+            c.kind = q.value(4).toString() == QLatin1String("YES") ? core::ColumnKind::Identity
+                                                                   : core::ColumnKind::Integer;
         } else if (udt == QLatin1String("int8")) {
             c.kind = core::ColumnKind::Money;
         } else if (udt == QLatin1String("numeric")) {
@@ -118,14 +123,16 @@ LiveTable postgresTable(db::Connection& conn, const QString& table) {
         } else if (udt == QLatin1String("bytea")) {
             c.kind = core::ColumnKind::Blob;
         } else {
-            ADD_FAILURE() << table.toStdString() << "." << c.name.toStdString() << ": unknown type " << udt.toStdString();
+            ADD_FAILURE() << table.toStdString() << "." << c.name.toStdString() << ": unknown type "
+                          << udt.toStdString();
         }
         t.columns << c;
     }
     QSqlQuery k(conn.db());
-    k.prepare(QStringLiteral("select a.attname from pg_index i join pg_attribute a on a.attrelid = i.indrelid "
-                             "and a.attnum = any(i.indkey) where i.indisprimary and i.indrelid = lower(?)::regclass "
-                             "order by array_position(i.indkey::int2[], a.attnum)"));
+    k.prepare(QStringLiteral(
+        "select a.attname from pg_index i join pg_attribute a on a.attrelid = i.indrelid "
+        "and a.attnum = any(i.indkey) where i.indisprimary and i.indrelid = lower(?)::regclass "
+        "order by array_position(i.indkey::int2[], a.attnum)"));
     k.addBindValue(table);
     k.exec();
     while (k.next())
@@ -142,7 +149,8 @@ TEST_P(TableDescTest, EveryDescriptionMatchesTheLiveSchema) {
         TestDatabase database(GetParam());
         db::Connection& conn = database.conn();
         schema::ensureSchema(conn, role);
-        const core::TableHome home = role == schema::DbRole::Account ? core::TableHome::Account : core::TableHome::System;
+        const core::TableHome home =
+            role == schema::DbRole::Account ? core::TableHome::Account : core::TableHome::System;
 
         QStringList described;
         for (const core::TableDesc& d : core::allTables()) {
@@ -150,13 +158,15 @@ TEST_P(TableDescTest, EveryDescriptionMatchesTheLiveSchema) {
             described << d.name.toLower();
             SCOPED_TRACE(d.name.toStdString());
             ASSERT_TRUE(conn.hasTable(d.name)) << "described table missing in the schema";
-            const LiveTable live = GetParam() == db::DbKind::SQLite ? sqliteTable(conn, d.name) : postgresTable(conn, d.name);
+            const LiveTable live =
+                GetParam() == db::DbKind::SQLite ? sqliteTable(conn, d.name) : postgresTable(conn, d.name);
             ASSERT_EQ(live.columns.size(), d.columns.size()) << "column count";
             for (const LiveColumn& c : live.columns) {
                 const core::ColumnDesc* desc = d.column(c.name);
                 ASSERT_NE(desc, nullptr) << "column not described: " << c.name.toStdString();
                 EXPECT_EQ(int(desc->kind), int(c.kind)) << c.name.toStdString();
-                const bool hasLength = desc->kind == core::ColumnKind::Code || desc->kind == core::ColumnKind::Text ||
+                const bool hasLength = desc->kind == core::ColumnKind::Code ||
+                                       desc->kind == core::ColumnKind::Text ||
                                        desc->kind == core::ColumnKind::Decimal;
                 if (c.length >= 0 && hasLength) {
                     EXPECT_EQ(desc->length, c.length) << c.name.toStdString();
@@ -172,7 +182,8 @@ TEST_P(TableDescTest, EveryDescriptionMatchesTheLiveSchema) {
         }
         for (const QString& t : conn.tables()) {
             if (t.compare(QLatin1String("tavu_SchemaVersion"), Qt::CaseInsensitive) == 0) continue;
-            EXPECT_TRUE(described.contains(t.toLower())) << "table without a description: " << t.toStdString();
+            EXPECT_TRUE(described.contains(t.toLower()))
+                << "table without a description: " << t.toStdString();
         }
     }
 }

@@ -1,11 +1,11 @@
 // The report engine: band layout into the page model, text fitting, photos and PDF output.
-#include "platform/settings/paths.h"
 #include "common/report/bandreport.h"
 #include "common/report/pagemodel.h"
 #include "common/report/photo.h"
 #include "common/report/reportoutput.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
+#include "platform/settings/paths.h"
 #include "tests/support/testdb.h"
 
 #include <QDir>

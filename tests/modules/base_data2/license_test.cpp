@@ -1,8 +1,8 @@
 // The student ID card: texts, frame, photos, columns and pages of the page model, and its PDF text.
 
-#include "platform/settings/paths.h"
 #include "common/report/reportoutput.h"
 #include "modules/base/license/license_dialog.h"
+#include "platform/settings/paths.h"
 #include "tests/modules/base_data2/prandelfixture.h"
 
 #include <QCheckBox>

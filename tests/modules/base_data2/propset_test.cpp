@@ -3,8 +3,8 @@
 
 #include "common/globals.h"
 #include "common/helpers.h"
-#include "platform/settings/ini.h"
 #include "modules/base/settings/propset_dialog.h"
+#include "platform/settings/ini.h"
 #include "tests/modules/base_data2/prandelfixture.h"
 
 #include <QCheckBox>

@@ -9,8 +9,8 @@
 #include "schema/schema.h"
 #include "tests/support/testdb.h"
 
-#include <gtest/gtest.h>
 #include <QVariantMap>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace tavu::test {

@@ -1,8 +1,8 @@
 #include "tests/modules/base_student/studentfixture.h"
 
 #include "common/helpers.h"
-#include "platform/settings/ini.h"
 #include "platform/db/connection.h"
+#include "platform/settings/ini.h"
 #include "schema/schema.h"
 
 #include <QAbstractButton>

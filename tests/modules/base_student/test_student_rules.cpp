@@ -1,8 +1,8 @@
 // The rules of the students window: settings, hide filter, list statements, numbers, titles.
 
 #include "common/depttree.h"
-#include "platform/settings/ini.h"
 #include "modules/base/student/student_rules.h"
+#include "platform/settings/ini.h"
 
 #include <QFile>
 #include <QTemporaryDir>
