@@ -41,6 +41,16 @@ QString TableDesc::captionOf(const QString& column) const {
     return c ? c->caption : column;
 }
 
+TableDesc TableDesc::renamed(const QString& table, const QString& column, const QString& as) const {
+    TableDesc t = *this;
+    t.name = table;
+    for (ColumnDesc& c : t.columns)
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0) c.name = as;
+    for (QString& k : t.key)
+        if (k.compare(column, Qt::CaseInsensitive) == 0) k = as;
+    return t;
+}
+
 namespace {
 
 const QHash<QString, int>& tableIndex() {

@@ -70,6 +70,9 @@ struct TableDesc {
     QString identityColumn() const;
     // The caption of a column, or its name when the table does not describe it.
     QString captionOf(const QString& column) const;
+    // The same description under another table name, with one column (in the key too) named
+    // otherwise: the education bureau's copies of the school's tables ("ClassNO" → "ClassNO_L").
+    TableDesc renamed(const QString& table, const QString& column, const QString& as) const;
 };
 
 // The description of a table (letter case of the name ignored); null when none is written.

@@ -21,16 +21,8 @@ ClassWindowNames bureauClassNames() {
 }
 
 core::TableDesc classTableDesc(const ClassWindowNames& names) {
-    core::TableDesc t = core::table(QStringLiteral("bs_Class"));
-    const QString schoolNo = QStringLiteral("ClassNO");
-    t.name = names.classTable;
-    if (names.classNo.compare(schoolNo, Qt::CaseInsensitive) != 0) {
-        for (core::ColumnDesc& c : t.columns)
-            if (c.name.compare(schoolNo, Qt::CaseInsensitive) == 0) c.name = names.classNo;
-        for (QString& k : t.key)
-            if (k.compare(schoolNo, Qt::CaseInsensitive) == 0) k = names.classNo;
-    }
-    return t;
+    return core::table(QStringLiteral("bs_Class"))
+        .renamed(names.classTable, QStringLiteral("ClassNO"), names.classNo);
 }
 
 void applyClassRules(core::Maintenance& m, const ClassWindowNames& names) {

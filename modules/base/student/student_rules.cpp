@@ -198,10 +198,8 @@ const core::TableDesc& studentTableOf(const StudentWindowNames& n) {
     static QHash<QString, std::shared_ptr<const core::TableDesc>> copies;
     const QString key = n.studentTable.toLower() + QLatin1Char('/') + n.classNo.toLower();
     if (auto it = copies.constFind(key); it != copies.constEnd()) return **it;
-    auto copy = std::make_shared<core::TableDesc>(school);
-    copy->name = n.studentTable;
-    for (core::ColumnDesc& c : copy->columns)
-        if (c.name.compare(QLatin1String("ClassNO"), Qt::CaseInsensitive) == 0) c.name = n.classNo;
+    auto copy = std::make_shared<core::TableDesc>(
+        school.renamed(n.studentTable, QStringLiteral("ClassNO"), n.classNo));
     copies.insert(key, copy);
     return *copy;
 }
