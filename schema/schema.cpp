@@ -86,6 +86,7 @@ const Track& accountTrack() {
                              {3, {QStringLiteral(":/schema/sql/account/003_student.sql")}, nullptr},
                              {4, {QStringLiteral(":/schema/sql/account/004_teaching.sql")}, nullptr},
                              {5, {QStringLiteral(":/schema/sql/account/005_public_and_khfs.sql")}, nullptr},
+                             {6, {QStringLiteral(":/schema/sql/account/006_scores.sql")}, nullptr},
                          }};
     return t;
 }

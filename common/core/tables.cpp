@@ -50,6 +50,35 @@ constexpr ColumnKind DateTime = ColumnKind::DateTime;
 constexpr ColumnKind Blob = ColumnKind::Blob;
 constexpr ColumnKind Identity = ColumnKind::Identity;
 
+// The score sheets carry kScoreColumnCount numbered score columns: in ks_CJMain the course code of
+// each column, in the three detail tables the student's score, credit or grade point. They follow
+// the columns named before them in the schema.
+constexpr int kScoreColumnCount = 40;
+
+void addScoreColumns(QVector<TableDesc>& tables) {
+    for (TableDesc& t : tables) {
+        const bool sheet = t.name == QLatin1String("ks_CJMain");
+        const bool detail = t.name.startsWith(QLatin1String("ks_CJDetail"));
+        if (!sheet && !detail) continue;
+        QVector<ColumnDesc> columns;
+        for (const ColumnDesc& c : t.columns) {
+            const bool before = sheet ? false : c.name == QLatin1String("SumScore");
+            if (before) {
+                for (int i = 1; i <= kScoreColumnCount; ++i)
+                    columns << ColumnDesc{QStringLiteral("Score%1").arg(i), QStringLiteral("成绩%1").arg(i),
+                                          ColumnKind::Decimal, 2, 0};
+            }
+            columns << c;
+        }
+        if (sheet) {
+            for (int i = 1; i <= kScoreColumnCount; ++i)
+                columns << ColumnDesc{QStringLiteral("Score%1").arg(i), QStringLiteral("课程%1").arg(i),
+                                      ColumnKind::Code, 5, 0};
+        }
+        t.columns = columns;
+    }
+}
+
 } // namespace
 
 const QVector<TableDesc>& allTables() {
@@ -386,6 +415,139 @@ const QVector<TableDesc>& allTables() {
                  {"Score", "成绩", Real, 0, 0},
                  {"JiDian", "绩点", Real, 0, 0},
              }},
+            {"ks_CJMain",
+             Account,
+             {"KSNO"},
+             {
+                 {"KSNO", "考试流水号", Code, 15, 0},
+                 {"ClassNO", "班级代码", Code, 15, 0},
+                 {"DepartNO", "科系代码", Code, 3, 0},
+                 {"TheYear", "年度", Integer, 0, 0},
+                 {"TheTerm", "学期", Integer, 0, 0},
+                 {"ExamTypeNO", "考试类别", Code, 5, 0},
+                 {"ExamName", "考试名称", Text, 50, 0},
+                 {"MingCiStyle", "排名方式", Text, 1, 0},
+                 {"TheJiDu", "季度", Text, 2, 0},
+             }},
+            {"ks_CJDetail",
+             Account,
+             {"KSNO", "StudentNO"},
+             {
+                 {"KSNO", "考试流水号", Code, 15, 0},
+                 {"DepartNO", "科系代码", Code, 3, 0},
+                 {"ClassNO", "班级代码", Code, 15, 0},
+                 {"SN_NO", "班内序号", Integer, 0, 0},
+                 {"StudentNO", "学号", Code, 15, 0},
+                 {"StudentName", "姓名", Text, 15, 0},
+                 {"IsEditID", "修改标志", Text, 1, 0},
+                 {"SumScore", "总分", Decimal, 2, 0},
+                 {"ZMingCi", "名次", Integer, 0, 0},
+                 {"DKMingCi", "单科名次", Integer, 0, 0},
+                 {"FailedNums", "不及格门数", Integer, 0, 0},
+                 {"ZongHeCPScore", "综合测评分", Decimal, 2, 0},
+                 {"MingCiZongHeCP", "综合测评名次", Integer, 0, 0},
+                 {"TempSumScore", "临时总分", Decimal, 2, 0},
+                 {"TempMingCi", "临时名次", Integer, 0, 0},
+             }},
+            {"ks_CJDetail_XueF",
+             Account,
+             {"KSNO", "StudentNO"},
+             {
+                 {"KSNO", "考试流水号", Code, 15, 0},
+                 {"DepartNO", "科系代码", Code, 3, 0},
+                 {"ClassNO", "班级代码", Code, 15, 0},
+                 {"SN_NO", "班内序号", Integer, 0, 0},
+                 {"StudentNO", "学号", Code, 15, 0},
+                 {"StudentName", "姓名", Text, 15, 0},
+                 {"IsEditID", "修改标志", Text, 1, 0},
+                 {"SumScore", "总分", Decimal, 2, 0},
+                 {"ZMingCi", "名次", Integer, 0, 0},
+                 {"DKMingCi", "单科名次", Integer, 0, 0},
+                 {"FailedNums", "不及格门数", Integer, 0, 0},
+                 {"ZongHeCPScore", "综合测评分", Decimal, 2, 0},
+                 {"MingCiZongHeCP", "综合测评名次", Integer, 0, 0},
+                 {"TempSumScore", "临时总分", Decimal, 2, 0},
+                 {"TempMingCi", "临时名次", Integer, 0, 0},
+             }},
+            {"ks_CJDetail_JiD",
+             Account,
+             {"KSNO", "StudentNO"},
+             {
+                 {"KSNO", "考试流水号", Code, 15, 0},
+                 {"DepartNO", "科系代码", Code, 3, 0},
+                 {"ClassNO", "班级代码", Code, 15, 0},
+                 {"SN_NO", "班内序号", Integer, 0, 0},
+                 {"StudentNO", "学号", Code, 15, 0},
+                 {"StudentName", "姓名", Text, 15, 0},
+                 {"IsEditID", "修改标志", Text, 1, 0},
+                 {"SumScore", "总分", Decimal, 2, 0},
+                 {"ZMingCi", "名次", Integer, 0, 0},
+                 {"DKMingCi", "单科名次", Integer, 0, 0},
+                 {"FailedNums", "不及格门数", Integer, 0, 0},
+                 {"ZongHeCPScore", "综合测评分", Decimal, 2, 0},
+                 {"MingCiZongHeCP", "综合测评名次", Integer, 0, 0},
+                 {"TempSumScore", "临时总分", Decimal, 2, 0},
+                 {"TempMingCi", "临时名次", Integer, 0, 0},
+             }},
+            {"ks_CJNote",
+             Account,
+             {"KSNO", "CourseNO"},
+             {
+                 {"KSNO", "考试流水号", Code, 15, 0},
+                 {"ClassNO", "班级代码", Code, 15, 0},
+                 {"DepartNO", "科系代码", Code, 3, 0},
+                 {"TheYear", "年度", Integer, 0, 0},
+                 {"TheTerm", "学期", Integer, 0, 0},
+                 {"ExamTypeNO", "考试类别", Code, 5, 0},
+                 {"ExamName", "考试名称", Text, 50, 0},
+                 {"TheJiDu", "季度", Text, 2, 0},
+                 {"CourseNO", "课程代码", Code, 5, 0},
+                 {"PassedScore", "及格分", Decimal, 2, 0},
+                 {"KHFS_ID", "考核方式", Code, 1, 0},
+                 {"JiFenZhi_ID", "记分制", Code, 1, 0},
+                 {"CourseTypeID", "课程类型", Code, 1, 0},
+                 {"XueFen", "学分", Real, 0, 0},
+                 {"CHK_ID", "审核", Code, 1, 0},
+                 {"Input_UserID", "录入人代码", Code, 15, 0},
+                 {"Input_UserRealName", "录入人", Text, 15, 0},
+                 {"Input_DateTime", "录入时间", DateTime, 0, 0},
+                 {"Edit_UserID", "修改人代码", Code, 15, 0},
+                 {"Edit_UserRealName", "修改人", Text, 15, 0},
+                 {"Edit_DateTime", "修改时间", DateTime, 0, 0},
+                 {"CHK_UserID", "审核人代码", Code, 15, 0},
+                 {"CHK_UserRealName", "审核人", Text, 15, 0},
+                 {"CHK_DateTime", "审核时间", DateTime, 0, 0},
+             }},
+            {"bs_ClassCourse",
+             Account,
+             {"ClassNO", "TheYear", "TheTerm", "CourseNO"},
+             {
+                 {"DepartNO", "科系", Code, 3, 0},
+                 {"ClassNO", "班级代码", Code, 15, 0},
+                 {"TheYear", "年度", Integer, 0, 0},
+                 {"TheTerm", "学期", Integer, 0, 0},
+                 {"CourseNO", "课程代码", Code, 5, 0},
+                 {"TeacherNO", "教师", Code, 10, 0},
+                 {"CourseTimes", "课时", Integer, 0, 0},
+                 {"XueFen", "学分", Real, 0, 0},
+                 {"CourseTypeID", "课程类型", Code, 1, 0},
+                 {"KHFS_ID", "考核方式", Code, 1, 0},
+                 {"IsSelected", "选择", Integer, 0, 0},
+             }},
+            {"Mod_ExternalCJ",
+             Account,
+             {"RowID"},
+             {
+                 {"RowID", "行号", Identity, 0, 0},
+                 {"KSNO", "考试流水号", Code, 15, 0},
+                 {"ClassNO", "班级代码", Code, 15, 0},
+                 {"StudentNO", "学号", Code, 15, 0},
+                 {"StudentName", "姓名", Text, 50, 0},
+                 {"Score", "成绩", Real, 0, 0},
+                 {"FailedNums", "不及格门数", Integer, 0, 0},
+                 {"ZongHeCPScore", "综合测评分", Real, 0, 0},
+                 {"IsEditID", "修改标志", Text, 1, 0},
+             }},
             {"bs_AccInfo",
              System,
              {"AccCode"},
@@ -434,6 +596,7 @@ const QVector<TableDesc>& allTables() {
         QVector<TableDesc> out;
         for (const TableRow& r : rows)
             out << makeTable(r);
+        addScoreColumns(out);
         return out;
     }();
     return tables;

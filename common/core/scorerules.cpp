@@ -1,0 +1,185 @@
+#include "common/core/scorerules.h"
+
+#include <QRegularExpression>
+#include <QSqlRecord>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "platform/db/command.h"
+#include "platform/db/connection.h"
+#include "platform/db/dberror.h"
+
+namespace tavu::core::scores {
+
+QString specialLegend() {
+    return QStringLiteral("     异常成绩：  -901＝缺考  -902＝缓考  -903＝作弊");
+}
+
+bool isScoreColumn(const QString& name) {
+    return name.leftJustified(5, QLatin1Char(' ')).left(5).toUpper() == QLatin1String("SCORE");
+}
+
+QStringList scoreColumns(db::Connection& conn, const QString& table) {
+    QStringList out;
+    const QSqlRecord rec = conn.db().record(table);
+    for (int i = 0; i < rec.count(); ++i)
+        if (isScoreColumn(rec.fieldName(i))) out << rec.fieldName(i);
+    return out;
+}
+
+QString quotedScoreColumn(db::Connection& conn, const QString& table, const QString& name) {
+    for (const QString& c : scoreColumns(conn, table))
+        if (c.compare(name.trimmed(), Qt::CaseInsensitive) == 0) return conn.dialect().quoteIdentifier(c);
+    throw db::DbError(QStringLiteral("“%1”不是表 %2 的成绩列！").arg(name, table));
+}
+
+namespace {
+QString valueOf(const QVariantMap& row, const QString& column) {
+    auto it = row.constFind(column);
+    if (it == row.constEnd()) {
+        for (auto j = row.constBegin(); j != row.constEnd(); ++j)
+            if (j.key().compare(column, Qt::CaseInsensitive) == 0) return j.value().toString().trimmed();
+        return QString();
+    }
+    return it.value().toString().trimmed();
+}
+} // namespace
+
+QString courseColumn(const QStringList& order, const QVariantMap& sheetRow, const QString& courseNo) {
+    const QString code = courseNo.trimmed();
+    if (code.isEmpty()) return QString();
+    for (const QString& c : order)
+        if (valueOf(sheetRow, c).compare(code, Qt::CaseInsensitive) == 0) return c;
+    return QString();
+}
+
+QString freeColumn(const QStringList& order, const QVariantMap& sheetRow) {
+    for (const QString& c : order)
+        if (valueOf(sheetRow, c).isEmpty()) return c;
+    return QString();
+}
+
+QString specialWord(double value) {
+    if (value == kAbsent) return QStringLiteral("缺考");
+    if (value == kDeferred) return QStringLiteral("缓考");
+    if (value == kCheating) return QStringLiteral("作弊");
+    return QString();
+}
+
+QString gradeWord(double value) {
+    const QString special = specialWord(value);
+    if (!special.isEmpty()) return special;
+    if (value >= 90) return QStringLiteral("优");
+    if (value >= 80) return QStringLiteral("良");
+    if (value >= 70) return QStringLiteral("中");
+    if (value >= 60) return QStringLiteral("及格");
+    if (value >= 0) return QStringLiteral("不及格");
+    return QString();
+}
+
+namespace {
+std::optional<double> numberOf(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return std::nullopt;
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return d;
+}
+
+QString plainNumber(double d) {
+    return QString::number(d, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+} // namespace
+
+QString displayScore(const QVariant& stored, bool levels, const QString& gradingSystem) {
+    const auto n = numberOf(stored);
+    if (!n) return QString();
+    const QString special = specialWord(*n);
+    if (!special.isEmpty()) return special;
+    if (levels && gradingSystem.trimmed().compare(QLatin1String("L"), Qt::CaseInsensitive) != 0) {
+        const QString w = gradeWord(*n);
+        if (!w.isEmpty()) return w;
+    }
+    return plainNumber(*n);
+}
+
+std::optional<QVariant> parseScore(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return QVariant();
+    if (t == QLatin1String("缺考")) return QVariant(double(kAbsent));
+    if (t == QLatin1String("缓考")) return QVariant(double(kDeferred));
+    if (t == QLatin1String("作弊")) return QVariant(double(kCheating));
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return QVariant(d);
+}
+
+double maxMark(const QString& gradingSystem) {
+    const QString g = gradingSystem.trimmed().toUpper();
+    if (g == QLatin1String("B")) return 120;
+    if (g == QLatin1String("C")) return 150;
+    return 100;
+}
+
+double countedValue(const QVariant& stored) {
+    const auto n = numberOf(stored);
+    if (!n || *n < 0) return 0;
+    return *n;
+}
+
+double passMark(const QVariant& stored) {
+    const auto n = numberOf(stored);
+    return n ? *n : 60.0;
+}
+
+double creditEarned(const QVariant& stored, double courseCredit) {
+    const auto n = numberOf(stored);
+    return (n && *n >= 60) ? courseCredit : 0.0;
+}
+
+double gradePoint(const QVariant& stored, const QMap<int, double>& table) {
+    const auto n = numberOf(stored);
+    if (!n || *n < 0) return 0;
+    return table.value(int(std::trunc(*n)), 0.0);
+}
+
+QMap<int, double> gradePointTable(db::Connection& conn) {
+    QMap<int, double> out;
+    db::Command q(conn, QStringLiteral("select Score, JiDian from bs_ScoreJiDian"));
+    q.exec();
+    while (q.next())
+        out.insert(int(std::trunc(q.value(0).toDouble())), q.value(1).toDouble());
+    return out;
+}
+
+RankStyle rankStyleOf(const QString& mingCiStyle) {
+    return mingCiStyle.trimmed() == QLatin1String("2") ? RankStyle::Dense : RankStyle::Competition;
+}
+
+QVector<int> ranks(const QVector<std::optional<double>>& values, RankStyle style) {
+    QVector<int> order(values.size());
+    std::iota(order.begin(), order.end(), 0);
+    auto greater = [&](int a, int b) {
+        const auto& x = values[a];
+        const auto& y = values[b];
+        if (x.has_value() != y.has_value()) return x.has_value();
+        return x.has_value() && *x > *y;
+    };
+    std::stable_sort(order.begin(), order.end(), greater);
+    QVector<int> out(values.size(), 0);
+    int rank = 0;
+    int distinct = 0;
+    for (int i = 0; i < order.size(); ++i) {
+        const bool same = i > 0 && !greater(order[i - 1], order[i]) && !greater(order[i], order[i - 1]);
+        if (!same) {
+            ++distinct;
+            rank = style == RankStyle::Dense ? distinct : i + 1;
+        }
+        out[order[i]] = rank;
+    }
+    return out;
+}
+
+} // namespace tavu::core::scores

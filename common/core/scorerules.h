@@ -1,0 +1,75 @@
+#pragma once
+
+// The rules every reader and writer of score sheets follows: which columns are score columns and
+// which one carries a course, the special values and their words, grade words, credit, grade point,
+// the pass mark and the two ranking styles.
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <optional>
+
+namespace tavu::db {
+class Connection;
+}
+
+namespace tavu::core::scores {
+
+inline constexpr int kAbsent = -901;   // 缺考
+inline constexpr int kDeferred = -902; // 缓考
+inline constexpr int kCheating = -903; // 作弊
+
+// The legend under a single-course grid.
+QString specialLegend();
+
+// A score column: its name, upper-cased, starts with "SCORE".
+bool isScoreColumn(const QString& name);
+// The score columns of a table, in the table's column order, as the database names them.
+QStringList scoreColumns(db::Connection& conn, const QString& table);
+// `name` when it is a score column of `table` (letter case ignored), quoted for SQL; throws
+// db::DbError otherwise, so no other text ever reaches a statement as a column name.
+QString quotedScoreColumn(db::Connection& conn, const QString& table, const QString& name);
+
+// The column of a ks_CJMain row (column name -> course code) that carries the course: the first
+// score column in `order` whose value equals the code, letter case ignored; empty when none.
+QString courseColumn(const QStringList& order, const QVariantMap& sheetRow, const QString& courseNo);
+// The first score column in `order` whose value is empty; empty when every column is taken.
+QString freeColumn(const QStringList& order, const QVariantMap& sheetRow);
+
+// "缺考", "缓考", "作弊" for the special values; empty for any other value.
+QString specialWord(double value);
+// The word of a special value or the grade word of a mark: 90 "优", 80 "良", 70 "中", 60 "及格",
+// 0 "不及格"; other negative values as stored (empty).
+QString gradeWord(double value);
+// What a grid shows for a stored score: empty for no score, the special word, else in levels mode
+// the grade word (unless the course's grading system is "L", whose values are shown as stored),
+// else the number as stored.
+QString displayScore(const QVariant& stored, bool levels = false, const QString& gradingSystem = QString());
+// Reads what a user typed into a score cell: a number, or one of the special words (which become
+// their values); empty text is no score. nullopt when the text is neither.
+std::optional<QVariant> parseScore(const QString& text);
+// The highest mark of a grading system: "B" 120, "C" 150, otherwise 100.
+double maxMark(const QString& gradingSystem);
+
+// A score as it counts in totals and ranks: negative values and no score count as 0.
+double countedValue(const QVariant& stored);
+// The pass mark of a course note: empty means 60.
+double passMark(const QVariant& stored);
+// The credit a score earns: the course's credit for 60 or more, whatever the pass mark; else 0.
+double creditEarned(const QVariant& stored, double courseCredit);
+// The grade point of a score: the score truncated to a whole number, looked up in the table
+// (bs_ScoreJiDian Score -> JiDian); no row, no score or a special value gives 0.
+double gradePoint(const QVariant& stored, const QMap<int, double>& table);
+// The grade-point table of the account database.
+QMap<int, double> gradePointTable(db::Connection& conn);
+
+enum class RankStyle { Competition, Dense };
+// MingCiStyle "2" ranks densely (1, 2, 2, 3); anything else by competition (1, 2, 2, 4).
+RankStyle rankStyleOf(const QString& mingCiStyle);
+// Ranks of the values, higher first, equal values sharing a rank; values without a number come
+// last and share the rank after every number.
+QVector<int> ranks(const QVector<std::optional<double>>& values, RankStyle style);
+
+} // namespace tavu::core::scores
