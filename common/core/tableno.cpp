@@ -7,8 +7,10 @@
 namespace tavu::core {
 
 CounterMissing::CounterMissing(const QString& tableName)
-    : db::DbError(QStringLiteral("编号计数表（bs_TableNo）中没有“%1”的记录，无法生成新的单据编号！\n请与系统管理员联系。")
-                      .arg(tableName)),
+    : db::DbError(
+          QStringLiteral(
+              "编号计数表（bs_TableNo）中没有“%1”的记录，无法生成新的单据编号！\n请与系统管理员联系。")
+              .arg(tableName)),
       m_table(tableName) {}
 
 QString drawSerial(db::Connection& conn, const QString& tableName, const QDate& today) {
@@ -28,13 +30,17 @@ QString drawSerial(db::Connection& conn, const QString& tableName, const QDate& 
     const qlonglong nowNo = read.value(1).toLongLong();
     const int maxLength = read.value(2).toInt();
 
-    const QString prefix = QStringLiteral("%1%2").arg(today.year(), 4, 10, QLatin1Char('0')).arg(today.month(), 2, 10,
-                                                                                                  QLatin1Char('0'));
+    const QString prefix = QStringLiteral("%1%2")
+                               .arg(today.year(), 4, 10, QLatin1Char('0'))
+                               .arg(today.month(), 2, 10, QLatin1Char('0'));
     QString serial;
     if (!changed.isValid() || changed.month() < today.month() || changed.year() < today.year()) {
         serial = prefix + QStringLiteral("0001");
-        conn.exec(QStringLiteral("update bs_TableNo set ChangeDate = :ChangeDate, NowNo = 2 where TableName = :TableName"),
-                  {{QStringLiteral("ChangeDate"), QDateTime(today, QTime(0, 0))}, {QStringLiteral("TableName"), tableName}});
+        conn.exec(
+            QStringLiteral(
+                "update bs_TableNo set ChangeDate = :ChangeDate, NowNo = 2 where TableName = :TableName"),
+            {{QStringLiteral("ChangeDate"), QDateTime(today, QTime(0, 0))},
+             {QStringLiteral("TableName"), tableName}});
     } else {
         serial = prefix + QString::number(nowNo).rightJustified(std::max(maxLength, 0), QLatin1Char('0'));
         conn.exec(QStringLiteral("update bs_TableNo set NowNo = :NowNo where TableName = :TableName"),
@@ -52,9 +58,11 @@ QString composeSheetNumber(const QString& serial, const QString& departNo) {
 QString drawSheetNumber(db::Connection& conn, const QString& departNo, const QDate& today) {
     db::Transaction tx(conn);
     for (;;) {
-        const QString number = composeSheetNumber(drawSerial(conn, QStringLiteral("ks_CJMain"), today), departNo);
+        const QString number =
+            composeSheetNumber(drawSerial(conn, QStringLiteral("ks_CJMain"), today), departNo);
         const QVariant taken =
-            conn.scalar(QStringLiteral("select count(*) from ks_CJMain where KSNO = :KSNO"), {{QStringLiteral("KSNO"), number}});
+            conn.scalar(QStringLiteral("select count(*) from ks_CJMain where KSNO = :KSNO"),
+                        {{QStringLiteral("KSNO"), number}});
         if (taken.toInt() == 0) {
             tx.commit();
             return number;

@@ -38,6 +38,7 @@ QString composeSheetNumber(const QString& serial, const QString& departNo);
 
 // A new sheet number for a score sheet of the department: draws from "ks_CJMain" until the composed
 // number is not taken by a sheet already stored.
-QString drawSheetNumber(db::Connection& conn, const QString& departNo, const QDate& today = QDate::currentDate());
+QString drawSheetNumber(db::Connection& conn, const QString& departNo,
+                        const QDate& today = QDate::currentDate());
 
 } // namespace tavu::core
