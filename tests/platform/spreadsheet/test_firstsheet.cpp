@@ -60,11 +60,8 @@ TEST_P(FirstSheet, CellsReadAsAUserSeesThem) {
         {7, 1, ""},
         {1, 9, ""},
     };
-    for (const auto& e : expected) {
-        // FreeXL gives no stored results of formulas in .xls files.
-        if (isXls() && e.row == 5 && e.col == 2) continue;
+    for (const auto& e : expected)
         EXPECT_EQ(s.cell(e.row, e.col), QString::fromUtf8(e.text)) << e.row << "," << e.col;
-    }
 }
 
 TEST_P(FirstSheet, RowLimitRefusesTheFile) {
