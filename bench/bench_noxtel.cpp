@@ -45,6 +45,8 @@ struct Fixture {
         std::mt19937 rnd(42);
         std::uniform_int_distribution<int> mark(-3, 100);
         conn->inTransactionScope([&] {
+            conn->exec(QStringLiteral(
+                "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', '信息技术系', 0)"));
             QStringList cols, vals;
             QVariantMap params{{QStringLiteral("K"), kSheet}};
             for (int c = 1; c <= kCourses; ++c) {
@@ -130,7 +132,8 @@ void BM_CountSumScoreWithRanks_Raw(benchmark::State& state) {
 void preRead(benchmark::State& state, const QString& file) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        const auto r = examscores::preRead(*f.conn, kSheet, file, examscores::ImportLayout{});
+        const auto r =
+            examscores::preRead(*f.conn, QStringLiteral("admin"), kSheet, file, examscores::ImportLayout{});
         if (!r.ok || r.rows != kFileRows) state.SkipWithError("pre-read failed");
     }
 }
