@@ -22,8 +22,9 @@ bool isScoreColumn(const QString& name) {
 
 QStringList scoreColumns(db::Connection& conn, const QString& table) {
     QStringList out;
-    // PostgreSQL keeps unquoted table names in lower case, and Qt looks the name up as given.
-    const QSqlRecord rec = conn.db().record(conn.dialect().isPostgres() ? table.toLower() : table);
+    QSqlRecord rec = conn.db().record(table);
+    // PostgreSQL keeps unquoted names in lower case and its driver looks the name up as given
+    if (rec.isEmpty()) rec = conn.db().record(table.toLower());
     for (int i = 0; i < rec.count(); ++i)
         if (isScoreColumn(rec.fieldName(i))) out << rec.fieldName(i);
     return out;
@@ -108,9 +109,9 @@ QString displayScore(const QVariant& stored, bool levels, const QString& grading
 std::optional<QVariant> parseScore(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return QVariant();
-    if (t == QLatin1String("缺考")) return QVariant(double(kAbsent));
-    if (t == QLatin1String("缓考")) return QVariant(double(kDeferred));
-    if (t == QLatin1String("作弊")) return QVariant(double(kCheating));
+    if (t == QStringLiteral("缺考")) return QVariant(double(kAbsent));
+    if (t == QStringLiteral("缓考")) return QVariant(double(kDeferred));
+    if (t == QStringLiteral("作弊")) return QVariant(double(kCheating));
     bool ok = false;
     const double d = t.toDouble(&ok);
     if (!ok || !std::isfinite(d)) return std::nullopt;

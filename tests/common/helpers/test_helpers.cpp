@@ -340,7 +340,9 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmsy_UserFlagSet"), QStringLiteral("fmSy_SystemSet"),
         QStringLiteral("fmSy_UserSet"),     QStringLiteral("fmSy_SysLog"),
         QStringLiteral("fmSy_MyFlag"),      QStringLiteral("fmSy_CopyFlag"),
-        QStringLiteral("fmSy_UpdateMould"), QStringLiteral("fmKs_ExternalCJ"),
+        QStringLiteral("fmSy_UpdateMould"),
+        QStringLiteral("fmcj_ZHScore"),     QStringLiteral("fmKS_PropSet"),
+        QStringLiteral("fmCJ_GetKCInfo"),     QStringLiteral("fmKs_ExternalCJ"),
     };
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
     QFile index(QStringLiteral(":/help/index.html"));
