@@ -341,6 +341,8 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmSy_UserSet"),     QStringLiteral("fmSy_SysLog"),
         QStringLiteral("fmSy_MyFlag"),      QStringLiteral("fmSy_CopyFlag"),
         QStringLiteral("fmSy_UpdateMould"),
+        QStringLiteral("fmcj_ZHScore"),     QStringLiteral("fmKS_PropSet"),
+        QStringLiteral("fmCJ_GetKCInfo"),     QStringLiteral("fmKs_ExternalCJ"),
     };
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
     QFile index(QStringLiteral(":/help/index.html"));

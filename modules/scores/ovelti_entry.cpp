@@ -1,0 +1,46 @@
+// The entry of the scores module: "Load_Ovelti" opens the window of a function code.
+
+#include "modules/scores/ovelti_windows.h"
+#include "modules/scores/zhscore_window.h"
+
+namespace tavu::ovelti {
+
+namespace {
+
+struct WindowEntry {
+    int code;
+    OpenWindowFn open;
+};
+
+// Every window of the module, by function code. A new window adds its include above and one row.
+const WindowEntry kWindows[] = {
+    // {402, &openWindow<TfmCJ_OneScore>}, // 单科成绩 (row added together with the window)
+    {403, &openWindow<TfmCJ_ZHScore>}, // 总成绩
+};
+
+} // namespace
+
+OpenWindowFn windowOpener(int code) {
+    for (const WindowEntry& w : kWindows)
+        if (w.code == code) return w.open;
+    return nullptr;
+}
+
+} // namespace tavu::ovelti
+
+// Arguments: application, host screen, function code, user code, window key (not read), the
+// program's connection. Result: the window opened, or null for a code without a window and after an
+// error (a window whose initialisation failed is closed again).
+TAVU_MODULE_ENTRY QWidget* Load_Ovelti(QApplication* app, tavu::HostScreen* host, int code,
+                                       const char* userCode, const char* windowKey,
+                                       tavu::db::Connection* conn) {
+    Q_UNUSED(app);
+    Q_UNUSED(windowKey);
+    return tavu::guardEntry(QStringLiteral("DLL返回信息:DLL窗体加载失败!原因:"), [&]() -> QWidget* {
+        tavu::adoptHost(host, userCode);
+        tavu::ovelti::OpenWindowFn open = tavu::ovelti::windowOpener(code);
+        if (!open) return nullptr;
+        if (!conn) throw tavu::db::DbError(QStringLiteral("没有打开的数据库连接。"));
+        return open(host, conn);
+    });
+}
