@@ -360,11 +360,18 @@ core::Refusal checkPlanCopy(db::Connection& conn, const ClassWindowNames& n, con
 
 int copyPlan(db::Connection& conn, const ClassWindowNames& n, const PlanCopy& copy) {
     db::Transaction tx(conn);
-    const QString toClass = copy.toClass.trimmed();
-    const QVariant depart =
-        conn.scalar(QStringLiteral("Select DepartNO from ") + n.classTable + QStringLiteral(" where ") +
-                        n.classNo + QStringLiteral("=:ClassNO"),
-                    {{QStringLiteral("ClassNO"), toClass}});
+    // The target class as the class table keeps it, with its department.
+    QString toClass, depart;
+    {
+        db::Command c(conn, QStringLiteral("Select ") + n.classNo + QStringLiteral(", DepartNO from ") +
+                                n.classTable + QStringLiteral(" where ") + n.classNo +
+                                QStringLiteral("=:ClassNO"));
+        c.bind(QStringLiteral("ClassNO"), copy.toClass.trimmed());
+        c.exec();
+        if (!c.next()) throw db::DbError(QStringLiteral("班级代码[%1]不存在！").arg(copy.toClass.trimmed()));
+        toClass = c.value(0).toString().trimmed();
+        depart = c.value(1).toString().trimmed();
+    }
     // The target's values travel as bound parameters; the casts give them the columns' types on
     // both databases (a parameter in a select list has no type of its own on PostgreSQL).
     const QString termType = isSeasonTerm(n) ? QStringLiteral("varchar(2)") : QStringLiteral("integer");
@@ -383,7 +390,7 @@ int copyPlan(db::Connection& conn, const ClassWindowNames& n, const PlanCopy& co
     c.bind(QStringLiteral("ClassNO2"), toClass);
     c.bind(QStringLiteral("TheYear2"), copy.toYear);
     c.bind(QStringLiteral("TheTerm2"), termValue(n, copy.toTerm));
-    c.bind(QStringLiteral("DepartNO"), depart.toString().trimmed());
+    c.bind(QStringLiteral("DepartNO"), depart);
     c.bind(QStringLiteral("ClassNO"), copy.fromClass.trimmed());
     c.bind(QStringLiteral("TheYear"), copy.fromYear);
     c.bind(QStringLiteral("TheTerm"), termValue(n, copy.fromTerm));

@@ -468,6 +468,13 @@ TEST_P(PlanWindow, ListsTreeAndCopyFollowTheUsersDepartments) {
     chooseClass(w, QStringLiteral("C2611"));
     click(w, "btnEdit");
     withCopyDialog(w, [&](QDialog* d) {
+        for (QWidget* input : d->findChildren<QWidget*>()) {
+            if (!qobject_cast<QComboBox*>(input) && !qobject_cast<QSpinBox*>(input)) continue;
+            bool hasBuddy = false;
+            for (QLabel* l : d->findChildren<QLabel*>())
+                hasBuddy = hasBuddy || l->buddy() == input;
+            EXPECT_TRUE(hasBuddy && !input->accessibleName().isEmpty()) << input->objectName().toStdString();
+        }
         for (const char* name : {"cbFromClass", "cbToClass"}) {
             auto* c = d->findChild<QComboBox*>(QString::fromLatin1(name));
             ASSERT_EQ(c->count(), 1) << name;

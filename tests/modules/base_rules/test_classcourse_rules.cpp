@@ -1,6 +1,7 @@
 #include "common/depttree.h"
 #include "common/globals.h"
 #include "modules/base/classcourse/classcourse_rules.h"
+#include "platform/db/dberror.h"
 #include "rulesfixture.h"
 
 #include <QDate>
@@ -268,6 +269,74 @@ TEST_P(ClassCourseRules, TheBureauBuildNamesItsClassAndTermColumnsOtherwise) {
     EXPECT_TRUE(q.sql.contains(QStringLiteral("ClassNO_L=:ClassNO"))) << q.sql.toStdString();
     EXPECT_TRUE(q.sql.endsWith(QStringLiteral("Order by DepartNO,ClassNO_L,TheYear,TheJiDu,CourseNO")))
         << q.sql.toStdString();
+}
+
+TEST_P(ClassCourseRules, CopyIsCheckedAndWritesAllOrNothing) {
+    conn().exec(QStringLiteral(
+        "insert into bs_ClassCourse (DepartNO, ClassNO, TheYear, TheTerm, CourseNO, TeacherNO, "
+        "XueFen) values ('001', 'Cls01', 2026, 1, 'KC02', 'T0101', 2.5)"));
+    const prandel::ClassWindowNames n = prandel::schoolClassNames();
+    const auto request = [](const char* from, int fromTerm, const char* to, int toYear, int toTerm) {
+        prandel::PlanCopy p;
+        p.fromClass = QString::fromLatin1(from);
+        p.fromYear = 2026;
+        p.fromTerm = fromTerm;
+        p.toClass = QString::fromLatin1(to);
+        p.toYear = toYear;
+        p.toTerm = toTerm;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        prandel::PlanCopy copy;
+        bool canNew;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"no source class", request("", 1, "Cls02", 2026, 1), true,
+         QStringLiteral("来源班级号和目的班级号不能为空！")},
+        {"no target class", request("Cls01", 1, "", 2026, 1), true,
+         QStringLiteral("来源班级号和目的班级号不能为空！")},
+        {"no source term", request("Cls01", 0, "Cls02", 2026, 1), true,
+         QStringLiteral("请选择来源班级之学期！")},
+        {"no target term", request("Cls01", 1, "Cls02", 2026, 0), true,
+         QStringLiteral("请选择目的班级之学期！")},
+        {"no right to add rows", request("Cls01", 1, "Cls02", 2026, 1), false, core::kNoNewRight},
+        {"unknown target", request("Cls01", 1, "Cls99", 2026, 1), true,
+         QStringLiteral("班级代码[Cls99]不存在或您无权使用该班级！")},
+        {"fit", request("Cls01", 1, "Cls02", 2026, 1), true, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(prandel::checkPlanCopy(conn(), n, c.copy, c.canNew).text, c.refusal) << c.name;
+
+    // The target holds one of the two courses in other letter case: nothing is copied.
+    conn().exec(QStringLiteral("insert into bs_ClassCourse (DepartNO, ClassNO, TheYear, TheTerm, CourseNO) "
+                               "values ('002', 'Cls02', 2027, 2, 'kc02')"));
+    EXPECT_THROW(prandel::copyPlan(conn(), n, request("Cls01", 1, "CLS02", 2027, 2)), db::DbError);
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(
+        conn().scalar(QStringLiteral("select count(*) from bs_ClassCourse where ClassNO='Cls02'")).toInt(),
+        1);
+
+    // Into another term: both rows, with the target's class code as kept and its department, and the
+    // rest as they were.
+    EXPECT_EQ(prandel::copyPlan(conn(), n, request("Cls01", 1, "cls02", 2027, 1)), 2);
+    EXPECT_EQ(
+        conn()
+            .scalar(QStringLiteral("select ClassNO from bs_ClassCourse where TheYear=2027 and TheTerm=1"))
+            .toString(),
+        QStringLiteral("Cls02"));
+    EXPECT_EQ(conn()
+                  .scalar(QStringLiteral(
+                      "select count(*) from bs_ClassCourse where ClassNO='Cls02' and TheYear=2027 "
+                      "and TheTerm=1 and DepartNO='002'"))
+                  .toInt(),
+              2);
+    EXPECT_DOUBLE_EQ(conn()
+                         .scalar(QStringLiteral("select XueFen from bs_ClassCourse where ClassNO='Cls02' and "
+                                                "TheTerm=1 and CourseNO='KC02'"))
+                         .toDouble(),
+                     2.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ClassCourseRules, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
