@@ -3,6 +3,7 @@
 #include "modules/base/classcourse/classcourse_rules.h"
 #include "platform/db/dberror.h"
 #include "rulesfixture.h"
+#include "schema/steps.h"
 
 #include <QDate>
 
@@ -340,5 +341,41 @@ TEST_P(ClassCourseRules, CopyIsCheckedAndWritesAllOrNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ClassCourseRules, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+// The demonstration plans pass the window's rules, so a user can edit and save them as they are.
+class DemoPlans : public RulesFixture {
+protected:
+    void SetUp() override {
+        RulesFixture::SetUp();
+        m_user = gUserID;
+        gUserID = QStringLiteral("admin");
+        schema::applyTrack(conn(), schema::demoTrack());
+    }
+    void TearDown() override { gUserID = m_user; }
+    QString m_user;
+};
+
+TEST_P(DemoPlans, EveryDemonstrationPlanRowPassesTheRules) {
+    core::Maintenance& m = open(QStringLiteral("bs_ClassCourse"), QStringLiteral("order by ClassNO"));
+    prandel::applyClassCourseRules(m);
+    ASSERT_GT(ds().rowCount(), 50);
+    for (int r = 0; r < ds().rowCount(); ++r) {
+        ds().setRecNo(r);
+        ds().edit();
+        const core::Refusal refusal = m.checkRow(r);
+        EXPECT_FALSE(refusal) << r << ": " << refusal.text.toStdString();
+        ds().cancel();
+    }
+    // Classes of several departments and both terms of a year.
+    EXPECT_GE(conn().scalar(QStringLiteral("select count(distinct DepartNO) from bs_ClassCourse")).toInt(),
+              4);
+    EXPECT_EQ(
+        conn()
+            .scalar(QStringLiteral("select count(distinct TheTerm) from bs_ClassCourse where TheYear=2025"))
+            .toInt(),
+        2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, DemoPlans, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace
