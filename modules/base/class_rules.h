@@ -29,7 +29,8 @@ struct ClassWindowNames {
 
     // The class course plans and the score notes their delete clears: the plan table, the note table,
     // the term column of both with its two values and their captions, and what the school build has
-    // beside (the major view and graduated filter of the tree, copying a plan).
+    // beside (the major view and graduated filter of the tree and sorting by a column title; copying
+    // a plan).
     QString planTable = QStringLiteral("bs_ClassCourse");
     QString noteTable = QStringLiteral("ks_CJNote");
     QString termColumn = QStringLiteral("TheTerm");

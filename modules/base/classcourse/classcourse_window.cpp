@@ -229,6 +229,7 @@ void Tfmbs_ClassCourse::setGridColumns() {
     if (!DBGridEhMain) {
         createMainGrid(cols);
         DBGridEhMain->setAccessibleName(windowTitle());
+        DBGridEhMain->setTitleSort(m_n.planViews);
     } else {
         DBGridEhMain->setColumns(cols);
     }

@@ -2,6 +2,8 @@
 
 #include "tests/modules/base_data2/prandelfixture.h"
 
+#include "common/grid/datagrid.h"
+#include "modules/base/classcourse/classcourse_window.h"
 #include "platform/db/dataset.h"
 
 #include <QApplication>
@@ -495,5 +497,27 @@ TEST_P(PlanWindow, ListsTreeAndCopyFollowTheUsersDepartments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, PlanWindow, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+} // namespace tavu::test
+
+namespace tavu::test {
+
+// The bureau build reruns the window on its own column names and season terms, without the major
+// view, the graduated filter and the copy.
+TEST(PlanWindowBuilds, TheBureauBuildShowsSeasonsAndNoCopy) {
+    prandel::Tfmbs_ClassCourse w(prandel::bureauClassNames());
+    EXPECT_EQ(w.radTerm1->text(), QStringLiteral("春季"));
+    EXPECT_EQ(w.radTerm2->text(), QStringLiteral("秋季"));
+    EXPECT_FALSE(w.btnProp->isVisibleTo(&w));
+    EXPECT_FALSE(w.edtView->isVisibleTo(&w));
+    EXPECT_FALSE(w.edtBiYeFilter->isVisibleTo(&w));
+    EXPECT_GE(w.DBGridEhMain->columnOfField(QStringLiteral("ClassNO_L")), 0);
+    EXPECT_GE(w.DBGridEhMain->columnOfField(QStringLiteral("TheJiDu")), 0);
+
+    prandel::Tfmbs_ClassCourse school;
+    EXPECT_EQ(school.radTerm1->text(), QStringLiteral("第1学期"));
+    EXPECT_TRUE(school.btnProp->isVisibleTo(&school));
+    EXPECT_EQ(school.btnProp->text(), QStringLiteral("复制..."));
+}
 
 } // namespace tavu::test
