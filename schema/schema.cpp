@@ -109,6 +109,7 @@ const Track& demoTrack() {
                              {2, {QStringLiteral(":/schema/sql/demo/002_organisation.sql")}, nullptr},
                              {3, {}, addDemoStudents},
                              {4, {QStringLiteral(":/schema/sql/demo/004_teaching.sql")}, nullptr},
+                             {5, {QStringLiteral(":/schema/sql/demo/005_plans.sql")}, nullptr},
                              {6, {}, addDemoScores},
                          }};
     return t;

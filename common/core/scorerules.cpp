@@ -22,8 +22,8 @@ bool isScoreColumn(const QString& name) {
 
 QStringList scoreColumns(db::Connection& conn, const QString& table) {
     QStringList out;
+    // The server folds unquoted table names to lower case and its driver looks the name up as given.
     QSqlRecord rec = conn.db().record(table);
-    // PostgreSQL keeps unquoted names in lower case and its driver looks the name up as given
     if (rec.isEmpty()) rec = conn.db().record(table.toLower());
     for (int i = 0; i < rec.count(); ++i)
         if (isScoreColumn(rec.fieldName(i))) out << rec.fieldName(i);

@@ -17,6 +17,13 @@ ClassWindowNames bureauClassNames() {
     n.chooseDepart = QStringLiteral("请先选择系部/学部！");
     n.departCaption = QStringLiteral("系/学部");
     n.limitRootToUserDeparts = false;
+    n.termColumn = QStringLiteral("TheJiDu");
+    n.term1 = QStringLiteral("春");
+    n.term2 = QStringLiteral("秋");
+    n.term1Caption = QStringLiteral("春季");
+    n.term2Caption = QStringLiteral("秋季");
+    n.planViews = false;
+    n.planCopy = false;
     return n;
 }
 

@@ -5,6 +5,7 @@
 #include "common/core/tabledesc.h"
 
 #include <QString>
+#include <QVariant>
 
 namespace tavu::core {
 class Maintenance;
@@ -25,6 +26,20 @@ struct ClassWindowNames {
     QString chooseDepart = QStringLiteral("请先选择科系！");
     QString departCaption = QStringLiteral("科系");
     bool limitRootToUserDeparts = true;
+
+    // The class course plans and the score notes their delete clears: the plan table, the note table,
+    // the term column of both with its two values and their captions, and what the school build has
+    // beside (the major view and graduated filter of the tree and sorting by a column title; copying
+    // a plan).
+    QString planTable = QStringLiteral("bs_ClassCourse");
+    QString noteTable = QStringLiteral("ks_CJNote");
+    QString termColumn = QStringLiteral("TheTerm");
+    QVariant term1 = 1;
+    QVariant term2 = 2;
+    QString term1Caption = QStringLiteral("第1学期");
+    QString term2Caption = QStringLiteral("第2学期");
+    bool planViews = true;
+    bool planCopy = true;
 };
 ClassWindowNames schoolClassNames();
 ClassWindowNames bureauClassNames();

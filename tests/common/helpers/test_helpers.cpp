@@ -343,6 +343,7 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmSy_UpdateMould"),
         QStringLiteral("fmcj_ZHScore"),     QStringLiteral("fmKS_PropSet"),
         QStringLiteral("fmCJ_GetKCInfo"),     QStringLiteral("fmKs_ExternalCJ"),
+        QStringLiteral("fmbs_ClassCourse"), QStringLiteral("fmbs_CopyCourse"),
     };
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
     QFile index(QStringLiteral(":/help/index.html"));
