@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,17 +52,27 @@ bool plainCopy(const QString& from, const QString& to) {
     return QFile::copy(from, to);
 }
 
+// The same copy made durable, as the tool makes its file before it replaces the target.
+bool syncedCopy(const QString& from, const QString& to) {
+    if (!plainCopy(from, to)) return false;
+    QFile f(to);
+    return f.open(QIODevice::ReadWrite) && ::fsync(f.handle()) == 0;
+}
+
 void run(benchmark::State& state, bool backup) {
     Database db;
     const QString plain = db.dir.filePath(QStringLiteral("plain.TAV"));
     const QString tool = db.dir.filePath(QStringLiteral("tool.TAV"));
     if (!backup && !plainCopy(db.file, tool)) std::abort();
-    double plainTotal = 0, toolTotal = 0;
+    double plainTotal = 0, toolTotal = 0, syncedTotal = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         if (!plainCopy(db.file, plain)) state.SkipWithError("copy failed");
         const double p = seconds(t);
+        t.restart();
+        if (!syncedCopy(db.file, plain)) state.SkipWithError("copy failed");
+        syncedTotal += seconds(t);
         t.restart();
         const tavu::rasmelt::CopyResult r = backup ? tavu::rasmelt::backupDatabase(db.file, tool)
                                                    : tavu::rasmelt::restoreDatabase(tool, db.file);
@@ -78,6 +89,8 @@ void run(benchmark::State& state, bool backup) {
     // speed of the tool relative to a plain file copy (1 = as fast); the tool also syncs its file to
     // disk before it replaces the target
     state.counters["speed_ratio"] = plainTotal / toolTotal;
+    state.counters["synced_copy_ms"] = syncedTotal / n * 1000;
+    state.counters["synced_ratio"] = syncedTotal / toolTotal;
 }
 
 void BM_BackupVsFileCopy(benchmark::State& state) {

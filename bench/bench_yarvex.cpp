@@ -50,11 +50,12 @@ double seconds(const QElapsedTimer& t) {
 void BM_CompressFileVsRawZlib(benchmark::State& state) {
     Files files;
     const QByteArray& src = content();
-    QByteArray out(static_cast<qsizetype>(compressBound(kSize)), Qt::Uninitialized);
     double rawTotal = 0, toolTotal = 0, packTotal = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
+        // The raw call gets its output buffer as the tool does: allocated for this call.
+        QByteArray out(static_cast<qsizetype>(compressBound(kSize)), Qt::Uninitialized);
         uLongf len = static_cast<uLongf>(out.size());
         if (compress2(reinterpret_cast<Bytef*>(out.data()), &len,
                       reinterpret_cast<const Bytef*>(src.constData()), kSize, Z_DEFAULT_COMPRESSION) != Z_OK)
@@ -88,11 +89,11 @@ void BM_DecompressFileVsRawZlib(benchmark::State& state) {
     QFile f(files.packed);
     if (!f.open(QIODevice::ReadOnly)) std::abort();
     const QByteArray packed = f.readAll();
-    QByteArray out(kSize, Qt::Uninitialized);
     double rawTotal = 0, toolTotal = 0, unpackTotal = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
+        QByteArray out(kSize, Qt::Uninitialized);
         uLongf len = kSize;
         if (uncompress(reinterpret_cast<Bytef*>(out.data()), &len,
                        reinterpret_cast<const Bytef*>(packed.constData() + 4), packed.size() - 4) != Z_OK)
