@@ -388,6 +388,7 @@ void TfmMain::openAccountSets() {
             }
             m_accModel->setColumns(cols);
             m_accGrid->setModel(m_accModel);
+            m_accGrid->resizeColumnsToContents();
             connect(m_accSets.get(), &db::DataSet::stateChanged, this, &TfmMain::setAccountButtons);
             connect(m_accSets.get(), &db::DataSet::currentChanged, this,
                     [this](int row) { m_accGrid->selectRow(row); });
@@ -604,6 +605,9 @@ void TfmMain::runSqlNow() {
         for (int i = 0; i < r.rows.size(); ++i)
             for (int c = 0; c < r.columns.size(); ++c)
                 m_sqlGrid->setItem(i, c, new QTableWidgetItem(r.rows[i][c].toString()));
+        m_sqlGrid->resizeColumnsToContents();
+        for (int c = 0; c < m_sqlGrid->columnCount(); ++c)
+            m_sqlGrid->setColumnWidth(c, std::min(m_sqlGrid->columnWidth(c), 400));
         addLine(m_sqlStatus, stamp + QStringLiteral("数据集打开成功！"));
         addLine(m_sqlStatus, QStringLiteral("----------------------------"));
         m_sqlPages->setCurrentIndex(0);
