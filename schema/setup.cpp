@@ -146,7 +146,8 @@ void createDatabaseFile(const QString& path, Kind kind, const QStringList& accou
 // The data wipe's special password: kept as a salted hash in "SysConFig/SystemSet.ini" [Security]
 // DataClearPassword, written once for the installation's initial value and never replaced.
 void writeDataClearPassword(const QString& programDir, QStringList& errors) {
-    writeIfMissing(programDir, QStringLiteral("SysConFig/SystemSet.ini"), QStringLiteral("[Security]\n"), errors);
+    writeIfMissing(programDir, QStringLiteral("SysConFig/SystemSet.ini"), QStringLiteral("[Security]\n"),
+                   errors);
     const QString path = findFileNoCase(programDir, QStringLiteral("SysConFig/SystemSet.ini"));
     IniFile ini(path);
     if (!ini.exists() || ini.hasKey(QStringLiteral("Security"), QStringLiteral("DataClearPassword"))) return;
