@@ -3,6 +3,7 @@
 #include "platform/db/dberror.h"
 #include "schema/schema.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -85,7 +86,12 @@ ToolRun runTool(const QString& name, const QStringList& args) {
         r.output = QStringLiteral("无法启动 %1：%2").arg(name, p.errorString());
         return r;
     }
-    p.waitForFinished(-1);
+    // The window keeps painting while a long dump or restore runs; typed input waits.
+    while (!p.waitForFinished(100))
+        if (p.state() == QProcess::NotRunning)
+            break;
+        else
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     r.output = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
     r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!r.ok && r.output.isEmpty())
