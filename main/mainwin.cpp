@@ -1,5 +1,8 @@
 #include "main/mainwin.h"
 
+#include "main/batchdelete.h"
+#include "main/dataclear.h"
+
 #include "common/moduleentry.h"
 
 #include "common/edition.h"
@@ -552,7 +555,10 @@ void TfmMain::backupRestore() {
 }
 
 void TfmMain::dataClear() {
-    // The data-wipe window is not part of this program yet.
+    db::Connection* conn = connection();
+    if (!conn) return;
+    TfmSy_DataClear w(conn, this);
+    w.exec();
 }
 
 void TfmMain::batchDelete() {
@@ -560,7 +566,10 @@ void TfmMain::batchDelete() {
         ErrMsg(QStringLiteral("此模块只允许用户名为 [admin] 的用户访问！"));
         return;
     }
-    // The batch-delete window is not part of this program yet.
+    db::Connection* conn = connection();
+    if (!conn) return;
+    TfmBatchDelete w(conn, this);
+    w.exec();
 }
 
 } // namespace tavu

@@ -5,6 +5,7 @@
 #include "platform/db/dberror.h"
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
+#include "platform/usercheck/password.h"
 #include "schema/schema.h"
 
 #include <QDir>
@@ -142,7 +143,21 @@ void createDatabaseFile(const QString& path, Kind kind, const QStringList& accou
 }
 
 // The settings files of a new installation other than "DBConFig.Ini", each written when missing.
+// The data wipe's special password: kept as a salted hash in "SysConFig/SystemSet.ini" [Security]
+// DataClearPassword, written once for the installation's initial value and never replaced.
+void writeDataClearPassword(const QString& programDir, QStringList& errors) {
+    writeIfMissing(programDir, QStringLiteral("SysConFig/SystemSet.ini"), QStringLiteral("[Security]\n"),
+                   errors);
+    const QString path = findFileNoCase(programDir, QStringLiteral("SysConFig/SystemSet.ini"));
+    IniFile ini(path);
+    if (!ini.exists() || ini.hasKey(QStringLiteral("Security"), QStringLiteral("DataClearPassword"))) return;
+    ini.write(QStringLiteral("Security"), QStringLiteral("DataClearPassword"),
+              hashPassword(QStringLiteral("plumtreeharborwinds")));
+    if (!ini.save()) errors << QStringLiteral("写入配置文件“%1”失败。").arg(path);
+}
+
 void writeOtherSettingsFiles(const QString& programDir, QStringList& errors) {
+    writeDataClearPassword(programDir, errors);
     writeIfMissing(programDir, QStringLiteral("Ver.ini"),
                    QStringLiteral("[ver]\nver=%1\n").arg(QLatin1String(TAVU_VERSION_TEXT)), errors);
     writeIfMissing(programDir, QStringLiteral("SoftVerType.ini"), QStringLiteral("[Style]\nVerType=901\n"),

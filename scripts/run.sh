@@ -10,13 +10,16 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVU_RUN_BUILD_DIR:-$root/build-run}"
 program="$build/bin/Orbalis"
 targets=(Orbalis Prandel Sidrane)
+# Programs the main program starts from the program folder.
+programs=(Rasmelt)
 
 up_to_date() {
     [ -x "$program" ] || return 1
     for t in "${targets[@]:1}"; do [ -e "$build/bin/lib$t.so" ] || return 1; done
+    for p in "${programs[@]}"; do [ -x "$build/bin/$p" ] || return 1; done
     # Any source, resource or build file newer than the program means a build is due.
     [ -z "$(find "$root/CMakeLists.txt" "$root/common" "$root/main" "$root/modules" "$root/platform" \
-        "$root/schema" -newer "$program" -type f -print -quit 2>/dev/null)" ]
+        "$root/schema" "$root/tools" -newer "$program" -type f -print -quit 2>/dev/null)" ]
 }
 
 if ! up_to_date; then
@@ -27,7 +30,7 @@ if ! up_to_date; then
             -DTAVU_BUILD_TESTS=OFF -DTAVU_BUILD_BENCH=OFF >/dev/null
     fi
     echo "building ${targets[*]} (progress below) ..."
-    cmake --build "$build" -j"${TAVU_JOBS:-$(nproc)}" --target "${targets[@]}"
+    cmake --build "$build" -j"${TAVU_JOBS:-$(nproc)}" --target "${targets[@]}" "${programs[@]}"
     touch "$program" # the program is current even when only a module library changed
 fi
 
@@ -36,5 +39,8 @@ mkdir -p "$TAVU_PROGRAM_DIR"
 # The program loads its module libraries from the program folder.
 for lib in "$build"/bin/lib*.so; do
     [ -e "$lib" ] && ln -sf "$lib" "$TAVU_PROGRAM_DIR/$(basename "$lib")"
+done
+for p in "${programs[@]}"; do
+    ln -sf "$build/bin/$p" "$TAVU_PROGRAM_DIR/$p"
 done
 exec "$program" "$@"

@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-multimedia-dev
     qt6-translations-l10n
     libgl1-mesa-dev libxlsxwriter-dev libfreexl-dev libzip-dev zlib1g-dev libjpeg-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libpq-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libpq-dev libsqlite3-dev
     postgresql postgresql-contrib
     fonts-noto-cjk poppler-utils unzip gnumeric
 )

@@ -33,6 +33,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tavu::test {
@@ -421,6 +422,30 @@ TEST_P(Tips, EditionReader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Tips, ::testing::Values(db::DbKind::SQLite), TAVU_DB_KIND_NAME);
+
+// "数据清空..." and "记录批次删除..." open their windows modally on the program's connection.
+TEST_P(MainWindow, MaintenanceItemsOpenTheWipeAndTheBatchDeleteModally) {
+    account().exec(QStringLiteral("delete from sy_SystemSet"));
+    account().exec(QStringLiteral("insert into sy_SystemSet (SchoolName) values ('第七中学')"));
+    auto main = loggedIn();
+    QStringList opened;
+    const auto closeModal = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w) return;
+            opened << w->objectName();
+            if (auto* school = w->findChild<QLineEdit*>(QStringLiteral("edtSchoolName")))
+                opened << school->text();
+            w->close();
+        });
+    };
+    closeModal();
+    main->findChild<QAction*>(QStringLiteral("miDataClear"))->trigger();
+    closeModal();
+    main->findChild<QAction*>(QStringLiteral("miBatchDelete"))->trigger();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("fmSy_DataClear"), QStringLiteral("第七中学"),
+                                   QStringLiteral("fmBatchDelete")}));
+}
 
 } // namespace
 } // namespace tavu::test

@@ -1,0 +1,114 @@
+// The file database's backup and restore on a 200 MB database, beside a plain file copy.
+#include "tools/backup/rasmelt_core.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+namespace {
+
+struct Database {
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("XueJi.DB"));
+    Database() {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+            db.setDatabaseName(file);
+            if (!db.open()) std::abort();
+            QSqlQuery q(db);
+            q.exec(QStringLiteral(
+                "create table bs_Student (StudentNO text primary key, Name text, Photo blob)"));
+            db.transaction();
+            q.prepare(QStringLiteral("insert into bs_Student values (?, ?, ?)"));
+            const QByteArray photo(2000, 'p');
+            for (int i = 0; QFile(file).size() < 200LL * 1024 * 1024 || i % 1000 != 0; ++i) {
+                q.addBindValue(QStringLiteral("S%1").arg(i, 8, 10, QLatin1Char('0')));
+                q.addBindValue(QStringLiteral("学生%1").arg(i));
+                q.addBindValue(photo);
+                if (!q.exec()) std::abort();
+                if (i % 20000 == 0) {
+                    db.commit();
+                    db.transaction();
+                }
+            }
+            db.commit();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    }
+};
+
+double seconds(const QElapsedTimer& t) {
+    return t.nsecsElapsed() / 1e9;
+}
+
+bool plainCopy(const QString& from, const QString& to) {
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+// The same copy made durable, as the tool makes its file before it replaces the target.
+bool syncedCopy(const QString& from, const QString& to) {
+    if (!plainCopy(from, to)) return false;
+    QFile f(to);
+    return f.open(QIODevice::ReadWrite) && ::fsync(f.handle()) == 0;
+}
+
+void run(benchmark::State& state, bool backup) {
+    Database db;
+    const QString plain = db.dir.filePath(QStringLiteral("plain.TAV"));
+    const QString tool = db.dir.filePath(QStringLiteral("tool.TAV"));
+    if (!backup && !plainCopy(db.file, tool)) std::abort();
+    double plainTotal = 0, toolTotal = 0, syncedTotal = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        if (!plainCopy(db.file, plain)) state.SkipWithError("copy failed");
+        const double p = seconds(t);
+        t.restart();
+        if (!syncedCopy(db.file, plain)) state.SkipWithError("copy failed");
+        syncedTotal += seconds(t);
+        t.restart();
+        const tavu::rasmelt::CopyResult r = backup ? tavu::rasmelt::backupDatabase(db.file, tool)
+                                                   : tavu::rasmelt::restoreDatabase(tool, db.file);
+        if (!r.ok) state.SkipWithError(r.error.toUtf8().constData());
+        const double w = seconds(t);
+        plainTotal += p;
+        toolTotal += w;
+        state.SetIterationTime(w);
+    }
+    const double n = double(state.iterations());
+    state.counters["bytes"] = double(QFile(db.file).size());
+    state.counters["copy_ms"] = plainTotal / n * 1000;
+    state.counters["tool_ms"] = toolTotal / n * 1000;
+    // speed of the tool relative to a plain file copy (1 = as fast); the tool also syncs its file to
+    // disk before it replaces the target
+    state.counters["speed_ratio"] = plainTotal / toolTotal;
+    state.counters["synced_copy_ms"] = syncedTotal / n * 1000;
+    state.counters["synced_ratio"] = syncedTotal / toolTotal;
+}
+
+void BM_BackupVsFileCopy(benchmark::State& state) {
+    run(state, true);
+}
+void BM_RestoreVsFileCopy(benchmark::State& state) {
+    run(state, false);
+}
+BENCHMARK(BM_BackupVsFileCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RestoreVsFileCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,285 @@
+#include "../support/scriptedprompter.h"
+#include "tools/backup/rasmelt_core.h"
+#include "tools/backup/rasmelt_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tavu;
+using namespace tavu::rasmelt;
+using tavu::test::PrompterScope;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeAll(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+// A program folder of its own for one test.
+class ProgramFolder {
+public:
+    ProgramFolder() : m_old(qgetenv("TAVU_PROGRAM_DIR")) {
+        qputenv("TAVU_PROGRAM_DIR", QFile::encodeName(m_dir.path()));
+    }
+    ~ProgramFolder() { qputenv("TAVU_PROGRAM_DIR", m_old); }
+    QString path(const QString& name = {}) const {
+        return name.isEmpty() ? m_dir.path() : m_dir.filePath(name);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+};
+
+// Runs statements on an SQLite file through its own connection.
+void sqlite(const QString& file, const QStringList& statements,
+            const QString& name = QStringLiteral("rasmelt_t")) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const QString& s : statements)
+            ASSERT_TRUE(q.exec(s)) << s.toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+int rowCount(const QString& file) {
+    int n = -1;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rasmelt_count"));
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(QStringLiteral("select count(*) from t"), db);
+            if (q.next()) n = q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rasmelt_count"));
+    return n;
+}
+
+} // namespace
+
+TEST(Rasmelt, DatabaseFileFollowsTheConfiguration) {
+    using S = DatabaseFile::Status;
+    const struct {
+        const char* name;
+        const char* iniName; // nullptr: no configuration file
+        const char* ini;
+        int kind;
+        bool withPath;
+        S status;
+        QString expected; // "<P>" stands for the program folder
+        bool server;
+    } cases[] = {
+        {"no configuration file", nullptr, "", 0, true, S::ConfigMissing, "", false},
+        {"defaults, any letter case", "dbconfig.INI", "[DataBaseType]\nIsSQLServer=0\n", 0, false, S::Ok,
+         "XueJi.DB", false},
+        {"default with path", "DBConFig.Ini", "[databasetype]\nisSQLserver= 0 \n", 1, true, S::Ok,
+         "<P>/Data/XJ_SchTest.DB", false},
+        {"third kind", "DBConFig.Ini", "[DataBaseType]\nIsSQLServer=0\n", 2, false, S::Ok, "XJ_TAVUTest.DB",
+         false},
+        {"named file, trimmed", "DBConFig.Ini",
+         "[DataBaseType]\nIsSQLServer=0\n[OtherDB]\nNormalDB= School.DB \n", 0, true, S::Ok,
+         "<P>/Data/School.DB", false},
+        {"unsafe name", "DBConFig.Ini", "[DataBaseType]\nIsSQLServer=0\n[OtherDB]\nNormalDB=../x.DB\n", 0,
+         true, S::UnsafeName, "", false},
+        {"type missing", "DBConFig.Ini", "[OtherDB]\nNormalDB=a.DB\n", 0, true, S::UnknownType, "", false},
+        {"type blank", "DBConFig.Ini", "[DataBaseType]\nIsSQLServer=  \n", 0, true, S::UnknownType, "",
+         false},
+        {"server database", "DBConFig.Ini",
+         "[DataBaseType]\nIsSQLServer=1\n[SQLServer]\nTAVUTestDB=XJ_Demo\n", 2, true, S::Ok, "XJ_Demo", true},
+        {"server database unset", "DBConFig.Ini", "[DataBaseType]\nIsSQLServer=1\n", 0, false, S::Ok, "",
+         true},
+        {"other type", "DBConFig.Ini", "[DataBaseType]\nIsSQLServer=2\n", 0, true, S::Other, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder folder;
+        if (c.iniName) writeAll(folder.path(QString::fromLatin1(c.iniName)), c.ini);
+        const DatabaseFile f = GetDatabaseFile(c.kind, c.withPath);
+        EXPECT_EQ(f.status, c.status);
+        QString expected = c.expected;
+        expected.replace(QStringLiteral("<P>"), folder.path());
+        EXPECT_EQ(f.name, expected);
+        EXPECT_EQ(f.server, c.server);
+        const bool hasMessage =
+            c.status == S::ConfigMissing || c.status == S::UnknownType || c.status == S::UnsafeName;
+        EXPECT_EQ(!f.message.isEmpty(), hasMessage);
+    }
+    ProgramFolder folder;
+    EXPECT_EQ(GetDatabaseFile(0, true).message, QStringLiteral("Not found the Database configure file!"));
+    writeAll(folder.path(QStringLiteral("DBConFig.Ini")), "[DataBaseType]\nIsSQLServer=\n");
+    EXPECT_EQ(GetDatabaseFile(0, true).message,
+              QStringLiteral("在系统配置文件中无法识别当前程序采用何种数据库！"));
+    // The data folder is found in any letter case as well.
+    writeAll(folder.path(QStringLiteral("DBConFig.Ini")), "[DataBaseType]\nIsSQLServer=0\n");
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("data")));
+    EXPECT_EQ(GetDatabaseFile(0, true).name, folder.path(QStringLiteral("data/XueJi.DB")));
+}
+
+TEST(Rasmelt, BackupNamesAndTheConfirmationWord) {
+    const QDate d(2026, 3, 7);
+    EXPECT_EQ(proposedBackupName(d, 0, false), QStringLiteral("20260307"));
+    EXPECT_EQ(proposedBackupName(d, 0, true), QStringLiteral("20260307标准库"));
+    EXPECT_EQ(proposedBackupName(d, 1, true), QStringLiteral("20260307本校测试库"));
+    EXPECT_EQ(proposedBackupName(d, 2, true), QStringLiteral("20260307系统自带测试库"));
+    EXPECT_EQ(savedBackupName(QStringLiteral("/b/20260307"), true), QStringLiteral("/b/20260307.TAV"));
+    EXPECT_EQ(savedBackupName(QStringLiteral("/b/x.TAV"), true), QStringLiteral("/b/x.TAV.TAV"));
+    EXPECT_EQ(savedBackupName(QStringLiteral("/b/x.bak"), false), QStringLiteral("/b/x.bak"));
+
+    EXPECT_TRUE(confirmationAccepted(QStringLiteral("qx")));
+    for (const char* word : {"", " qx", "qx ", "QX", "Qx", "qxqx", "在此输入\"qx\"才能还原(不含引号)!"})
+        EXPECT_FALSE(confirmationAccepted(QString::fromUtf8(word))) << word;
+    EXPECT_EQ(folderWithSlash(QStringLiteral("/d/Data")), QStringLiteral("/d/Data/"));
+    EXPECT_EQ(folderWithSlash(QStringLiteral("/d/Data/")), QStringLiteral("/d/Data/"));
+}
+
+TEST(Rasmelt, BackupIsOneCommittedStateOfADatabaseInUse) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("XueJi.DB"));
+    const QString bak = dir.filePath(QStringLiteral("20260307.TAV"));
+    writeAll(bak, "an older backup");
+    {
+        // A database in write-ahead-log mode whose last rows are still only in the log.
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.exec(QStringLiteral("pragma journal_mode=wal")));
+        ASSERT_TRUE(q.exec(QStringLiteral("pragma wal_autocheckpoint=0")));
+        ASSERT_TRUE(q.exec(QStringLiteral("create table t (id integer primary key, v text)")));
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE(q.exec(
+                QStringLiteral("insert into t (v) values ('%1')").arg(QString(200, QChar('a' + i % 26)))));
+        ASSERT_TRUE(QFile::exists(db + QStringLiteral("-wal")));
+
+        std::vector<std::pair<qint64, qint64>> steps;
+        const CopyResult r = backupDatabase(db, bak, [&](qint64 d, qint64 t) { steps.emplace_back(d, t); });
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back().first, steps.back().second);
+        EXPECT_EQ(rowCount(bak), 300);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).size(), 0);
+
+    // An empty database file is copied as an empty file; a missing one fails and keeps the target.
+    const QString empty = dir.filePath(QStringLiteral("empty.DB"));
+    writeAll(empty, QByteArray());
+    ASSERT_TRUE(backupDatabase(empty, dir.filePath(QStringLiteral("empty.TAV"))).ok);
+    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("empty.TAV"))).size(), 0);
+    const QByteArray kept = readAll(bak);
+    EXPECT_FALSE(backupDatabase(dir.filePath(QStringLiteral("none.DB")), bak).ok);
+    EXPECT_FALSE(backupDatabase(dir.filePath(QStringLiteral("notes.txt")), bak).ok);
+    EXPECT_EQ(readAll(bak), kept);
+}
+
+TEST(Rasmelt, RestoreReplacesTheDatabaseOnlyWhenEveryByteWasWritten) {
+    QTemporaryDir dir;
+    const QString bak = dir.filePath(QStringLiteral("b.TAV"));
+    const QString target = dir.filePath(QStringLiteral("XueJi.DB"));
+    sqlite(bak, {QStringLiteral("create table t (id integer)"), QStringLiteral("insert into t values (1)"),
+                 QStringLiteral("insert into t values (2)")});
+    sqlite(target,
+           {QStringLiteral("create table t (id integer)"), QStringLiteral("insert into t values (9)")});
+    const QByteArray old = readAll(target);
+    writeAll(target + QStringLiteral("-journal"), "stale journal");
+
+    // A write that stops one byte short is a failure: nothing replaced, no journal removed.
+    const Writer shortWrite = [](QIODevice& f, const char* data, qint64 n) { return f.write(data, n - 1); };
+    const CopyResult bad = restoreDatabase(bak, target, {}, shortWrite);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_FALSE(bad.error.isEmpty());
+    EXPECT_EQ(readAll(target), old);
+    EXPECT_TRUE(QFile::exists(target + QStringLiteral("-journal")));
+    const Writer failing = [](QIODevice&, const char*, qint64) { return qint64(-1); };
+    EXPECT_FALSE(restoreDatabase(bak, target, {}, failing).ok);
+    EXPECT_EQ(readAll(target), old);
+
+    const CopyResult ok = restoreDatabase(bak, target);
+    ASSERT_TRUE(ok.ok) << ok.error.toStdString();
+    EXPECT_EQ(readAll(target), readAll(bak));
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral("-journal")));
+    EXPECT_EQ(rowCount(target), 2);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary file left
+}
+
+TEST(Rasmelt, WindowsBackUpAndRestoreWithTheirMessages) {
+    ProgramFolder folder;
+    PrompterScope prompts;
+    writeAll(folder.path(QStringLiteral("DBConfig.ini")), "[DataBaseType]\nIsSQLServer=0\n");
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Data")));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("BackUp")));
+    const QString db = folder.path(QStringLiteral("Data/XueJi.DB"));
+    sqlite(db, {QStringLiteral("create table t (id integer)"), QStringLiteral("insert into t values (1)")});
+
+    TfmMain backup(TfmMain::BackupPage);
+    backup.saveAs();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("请选择要备份的数据库!"));
+    backup.startBackup();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("请选择数据保存地点!"));
+    backup.chooseKind(0);
+    EXPECT_EQ(backup.backupDatabaseBox()->text(), db);
+    const QString bak = folder.path(QStringLiteral("BackUp/20260307"));
+    backup.saveAsChosen(bak, true);
+    EXPECT_EQ(backup.saveAsBox()->text(), bak + QStringLiteral(".TAV"));
+    backup.startBackup();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据库备份/还原成功！"));
+    EXPECT_EQ(rowCount(bak + QStringLiteral(".TAV")), 1);
+
+    sqlite(db, {QStringLiteral("insert into t values (2)")});
+    TfmMain restore(TfmMain::RestorePage);
+    EXPECT_EQ(restore.restoreFolderBox()->text(), folder.path(QStringLiteral("Data/")));
+    restore.startRestore();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("请选择数据来源文件和数据库还原地点!"));
+    restore.chooseKind(0);
+    EXPECT_EQ(restore.restoreDatabaseBox()->text(), QStringLiteral("XueJi.DB"));
+    restore.sourceChosen(bak + QStringLiteral(".TAV"));
+    restore.confirmBox()->setText(QStringLiteral("QX"));
+    restore.startRestore();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("请在验证文本框中输入\"qx\" !"));
+    EXPECT_EQ(rowCount(db), 2);
+    restore.confirmBox()->setText(QStringLiteral("qx"));
+    restore.startRestore();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据库备份/还原成功！"));
+    EXPECT_EQ(rowCount(db), 1);
+
+    // A source that cannot be read: the failure message, never the success one.
+    restore.sourceChosen(folder.path(QStringLiteral("BackUp/none.TAV")));
+    restore.startRestore();
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据库备份/还原失败!原因:\r")));
+
+    // A server installation has no file to copy.
+    writeAll(folder.path(QStringLiteral("DBConfig.ini")),
+             "[DataBaseType]\nIsSQLServer=1\n[SQLServer]\nNormalDB=XueJi\n");
+    TfmMain server(TfmMain::BackupPage);
+    server.chooseKind(0);
+    EXPECT_EQ(server.backupDatabaseBox()->text(), QStringLiteral("XueJi"));
+    server.saveAsChosen(folder.path(QStringLiteral("BackUp/s")), true);
+    server.startBackup();
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据库备份/还原失败!原因:\r")));
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("BackUp/s.TAV"))));
+
+    // No configuration file: the message, and the program ends.
+    QFile::remove(folder.path(QStringLiteral("DBConfig.ini")));
+    TfmMain missing(TfmMain::BackupPage);
+    missing.chooseKind(1);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("Not found the Database configure file!"));
+    EXPECT_TRUE(missing.ending());
+}

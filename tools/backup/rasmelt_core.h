@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <functional>
+
+// The file operations of the backup program, apart from its windows.
+namespace tavu::rasmelt {
+
+// Database kinds as the windows offer them: 0 standard, 1 the school's test database, 2 the
+// system's own test database.
+constexpr int kKinds = 3;
+QString kindCaption(int kind);
+QString kindLabel(int kind);
+
+// Where a database kind lives, read from "DBConFig.Ini" in the program folder (found in any letter
+// case) with the keys and defaults of the connection library.
+struct DatabaseFile {
+    enum class Status {
+        Ok,
+        ConfigMissing, // no "DBConFig.Ini": the program ends after its message
+        UnknownType,   // [DataBaseType] IsSQLServer empty: message, empty result
+        UnsafeName,    // a file name with a separator, ".." or a control character: message, empty result
+        Other,         // any other IsSQLServer value: empty result
+    };
+    Status status = Status::Ok;
+    QString name;        // what the window shows: a file name (with or without its folder), or a
+                         // server database name
+    bool server = false; // IsSQLServer=1: a server database, which this program cannot copy
+    QString message;     // the message to show for ConfigMissing, UnknownType and UnsafeName
+};
+DatabaseFile GetDatabaseFile(int kind, bool withPath);
+
+// The proposed backup name: the date as "yyyyMMdd", followed by the kind's label when asked.
+QString proposedBackupName(const QDate& date, int kind, bool withLabel);
+// The name that goes into "保存为：" for the dialog's answer: with the first filter (the backup
+// files) ".TAV" is appended, with the second the name stays as chosen.
+QString savedBackupName(const QString& chosen, bool backupFilter);
+// The restore's confirmation: exactly "qx".
+bool confirmationAccepted(const QString& text);
+// The restore folder as the box shows it: always ending in "/".
+QString folderWithSlash(const QString& folder);
+
+// Progress of a copy: done out of total (any unit).
+using Progress = std::function<void(qint64 done, qint64 total)>;
+// Writes part of a buffer; returns how many bytes were written (fewer, or -1, is a failure). Tests
+// replace it to inject a short write.
+using Writer = std::function<qint64(QIODevice& file, const char* data, qint64 size)>;
+
+struct CopyResult {
+    bool ok = false;
+    QString error; // the reason, for "数据库备份/还原失败!原因:"
+};
+
+// A consistent copy of an SQLite database file (through SQLite's online backup, so a database in
+// use or with a write-ahead log is copied as one committed state), written to a temporary file in
+// the target's folder and renamed over the target only when the copy succeeded.
+CopyResult backupDatabase(const QString& source, const QString& target, const Progress& progress = {});
+// A backup file copied over a database file: written to a temporary file in the target's folder;
+// only when every byte was written, stale journal files of the old database ("-journal", "-wal",
+// "-shm") are removed and the temporary file is renamed over the database. A failure leaves the
+// database as it was.
+CopyResult restoreDatabase(const QString& source, const QString& target, const Progress& progress = {},
+                           const Writer& writer = {});
+
+} // namespace tavu::rasmelt
