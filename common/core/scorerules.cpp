@@ -107,9 +107,9 @@ QString displayScore(const QVariant& stored, bool levels, const QString& grading
 std::optional<QVariant> parseScore(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return QVariant();
-    if (t == QLatin1String("缺考")) return QVariant(double(kAbsent));
-    if (t == QLatin1String("缓考")) return QVariant(double(kDeferred));
-    if (t == QLatin1String("作弊")) return QVariant(double(kCheating));
+    if (t == QStringLiteral("缺考")) return QVariant(double(kAbsent));
+    if (t == QStringLiteral("缓考")) return QVariant(double(kDeferred));
+    if (t == QStringLiteral("作弊")) return QVariant(double(kCheating));
     bool ok = false;
     const double d = t.toDouble(&ok);
     if (!ok || !std::isfinite(d)) return std::nullopt;

@@ -1,5 +1,6 @@
 // The entry of the scores module: "Load_Ovelti" opens the window of a function code.
 
+#include "modules/scores/onescore_window.h"
 #include "modules/scores/ovelti_windows.h"
 #include "modules/scores/zhscore_window.h"
 
@@ -14,7 +15,7 @@ struct WindowEntry {
 
 // Every window of the module, by function code. A new window adds its include above and one row.
 const WindowEntry kWindows[] = {
-    // {402, &openWindow<TfmCJ_OneScore>}, // 单科成绩 (row added together with the window)
+    {402, &openWindow<TfmCJ_OneScore>}, // 单科成绩
     {403, &openWindow<TfmCJ_ZHScore>}, // 总成绩
 };
 

@@ -340,7 +340,8 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmsy_UserFlagSet"), QStringLiteral("fmSy_SystemSet"),
         QStringLiteral("fmSy_UserSet"),     QStringLiteral("fmSy_SysLog"),
         QStringLiteral("fmSy_MyFlag"),      QStringLiteral("fmSy_CopyFlag"),
-        QStringLiteral("fmSy_UpdateMould"),
+        QStringLiteral("fmSy_UpdateMould"), QStringLiteral("fmcj_OneScore"),
+        QStringLiteral("fmCJ_NewOneScoreSet"),
     };
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
     QFile index(QStringLiteral(":/help/index.html"));
