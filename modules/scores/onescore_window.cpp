@@ -5,6 +5,7 @@
 #include "common/grid/datagrid.h"
 #include "common/help.h"
 #include "common/msg.h"
+#include "modules/scores/externalcj_launch.h"
 #include "modules/scores/newonescoreset_dialog.h"
 #include "modules/scores/ovelti_windows.h"
 #include "platform/db/command.h"
@@ -14,6 +15,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMdiArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -44,13 +46,6 @@ db::ColumnSpec column(const QString& field, const QString& title, bool readOnly)
     c.title = title;
     c.readOnly = readOnly;
     return c;
-}
-
-// The score column of one of the detail tables, checked against the table's own columns and quoted.
-QString quotedColumn(db::Connection& conn, const QString& table, const QString& name) {
-    for (const QString& c : ScoreColumnsOf(conn, table))
-        if (c.compare(name.trimmed(), Qt::CaseInsensitive) == 0) return conn.dialect().quoteIdentifier(c);
-    throw db::DbError(QStringLiteral("“%1”不是表 %2 的成绩列！").arg(name, table));
 }
 
 QString userText(const QVariant& id, const QVariant& name, const QVariant& at) {
@@ -321,7 +316,7 @@ void TfmCJ_OneScore::btnYesClick() {
 
 void TfmCJ_OneScore::openGrid() {
     db::Connection& conn = *connection();
-    const QString col = quotedColumn(conn, kDetailTable, m_course.column);
+    const QString col = sc::quotedScoreColumn(conn, kDetailTable, m_course.column);
     const bool credits = chkXueFen->isChecked();
     const bool points = chkJiDian->isChecked();
     // Sheets made before credits or grade points were wanted get their rows now.
@@ -342,10 +337,10 @@ void TfmCJ_OneScore::openGrid() {
     }
     QString sql =
         QStringLiteral("select a.KSNO, a.StudentNO, b.SN_NO, b.StudentName, a.") + col + QStringLiteral(", ");
-    sql += credits ? QStringLiteral("x.") + quotedColumn(conn, kCreditTable, m_course.column) +
+    sql += credits ? QStringLiteral("x.") + sc::quotedScoreColumn(conn, kCreditTable, m_course.column) +
                          QStringLiteral(" as Score_XueF, ")
                    : QStringLiteral("0 as Score_XueF, ");
-    sql += points ? QStringLiteral("j.") + quotedColumn(conn, kGradePointTable, m_course.column) +
+    sql += points ? QStringLiteral("j.") + sc::quotedScoreColumn(conn, kGradePointTable, m_course.column) +
                         QStringLiteral(" as JiDian, ")
                   : QStringLiteral("0 as JiDian, ");
     sql += QStringLiteral("a.DKMingCi, a.IsEditID from ks_CJDetail a "
@@ -434,6 +429,7 @@ void TfmCJ_OneScore::showCourse() {
     const QVariant className =
         conn.scalar(QStringLiteral("select ClassName from bs_Class where ClassNO = :c"),
                     {{QStringLiteral("c"), m_course.classNo}});
+    m_courseName = courseName;
     lbCourse->setText(m_course.courseNo + QLatin1Char(' ') + courseName);
     lbClass->setText(m_course.classNo + QLatin1Char(' ') + className.toString().trimmed());
     lbExam->setText(examNameText);
@@ -550,8 +546,18 @@ void TfmCJ_OneScore::deleteStudent() {
 }
 
 void TfmCJ_OneScore::importScores() {
-    // The spreadsheet import is a library of its own that is not part of this installation yet.
-    MsgBox(QStringLiteral("成绩导入功能尚未安装，暂时不能从Excel中导入成绩。"), kCaptionNotice, true);
+    if (!m_courseOpen || m_course.audited) return;
+    m_host.mainWindow = window();
+    m_host.mdiArea = nullptr;
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QMdiArea*>(p)) {
+            m_host.mdiArea = area;
+            m_host.mainWindow = area->window();
+            break;
+        }
+    m_host.prompter = &tavu::prompter;
+    scores::launchExternalCJ(&m_host, connection(), QStringLiteral("Load_ExternalCJ"), m_course.ksno,
+                             m_course.column, m_courseName);
 }
 
 } // namespace tavu::ovelti

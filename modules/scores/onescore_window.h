@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/core/tabledesc.h"
+#include "common/moduleentry.h"
 #include "modules/scores/mbfmscore.h"
 #include "modules/scores/onescore_rules.h"
 
@@ -69,6 +70,8 @@ private:
     // The described detail table, with the sheet number taken as plain text: it carries "/" by design.
     core::TableDesc m_detailTable;
     OpenCourse m_course;
+    QString m_courseName;
+    HostScreen m_host; // where the import window is placed: this window's main window
     QString m_userId;
     bool m_levels = false;
     bool m_courseOpen = false;

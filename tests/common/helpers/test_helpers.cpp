@@ -341,7 +341,7 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmSy_UserSet"),     QStringLiteral("fmSy_SysLog"),
         QStringLiteral("fmSy_MyFlag"),      QStringLiteral("fmSy_CopyFlag"),
         QStringLiteral("fmSy_UpdateMould"), QStringLiteral("fmcj_OneScore"),
-        QStringLiteral("fmCJ_NewOneScoreSet"),
+        QStringLiteral("fmCJ_NewOneScoreSet"), QStringLiteral("fmks_ExternalCJ"),
     };
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
     QFile index(QStringLiteral(":/help/index.html"));

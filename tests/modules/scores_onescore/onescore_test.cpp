@@ -3,6 +3,7 @@
 // courses, bad scores and removing a student.
 
 #include "common/moduleentry.h"
+#include "modules/scores/onescore_rules.h"
 #include "platform/db/connection.h"
 #include "schema/steps.h"
 #include "tests/support/scriptedprompter.h"
@@ -416,6 +417,51 @@ TEST_P(OneScoreTest, DepartmentRightsLimitTheLists) {
     auto* departs = child<QComboBox>(w, "edtDepartNO");
     EXPECT_EQ(departs->findData(QStringLiteral("D01")), -1);
     EXPECT_GE(departs->findData(QStringLiteral("D02")), 0);
+}
+
+TEST_P(OneScoreTest, ImportWithoutTheLibraryTellsWhy) {
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    prompts->clear();
+    click(w, "btnImport");
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("加载 DLL 文件失败#1！")))
+        << prompts->lastText().toStdString();
+}
+
+// Grading system from the note; credit from the note, else the plan; exam/assessed flag from the plan.
+TEST_P(OneScoreTest, CourseSettingsComeFromTheNoteAndThePlan) {
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    ovelti::OpenCourse c;
+    c.ksno = ksno(w);
+    c.courseNo = QStringLiteral("YW");
+    c.classNo = QStringLiteral("C01");
+    c.year = kYear;
+    c.term = 1;
+    struct Case {
+        const char* noteSystem;
+        QVariant noteCredit;
+        const char* planFlag;
+        QString system;
+        double credit;
+        QString flag;
+    };
+    const Case cases[] = {
+        {"B", QVariant(), "T", "B", 3.0, "T"},
+        {"L", 2.5, "F", "L", 2.5, "F"},
+        {"", 0.0, "", "A", 0.0, "T"},
+    };
+    for (const Case& k : cases) {
+        conn().exec(
+            QStringLiteral("update ks_CJNote set JiFenZhi_ID = :g, XueFen = :x"),
+            {{QStringLiteral("g"), QString::fromLatin1(k.noteSystem)}, {QStringLiteral("x"), k.noteCredit}});
+        conn().exec(QStringLiteral("update bs_ClassCourse set KHFS_ID = :f where CourseNO = 'YW'"),
+                    {{QStringLiteral("f"), QString::fromLatin1(k.planFlag)}});
+        ovelti::readCourseSettings(conn(), c);
+        EXPECT_EQ(c.gradingSystem, k.system) << k.noteSystem;
+        EXPECT_DOUBLE_EQ(c.credit, k.credit) << k.noteSystem;
+        EXPECT_EQ(c.examFlag, k.flag) << k.noteSystem;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, OneScoreTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
