@@ -92,6 +92,8 @@ TfmCJ_OneScore::TfmCJ_OneScore(QWidget* parent)
     auto* main = new QVBoxLayout;
     body->addLayout(main, 1);
     auto* header = new QGridLayout;
+    header->setContentsMargins(6, 4, 6, 4);
+    header->setColumnStretch(6, 1);
     const auto headLabel = [this](const char* name) {
         auto* l = new QLabel(Tab2);
         l->setObjectName(QString::fromLatin1(name));
@@ -105,6 +107,7 @@ TfmCJ_OneScore::TfmCJ_OneScore(QWidget* parent)
     edtKSNO = new QLineEdit(Tab2);
     edtKSNO->setObjectName(QStringLiteral("edtKSNO"));
     edtKSNO->setReadOnly(true);
+    edtKSNO->setMaximumWidth(180);
     edtScoreColName = new QLineEdit(Tab2);
     edtScoreColName->setObjectName(QStringLiteral("edtScoreColName"));
     edtScoreColName->setReadOnly(true);
@@ -372,12 +375,17 @@ void TfmCJ_OneScore::openGrid() {
         return sc::displayScore(*typed, *levels, course->gradingSystem);
     };
     score.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    score.width = 80;
     db::ColumnSpec credit = column(QStringLiteral("Score_XueF"), QStringLiteral("学分"), true);
     db::ColumnSpec point = column(QStringLiteral("JiDian"), QStringLiteral("绩点"), true);
     db::ColumnSpec no = column(QStringLiteral("StudentNO"), QStringLiteral("学号"), true);
     no.width = 140;
     db::ColumnSpec name = column(QStringLiteral("StudentName"), QStringLiteral("姓名"), true);
+    name.width = 90;
     db::ColumnSpec rank = column(QStringLiteral("DKMingCi"), QStringLiteral("名次"), true);
+    rank.width = 60;
+    credit.width = 60;
+    point.width = 60;
     db::ColumnSpec edit = column(QStringLiteral("IsEditID"), QStringLiteral("修改标志"), true);
     DBGridEhOneKC->setColumns({no, name, score, credit, point, rank, edit});
     DBGridEhOneKC->setColumnShown(DBGridEhOneKC->columnOfField(QStringLiteral("Score_XueF")), credits);
@@ -476,6 +484,7 @@ void TfmCJ_OneScore::btnEditClick() {
         const int col = DBGridEhOneKC->columnOfField(adoMain->fieldName(4));
         if (col >= 0)
             DBGridEhOneKC->setCurrentIndex(DBGridEhOneKC->model()->index(qMax(0, adoMain->recNo()), col));
+        DBGridEhOneKC->setFocus();
     }
 }
 
