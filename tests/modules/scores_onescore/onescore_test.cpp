@@ -313,6 +313,28 @@ TEST_P(OneScoreTest, SavesStampInputThenEdit) {
     EXPECT_FALSE(conn().inTransaction());
 }
 
+// A stamp the database refuses takes the scores of the batch back with it.
+TEST_P(OneScoreTest, FailingStampKeepsTheScoresUnsaved) {
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    if (GetParam() == db::DbKind::SQLite) {
+        exec("create trigger no_stamp before update on ks_CJNote begin select raise(abort, 'stamp refused'); "
+             "end");
+    } else {
+        exec("create function no_stamp() returns trigger as $$ begin raise exception 'stamp refused'; end $$ "
+             "language plpgsql");
+        exec("create trigger no_stamp before update on ks_CJNote for each row execute function no_stamp()");
+    }
+    click(w, "btnEdit");
+    ASSERT_TRUE(setScore(w, 0, QStringLiteral("77")));
+    click(w, "btnSave");
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据保存出错！原因：")))
+        << prompts->lastText().toStdString();
+    EXPECT_TRUE(scalar(QStringLiteral("select Score1 from ks_CJDetail where StudentNO = 'S1'")).isNull());
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(shownScore(w, 0), QStringLiteral("77")); // still in the grid, to be saved again
+}
+
 TEST_P(OneScoreTest, BadScoresAreRefused) {
     QWidget* w = sheetFor();
     ASSERT_EQ(page(w), 1);
@@ -417,6 +439,22 @@ TEST_P(OneScoreTest, DepartmentRightsLimitTheLists) {
     auto* departs = child<QComboBox>(w, "edtDepartNO");
     EXPECT_EQ(departs->findData(QStringLiteral("D01")), -1);
     EXPECT_GE(departs->findData(QStringLiteral("D02")), 0);
+}
+
+TEST_P(OneScoreTest, UpdateStudentsAddsTheClasssNewStudents) {
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    exec("insert into bs_Student (StudentNO, DepartNO, ClassNO, SN_NO, StudentName) "
+         "values ('S4', 'D01', 'C01', 4, '新生')");
+    prompts->clear();
+    click(w, "btnUpdateStudents");
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("中之学生信息已更新！")))
+        << prompts->lastText().toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ks_CJDetail where StudentNO = 'S4'")), 1);
+    // The credit and grade-point tables are not used by this sheet: nothing is added there.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ks_CJDetail_XueF")), 0);
+    EXPECT_EQ(grid(w)->model()->rowCount(), 4);
+    EXPECT_FALSE(conn().inTransaction());
 }
 
 TEST_P(OneScoreTest, ImportWithoutTheLibraryTellsWhy) {
