@@ -22,9 +22,8 @@ bool isScoreColumn(const QString& name) {
 
 QStringList scoreColumns(db::Connection& conn, const QString& table) {
     QStringList out;
-    QSqlRecord rec = conn.db().record(table);
-    // PostgreSQL keeps unquoted names in lower case and its driver looks the name up as given
-    if (rec.isEmpty()) rec = conn.db().record(table.toLower());
+    // PostgreSQL keeps unquoted table names in lower case, and Qt looks the name up as given.
+    const QSqlRecord rec = conn.db().record(conn.dialect().isPostgres() ? table.toLower() : table);
     for (int i = 0; i < rec.count(); ++i)
         if (isScoreColumn(rec.fieldName(i))) out << rec.fieldName(i);
     return out;

@@ -340,7 +340,7 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmsy_UserFlagSet"), QStringLiteral("fmSy_SystemSet"),
         QStringLiteral("fmSy_UserSet"),     QStringLiteral("fmSy_SysLog"),
         QStringLiteral("fmSy_MyFlag"),      QStringLiteral("fmSy_CopyFlag"),
-        QStringLiteral("fmSy_UpdateMould"),
+        QStringLiteral("fmSy_UpdateMould"), QStringLiteral("fmKs_ExternalCJ"),
         QStringLiteral("fmcj_ZHScore"),     QStringLiteral("fmKS_PropSet"),
         QStringLiteral("fmCJ_GetKCInfo"),
     };

@@ -1,0 +1,323 @@
+#include "libs/examscores/importcore.h"
+
+#include "common/core/scorerules.h"
+#include "common/depttree.h"
+#include "platform/db/command.h"
+#include "platform/db/connection.h"
+#include "platform/db/dberror.h"
+#include "platform/db/transaction.h"
+#include "platform/rights/rights.h"
+#include "platform/settings/ini.h"
+#include "platform/spreadsheet/firstsheet.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace tavu::examscores {
+
+namespace {
+
+struct Key {
+    const char* name;
+    int ImportLayout::*field;
+    int low, high;
+};
+
+// The integer keys and the ranges the window offers.
+const Key kKeys[] = {
+    {"FieldName", &ImportLayout::fieldName, 1, 99},
+    {"FieldValue", &ImportLayout::fieldValue, 1, 99},
+    {"STDNO_Col", &ImportLayout::studentNoCol, 1, 5},
+    {"Name_Col", &ImportLayout::nameCol, 1, 99},
+    {"Score_Col", &ImportLayout::scoreCol, 1, 99},
+    {"FailedNums_Col", &ImportLayout::failedNumsCol, 1, 9},
+    {"ZongHeCPScore_Col", &ImportLayout::zongHeCPCol, 1, 9},
+};
+
+int readInt(const IniFile& ini, const char* key, int def) {
+    bool ok = false;
+    const int v = ini.read(kSettingsSection, QString::fromLatin1(key)).trimmed().toInt(&ok);
+    return ok ? v : def;
+}
+
+std::optional<qint64> cents(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return std::nullopt;
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return std::llround(d * 100.0);
+}
+
+std::optional<qint64> whole(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return std::nullopt;
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return std::llround(d);
+}
+
+QString studentKey(const QVariant& v) {
+    return v.toString().trimmed().toUpper();
+}
+
+const QString kBadSheet = QStringLiteral("无此考试流水号！请重新输入！");
+
+// A sheet of one of the user's departments; a number with quotes is no sheet number.
+bool isSheetOfUser(db::Connection& conn, const QString& userCode, const QString& ksno) {
+    if (ksno.isEmpty() || ksno.contains(QLatin1Char('\'')) || ksno.contains(QLatin1Char('"'))) return false;
+    const DeptRightsFilter depts = DepartRightsSQL(false, userCode);
+    db::Command c(conn, QStringLiteral("select KSNO from ks_CJMain where KSNO = :KSNO and DepartNO in") +
+                            depts.sql);
+    c.bind(QStringLiteral("KSNO"), ksno);
+    depts.bindTo(c);
+    c.exec();
+    return c.next();
+}
+
+} // namespace
+
+ImportLayout ImportLayout::load(const QString& settingsFile) {
+    ImportLayout l;
+    const IniFile ini(settingsFile);
+    for (const Key& k : kKeys)
+        l.*k.field = std::clamp(readInt(ini, k.name, l.*k.field), k.low, k.high);
+    l.importFailedNums = readInt(ini, "ImportFailedNums", 1) == 1;
+    l.importZongHeCP = readInt(ini, "ImportZongHeCP", 1) == 1;
+    return l;
+}
+
+bool ImportLayout::save(const QString& settingsFile) const {
+    IniFile ini(settingsFile);
+    if (!ini.exists()) return false;
+    for (const Key& k : kKeys)
+        ini.write(kSettingsSection, QString::fromLatin1(k.name), QString::number(this->*k.field));
+    ini.write(kSettingsSection, QStringLiteral("ImportFailedNums"),
+              importFailedNums ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.write(kSettingsSection, QStringLiteral("ImportZongHeCP"),
+              importZongHeCP ? QStringLiteral("1") : QStringLiteral("0"));
+    return ini.save();
+}
+
+double scoreOfCell(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return 0;
+    if (t == QStringLiteral("缺考") || t == QStringLiteral("旷考")) return core::scores::kAbsent;
+    if (t == QStringLiteral("缓考")) return core::scores::kDeferred;
+    if (t == QStringLiteral("作弊") || t == QStringLiteral("舞弊")) return core::scores::kCheating;
+    return numberOfCell(t);
+}
+
+double numberOfCell(const QString& text) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0;
+}
+
+PreReadResult preRead(db::Connection& conn, const QString& userCode, const QString& ksnoIn,
+                      const QString& fileName, const ImportLayout& layout,
+                      const std::function<void(const QString&)>& log) {
+    const QString ksno = ksnoIn.trimmed();
+    auto say = [&](const QString& s) {
+        if (log) log(s);
+    };
+    PreReadResult res;
+    if (fileName.trimmed().isEmpty()) {
+        res.message = QStringLiteral("请选择 Excel文件！");
+        return res;
+    }
+    try {
+        if (!isSheetOfUser(conn, userCode, ksno)) {
+            res.message = kBadSheet;
+            res.badSheet = true;
+            return res;
+        }
+    } catch (const db::DbError& e) {
+        res.message = QStringLiteral("读取数据时失败！ 原因:\n") + e.text();
+        return res;
+    }
+    say(QStringLiteral("打开电子表格文件..."));
+    const sheet::ReadResult book = sheet::readFirstSheet(fileName);
+    if (!book.ok()) {
+        say(book.error);
+        res.message = QStringLiteral("请选择EXCEL电子表格！\n") + book.error;
+        return res;
+    }
+    say(QStringLiteral("连接工作簿..."));
+    const sheet::Sheet& s = *book.sheet;
+
+    say(QStringLiteral("计算总行数..."));
+    int last = layout.fieldValue;
+    while (!s.cell(last, 1).trimmed().isEmpty())
+        ++last;
+    res.rows = last - layout.fieldValue;
+    say(QStringLiteral("总行数:") + QString::number(res.rows));
+
+    try {
+        db::Transaction tx(conn);
+        say(QStringLiteral("删除模板中的数据..."));
+        conn.exec(QStringLiteral("delete from Mod_ExternalCJ where KSNO = :KSNO"),
+                  {{QStringLiteral("KSNO"), ksno}});
+        say(QStringLiteral("正在从Excel文件中读入成绩到数据库中..."));
+        db::Command ins(
+            conn,
+            QStringLiteral("insert into Mod_ExternalCJ (KSNO, StudentNO, StudentName, Score, FailedNums, "
+                           "ZongHeCPScore, IsEditID) values (:KSNO, :StudentNO, :StudentName, :Score, "
+                           ":FailedNums, :ZongHeCPScore, 'T')"));
+        for (int r = layout.fieldValue; r < last; ++r) {
+            ins.bind(QStringLiteral("KSNO"), ksno);
+            ins.bind(QStringLiteral("StudentNO"), s.cell(r, layout.studentNoCol).trimmed());
+            ins.bind(QStringLiteral("StudentName"), s.cell(r, layout.nameCol).trimmed());
+            ins.bind(QStringLiteral("Score"), scoreOfCell(s.cell(r, layout.scoreCol)));
+            ins.bind(QStringLiteral("FailedNums"),
+                     layout.importFailedNums ? QVariant(static_cast<int>(std::clamp(
+                                                   numberOfCell(s.cell(r, layout.failedNumsCol)), -1e9, 1e9)))
+                                             : QVariant(QMetaType(QMetaType::Int)));
+            ins.bind(QStringLiteral("ZongHeCPScore"),
+                     layout.importZongHeCP ? QVariant(numberOfCell(s.cell(r, layout.zongHeCPCol)))
+                                           : QVariant(QMetaType(QMetaType::Double)));
+            ins.exec();
+        }
+        say(QStringLiteral("提交数据..."));
+        tx.commit();
+    } catch (const db::DbError& e) {
+        res.message = QStringLiteral("读取数据时失败！ 原因:\n") + e.text();
+        say(res.message);
+        return res;
+    }
+    say(QStringLiteral("导入成功！"));
+    res.ok = true;
+    res.message = QStringLiteral("读取数据成功！");
+    return res;
+}
+
+ApplyResult applyImport(db::Connection& conn, const QString& userCode, const QString& ksnoIn,
+                        const QString& scoreField, bool failedNums, bool zongHeCP,
+                        const std::function<void(int, int)>& progress) {
+    ApplyResult res;
+    const QString ksno = ksnoIn.trimmed();
+    try {
+        // One transaction for the checks and the writes (a savepoint inside the caller's).
+        db::Transaction tx(conn);
+        // The user must be allowed to enter or change scores in one of the score-entry windows.
+        auto canWrite = [&](const QString& windowKey) {
+            const TmyUserFlag f = myGetThisUserFlag(userCode, windowKey, QString(), 1, &conn);
+            return f.NoRight == 0 && (f.CanNew > 0 || f.CanEdit > 0);
+        };
+        if (!canWrite(QStringLiteral("fmcj_OneScore")) && !canWrite(QStringLiteral("fmCJ_ZHScore"))) {
+            res.message = QStringLiteral("您没有录入或修改成绩的权限，不能导入成绩！");
+            return res;
+        }
+
+        // A sheet of the user's departments.
+        const bool found = isSheetOfUser(conn, userCode, ksno);
+        if (!found) {
+            res.message = kBadSheet;
+            res.badSheet = true;
+            return res;
+        }
+
+        QString column;
+        try {
+            column = core::scores::quotedScoreColumn(conn, QStringLiteral("ks_CJDetail"), scoreField);
+            core::scores::quotedScoreColumn(conn, QStringLiteral("ks_CJMain"), scoreField);
+        } catch (const db::DbError&) {
+            res.message = QStringLiteral("成绩字段代码“%1”不是成绩单中的成绩列，不能导入！").arg(scoreField);
+            return res;
+        }
+
+        // An audited course is locked.
+        const QVariant course = conn.scalar(QStringLiteral("select ") + column +
+                                                QStringLiteral(" from ks_CJMain where KSNO = :KSNO"),
+                                            {{QStringLiteral("KSNO"), ksno}});
+        if (!course.toString().trimmed().isEmpty()) {
+            const QVariant chk = conn.scalar(
+                QStringLiteral("select CHK_ID from ks_CJNote where KSNO = :KSNO and CourseNO = :CourseNO"),
+                {{QStringLiteral("KSNO"), ksno}, {QStringLiteral("CourseNO"), course.toString().trimmed()}});
+            if (chk.toString().trimmed().compare(QStringLiteral("T"), Qt::CaseInsensitive) == 0) {
+                res.message = QStringLiteral("该课程的成绩已审核，不能导入！");
+                return res;
+            }
+        }
+
+        struct Staged {
+            QVariant score, failed, zongHe;
+        };
+        QHash<QString, Staged> staged;
+        QStringList stagedOrder;
+        {
+            db::Command c(
+                conn, QStringLiteral("select StudentNO, Score, FailedNums, ZongHeCPScore from Mod_ExternalCJ "
+                                     "where KSNO = :KSNO order by RowID"));
+            c.bind(QStringLiteral("KSNO"), ksno);
+            c.exec();
+            while (c.next()) {
+                const QString key = studentKey(c.value(0));
+                if (key.isEmpty() || staged.contains(key)) continue; // the first row of a student counts
+                staged.insert(key, {c.value(1), c.value(2), c.value(3)});
+                stagedOrder << c.value(0).toString().trimmed();
+            }
+        }
+
+        struct Row {
+            QString studentNo, name;
+            QVariant score, failed, zongHe;
+        };
+        QVector<Row> rows;
+        {
+            db::Command c(
+                conn, QStringLiteral("select StudentNO, StudentName, ") + column +
+                          QStringLiteral(", FailedNums, ZongHeCPScore from ks_CJDetail where KSNO = :KSNO "
+                                         "order by SN_NO, StudentNO"));
+            c.bind(QStringLiteral("KSNO"), ksno);
+            c.exec();
+            while (c.next())
+                rows.append({c.value(0).toString(), c.value(1).toString().trimmed(), c.value(2), c.value(3),
+                             c.value(4)});
+        }
+
+        QString set = column + QStringLiteral(" = :Score");
+        if (failedNums) set += QStringLiteral(", FailedNums = :FailedNums");
+        if (zongHeCP) set += QStringLiteral(", ZongHeCPScore = :ZongHeCPScore");
+        db::Command upd(conn, QStringLiteral("update ks_CJDetail set ") + set +
+                                  QStringLiteral(" where KSNO = :KSNO and StudentNO = :StudentNO"));
+        QSet<QString> onSheet;
+        for (int i = 0; i < rows.size(); ++i) {
+            const Row& r = rows[i];
+            const QString key = studentKey(r.studentNo);
+            onSheet.insert(key);
+            if (progress) progress(i + 1, static_cast<int>(rows.size()));
+            auto it = staged.constFind(key);
+            if (it == staged.constEnd()) {
+                res.missing << (r.studentNo.trimmed() + QLatin1Char(' ') + r.name).trimmed();
+                continue;
+            }
+            const auto newScore = cents(it->score).value_or(0);
+            const auto newFailed = whole(it->failed).value_or(0);
+            const auto newZongHe = cents(it->zongHe).value_or(0);
+            const bool same = cents(r.score) == newScore && (!failedNums || whole(r.failed) == newFailed) &&
+                              (!zongHeCP || cents(r.zongHe) == newZongHe);
+            if (same) continue;
+            upd.bind(QStringLiteral("Score"), static_cast<double>(newScore) / 100.0);
+            if (failedNums) upd.bind(QStringLiteral("FailedNums"), static_cast<int>(newFailed));
+            if (zongHeCP) upd.bind(QStringLiteral("ZongHeCPScore"), static_cast<double>(newZongHe) / 100.0);
+            upd.bind(QStringLiteral("KSNO"), ksno);
+            upd.bind(QStringLiteral("StudentNO"), r.studentNo);
+            upd.exec();
+            ++res.changedRows;
+        }
+        for (const QString& s : stagedOrder)
+            if (!onSheet.contains(s.toUpper())) res.unknown << s;
+        tx.commit();
+    } catch (const db::DbError& e) {
+        res.message = QStringLiteral("成绩导入出错！原因：\n") + e.text();
+        return res;
+    }
+    res.ok = true;
+    res.message = QStringLiteral("成绩已成功导入！\n请在原成绩单表格上刷新数据！");
+    return res;
+}
+
+} // namespace tavu::examscores

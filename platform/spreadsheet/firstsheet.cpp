@@ -1,0 +1,817 @@
+#include "platform/spreadsheet/firstsheet.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <freexl.h>
+#include <zip.h>
+
+namespace tavu::sheet {
+
+// ---- the sheet ------------------------------------------------------------------------------------
+
+QString Sheet::cell(int row, int column) const {
+    if (row < 1 || row > m_rows.size()) return {};
+    const auto& cells = m_rows[row - 1];
+    auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                               [](const std::pair<int, QString>& c, int col) { return c.first < col; });
+    return (it != cells.end() && it->first == column) ? it->second : QString();
+}
+
+void Sheet::set(int row, int column, const QString& text) {
+    if (row < 1 || column < 1 || text.isEmpty()) return;
+    if (m_rows.size() < row) m_rows.resize(row);
+    auto& cells = m_rows[row - 1];
+    auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                               [](const std::pair<int, QString>& c, int col) { return c.first < col; });
+    if (it != cells.end() && it->first == column)
+        it->second = text;
+    else
+        cells.insert(it, {column, text});
+    m_columns = std::max(m_columns, column);
+}
+
+// ---- texts of values ------------------------------------------------------------------------------
+
+QString numberText(double value) {
+    if (!std::isfinite(value)) return {};
+    if (value == 0) return QStringLiteral("0");
+    if (value == std::floor(value)) {
+        if (std::fabs(value) < 1e15) return QString::number(static_cast<qint64>(value));
+        return QString::number(value, 'f', 0);
+    }
+    QString s = QString::number(value, 'g', 15);
+    if (!s.contains(QLatin1Char('e'))) return s;
+    // Very small or very large fractions: plain decimals, still 15 significant digits.
+    const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    s = QString::number(value, 'f', std::clamp(14 - exponent, 0, 330));
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    }
+    return s;
+}
+
+QString serialDateText(double serial, bool date1904) {
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958465) return {};
+    const qint64 days = static_cast<qint64>(std::floor(serial));
+    QDate d;
+    if (date1904)
+        d = QDate(1904, 1, 1).addDays(days);
+    else if (days < 61) // the 1900 system counts a 29 February 1900 that never was
+        d = QDate(1899, 12, 31).addDays(days);
+    else
+        d = QDate(1899, 12, 30).addDays(days);
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+namespace {
+
+QString timeText(double serial) {
+    const double frac = serial - std::floor(serial);
+    const int secs = static_cast<int>(std::lround(frac * 86400.0)) % 86400;
+    return QTime(0, 0).addSecs(secs).toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString tooManyRows(const Limits& l) {
+    return QStringLiteral("电子表格的数据超过 %1 行，不能读取！").arg(l.maxRows);
+}
+QString tooManyColumns(const Limits& l) {
+    return QStringLiteral("电子表格的数据超过 %1 列，不能读取！").arg(l.maxColumns);
+}
+QString damaged(const QString& why) {
+    return QStringLiteral("文件已损坏或不是 Excel 电子表格（%1）。").arg(why);
+}
+
+// ---- stored results of formulas in .xls files ------------------------------------------------------
+//
+// FreeXL hands out no values of formula cells. Their stored results are read here from the FORMULA
+// records of the first worksheet: the compound file is walked just far enough to find the workbook
+// stream, every offset and chain checked against the file, so a damaged file only gives no results.
+
+quint32 le32(const QByteArray& b, qint64 at) {
+    if (at < 0 || at + 4 > b.size()) return 0xFFFFFFFF;
+    const auto* p = reinterpret_cast<const uchar*>(b.constData() + at);
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<quint32>(p[3]) << 24);
+}
+quint16 le16(const QByteArray& b, qint64 at) {
+    if (at < 0 || at + 2 > b.size()) return 0xFFFF;
+    const auto* p = reinterpret_cast<const uchar*>(b.constData() + at);
+    return static_cast<quint16>(p[0] | (p[1] << 8));
+}
+
+// The workbook stream of a compound file; empty when it cannot be found safely.
+QByteArray workbookStream(const QByteArray& file) {
+    const quint16 shift = le16(file, 0x1E);
+    if (shift != 9 && shift != 12) return {};
+    const qint64 sector = qint64(1) << shift;
+    const qint64 sectors = file.size() / sector; // sector n sits at (n + 1) * size
+    auto sectorAt = [&](quint32 n) -> qint64 {
+        return n + 1 < quint64(sectors) ? (qint64(n) + 1) * sector : -1;
+    };
+
+    // The FAT: its sector list is in the header and the DIFAT chain.
+    QVector<quint32> fatSectors;
+    const quint32 fatCount = le32(file, 0x2C);
+    for (int i = 0; i < 109 && quint32(fatSectors.size()) < fatCount; ++i)
+        fatSectors << le32(file, 0x4C + 4 * i);
+    quint32 difat = le32(file, 0x44);
+    for (int guard = 0; difat < 0xFFFFFFFA && quint32(fatSectors.size()) < fatCount && guard < sectors;
+         ++guard) {
+        const qint64 at = sectorAt(difat);
+        if (at < 0) return {};
+        for (qint64 i = 0; i < sector / 4 - 1 && quint32(fatSectors.size()) < fatCount; ++i)
+            fatSectors << le32(file, at + 4 * i);
+        difat = le32(file, at + sector - 4);
+    }
+    QVector<quint32> fat;
+    for (quint32 fs : fatSectors) {
+        const qint64 at = sectorAt(fs);
+        if (at < 0) return {};
+        for (qint64 i = 0; i < sector / 4; ++i)
+            fat << le32(file, at + 4 * i);
+    }
+    auto chain = [&](quint32 start, const QVector<quint32>& table, qint64 unit, auto&& offsetOf,
+                     const QByteArray& source) -> QByteArray {
+        QByteArray out;
+        for (qint64 guard = 0; start < 0xFFFFFFFA; ++guard) {
+            if (guard > table.size() || start >= quint32(table.size())) return {};
+            const qint64 at = offsetOf(start);
+            if (at < 0 || at + unit > source.size()) return {};
+            out.append(source.constData() + at, unit);
+            start = table[start];
+        }
+        return out;
+    };
+    auto regular = [&](quint32 n) { return sectorAt(n); };
+    const QByteArray dir = chain(le32(file, 0x30), fat, sector, regular, file);
+    if (dir.size() < 128) return {};
+    for (qint64 e = 0; e + 128 <= dir.size(); e += 128) {
+        const int nameBytes = le16(dir, e + 0x40);
+        if (nameBytes < 2 || nameBytes > 64 || dir[e + 0x42] != 2) continue;
+        const QString name =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(dir.constData() + e), nameBytes / 2 - 1);
+        if (name.compare(QLatin1String("Workbook"), Qt::CaseInsensitive) != 0 &&
+            name.compare(QLatin1String("Book"), Qt::CaseInsensitive) != 0)
+            continue;
+        const quint32 start = le32(dir, e + 0x74);
+        const qint64 size = le32(dir, e + 0x78);
+        if (size > file.size()) return {};
+        QByteArray data;
+        if (size >= le32(file, 0x38)) {
+            data = chain(start, fat, sector, regular, file);
+        } else {
+            // Small streams live in the mini stream (the root entry's data), in 64-byte sectors.
+            const QByteArray mini = chain(le32(dir, 0x74), fat, sector, regular, file);
+            const QByteArray miniFatBytes = chain(le32(file, 0x3C), fat, sector, regular, file);
+            QVector<quint32> miniFat;
+            for (qint64 i = 0; i + 4 <= miniFatBytes.size(); i += 4)
+                miniFat << le32(miniFatBytes, i);
+            data = chain(
+                start, miniFat, 64, [](quint32 n) { return qint64(n) * 64; }, mini);
+        }
+        if (data.size() < size) return {};
+        data.truncate(size);
+        return data;
+    }
+    return {};
+}
+
+// (row, column) counted from 0 -> the stored result of each formula cell of the first worksheet.
+QHash<QPair<int, int>, QString> formulaResults(const QString& path, const Limits& limits) {
+    QHash<QPair<int, int>, QString> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > limits.maxFileBytes) return out;
+    const QByteArray stream = workbookStream(f.readAll());
+    // The first sheet: the position of the first BOUNDSHEET record of the workbook globals.
+    qint64 pos = 0;
+    qint64 sheetAt = -1;
+    bool biff8 = le16(stream, 4) == 0x0600;
+    while (pos + 4 <= stream.size()) {
+        const quint16 id = le16(stream, pos);
+        const quint16 len = le16(stream, pos + 2);
+        if (id == 0x0085 && sheetAt < 0) sheetAt = le32(stream, pos + 4);
+        pos += 4 + len;
+        if (id == 0x000A) break;
+    }
+    if (sheetAt < 0 || sheetAt >= stream.size()) return out;
+    pos = sheetAt;
+    QPair<int, int> pendingString{-1, -1};
+    while (pos + 4 <= stream.size()) {
+        const quint16 id = le16(stream, pos);
+        const quint16 len = le16(stream, pos + 2);
+        const qint64 body = pos + 4;
+        if (body + len > stream.size()) break;
+        if (id == 0x000A && pos > sheetAt) break;
+        if (id == 0x0006 && len >= 20) {
+            const QPair<int, int> cell{le16(stream, body), le16(stream, body + 2)};
+            pendingString = {-1, -1};
+            if (le16(stream, body + 12) == 0xFFFF) {
+                const auto kind = static_cast<uchar>(stream[body + 6]);
+                if (kind == 0)
+                    pendingString = cell; // the text follows in a STRING record
+                else if (kind == 1)
+                    out.insert(cell, stream[body + 8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            } else {
+                double v = 0;
+                std::memcpy(&v, stream.constData() + body + 6, 8);
+                out.insert(cell, numberText(v));
+            }
+        } else if (id == 0x0207 && pendingString.first >= 0 && len >= 3) {
+            const int chars = le16(stream, body);
+            QString text;
+            if (biff8) {
+                const bool wide = stream[body + 2] & 1;
+                const qint64 n = std::min<qint64>(chars, (len - 3) / (wide ? 2 : 1));
+                text = wide ? QString::fromUtf16(
+                                  reinterpret_cast<const char16_t*>(stream.constData() + body + 3), n)
+                            : QString::fromLatin1(stream.constData() + body + 3, n);
+            } else {
+                text = QString::fromLatin1(stream.constData() + body + 2, std::min<qint64>(chars, len - 2));
+            }
+            out.insert(pendingString, text);
+            pendingString = {-1, -1};
+        }
+        pos = body + len;
+    }
+    return out;
+}
+
+// ---- .xls through FreeXL --------------------------------------------------------------------------
+
+ReadResult readXls(const QString& path, const Limits& limits) {
+    ReadResult res;
+    const void* h = nullptr;
+    const QByteArray native = QFile::encodeName(path);
+    if (freexl_open(native.constData(), &h) != FREEXL_OK) {
+        if (h) freexl_close(h);
+        res.error = damaged(QStringLiteral("无法解析 .xls 工作簿"));
+        return res;
+    }
+    struct Closer {
+        const void* h;
+        ~Closer() { freexl_close(h); }
+    } closer{h};
+
+    unsigned int info = 0;
+    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
+        res.error = QStringLiteral("工作簿设有密码，不能读取！");
+        return res;
+    }
+    unsigned int sheets = 0;
+    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0 ||
+        freexl_select_active_worksheet(h, 0) != FREEXL_OK) {
+        res.error = damaged(QStringLiteral("没有工作表"));
+        return res;
+    }
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if (freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) {
+        res.error = damaged(QStringLiteral("工作表的大小无效"));
+        return res;
+    }
+    const QHash<QPair<int, int>, QString> formulas = formulaResults(path, limits);
+    Sheet sheet;
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned short c = 0; c < cols; ++c) {
+            FreeXL_CellValue v{};
+            if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK) {
+                res.error = damaged(QStringLiteral("单元格无法读取"));
+                return res;
+            }
+            QString text;
+            switch (v.type) {
+            case FREEXL_CELL_INT:
+                text = QString::number(v.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                text = numberText(v.value.double_value);
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+            case FREEXL_CELL_TIME:
+                text = v.value.text_value ? QString::fromUtf8(v.value.text_value) : QString();
+                break;
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+                text = v.value.text_value ? QString::fromUtf8(v.value.text_value).left(10) : QString();
+                break;
+            case FREEXL_CELL_NULL:
+                break;
+            default:
+                res.error = damaged(QStringLiteral("单元格类型无效"));
+                return res;
+            }
+            if (v.type == FREEXL_CELL_NULL) text = formulas.value({static_cast<int>(r), c});
+            if (text.isEmpty()) continue;
+            if (static_cast<qint64>(r) + 1 > limits.maxRows) {
+                res.error = tooManyRows(limits);
+                return res;
+            }
+            if (c + 1 > limits.maxColumns) {
+                res.error = tooManyColumns(limits);
+                return res;
+            }
+            sheet.set(static_cast<int>(r) + 1, c + 1, text);
+        }
+    }
+    res.sheet = std::move(sheet);
+    return res;
+}
+
+// ---- .xlsx through libzip and the XML reader ------------------------------------------------------
+
+class Archive {
+public:
+    Archive(const QString& path, const Limits& limits) : m_limits(limits) {
+        int err = 0;
+        m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    }
+    ~Archive() {
+        if (m_zip) zip_discard(m_zip);
+    }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    bool isOpen() const { return m_zip != nullptr; }
+    qint64 entries() const { return m_zip ? zip_get_num_entries(m_zip, 0) : 0; }
+    bool has(const QString& name) const {
+        return m_zip && zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+    }
+
+    // One part, unpacked within the limits. nullopt with `error` set when refused or damaged.
+    std::optional<QByteArray> read(const QString& name, QString& error) {
+        const zip_int64_t idx = zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE);
+        if (idx < 0) {
+            error = damaged(QStringLiteral("缺少 %1").arg(name));
+            return std::nullopt;
+        }
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(idx), 0, &st) != 0 ||
+            !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) {
+            error = damaged(QStringLiteral("%1 无法读取").arg(name));
+            return std::nullopt;
+        }
+        const auto size = static_cast<qint64>(st.size);
+        const auto packed = static_cast<qint64>(st.comp_size);
+        if (size > m_limits.maxPartBytes || m_total + size > m_limits.maxTotalBytes ||
+            (size > 1024 * 1024 && (packed <= 0 || size / packed > m_limits.maxPackRatio))) {
+            error = QStringLiteral("文件解压后过大（可能是恶意构造的压缩文件），不能读取！");
+            return std::nullopt;
+        }
+        zip_file_t* f = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(idx), 0);
+        if (!f) {
+            error = damaged(QStringLiteral("%1 无法解压").arg(name));
+            return std::nullopt;
+        }
+        QByteArray data;
+        data.reserve(static_cast<qsizetype>(std::min<qint64>(size, 16 * 1024 * 1024)));
+        char buf[65536];
+        bool ok = true;
+        for (;;) {
+            const zip_int64_t n = zip_fread(f, buf, sizeof buf);
+            if (n < 0) {
+                ok = false;
+                error = damaged(QStringLiteral("%1 解压出错").arg(name));
+                break;
+            }
+            if (n == 0) break;
+            // The stated size may lie: never unpack more than it says.
+            if (data.size() + n > size) {
+                ok = false;
+                error = QStringLiteral("文件解压后的大小与声明不符，不能读取！");
+                break;
+            }
+            data.append(buf, static_cast<qsizetype>(n));
+        }
+        zip_fclose(f);
+        if (!ok) return std::nullopt;
+        m_total += data.size();
+        return data;
+    }
+
+private:
+    const Limits& m_limits;
+    zip_t* m_zip = nullptr;
+    qint64 m_total = 0;
+};
+
+// "xl/" + a relationship target, with "." and ".." resolved inside the archive.
+QString partPath(const QString& base, const QString& target) {
+    QStringList parts;
+    const QString full = target.startsWith(QLatin1Char('/')) ? target.mid(1) : base + target;
+    for (const QString& p : full.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (p == QLatin1String(".")) continue;
+        if (p == QLatin1String("..")) {
+            if (!parts.isEmpty()) parts.removeLast();
+            continue;
+        }
+        parts << p;
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+QString xmlError(const QXmlStreamReader& x, const QString& part) {
+    return damaged(QStringLiteral("%1 第 %2 行：%3").arg(part).arg(x.lineNumber()).arg(x.errorString()));
+}
+
+// Relationship id -> target of a ".rels" part; also the targets by type ending.
+struct Rels {
+    QHash<QString, QString> byId;
+    QHash<QString, QString> byType; // the last segment of the type
+};
+
+std::optional<Rels> readRels(const QByteArray& xml, QString& error) {
+    Rels rels;
+    QXmlStreamReader x(xml);
+    while (!x.atEnd()) {
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("Relationship")) {
+            const auto a = x.attributes();
+            const QString target = a.value(QLatin1String("Target")).toString();
+            rels.byId.insert(a.value(QLatin1String("Id")).toString(), target);
+            const QString type = a.value(QLatin1String("Type")).toString();
+            rels.byType.insert(type.section(QLatin1Char('/'), -1), target);
+        }
+    }
+    if (x.hasError()) {
+        error = xmlError(x, QStringLiteral("关系表"));
+        return std::nullopt;
+    }
+    return rels;
+}
+
+// The text of a shared string or inline string element, phonetic runs left out.
+QString stringItem(QXmlStreamReader& x) {
+    QString text;
+    const QString end = x.name().toString();
+    int depth = 0;
+    int phonetic = 0;
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (x.name() == QLatin1String("rPh")) ++phonetic;
+            if (x.name() == QLatin1String("t") && phonetic == 0) {
+                text += x.readElementText(QXmlStreamReader::IncludeChildElements);
+                --depth;
+            }
+        } else if (t == QXmlStreamReader::EndElement) {
+            if (depth == 0 && x.name() == end) break;
+            if (x.name() == QLatin1String("rPh")) --phonetic;
+            --depth;
+        }
+    }
+    return text;
+}
+
+bool isDateFormatCode(QString code) {
+    // Quoted texts, escaped characters and bracketed parts ([Red], [$-804]) say nothing of dates.
+    QString plain;
+    bool quoted = false;
+    bool bracket = false;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i];
+        if (quoted) {
+            if (ch == QLatin1Char('"')) quoted = false;
+            continue;
+        }
+        if (bracket) {
+            if (ch == QLatin1Char(']')) bracket = false;
+            continue;
+        }
+        if (ch == QLatin1Char('"'))
+            quoted = true;
+        else if (ch == QLatin1Char('['))
+            bracket = true;
+        else if (ch == QLatin1Char('\\') || ch == QLatin1Char('_') || ch == QLatin1Char('*'))
+            ++i;
+        else
+            plain += ch.toLower();
+    }
+    plain = plain.section(QLatin1Char(';'), 0, 0);
+    return plain.contains(QLatin1Char('y')) || plain.contains(QLatin1Char('d'));
+}
+
+bool isTimeFormatCode(const QString& code) {
+    const QString c = code.toLower();
+    return !isDateFormatCode(code) && (c.contains(QLatin1Char('h')) || c.contains(QLatin1Char('s')));
+}
+
+enum class NumKind { Number, Date, Time };
+
+struct Styles {
+    QVector<NumKind> xfKinds; // by cell style index
+};
+
+NumKind builtinKind(int id) {
+    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) ||
+        (id >= 50 && id <= 58))
+        return NumKind::Date;
+    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 33) || (id >= 45 && id <= 47)) return NumKind::Time;
+    return NumKind::Number;
+}
+
+std::optional<Styles> readStyles(const QByteArray& xml, QString& error) {
+    Styles styles;
+    QHash<int, QString> custom;
+    QXmlStreamReader x(xml);
+    bool inCellXfs = false;
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            if (x.name() == QLatin1String("numFmt")) {
+                custom.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
+                              x.attributes().value(QLatin1String("formatCode")).toString());
+            } else if (x.name() == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (inCellXfs && x.name() == QLatin1String("xf")) {
+                if (styles.xfKinds.size() >= 65536) {
+                    error = damaged(QStringLiteral("样式表过大"));
+                    return std::nullopt;
+                }
+                const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
+                NumKind kind = builtinKind(id);
+                if (custom.contains(id)) {
+                    const QString code = custom.value(id);
+                    kind = isDateFormatCode(code)   ? NumKind::Date
+                           : isTimeFormatCode(code) ? NumKind::Time
+                                                    : NumKind::Number;
+                }
+                styles.xfKinds << kind;
+            }
+        } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    if (x.hasError()) {
+        error = xmlError(x, QStringLiteral("样式表"));
+        return std::nullopt;
+    }
+    return styles;
+}
+
+std::optional<QStringList> readSharedStrings(const QByteArray& xml, const Limits& limits, QString& error) {
+    QStringList strings;
+    QXmlStreamReader x(xml);
+    while (!x.atEnd()) {
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si")) {
+            if (strings.size() >= limits.maxSharedStrings) {
+                error =
+                    QStringLiteral("电子表格的共享字符串超过 %1 个，不能读取！").arg(limits.maxSharedStrings);
+                return std::nullopt;
+            }
+            strings << stringItem(x);
+        }
+    }
+    if (x.hasError()) {
+        error = xmlError(x, QStringLiteral("共享字符串表"));
+        return std::nullopt;
+    }
+    return strings;
+}
+
+// "BC12" -> column 55, row 12; false when it is no cell address.
+bool parseRef(QStringView ref, int& column, qint64& row) {
+    int i = 0;
+    column = 0;
+    while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
+        column = column * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        if (++i > 3) return false;
+    }
+    if (i == 0 || i == ref.size()) return false;
+    bool ok = false;
+    row = ref.mid(i).toLongLong(&ok);
+    return ok && row >= 1 && row <= 1048576 && column <= 16384;
+}
+
+ReadResult readXlsx(const QString& path, const Limits& limits) {
+    ReadResult res;
+    Archive zip(path, limits);
+    if (!zip.isOpen()) {
+        res.error = damaged(QStringLiteral("无法打开压缩包"));
+        return res;
+    }
+    if (zip.entries() > limits.maxArchiveEntries) {
+        res.error = QStringLiteral("压缩包中的文件过多，不能读取！");
+        return res;
+    }
+    QString& err = res.error;
+
+    // The first sheet of the workbook and the parts it needs.
+    const auto workbook = zip.read(QStringLiteral("xl/workbook.xml"), err);
+    if (!workbook) return res;
+    QString firstId;
+    bool date1904 = false;
+    {
+        QXmlStreamReader x(*workbook);
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement) continue;
+            if (x.name() == QLatin1String("workbookPr")) {
+                const auto v = x.attributes().value(QLatin1String("date1904"));
+                date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+            } else if (x.name() == QLatin1String("sheet") && firstId.isEmpty()) {
+                for (const auto& a : x.attributes())
+                    if (a.name() == QLatin1String("id")) firstId = a.value().toString();
+            }
+        }
+        if (x.hasError()) {
+            err = xmlError(x, QStringLiteral("工作簿"));
+            return res;
+        }
+    }
+    Rels rels;
+    if (zip.has(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
+        const auto xml = zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), err);
+        if (!xml) return res;
+        auto r = readRels(*xml, err);
+        if (!r) return res;
+        rels = std::move(*r);
+    }
+    const QString base = QStringLiteral("xl/");
+    const QString sheetPart = rels.byId.contains(firstId) ? partPath(base, rels.byId.value(firstId))
+                                                          : QStringLiteral("xl/worksheets/sheet1.xml");
+    const QString stringsPart = partPath(
+        base, rels.byType.value(QStringLiteral("sharedStrings"), QStringLiteral("sharedStrings.xml")));
+    const QString stylesPart =
+        partPath(base, rels.byType.value(QStringLiteral("styles"), QStringLiteral("styles.xml")));
+
+    QStringList strings;
+    if (zip.has(stringsPart)) {
+        const auto xml = zip.read(stringsPart, err);
+        if (!xml) return res;
+        auto s = readSharedStrings(*xml, limits, err);
+        if (!s) return res;
+        strings = std::move(*s);
+    }
+    Styles styles;
+    if (zip.has(stylesPart)) {
+        const auto xml = zip.read(stylesPart, err);
+        if (!xml) return res;
+        auto s = readStyles(*xml, err);
+        if (!s) return res;
+        styles = std::move(*s);
+    }
+    const auto sheetXml = zip.read(sheetPart, err);
+    if (!sheetXml) return res;
+
+    Sheet sheet;
+    QXmlStreamReader x(*sheetXml);
+    qint64 row = 0;
+    int nextColumn = 1;
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        if (t != QXmlStreamReader::StartElement) continue;
+        if (x.name() == QLatin1String("row")) {
+            const auto r = x.attributes().value(QLatin1String("r"));
+            if (r.isEmpty()) {
+                ++row;
+            } else {
+                bool ok = false;
+                row = r.toLongLong(&ok);
+                if (!ok || row < 1 || row > 1048576) {
+                    err = damaged(QStringLiteral("行号无效：%1").arg(r.toString()));
+                    return res;
+                }
+            }
+            nextColumn = 1;
+            continue;
+        }
+        if (x.name() != QLatin1String("c")) continue;
+
+        const auto attrs = x.attributes();
+        const QString ref = attrs.value(QLatin1String("r")).toString();
+        const QString type = attrs.value(QLatin1String("t")).toString();
+        const int style = attrs.value(QLatin1String("s")).toInt();
+        int column = nextColumn;
+        qint64 cellRow = std::max<qint64>(row, 1);
+        if (!ref.isEmpty() && !parseRef(ref, column, cellRow)) {
+            err = damaged(QStringLiteral("单元格地址无效：%1").arg(ref.left(20)));
+            return res;
+        }
+        nextColumn = column + 1;
+        const QString where =
+            ref.isEmpty() ? QStringLiteral("第 %1 行第 %2 列").arg(cellRow).arg(column) : ref;
+
+        // The stored value (of a formula too) and an inline string; the formula itself is skipped.
+        QString value;
+        QString inlineText;
+        bool hasInline = false;
+        while (!x.atEnd()) {
+            const auto tt = x.readNext();
+            if (tt == QXmlStreamReader::EndElement && x.name() == QLatin1String("c")) break;
+            if (tt != QXmlStreamReader::StartElement) continue;
+            if (x.name() == QLatin1String("v")) {
+                value = x.readElementText();
+            } else if (x.name() == QLatin1String("is")) {
+                inlineText = stringItem(x);
+                hasInline = true;
+            } else {
+                x.skipCurrentElement();
+            }
+        }
+        if (x.hasError()) break;
+
+        QString text;
+        if (type == QLatin1String("s")) {
+            if (!value.isEmpty()) {
+                bool ok = false;
+                const qint64 i = value.trimmed().toLongLong(&ok);
+                if (!ok || i < 0 || i >= strings.size()) {
+                    err = damaged(QStringLiteral("单元格 %1 的字符串序号无效").arg(where));
+                    return res;
+                }
+                text = strings.at(static_cast<qsizetype>(i));
+            }
+        } else if (type == QLatin1String("inlineStr")) {
+            text = hasInline ? inlineText : value;
+        } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+            text = value;
+        } else if (type == QLatin1String("b")) {
+            const QString v = value.trimmed();
+            if (v == QLatin1String("1"))
+                text = QStringLiteral("TRUE");
+            else if (v == QLatin1String("0"))
+                text = QStringLiteral("FALSE");
+            else if (!v.isEmpty()) {
+                err = damaged(QStringLiteral("单元格 %1 的逻辑值无效").arg(where));
+                return res;
+            }
+        } else if (type == QLatin1String("d")) {
+            const QString v = value.trimmed();
+            if (!v.isEmpty()) {
+                const QDate d = QDate::fromString(v.left(10), QStringLiteral("yyyy-MM-dd"));
+                if (!d.isValid()) {
+                    err = damaged(QStringLiteral("单元格 %1 的日期无效").arg(where));
+                    return res;
+                }
+                text = d.toString(QStringLiteral("yyyy-MM-dd"));
+            }
+        } else if (type.isEmpty() || type == QLatin1String("n")) {
+            const QString v = value.trimmed();
+            if (!v.isEmpty()) {
+                bool ok = false;
+                const double d = v.toDouble(&ok);
+                if (!ok || !std::isfinite(d)) {
+                    err = damaged(QStringLiteral("单元格 %1 的数值无效").arg(where));
+                    return res;
+                }
+                const NumKind kind =
+                    (style >= 0 && style < styles.xfKinds.size()) ? styles.xfKinds[style] : NumKind::Number;
+                if (kind == NumKind::Date)
+                    text = serialDateText(d, date1904);
+                else if (kind == NumKind::Time)
+                    text = timeText(d);
+                if (text.isEmpty()) text = numberText(d);
+            }
+        } else {
+            err = damaged(QStringLiteral("单元格 %1 的类型“%2”无效").arg(where, type.left(10)));
+            return res;
+        }
+        if (text.isEmpty()) continue;
+        if (cellRow > limits.maxRows) {
+            err = tooManyRows(limits);
+            return res;
+        }
+        if (column > limits.maxColumns) {
+            err = tooManyColumns(limits);
+            return res;
+        }
+        sheet.set(static_cast<int>(cellRow), column, text);
+    }
+    if (x.hasError()) {
+        err = xmlError(x, QStringLiteral("工作表"));
+        return res;
+    }
+    res.sheet = std::move(sheet);
+    return res;
+}
+
+} // namespace
+
+ReadResult readFirstSheet(const QString& path, const Limits& limits) {
+    ReadResult res;
+    QFile f(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
+        res.error = QStringLiteral("文件不存在或不能打开！");
+        return res;
+    }
+    if (f.size() > limits.maxFileBytes) {
+        res.error = QStringLiteral("文件超过 %1 MB，不能读取！").arg(limits.maxFileBytes / (1024 * 1024));
+        return res;
+    }
+    const QByteArray head = f.read(8);
+    f.close();
+    if (head.startsWith("PK\x03\x04")) return readXlsx(path, limits);
+    if (head == QByteArray::fromHex("D0CF11E0A1B11AE1")) return readXls(path, limits);
+    res.error = damaged(QStringLiteral("不是 .xls 或 .xlsx 文件"));
+    return res;
+}
+
+} // namespace tavu::sheet

@@ -1,0 +1,62 @@
+#pragma once
+
+// Reads the cells of the first worksheet of a spreadsheet file as text: ".xls" (BIFF8) through
+// FreeXL and ".xlsx" through libzip and Qt's XML reader; the kind is told by the file's contents,
+// not by its name.
+//
+// Cells become text the way a user sees them: whole numbers without ".0" or exponent, other numbers
+// to 15 significant digits, date cells as "yyyy-MM-dd", text unchanged, a formula as the value stored
+// with it (never evaluated). Files are outside input: sizes, the packing ratio of the archive, the
+// shared-strings table, the rows and columns are all bounded, and anything beyond a bound or not
+// readable is refused with a message for the user, never read half-way.
+
+#include <QString>
+#include <QVector>
+#include <optional>
+#include <utility>
+
+namespace tavu::sheet {
+
+struct Limits {
+    qint64 maxFileBytes = 64LL * 1024 * 1024;   // the file on disk
+    qint64 maxPartBytes = 256LL * 1024 * 1024;  // one unpacked part of an .xlsx archive
+    qint64 maxTotalBytes = 512LL * 1024 * 1024; // all unpacked parts read together
+    int maxPackRatio = 200;                     // unpacked / packed size of a part over 1 MB
+    int maxArchiveEntries = 10000;              // entries of an .xlsx archive
+    int maxSharedStrings = 2000000;             // entries of the shared-strings table
+    int maxRows = 100000;                       // the last row holding a value
+    int maxColumns = 1024;                      // the last column holding a value
+};
+
+// The cells of one sheet that hold a value. Rows and columns count from 1.
+class Sheet {
+public:
+    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    int columnCount() const { return m_columns; }
+    // The text of a cell; empty for a cell without a value or outside the sheet.
+    QString cell(int row, int column) const;
+
+    // Used by the readers.
+    void set(int row, int column, const QString& text);
+
+private:
+    // Per row: (column, text), columns ascending as the files store them.
+    QVector<QVector<std::pair<int, QString>>> m_rows;
+    int m_columns = 0;
+};
+
+// What the reader found, or why it refused the file.
+struct ReadResult {
+    std::optional<Sheet> sheet;
+    QString error; // set when sheet is empty: a text for the user
+    bool ok() const { return sheet.has_value(); }
+};
+
+ReadResult readFirstSheet(const QString& path, const Limits& limits = {});
+
+// The text of a number as a cell shows it (exposed for the readers and their tests).
+QString numberText(double value);
+// A spreadsheet date serial (1900 system unless date1904) as "yyyy-MM-dd"; empty when out of range.
+QString serialDateText(double serial, bool date1904);
+
+} // namespace tavu::sheet

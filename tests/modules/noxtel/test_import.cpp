@@ -1,0 +1,270 @@
+#include "common/globals.h"
+#include "libs/examscores/externalcj_window.h"
+#include "libs/examscores/importcore.h"
+#include "modules/scores/externalcj_launch.h"
+#include "platform/db/connection.h"
+#include "platform/settings/ini.h"
+#include "tests/modules/noxtel/noxtelfixture.h"
+#include "tests/support/sheetfiles.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+
+namespace tavu::test {
+
+namespace {
+
+class Import : public NoxtelTest {
+protected:
+    QTemporaryDir files;
+
+    // The import window of libNoxtel.so as a score-entry window opens it; null when none opened.
+    QWidget* open(const QString& field = QStringLiteral("Score1"),
+                  const QString& ksno = QStringLiteral("KS001")) {
+        const bool called = scores::launchExternalCJ(host(), &conn(), QStringLiteral("Load_ExternalCJ"), ksno,
+                                                     field, QStringLiteral("语文"));
+        QCoreApplication::processEvents();
+        if (!called) return nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("fmKs_ExternalCJ") && w->isVisible()) return w;
+        return nullptr;
+    }
+    static void press(QWidget* w, const char* name) {
+        auto* b = w->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        ASSERT_TRUE(b->isEnabled()) << name;
+        b->click();
+        QCoreApplication::processEvents();
+    }
+    static QString status(QWidget* w) {
+        return w->findChild<QPlainTextEdit*>(QStringLiteral("memoStatus"))->toPlainText();
+    }
+    // Pre-reads the file and applies it.
+    void importFile(QWidget* w, const QString& path) {
+        w->findChild<QLineEdit*>(QStringLiteral("edFileName"))->setText(path);
+        press(w, "btnPreRead");
+        press(w, "btnOK");
+    }
+    QString scoresOf(const QString& column) {
+        QStringList out;
+        for (const char* s : {"S001", "S002", "S003", "S004", "S005"})
+            out << score(QStringLiteral("KS001"), QString::fromLatin1(s), column);
+        return out.join(QLatin1Char(','));
+    }
+    QString write(const char* ext, const XRows& rows) {
+        const QString path = files.filePath(QStringLiteral("scores.") + QString::fromLatin1(ext));
+        const bool ok =
+            QString::fromLatin1(ext) == QLatin1String("xls") ? writeXls(path, rows) : writeXlsx(path, rows);
+        EXPECT_TRUE(ok);
+        return path;
+    }
+    // The score list of a class as a teacher keeps it: a title, headings in row 3, data from row 4.
+    static XRows scoreList() {
+        auto t = [](const char* s) { return XCell::t(QString::fromUtf8(s)); };
+        return {
+            {t("24级计算机1班 语文成绩")},
+            {},
+            {t("学号"), t("姓名"), t("成绩"), t("不及格门数"), t("综合测评")},
+            {t("S001"), t("张三"), t("缺考"), XCell::n(2), XCell::n(80.5)},
+            {t("S002"), t("李四"), t(" 旷考 "), XCell::n(0), XCell::n(90)},
+            {t("S003"), t("王五"), t("缓考"), XCell{}, XCell{}},
+            {t("s004"), t("赵六"), XCell::n(92.5), t("一门"), XCell::n(70)},
+            {t("S006"), t("周九"), t("舞弊"), XCell::n(1), XCell::n(60)},
+        };
+    }
+};
+
+} // namespace
+
+// Both file kinds: score words become their values, the grid shows their words, a student missing
+// from the file keeps his values and is named, a second identical import changes nothing.
+TEST_P(Import, BothFileKindsWithScoreWords) {
+    for (const char* ext : {"xlsx", "xls"}) {
+        SCOPED_TRACE(ext);
+        conn().exec(
+            QStringLiteral("update ks_CJDetail set Score3 = 1, FailedNums = null, ZongHeCPScore = null "
+                           "where StudentNO <> 'S005'"));
+        QWidget* w = open(QStringLiteral("score3"));
+        ASSERT_NE(w, nullptr) << shown().toStdString();
+        msgs().clear();
+        importFile(w, write(ext, scoreList()));
+        EXPECT_EQ(shown(), QStringLiteral("读取数据成功！ | 成绩已成功导入！\n请在原成绩单表格上刷新数据！"));
+        EXPECT_EQ(scoresOf(QStringLiteral("Score3")), QStringLiteral("-901,-901,-902,92.5,"));
+        EXPECT_EQ(scoresOf(QStringLiteral("FailedNums")), QStringLiteral("2,0,0,0,1"));
+        EXPECT_EQ(scoresOf(QStringLiteral("ZongHeCPScore")), QStringLiteral("80.5,90,0,70,66.5"));
+        EXPECT_EQ(scoresOf(QStringLiteral("Score1")), QStringLiteral("90,100,200,240,77"));
+        const QString report = status(w);
+        EXPECT_TRUE(report.contains(QStringLiteral("S005 钱七"))) << report.toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("S006"))) << report.toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("已更新 4 名"))) << report.toStdString();
+
+        auto* grid = w->findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+        ASSERT_EQ(grid->model()->rowCount(), 5);
+        EXPECT_EQ(grid->model()->index(1, 2).data().toString(), QStringLiteral("缺考"));
+        EXPECT_EQ(grid->model()->index(4, 2).data().toString(), QStringLiteral("作弊"));
+        EXPECT_EQ(value(QStringLiteral("select count(*) from Mod_ExternalCJ where KSNO = 'KS001'")).toInt(),
+                  5);
+
+        msgs().clear();
+        press(w, "btnOK");
+        EXPECT_TRUE(status(w).contains(QStringLiteral("已更新 0 名"))) << status(w).toStdString();
+        EXPECT_EQ(scoresOf(QStringLiteral("Score3")), QStringLiteral("-901,-901,-902,92.5,"));
+
+        // A second window is not opened while this one is.
+        EXPECT_TRUE(scores::launchExternalCJ(host(), &conn(), QStringLiteral("ExternalCJ"),
+                                             QStringLiteral("KS002"), QStringLiteral("Score1"),
+                                             QStringLiteral("数学")));
+        EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("edKSNO"))->text(), QStringLiteral("KS001"));
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(conn().inTransaction());
+}
+
+// Refusals: nothing changes and the message says why.
+TEST_P(Import, RefusedImportsChangeNothing) {
+    addUser(QStringLiteral("teacher"), 0, 1, {QStringLiteral("001")});
+    addUser(QStringLiteral("viewer"), 0, 0, {QStringLiteral("001")});
+    const QString good = write("xlsx", scoreList());
+    const QString notABook = files.filePath(QStringLiteral("scores.xls"));
+    {
+        QFile f(notABook);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("S001,张三,90\n");
+    }
+    const QString before =
+        scoresOf(QStringLiteral("Score1")) + QLatin1Char('/') + scoresOf(QStringLiteral("Score2"));
+    const QString otherBefore =
+        score(QStringLiteral("KS002"), QStringLiteral("T001"), QStringLiteral("Score1"));
+
+    const struct {
+        const char* user;
+        const char* field;
+        const char* ksno;
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"teacher", "Score1", "KS001", "bad", "请选择EXCEL电子表格！"},
+        {"teacher", "Score1", "KS001' or '1'='1", "good", "无此考试流水号！请重新输入！"},
+        {"teacher", "Score1", "KS002", "good", "无此考试流水号！请重新输入！"},
+        {"teacher", "Score2", "KS001", "good", "该课程的成绩已审核，不能导入！"},
+        {"teacher", "SumScore", "KS001", "good", "不是成绩单中的成绩列"},
+        {"teacher", "Score1; delete from ks_CJDetail", "KS001", "good", "不是成绩单中的成绩列"},
+        {"viewer", "Score1", "KS001", "good", "您没有录入或修改成绩的权限，不能导入成绩！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        login(QString::fromLatin1(c.user));
+        QWidget* w = open(QString::fromLatin1(c.field), QString::fromLatin1(c.ksno));
+        ASSERT_NE(w, nullptr) << shown().toStdString();
+        msgs().clear();
+        w->findChild<QLineEdit*>(QStringLiteral("edFileName"))
+            ->setText(QString::fromLatin1(c.file) == QLatin1String("bad") ? notABook : good);
+        press(w, "btnPreRead");
+        // A sheet number that is refused is refused by the pre-read already.
+        if (w->findChild<QPushButton*>(QStringLiteral("btnOK"))->isEnabled()) press(w, "btnOK");
+        EXPECT_TRUE(msgs().lastText().startsWith(QString::fromUtf8(c.message)) ||
+                    msgs().lastText().contains(QString::fromUtf8(c.message)))
+            << shown().toStdString();
+        EXPECT_EQ(msgs().shown().back().caption, QStringLiteral("错误"));
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(scoresOf(QStringLiteral("Score1")) + QLatin1Char('/') + scoresOf(QStringLiteral("Score2")),
+              before);
+    EXPECT_EQ(score(QStringLiteral("KS002"), QStringLiteral("T001"), QStringLiteral("Score1")), otherBefore);
+    EXPECT_FALSE(conn().inTransaction());
+
+    // The same user with the edit right imports into his department's sheet.
+    login(QStringLiteral("teacher"));
+    QWidget* w = open();
+    ASSERT_NE(w, nullptr);
+    msgs().clear();
+    importFile(w, good);
+    EXPECT_EQ(msgs().lastText(), QStringLiteral("成绩已成功导入！\n请在原成绩单表格上刷新数据！"));
+    EXPECT_EQ(scoresOf(QStringLiteral("Score1")), QStringLiteral("-901,-901,-902,92.5,77"));
+}
+
+// The launch: a missing library, the settings file made before the import and its layout saved.
+TEST_P(Import, LaunchAndSettings) {
+    useProgramDir(false);
+    EXPECT_EQ(open(), nullptr);
+    EXPECT_TRUE(msgs().lastText().startsWith(QStringLiteral("加载 DLL 文件失败#1！DLL文件名是 ")))
+        << shown().toStdString();
+    EXPECT_TRUE(msgs().lastText().endsWith(QStringLiteral("出错原因：DLL 文件不存在！")));
+    // A file that is no library, and a library without the entry.
+    QTemporaryDir other;
+    const QString fake = other.filePath(QStringLiteral("libNoxtel.so"));
+    {
+        QFile f(fake);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a library");
+    }
+    qputenv("TAVU_PROGRAM_DIR", other.path().toLocal8Bit());
+    msgs().clear();
+    EXPECT_EQ(open(), nullptr);
+    EXPECT_TRUE(msgs().lastText().startsWith(QStringLiteral("加载 DLL 文件失败#2！DLL文件名是 ") + fake))
+        << shown().toStdString();
+    QFile::remove(fake);
+    ASSERT_TRUE(QFile::link(QStringLiteral(TAVU_TESTMODULE_FILE), fake));
+    msgs().clear();
+    EXPECT_EQ(open(), nullptr);
+    EXPECT_TRUE(msgs().lastText().startsWith(QStringLiteral("加载DLL文件失败#3！因为其返回值为 Nil ！")))
+        << shown().toStdString();
+    EXPECT_TRUE(msgs().lastText().endsWith(QStringLiteral("调用时的函数名为：Load_ExternalCJ")));
+    useProgramDir(true);
+
+    // The settings file cannot be made: reported, no window.
+    const QString blocker = dataDir().filePath(QStringLiteral("TavuXJ"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    login(QStringLiteral("admin"));
+    msgs().clear();
+    EXPECT_EQ(open(), nullptr);
+    EXPECT_TRUE(msgs().lastText().contains(QStringLiteral("无法创建个人配置文件"))) << shown().toStdString();
+    QFile::remove(blocker);
+
+    // Made empty before the window reads it: the default layout.
+    ASSERT_FALSE(QFileInfo::exists(gMyConfigFile));
+    QWidget* w = open();
+    ASSERT_NE(w, nullptr) << shown().toStdString();
+    EXPECT_TRUE(QFileInfo(gMyConfigFile).isFile());
+    EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("edIniFile"))->text(), gMyConfigFile);
+    EXPECT_EQ(w->findChild<QSpinBox*>(QStringLiteral("seFieldValue"))->value(), 4);
+    EXPECT_EQ(w->findChild<QSpinBox*>(QStringLiteral("seScore_Col"))->value(), 3);
+
+    w->findChild<QSpinBox*>(QStringLiteral("seFieldValue"))->setValue(2);
+    w->findChild<QSpinBox*>(QStringLiteral("seScore_Col"))->setValue(5);
+    msgs().clear();
+    press(w, "btnSaveSet");
+    EXPECT_EQ(msgs().lastText(), QStringLiteral("当前设置已成功保存！"));
+    EXPECT_EQ(ReadIniInt(gMyConfigFile, QStringLiteral("ExternalCJ"), QStringLiteral("Score_Col"), 0), 5);
+    EXPECT_EQ(ReadIniInt(gMyConfigFile, QStringLiteral("externalcj"), QStringLiteral("fieldvalue"), 0), 2);
+    EXPECT_EQ(ReadIniInt(gMyConfigFile, QStringLiteral("ExternalCJ"), QStringLiteral("ImportZongHeCP"), 9),
+              1);
+
+    // Its layout is read: row 2 is the first data row, the score in column 5.
+    auto t = [](const char* s) { return XCell::t(QString::fromUtf8(s)); };
+    const QString path = write("xls", {{t("学号")}, {t("S001"), t("张三"), XCell{}, XCell{}, XCell::n(66)}});
+    importFile(w, path);
+    EXPECT_EQ(score(QStringLiteral("KS001"), QStringLiteral("S001"), QStringLiteral("Score1")),
+              QStringLiteral("66"));
+    EXPECT_EQ(examscores::ImportLayout::load(gMyConfigFile).scoreCol, 5);
+    EXPECT_EQ(examscores::kBrowseFilter, QStringLiteral("Excel File (*.xls *.xlsx)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, Import, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+} // namespace tavu::test

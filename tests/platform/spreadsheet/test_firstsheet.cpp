@@ -1,0 +1,207 @@
+#include "platform/spreadsheet/firstsheet.h"
+#include "tests/support/sheetfiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tavu;
+using test::XCell;
+
+namespace {
+
+class FirstSheet : public ::testing::TestWithParam<const char*> {
+protected:
+    QTemporaryDir dir;
+    bool isXls() const { return QString::fromLatin1(GetParam()) == QLatin1String("xls"); }
+    QString write(const test::XRows& rows) {
+        const QString path = dir.filePath(QStringLiteral("book.") + QString::fromLatin1(GetParam()));
+        const bool ok = isXls() ? test::writeXls(path, rows) : test::writeXlsx(path, rows);
+        EXPECT_TRUE(ok);
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_P(FirstSheet, CellsReadAsAUserSeesThem) {
+    const test::XRows rows = {
+        {XCell::t(QStringLiteral("学号")), XCell::t(QStringLiteral("姓名")),
+         XCell::t(QStringLiteral("成绩"))},
+        {XCell::n(2024001), XCell::t(QStringLiteral("张三")), XCell::n(90)},
+        {XCell::t(QStringLiteral("2024002")), XCell::t(QStringLiteral(" 李 四 ")), XCell::n(85.5)},
+        {XCell::n(123456789012.0), XCell::t(QStringLiteral("缺考")), XCell::n(1.0 / 3.0)},
+        {XCell::date(45292), XCell::formula(QStringLiteral("60+30"), 90), XCell::n(-901)},
+        {XCell{}, XCell{}, XCell::n(0.1 + 0.2)},
+    };
+    const auto r = sheet::readFirstSheet(write(rows));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    const sheet::Sheet& s = *r.sheet;
+    EXPECT_EQ(s.rowCount(), 6);
+    EXPECT_EQ(s.columnCount(), 3);
+    const struct {
+        int row, col;
+        const char* text;
+    } expected[] = {
+        {1, 1, "学号"},
+        {2, 1, "2024001"},
+        {2, 3, "90"},
+        {3, 1, "2024002"},
+        {3, 2, " 李 四 "},
+        {3, 3, "85.5"},
+        {4, 1, "123456789012"},
+        {4, 2, "缺考"},
+        {4, 3, "0.333333333333333"},
+        {5, 1, "2024-01-01"},
+        {5, 2, "90"},
+        {5, 3, "-901"},
+        {6, 1, ""},
+        {6, 3, "0.3"},
+        {7, 1, ""},
+        {1, 9, ""},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(s.cell(e.row, e.col), QString::fromUtf8(e.text)) << e.row << "," << e.col;
+}
+
+TEST_P(FirstSheet, RowLimitRefusesTheFile) {
+    test::XRows rows;
+    for (int i = 0; i < 6; ++i)
+        rows.append({XCell::n(i)});
+    const QString path = write(rows);
+    sheet::Limits limits;
+    limits.maxRows = 5;
+    const auto r = sheet::readFirstSheet(path, limits);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains(QStringLiteral("5 行"))) << r.error.toStdString();
+    limits.maxRows = 6;
+    EXPECT_TRUE(sheet::readFirstSheet(path, limits).ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FirstSheet, ::testing::Values("xlsx", "xls"));
+
+TEST(FirstSheetNumbers, TextOfNumbers) {
+    const struct {
+        double v;
+        const char* text;
+    } cases[] = {{0, "0"},
+                 {-0.0, "0"},
+                 {90, "90"},
+                 {-901, "-901"},
+                 {59.99, "59.99"},
+                 {1e15, "1000000000000000"},
+                 {2.5e-7, "0.00000025"},
+                 {1.0 / 7.0, "0.142857142857143"},
+                 {123456.789, "123456.789"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(sheet::numberText(c.v), QString::fromLatin1(c.text)) << c.v;
+    EXPECT_EQ(sheet::serialDateText(1, false), QStringLiteral("1900-01-01"));
+    EXPECT_EQ(sheet::serialDateText(61, false), QStringLiteral("1900-03-01"));
+    EXPECT_EQ(sheet::serialDateText(0, true), QStringLiteral("1904-01-01"));
+}
+
+namespace {
+
+// A valid workbook with one part replaced (or added).
+QString withPart(QTemporaryDir& dir, const QString& name, const QByteArray& data,
+                 const test::XRows& rows = {}) {
+    auto parts = test::xlsxParts(rows);
+    bool replaced = false;
+    for (auto& p : parts) {
+        if (p.first == name) {
+            p.second = data;
+            replaced = true;
+        }
+    }
+    if (!replaced) parts.append({name, data});
+    static int serial = 0;
+    const QString path = dir.filePath(QStringLiteral("hostile%1.xlsx").arg(++serial));
+    EXPECT_TRUE(test::writeZip(path, parts));
+    return path;
+}
+
+QByteArray sheetXml(const QByteArray& cells) {
+    return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row "
+           "r=\"1\">" +
+           cells + "</row></sheetData></worksheet>";
+}
+
+} // namespace
+
+TEST(FirstSheetHostile, RefusedWithAMessage) {
+    QTemporaryDir dir;
+    const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
+    QByteArray manyStrings = "<sst>";
+    for (int i = 0; i < 11; ++i)
+        manyStrings += "<si><t>s</t></si>";
+    manyStrings += "</sst>";
+    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lololololololololololol\">";
+    laughs += "<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">";
+    for (int i = 2; i < 10; ++i)
+        laughs +=
+            QStringLiteral(
+                "<!ENTITY lol%1 \"&lol%2;&lol%2;&lol%2;&lol%2;&lol%2;&lol%2;&lol%2;&lol%2;&lol%2;&lol%2;\">")
+                .arg(i)
+                .arg(i - 1)
+                .toLatin1();
+    laughs += "]><sst><si><t>&lol9;</t></si></sst>";
+
+    sheet::Limits small;
+    small.maxSharedStrings = 10;
+    const struct {
+        const char* what;
+        QString path;
+        const char* expect;
+    } cases[] = {
+        {"bomb", withPart(dir, QStringLiteral("xl/bomb.xml"), QByteArray(1, 'x')), nullptr},
+        {"string index", withPart(dir, sheet, sheetXml("<c r=\"A1\" t=\"s\"><v>99</v></c>")), "序号无效"},
+        {"cell type", withPart(dir, sheet, sheetXml("<c r=\"A1\" t=\"zz\"><v>1</v></c>")), "类型"},
+        {"number", withPart(dir, sheet, sheetXml("<c r=\"A1\"><v>abc</v></c>")), "数值无效"},
+        {"address", withPart(dir, sheet, sheetXml("<c r=\"AAAA1\"><v>1</v></c>")), "地址无效"},
+        {"xml", withPart(dir, sheet, "<worksheet><sheetData><row><c>"), "工作表"},
+        {"strings", withPart(dir, QStringLiteral("xl/sharedStrings.xml"), manyStrings), "共享字符串"},
+        {"entities", withPart(dir, QStringLiteral("xl/sharedStrings.xml"), laughs), "共享字符串"},
+    };
+    for (const auto& c : cases) {
+        if (!c.expect) continue;
+        const auto r = sheet::readFirstSheet(c.path, small);
+        EXPECT_FALSE(r.ok()) << c.what;
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.expect))) << c.what << ": " << r.error.toStdString();
+        QFile::remove(c.path);
+    }
+
+    // A part that unpacks far beyond its packed size, and parts over the size limits.
+    const QString bomb = withPart(dir, sheet, sheetXml("") + QByteArray(8 * 1024 * 1024, ' '));
+    auto r = sheet::readFirstSheet(bomb);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains(QStringLiteral("过大"))) << r.error.toStdString();
+    sheet::Limits tiny;
+    tiny.maxPartBytes = 100;
+    r = sheet::readFirstSheet(withPart(dir, sheet, sheetXml("<c r=\"A1\"><v>1</v></c>")), tiny);
+    EXPECT_FALSE(r.ok());
+    tiny = {};
+    tiny.maxFileBytes = 10;
+    r = sheet::readFirstSheet(withPart(dir, sheet, sheetXml("")), tiny);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains(QStringLiteral("MB")));
+
+    // Not a workbook at all; a compound file that holds garbage; a zip without a workbook.
+    const QString text = dir.filePath(QStringLiteral("scores.xls"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("学号,姓名,成绩\n");
+    }
+    EXPECT_FALSE(sheet::readFirstSheet(text).ok());
+    const QString ole = dir.filePath(QStringLiteral("broken.xls"));
+    {
+        QFile f(ole);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(3000, '\x7f'));
+    }
+    EXPECT_FALSE(sheet::readFirstSheet(ole).ok());
+    const QString empty = dir.filePath(QStringLiteral("empty.xlsx"));
+    ASSERT_TRUE(test::writeZip(empty, {{QStringLiteral("a.txt"), "a"}}));
+    EXPECT_FALSE(sheet::readFirstSheet(empty).ok());
+    EXPECT_FALSE(sheet::readFirstSheet(dir.filePath(QStringLiteral("missing.xlsx"))).ok());
+}

@@ -1,0 +1,435 @@
+#include "tests/support/sheetfiles.h"
+
+#include <QFile>
+#include <QHash>
+#include <QStringList>
+#include <cstring>
+#include <zip.h>
+
+namespace tavu::test {
+
+// ---- .xlsx -----------------------------------------------------------------------------------------
+
+bool writeZip(const QString& path, const QVector<QPair<QString, QByteArray>>& parts) {
+    QFile::remove(path);
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z) return false;
+    for (const auto& p : parts) {
+        // libzip reads the buffer when the archive is closed: give it a copy it frees itself.
+        void* copy = std::malloc(static_cast<size_t>(std::max<qsizetype>(p.second.size(), 1)));
+        std::memcpy(copy, p.second.constData(), static_cast<size_t>(p.second.size()));
+        zip_source_t* src = zip_source_buffer(z, copy, static_cast<zip_uint64_t>(p.second.size()), 1);
+        if (!src ||
+            zip_file_add(z, p.first.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            if (src) zip_source_free(src);
+            zip_discard(z);
+            return false;
+        }
+    }
+    return zip_close(z) == 0;
+}
+
+namespace {
+
+QString columnName(int col) { // 1 -> A
+    QString s;
+    for (int c = col; c > 0; c = (c - 1) / 26)
+        s.prepend(QChar(u'A' + (c - 1) % 26));
+    return s;
+}
+
+QString esc(const QString& s) {
+    return s.toHtmlEscaped();
+}
+
+} // namespace
+
+QVector<QPair<QString, QByteArray>> xlsxParts(const XRows& rows) {
+    QStringList shared;
+    QHash<QString, int> index;
+    QString sheet = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>");
+    for (int r = 0; r < rows.size(); ++r) {
+        sheet += QStringLiteral("<row r=\"%1\">").arg(r + 1);
+        for (int c = 0; c < rows[r].size(); ++c) {
+            const XCell& x = rows[r][c];
+            const QString ref = columnName(c + 1) + QString::number(r + 1);
+            switch (x.kind) {
+            case XCell::Empty:
+                break;
+            case XCell::Text: {
+                int i = index.value(x.text, -1);
+                if (i < 0) {
+                    i = static_cast<int>(shared.size());
+                    shared << x.text;
+                    index.insert(x.text, i);
+                }
+                sheet += QStringLiteral("<c r=\"%1\" t=\"s\"><v>%2</v></c>").arg(ref).arg(i);
+                break;
+            }
+            case XCell::InlineText:
+                sheet += QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>")
+                             .arg(ref, esc(x.text));
+                break;
+            case XCell::Number:
+                sheet +=
+                    QStringLiteral("<c r=\"%1\"><v>%2</v></c>").arg(ref, QString::number(x.number, 'g', 17));
+                break;
+            case XCell::Date:
+                sheet += QStringLiteral("<c r=\"%1\" s=\"1\"><v>%2</v></c>")
+                             .arg(ref, QString::number(x.number, 'g', 17));
+                break;
+            case XCell::Formula:
+                sheet += QStringLiteral("<c r=\"%1\"><f>%2</f><v>%3</v></c>")
+                             .arg(ref, esc(x.text), QString::number(x.number, 'g', 17));
+                break;
+            case XCell::Bool:
+                sheet +=
+                    QStringLiteral("<c r=\"%1\" t=\"b\"><v>%2</v></c>").arg(ref).arg(x.number != 0 ? 1 : 0);
+                break;
+            }
+        }
+        sheet += QStringLiteral("</row>");
+    }
+    sheet += QStringLiteral("</sheetData></worksheet>");
+
+    QString sst = QStringLiteral(
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"%1\" "
+                      "uniqueCount=\"%1\">")
+                      .arg(shared.size());
+    for (const QString& s : shared)
+        sst += QStringLiteral("<si><t xml:space=\"preserve\">%1</t></si>").arg(esc(s));
+    sst += QStringLiteral("</sst>");
+
+    const QByteArray contentTypes =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+        "<Override PartName=\"/xl/sharedStrings.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
+        "<Override PartName=\"/xl/styles.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+        "</Types>";
+    const QByteArray rootRels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"xl/workbook.xml\"/></Relationships>";
+    const QByteArray workbook =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    const QByteArray workbookRels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId2\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+        "Target=\"sharedStrings.xml\"/>"
+        "<Relationship Id=\"rId3\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+        "Target=\"styles.xml\"/></Relationships>";
+    const QByteArray styles =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" "
+        "formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/></numFmts>"
+        "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\" applyNumberFormat=\"1\"/></cellXfs>"
+        "</styleSheet>";
+    return {{QStringLiteral("[Content_Types].xml"), contentTypes},
+            {QStringLiteral("_rels/.rels"), rootRels},
+            {QStringLiteral("xl/workbook.xml"), workbook},
+            {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels},
+            {QStringLiteral("xl/styles.xml"), styles},
+            {QStringLiteral("xl/sharedStrings.xml"), sst.toUtf8()},
+            {QStringLiteral("xl/worksheets/sheet1.xml"), sheet.toUtf8()}};
+}
+
+bool writeXlsx(const QString& path, const XRows& rows) {
+    return writeZip(path, xlsxParts(rows));
+}
+
+// ---- .xls (BIFF8 in a compound file) ---------------------------------------------------------------
+
+namespace {
+
+class Bytes {
+public:
+    QByteArray data;
+    void u8(quint8 v) { data.append(static_cast<char>(v)); }
+    void u16(quint16 v) {
+        u8(v & 0xFF);
+        u8(v >> 8);
+    }
+    void u32(quint32 v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    }
+    void f64(double v) {
+        char b[8];
+        std::memcpy(b, &v, 8);
+        data.append(b, 8);
+    }
+    void utf16(const QString& s) {
+        for (QChar c : s)
+            u16(c.unicode());
+    }
+};
+
+void record(Bytes& out, quint16 id, const QByteArray& body) {
+    out.u16(id);
+    out.u16(static_cast<quint16>(body.size()));
+    out.data.append(body);
+}
+
+QByteArray bof(quint16 type) {
+    Bytes b;
+    b.u16(0x0600);
+    b.u16(type);
+    b.u16(0x0DBB);
+    b.u16(0x07CC);
+    b.u32(0);
+    b.u32(6);
+    return b.data;
+}
+
+QByteArray xf(quint16 format, bool style) {
+    Bytes b;
+    b.u16(0);                       // font
+    b.u16(format);                  // number format
+    b.u16(style ? 0xFFF5 : 0x0001); // style XF / cell XF with parent 0
+    b.u8(0x20);                     // alignment
+    b.u8(0);
+    b.u8(0);
+    b.u8(style ? 0 : 0xF8); // used attributes
+    b.u32(0);
+    b.u32(0);
+    b.u16(0x20C0);
+    return b.data;
+}
+
+// The shared-strings table split into SST and CONTINUE records; a string never straddles two.
+void sstRecords(Bytes& out, const QStringList& strings, int total) {
+    const int maxBody = 8224;
+    QVector<QByteArray> bodies(1);
+    {
+        Bytes head;
+        head.u32(static_cast<quint32>(total));
+        head.u32(static_cast<quint32>(strings.size()));
+        bodies[0] = head.data;
+    }
+    for (const QString& s : strings) {
+        Bytes one;
+        one.u16(static_cast<quint16>(s.size()));
+        one.u8(0x01); // UTF-16
+        one.utf16(s);
+        if (bodies.last().size() + one.data.size() > maxBody) bodies.append(QByteArray());
+        bodies.last().append(one.data);
+    }
+    for (int i = 0; i < bodies.size(); ++i)
+        record(out, i == 0 ? 0x00FC : 0x003C, bodies[i]);
+}
+
+QByteArray compoundFile(QByteArray stream) {
+    const int sector = 512;
+    // Streams under 4096 bytes would belong in the mini stream: pad with blank records instead.
+    while (stream.size() < 4096) {
+        stream.append("\0\0\0\0", 4);
+    }
+    const int n = (stream.size() + sector - 1) / sector;
+    stream.resize(n * sector, '\0');
+    int fatSectors = 1;
+    while ((n + 1 + fatSectors) > fatSectors * 128)
+        ++fatSectors;
+    if (fatSectors > 109) return {};
+    const quint32 end = 0xFFFFFFFE, fatMark = 0xFFFFFFFD, free = 0xFFFFFFFF;
+
+    Bytes h;
+    h.data.append(QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    h.data.append(QByteArray(16, '\0'));
+    h.u16(0x003E);
+    h.u16(0x0003);
+    h.u16(0xFFFE);
+    h.u16(9);
+    h.u16(6);
+    h.data.append(QByteArray(6, '\0'));
+    h.u32(0); // directory sectors (version 3)
+    h.u32(static_cast<quint32>(fatSectors));
+    h.u32(static_cast<quint32>(n)); // first directory sector
+    h.u32(0);
+    h.u32(4096);
+    h.u32(end); // no mini FAT
+    h.u32(0);
+    h.u32(end); // no DIFAT sectors
+    h.u32(0);
+    for (int i = 0; i < 109; ++i)
+        h.u32(i < fatSectors ? static_cast<quint32>(n + 1 + i) : free);
+
+    Bytes dir;
+    auto entry = [&](const QString& name, quint8 type, quint32 child, quint32 start, quint32 size) {
+        const qsizetype begin = dir.data.size();
+        if (!name.isEmpty()) dir.utf16(name);
+        dir.data.append(QByteArray(64 - (dir.data.size() - begin), '\0'));
+        dir.u16(name.isEmpty() ? 0 : static_cast<quint16>((name.size() + 1) * 2));
+        dir.u8(type);
+        dir.u8(1); // black
+        dir.u32(free);
+        dir.u32(free);
+        dir.u32(child);
+        dir.data.append(QByteArray(16 + 4 + 16, '\0'));
+        dir.u32(start);
+        dir.u32(size);
+        dir.u32(0);
+    };
+    entry(QStringLiteral("Root Entry"), 5, 1, end, 0);
+    entry(QStringLiteral("Workbook"), 2, free, 0, static_cast<quint32>(stream.size()));
+    entry(QString(), 0, free, 0, 0);
+    entry(QString(), 0, free, 0, 0);
+
+    Bytes fat;
+    for (int i = 0; i < n; ++i)
+        fat.u32(i + 1 < n ? static_cast<quint32>(i + 1) : end);
+    fat.u32(end); // directory
+    for (int i = 0; i < fatSectors; ++i)
+        fat.u32(fatMark);
+    while (fat.data.size() < fatSectors * sector)
+        fat.u32(free);
+
+    return h.data + stream + dir.data + fat.data;
+}
+
+} // namespace
+
+bool writeXls(const QString& path, const XRows& rows) {
+    // Cells first, so the shared strings are known.
+    QStringList strings;
+    QHash<QString, int> index;
+    int textCells = 0;
+    int lastCol = 0;
+    Bytes cells;
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows[r].size(); ++c) {
+            const XCell& x = rows[r][c];
+            if (x.kind == XCell::Empty) continue;
+            lastCol = std::max(lastCol, c + 1);
+            Bytes b;
+            b.u16(static_cast<quint16>(r));
+            b.u16(static_cast<quint16>(c));
+            switch (x.kind) {
+            case XCell::Text:
+            case XCell::InlineText: {
+                int i = index.value(x.text, -1);
+                if (i < 0) {
+                    i = static_cast<int>(strings.size());
+                    strings << x.text;
+                    index.insert(x.text, i);
+                }
+                ++textCells;
+                b.u16(15);
+                b.u32(static_cast<quint32>(i));
+                record(cells, 0x00FD, b.data);
+                break;
+            }
+            case XCell::Formula: // =<stored result>, a constant formula whose result is stored with it
+                b.u16(15);
+                b.f64(x.number);
+                b.u16(0);
+                b.u32(0);
+                b.u16(9);
+                b.u8(0x1F); // ptgNum
+                b.f64(x.number);
+                record(cells, 0x0006, b.data);
+                break;
+            default:
+                b.u16(x.kind == XCell::Date ? 16 : 15);
+                b.f64(x.number);
+                record(cells, 0x0203, b.data);
+                break;
+            }
+        }
+    }
+
+    Bytes globals;
+    record(globals, 0x0809, bof(0x0005));
+    {
+        Bytes cp;
+        cp.u16(0x04B0);
+        record(globals, 0x0042, cp.data);
+        Bytes dm;
+        dm.u16(0);
+        record(globals, 0x0022, dm.data);
+    }
+    for (int i = 0; i < 4; ++i) {
+        Bytes font;
+        font.u16(200);
+        font.u16(0);
+        font.u16(0x7FFF);
+        font.u16(400);
+        font.u16(0);
+        font.u8(0);
+        font.u8(0);
+        font.u8(0);
+        font.u8(0);
+        font.u8(5);
+        font.u8(1);
+        font.utf16(QStringLiteral("Arial"));
+        record(globals, 0x0031, font.data);
+    }
+    for (int i = 0; i < 15; ++i)
+        record(globals, 0x00E0, xf(0, true));
+    record(globals, 0x00E0, xf(0, false));  // 15: general
+    record(globals, 0x00E0, xf(14, false)); // 16: date
+    const qsizetype boundSheetAt = globals.data.size();
+    {
+        Bytes bs;
+        bs.u32(0); // patched below
+        bs.u16(0);
+        bs.u8(6);
+        bs.u8(0);
+        bs.data.append("Sheet1");
+        record(globals, 0x0085, bs.data);
+    }
+    sstRecords(globals, strings, textCells);
+    record(globals, 0x000A, {});
+
+    Bytes sheet;
+    record(sheet, 0x0809, bof(0x0010));
+    {
+        Bytes dim;
+        dim.u32(0);
+        dim.u32(static_cast<quint32>(rows.size()));
+        dim.u16(0);
+        dim.u16(static_cast<quint16>(lastCol));
+        dim.u16(0);
+        record(sheet, 0x0200, dim.data);
+    }
+    sheet.data.append(cells.data);
+    record(sheet, 0x000A, {});
+
+    QByteArray stream = globals.data;
+    const auto sheetPos = static_cast<quint32>(stream.size());
+    for (int i = 0; i < 4; ++i)
+        stream[boundSheetAt + 4 + i] = static_cast<char>((sheetPos >> (8 * i)) & 0xFF);
+    stream.append(sheet.data);
+
+    const QByteArray file = compoundFile(stream);
+    if (file.isEmpty()) return false;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return f.write(file) == file.size();
+}
+
+} // namespace tavu::test

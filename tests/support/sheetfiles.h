@@ -1,0 +1,35 @@
+#pragma once
+
+// Spreadsheet files for tests and benchmarks: .xlsx parts packed with libzip, and .xls files in the
+// BIFF8 format inside a compound file, written by a small writer of our own (only what the reader
+// needs: shared strings, numbers, date cells and formulas with their stored numeric results).
+
+#include <QByteArray>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+namespace tavu::test {
+
+struct XCell {
+    enum Kind { Empty, Text, Number, Date, Formula, InlineText, Bool };
+    Kind kind = Empty;
+    QString text;      // Text, InlineText; the formula of Formula
+    double number = 0; // Number; Date as a serial; Formula's stored result; Bool 0/1
+
+    static XCell t(const QString& s) { return {Text, s, 0}; }
+    static XCell n(double v) { return {Number, {}, v}; }
+    static XCell date(double serial) { return {Date, {}, serial}; }
+    static XCell formula(const QString& f, double result) { return {Formula, f, result}; }
+};
+using XRows = QVector<QVector<XCell>>;
+
+// Packs the parts into a zip file; false when it cannot be written.
+bool writeZip(const QString& path, const QVector<QPair<QString, QByteArray>>& parts);
+// The parts of a minimal workbook with one sheet holding the rows (row 1 first).
+QVector<QPair<QString, QByteArray>> xlsxParts(const XRows& rows);
+bool writeXlsx(const QString& path, const XRows& rows);
+// A BIFF8 workbook with one sheet (Formula and InlineText cells are written as numbers and text).
+bool writeXls(const QString& path, const XRows& rows);
+
+} // namespace tavu::test
