@@ -1,5 +1,6 @@
 // Speed of the exam scores library on a file database: totals and ranks of a sheet of 1,000 students
-// with 40 courses, beside the raw statements that total and rank the same rows in SQL; and the
+// with 40 courses, beside the raw statements that total and rank the same rows in SQL and beside
+// the same row-by-row steps written with plain Qt queries; and the
 // pre-read of 20,000-row .xlsx and .xls files (reading the first sheet and staging its rows), beside
 // the first-sheet reader alone and a raw read (unpacking and walking the XML, or FreeXL's cells).
 #include "common/globals.h"
@@ -12,10 +13,13 @@
 #include "tests/support/sheetfiles.h"
 
 #include <QCoreApplication>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <freexl.h>
 #include <memory>
 #include <random>
@@ -45,6 +49,8 @@ struct Fixture {
         std::mt19937 rnd(42);
         std::uniform_int_distribution<int> mark(-3, 100);
         conn->inTransactionScope([&] {
+            conn->exec(QStringLiteral(
+                "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', '信息技术系', 0)"));
             QStringList cols, vals;
             QVariantMap params{{QStringLiteral("K"), kSheet}};
             for (int c = 1; c <= kCourses; ++c) {
@@ -127,10 +133,53 @@ void BM_CountSumScoreWithRanks_Raw(benchmark::State& state) {
     }
 }
 
+// The library's own steps written with plain Qt queries: read the rows, total and rank them here,
+// write each row back, in one transaction.
+void BM_CountSumScoreWithRanks_RawRows(benchmark::State& state) {
+    Fixture& f = fixture();
+    QSqlDatabase& db = f.conn->db();
+    QStringList cols;
+    for (int c = 1; c <= kCourses; ++c)
+        cols << QStringLiteral("Score%1").arg(c);
+    for (auto _ : state) {
+        db.transaction();
+        QSqlQuery read(db);
+        read.prepare(QStringLiteral("select StudentNO, %1 from ks_CJDetail where KSNO = ?")
+                         .arg(cols.join(QLatin1Char(','))));
+        read.addBindValue(kSheet);
+        read.exec();
+        QVector<QPair<QString, qint64>> rows;
+        while (read.next()) {
+            qint64 cents = 0;
+            for (int c = 1; c <= kCourses; ++c)
+                cents += std::max<qint64>(0, std::llround(read.value(c).toDouble() * 100));
+            rows.append({read.value(0).toString(), cents});
+        }
+        QVector<qint64> sorted;
+        for (const auto& r : rows)
+            sorted << r.second;
+        std::sort(sorted.begin(), sorted.end(), std::greater<>());
+        QSqlQuery write(db);
+        write.prepare(QStringLiteral(
+            "update ks_CJDetail set SumScore = ?, ZMingCi = ? where KSNO = ? and StudentNO = ?"));
+        for (const auto& r : rows) {
+            const auto rank = std::lower_bound(sorted.begin(), sorted.end(), r.second, std::greater<>()) -
+                              sorted.begin() + 1;
+            write.addBindValue(static_cast<double>(r.second) / 100.0);
+            write.addBindValue(static_cast<int>(rank));
+            write.addBindValue(kSheet);
+            write.addBindValue(r.first);
+            write.exec();
+        }
+        db.commit();
+    }
+}
+
 void preRead(benchmark::State& state, const QString& file) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        const auto r = examscores::preRead(*f.conn, kSheet, file, examscores::ImportLayout{});
+        const auto r =
+            examscores::preRead(*f.conn, QStringLiteral("admin"), kSheet, file, examscores::ImportLayout{});
         if (!r.ok || r.rows != kFileRows) state.SkipWithError("pre-read failed");
     }
 }
@@ -206,6 +255,7 @@ void BM_ReadXls_Raw(benchmark::State& state) {
 
 BENCHMARK(BM_CountSumScoreWithRanks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountSumScoreWithRanks_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountSumScoreWithRanks_RawRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreReadXlsx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFirstSheetXlsx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadXlsx_Raw)->Unit(benchmark::kMillisecond);

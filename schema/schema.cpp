@@ -6,6 +6,7 @@
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
 #include "platform/usercheck/password.h"
+#include "schema/demo_scores.h"
 #include "schema/demo_students.h"
 #include "schema/steps.h"
 
@@ -108,6 +109,7 @@ const Track& demoTrack() {
                              {2, {QStringLiteral(":/schema/sql/demo/002_organisation.sql")}, nullptr},
                              {3, {}, addDemoStudents},
                              {4, {QStringLiteral(":/schema/sql/demo/004_teaching.sql")}, nullptr},
+                             {6, {}, addDemoScores},
                          }};
     return t;
 }

@@ -241,7 +241,7 @@ void TfmKs_ExternalCJ::preRead() {
     }
     m_ok->setEnabled(false);
     const PreReadResult r =
-        examscores::preRead(*m_conn, m_ksno->text().trimmed(), m_fileName->text().trimmed(), layout(),
+        examscores::preRead(*m_conn, m_user, m_ksno->text().trimmed(), m_fileName->text().trimmed(), layout(),
                             [this](const QString& s) { log(s); });
     if (r.ok) m_recCount->setText(QStringLiteral("记录数: ") + QString::number(r.rows));
     try {
@@ -251,6 +251,7 @@ void TfmKs_ExternalCJ::preRead() {
     }
     if (!r.ok) {
         ErrMsg(r.message);
+        if (r.badSheet) m_ksno->setFocus();
         return;
     }
     m_ok->setEnabled(true);

@@ -65,6 +65,18 @@ QString studentKey(const QVariant& v) {
 
 const QString kBadSheet = QStringLiteral("无此考试流水号！请重新输入！");
 
+// A sheet of one of the user's departments; a number with quotes is no sheet number.
+bool isSheetOfUser(db::Connection& conn, const QString& userCode, const QString& ksno) {
+    if (ksno.isEmpty() || ksno.contains(QLatin1Char('\'')) || ksno.contains(QLatin1Char('"'))) return false;
+    const DeptRightsFilter depts = DepartRightsSQL(false, userCode);
+    db::Command c(conn, QStringLiteral("select KSNO from ks_CJMain where KSNO = :KSNO and DepartNO in") +
+                            depts.sql);
+    c.bind(QStringLiteral("KSNO"), ksno);
+    depts.bindTo(c);
+    c.exec();
+    return c.next();
+}
+
 } // namespace
 
 ImportLayout ImportLayout::load(const QString& settingsFile) {
@@ -104,14 +116,26 @@ double numberOfCell(const QString& text) {
     return ok && std::isfinite(v) ? v : 0;
 }
 
-PreReadResult preRead(db::Connection& conn, const QString& ksno, const QString& fileName,
-                      const ImportLayout& layout, const std::function<void(const QString&)>& log) {
+PreReadResult preRead(db::Connection& conn, const QString& userCode, const QString& ksnoIn,
+                      const QString& fileName, const ImportLayout& layout,
+                      const std::function<void(const QString&)>& log) {
+    const QString ksno = ksnoIn.trimmed();
     auto say = [&](const QString& s) {
         if (log) log(s);
     };
     PreReadResult res;
     if (fileName.trimmed().isEmpty()) {
         res.message = QStringLiteral("请选择 Excel文件！");
+        return res;
+    }
+    try {
+        if (!isSheetOfUser(conn, userCode, ksno)) {
+            res.message = kBadSheet;
+            res.badSheet = true;
+            return res;
+        }
+    } catch (const db::DbError& e) {
+        res.message = QStringLiteral("读取数据时失败！ 原因:\n") + e.text();
         return res;
     }
     say(QStringLiteral("打开电子表格文件..."));
@@ -188,17 +212,7 @@ ApplyResult applyImport(db::Connection& conn, const QString& userCode, const QSt
         }
 
         // A sheet of the user's departments.
-        bool found = false;
-        if (!ksno.isEmpty() && !ksno.contains(QLatin1Char('\'')) && !ksno.contains(QLatin1Char('"'))) {
-            const DeptRightsFilter depts = DepartRightsSQL(false, userCode);
-            db::Command c(conn,
-                          QStringLiteral("select KSNO from ks_CJMain where KSNO = :KSNO and DepartNO in") +
-                              depts.sql);
-            c.bind(QStringLiteral("KSNO"), ksno);
-            depts.bindTo(c);
-            c.exec();
-            found = c.next();
-        }
+        const bool found = isSheetOfUser(conn, userCode, ksno);
         if (!found) {
             res.message = kBadSheet;
             res.badSheet = true;

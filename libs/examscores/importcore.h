@@ -42,15 +42,17 @@ double numberOfCell(const QString& text);
 
 struct PreReadResult {
     bool ok = false;
-    QString message; // the box to show
+    QString message;       // the box to show
+    bool badSheet = false; // the sheet number is refused (the window focuses it)
     int rows = 0;
 };
 
-// Reads the data rows of the file's first sheet (from fieldValue down while column 1 is not empty)
-// and replaces the sheet's staging rows with them, in one transaction. log() receives each step.
-// A file that is no readable spreadsheet changes nothing.
-PreReadResult preRead(db::Connection& conn, const QString& ksno, const QString& fileName,
-                      const ImportLayout& layout, const std::function<void(const QString&)>& log = {});
+// For a sheet of the user's departments, reads the data rows of the file's first sheet (from fieldValue down
+// while column 1 is not empty) and replaces the sheet's staging rows with them, in one transaction. log()
+// receives each step. A file that is no readable spreadsheet changes nothing.
+PreReadResult preRead(db::Connection& conn, const QString& userCode, const QString& ksno,
+                      const QString& fileName, const ImportLayout& layout,
+                      const std::function<void(const QString&)>& log = {});
 
 struct ApplyResult {
     bool ok = false;

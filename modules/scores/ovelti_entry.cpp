@@ -21,6 +21,11 @@ const WindowEntry kWindows[] = {
 
 } // namespace
 
+HostScreen*& moduleHost() {
+    static HostScreen* host = nullptr;
+    return host;
+}
+
 OpenWindowFn windowOpener(int code) {
     for (const WindowEntry& w : kWindows)
         if (w.code == code) return w.open;
@@ -39,6 +44,7 @@ TAVU_MODULE_ENTRY QWidget* Load_Ovelti(QApplication* app, tavu::HostScreen* host
     Q_UNUSED(windowKey);
     return tavu::guardEntry(QStringLiteral("DLL返回信息:DLL窗体加载失败!原因:"), [&]() -> QWidget* {
         tavu::adoptHost(host, userCode);
+        tavu::ovelti::moduleHost() = host;
         tavu::ovelti::OpenWindowFn open = tavu::ovelti::windowOpener(code);
         if (!open) return nullptr;
         if (!conn) throw tavu::db::DbError(QStringLiteral("没有打开的数据库连接。"));

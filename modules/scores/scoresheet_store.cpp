@@ -238,7 +238,7 @@ QStringList AddPlannedCourseNotes(db::Connection& conn, const NoteArgs& a) {
     int pos = 0;
     for (const QString& course : added) {
         if (!scores::courseColumn(order, row, course).isEmpty()) continue;
-        while (pos < order.size() && !row.value(order[pos]).toString().trimmed().isEmpty())
+        while (pos < order.size() && !RowValue(row, order[pos]).toString().trimmed().isEmpty())
             ++pos;
         if (pos >= order.size()) break;
         const QString param = QStringLiteral("c%1").arg(setColumns.size());
@@ -258,6 +258,14 @@ QStringList AddPlannedCourseNotes(db::Connection& conn, const NoteArgs& a) {
     }
     tx.commit();
     return added;
+}
+
+QVariant RowValue(const QVariantMap& row, const QString& column) {
+    const auto it = row.constFind(column);
+    if (it != row.constEnd()) return it.value();
+    for (auto j = row.constBegin(); j != row.constEnd(); ++j)
+        if (j.key().compare(column, Qt::CaseInsensitive) == 0) return j.value();
+    return QVariant();
 }
 
 QStringList ScoreColumnsOf(db::Connection& conn, const QString& table) {
@@ -302,7 +310,7 @@ QString FindCourseColumn(db::Connection& conn, const QString& departNo, const Sh
     db::Command upd(conn, QStringLiteral("Update ks_CJMain set ") + conn.dialect().quoteIdentifier(free) +
                               QStringLiteral("=:CourseNO where KSNO=:KSNO"));
     upd.bind(QStringLiteral("CourseNO"), courseNo.trimmed());
-    upd.bind(QStringLiteral("KSNO"), row.value(QStringLiteral("KSNO"), row.value(QStringLiteral("ksno"))));
+    upd.bind(QStringLiteral("KSNO"), RowValue(row, QStringLiteral("KSNO")));
     upd.exec();
     return free.toUpper();
 }

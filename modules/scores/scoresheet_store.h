@@ -108,6 +108,10 @@ QStringList ScoreColumnsOf(db::Connection& conn, const QString& table);
 // The sheet's ks_CJMain row (column name -> value); empty when there is none.
 QVariantMap SheetRow(db::Connection& conn, const QString& ksno);
 
+// A value of a row read by name, letter case of the name ignored (PostgreSQL names columns in lower
+// case).
+QVariant RowValue(const QVariantMap& row, const QString& column);
+
 // The logged-in user's full name (sy_Users.RealName); also kept in gUserRealName. Empty when the
 // user is not found.
 QString ReadUserRealName(db::Connection& conn);

@@ -27,9 +27,10 @@ protected:
     QTemporaryDir files;
 
     // The import window of libNoxtel.so as a score-entry window opens it; null when none opened.
-    QWidget* open(const QString& field = QStringLiteral("Score1"), const QString& ksno = QStringLiteral("KS001")) {
-        const bool called = scores::launchExternalCJ(host(), &conn(), QStringLiteral("Load_ExternalCJ"), ksno, field,
-                                                     QStringLiteral("语文"));
+    QWidget* open(const QString& field = QStringLiteral("Score1"),
+                  const QString& ksno = QStringLiteral("KS001")) {
+        const bool called = scores::launchExternalCJ(host(), &conn(), QStringLiteral("Load_ExternalCJ"), ksno,
+                                                     field, QStringLiteral("语文"));
         QCoreApplication::processEvents();
         if (!called) return nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -60,7 +61,8 @@ protected:
     }
     QString write(const char* ext, const XRows& rows) {
         const QString path = files.filePath(QStringLiteral("scores.") + QString::fromLatin1(ext));
-        const bool ok = QString::fromLatin1(ext) == QLatin1String("xls") ? writeXls(path, rows) : writeXlsx(path, rows);
+        const bool ok =
+            QString::fromLatin1(ext) == QLatin1String("xls") ? writeXls(path, rows) : writeXlsx(path, rows);
         EXPECT_TRUE(ok);
         return path;
     }
@@ -87,8 +89,9 @@ protected:
 TEST_P(Import, BothFileKindsWithScoreWords) {
     for (const char* ext : {"xlsx", "xls"}) {
         SCOPED_TRACE(ext);
-        conn().exec(QStringLiteral("update ks_CJDetail set Score3 = 1, FailedNums = null, ZongHeCPScore = null "
-                                   "where StudentNO <> 'S005'"));
+        conn().exec(
+            QStringLiteral("update ks_CJDetail set Score3 = 1, FailedNums = null, ZongHeCPScore = null "
+                           "where StudentNO <> 'S005'"));
         QWidget* w = open(QStringLiteral("score3"));
         ASSERT_NE(w, nullptr) << shown().toStdString();
         msgs().clear();
@@ -107,7 +110,8 @@ TEST_P(Import, BothFileKindsWithScoreWords) {
         ASSERT_EQ(grid->model()->rowCount(), 5);
         EXPECT_EQ(grid->model()->index(1, 2).data().toString(), QStringLiteral("缺考"));
         EXPECT_EQ(grid->model()->index(4, 2).data().toString(), QStringLiteral("作弊"));
-        EXPECT_EQ(value(QStringLiteral("select count(*) from Mod_ExternalCJ where KSNO = 'KS001'")).toInt(), 5);
+        EXPECT_EQ(value(QStringLiteral("select count(*) from Mod_ExternalCJ where KSNO = 'KS001'")).toInt(),
+                  5);
 
         msgs().clear();
         press(w, "btnOK");
@@ -115,8 +119,9 @@ TEST_P(Import, BothFileKindsWithScoreWords) {
         EXPECT_EQ(scoresOf(QStringLiteral("Score3")), QStringLiteral("-901,-901,-902,92.5,"));
 
         // A second window is not opened while this one is.
-        EXPECT_TRUE(scores::launchExternalCJ(host(), &conn(), QStringLiteral("ExternalCJ"), QStringLiteral("KS002"),
-                                             QStringLiteral("Score1"), QStringLiteral("数学")));
+        EXPECT_TRUE(scores::launchExternalCJ(host(), &conn(), QStringLiteral("ExternalCJ"),
+                                             QStringLiteral("KS002"), QStringLiteral("Score1"),
+                                             QStringLiteral("数学")));
         EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("edKSNO"))->text(), QStringLiteral("KS001"));
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -136,8 +141,10 @@ TEST_P(Import, RefusedImportsChangeNothing) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("S001,张三,90\n");
     }
-    const QString before = scoresOf(QStringLiteral("Score1")) + QLatin1Char('/') + scoresOf(QStringLiteral("Score2"));
-    const QString otherBefore = score(QStringLiteral("KS002"), QStringLiteral("T001"), QStringLiteral("Score1"));
+    const QString before =
+        scoresOf(QStringLiteral("Score1")) + QLatin1Char('/') + scoresOf(QStringLiteral("Score2"));
+    const QString otherBefore =
+        score(QStringLiteral("KS002"), QStringLiteral("T001"), QStringLiteral("Score1"));
 
     const struct {
         const char* user;
@@ -160,9 +167,11 @@ TEST_P(Import, RefusedImportsChangeNothing) {
         QWidget* w = open(QString::fromLatin1(c.field), QString::fromLatin1(c.ksno));
         ASSERT_NE(w, nullptr) << shown().toStdString();
         msgs().clear();
-        w->findChild<QLineEdit*>(QStringLiteral("edFileName"))->setText(QString::fromLatin1(c.file) == QLatin1String("bad") ? notABook : good);
+        w->findChild<QLineEdit*>(QStringLiteral("edFileName"))
+            ->setText(QString::fromLatin1(c.file) == QLatin1String("bad") ? notABook : good);
         press(w, "btnPreRead");
-        if (QString::fromLatin1(c.file) == QLatin1String("good")) press(w, "btnOK");
+        // A sheet number that is refused is refused by the pre-read already.
+        if (w->findChild<QPushButton*>(QStringLiteral("btnOK"))->isEnabled()) press(w, "btnOK");
         EXPECT_TRUE(msgs().lastText().startsWith(QString::fromUtf8(c.message)) ||
                     msgs().lastText().contains(QString::fromUtf8(c.message)))
             << shown().toStdString();
@@ -171,7 +180,8 @@ TEST_P(Import, RefusedImportsChangeNothing) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(scoresOf(QStringLiteral("Score1")) + QLatin1Char('/') + scoresOf(QStringLiteral("Score2")), before);
+    EXPECT_EQ(scoresOf(QStringLiteral("Score1")) + QLatin1Char('/') + scoresOf(QStringLiteral("Score2")),
+              before);
     EXPECT_EQ(score(QStringLiteral("KS002"), QStringLiteral("T001"), QStringLiteral("Score1")), otherBefore);
     EXPECT_FALSE(conn().inTransaction());
 
@@ -189,8 +199,29 @@ TEST_P(Import, RefusedImportsChangeNothing) {
 TEST_P(Import, LaunchAndSettings) {
     useProgramDir(false);
     EXPECT_EQ(open(), nullptr);
-    EXPECT_TRUE(msgs().lastText().startsWith(QStringLiteral("加载 DLL 文件失败#1！DLL文件名是 "))) << shown().toStdString();
+    EXPECT_TRUE(msgs().lastText().startsWith(QStringLiteral("加载 DLL 文件失败#1！DLL文件名是 ")))
+        << shown().toStdString();
     EXPECT_TRUE(msgs().lastText().endsWith(QStringLiteral("出错原因：DLL 文件不存在！")));
+    // A file that is no library, and a library without the entry.
+    QTemporaryDir other;
+    const QString fake = other.filePath(QStringLiteral("libNoxtel.so"));
+    {
+        QFile f(fake);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a library");
+    }
+    qputenv("TAVU_PROGRAM_DIR", other.path().toLocal8Bit());
+    msgs().clear();
+    EXPECT_EQ(open(), nullptr);
+    EXPECT_TRUE(msgs().lastText().startsWith(QStringLiteral("加载 DLL 文件失败#2！DLL文件名是 ") + fake))
+        << shown().toStdString();
+    QFile::remove(fake);
+    ASSERT_TRUE(QFile::link(QStringLiteral(TAVU_TESTMODULE_FILE), fake));
+    msgs().clear();
+    EXPECT_EQ(open(), nullptr);
+    EXPECT_TRUE(msgs().lastText().startsWith(QStringLiteral("加载DLL文件失败#3！因为其返回值为 Nil ！")))
+        << shown().toStdString();
+    EXPECT_TRUE(msgs().lastText().endsWith(QStringLiteral("调用时的函数名为：Load_ExternalCJ")));
     useProgramDir(true);
 
     // The settings file cannot be made: reported, no window.
@@ -221,13 +252,15 @@ TEST_P(Import, LaunchAndSettings) {
     EXPECT_EQ(msgs().lastText(), QStringLiteral("当前设置已成功保存！"));
     EXPECT_EQ(ReadIniInt(gMyConfigFile, QStringLiteral("ExternalCJ"), QStringLiteral("Score_Col"), 0), 5);
     EXPECT_EQ(ReadIniInt(gMyConfigFile, QStringLiteral("externalcj"), QStringLiteral("fieldvalue"), 0), 2);
-    EXPECT_EQ(ReadIniInt(gMyConfigFile, QStringLiteral("ExternalCJ"), QStringLiteral("ImportZongHeCP"), 9), 1);
+    EXPECT_EQ(ReadIniInt(gMyConfigFile, QStringLiteral("ExternalCJ"), QStringLiteral("ImportZongHeCP"), 9),
+              1);
 
     // Its layout is read: row 2 is the first data row, the score in column 5.
     auto t = [](const char* s) { return XCell::t(QString::fromUtf8(s)); };
     const QString path = write("xls", {{t("学号")}, {t("S001"), t("张三"), XCell{}, XCell{}, XCell::n(66)}});
     importFile(w, path);
-    EXPECT_EQ(score(QStringLiteral("KS001"), QStringLiteral("S001"), QStringLiteral("Score1")), QStringLiteral("66"));
+    EXPECT_EQ(score(QStringLiteral("KS001"), QStringLiteral("S001"), QStringLiteral("Score1")),
+              QStringLiteral("66"));
     EXPECT_EQ(examscores::ImportLayout::load(gMyConfigFile).scoreCol, 5);
     EXPECT_EQ(examscores::kBrowseFilter, QStringLiteral("Excel File (*.xls *.xlsx)"));
 }

@@ -55,6 +55,20 @@ TEST_P(StoreTest, SheetIsFoundWhateverItsDepartment) {
     EXPECT_EQ(FindCourseColumn(conn(), QStringLiteral("D01"), key, QStringLiteral("K01"), false), QString());
 }
 
+TEST_P(StoreTest, ScoreColumnsAndWordsOnBothDatabases) {
+    const QStringList cols = ScoreColumnsOf(conn(), QStringLiteral("ks_CJMain"));
+    ASSERT_EQ(cols.size(), 40);
+    EXPECT_EQ(cols.first().toUpper(), QStringLiteral("SCORE1"));
+    EXPECT_EQ(core::scores::scoreColumns(conn(), QStringLiteral("ks_CJMain")), cols);
+    EXPECT_EQ(core::scores::scoreColumns(conn(), QStringLiteral("ks_CJDetail")).size(), 40);
+    EXPECT_EQ(
+        core::scores::quotedScoreColumn(conn(), QStringLiteral("ks_CJDetail"), QStringLiteral("score7")),
+        conn().dialect().quoteIdentifier(
+            core::scores::scoreColumns(conn(), QStringLiteral("ks_CJDetail"))[6]));
+    EXPECT_EQ(core::scores::parseScore(QStringLiteral("缺考"))->toInt(), -901);
+    EXPECT_EQ(core::scores::parseScore(QStringLiteral(" 作弊 "))->toInt(), -903);
+}
+
 TEST_P(StoreTest, SheetRowsAndStudents) {
     const QString ks = makeSheet();
     for (const char* t : {"ks_CJDetail", "ks_CJDetail_XueF", "ks_CJDetail_JiD"})

@@ -1,0 +1,87 @@
+#include "modules/scores/zhscore_rules.h"
+
+#include "common/core/scorerules.h"
+#include "modules/scores/zhscore_window.h"
+#include "platform/db/dataset.h"
+
+namespace tavu::ovelti {
+
+namespace scores = core::scores;
+
+namespace {
+
+// A stored or typed score: empty, a special value, or a mark from 0 to the grading system's top.
+bool scoreFits(const QVariant& v, double top) {
+    if (v.isNull() || !v.isValid()) return true;
+    std::optional<QVariant> parsed = scores::parseScore(v.toString());
+    if (!parsed) return false;
+    if (parsed->isNull() || parsed->toString().trimmed().isEmpty()) return true;
+    bool ok = false;
+    const double x = parsed->toDouble(&ok);
+    if (!ok) return false;
+    if (x == scores::kAbsent || x == scores::kDeferred || x == scores::kCheating) return true;
+    return x >= 0 && x <= top;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+    const bool an = a.isNull() || a.toString().trimmed().isEmpty();
+    const bool bn = b.isNull() || b.toString().trimmed().isEmpty();
+    if (an || bn) return an == bn;
+    bool oka = false, okb = false;
+    const double x = a.toDouble(&oka), y = b.toDouble(&okb);
+    if (oka && okb) return std::abs(x - y) < 0.005;
+    return a.toString().trimmed() == b.toString().trimmed();
+}
+
+} // namespace
+
+const core::TableDesc& detailTableDesc() {
+    static const core::TableDesc desc = [] {
+        core::TableDesc d = core::table(QStringLiteral("ks_CJDetail"));
+        for (core::ColumnDesc& c : d.columns)
+            if (c.name.compare(QLatin1String("KSNO"), Qt::CaseInsensitive) == 0)
+                c.kind = core::ColumnKind::Text;
+        return d;
+    }();
+    return desc;
+}
+
+QString badScoreText(const QString& courseName, const QString& student, const QString& typed,
+                     double maxMark) {
+    return QStringLiteral("学生[%1]的[%2]成绩不正确：%3\n成绩必须是0到%4之间的数字，或填写缺考、缓考、作弊（-"
+                          "901、-902、-903）！")
+        .arg(student, courseName, typed)
+        .arg(maxMark);
+}
+
+void applyZHScoreRules(core::Maintenance& m, std::function<QVector<SheetCourse>()> courses) {
+    m.duplicateKeyField.clear(); // the key is two columns; the database holds it
+    m.requiredCheck = [courses](const db::DataSet& ds, int row, bool) -> core::Refusal {
+        const int studentCol = ds.fieldIndex(QStringLiteral("StudentNO"));
+        const QString student = studentCol < 0 ? QString() : ds.value(row, studentCol).toString().trimmed();
+        for (const SheetCourse& c : courses()) {
+            const int col = ds.fieldIndex(c.column);
+            if (col < 0) continue;
+            const QVariant v = ds.value(row, col);
+            if (c.audited && !sameValue(v, ds.originalValue(row, col)))
+                return core::refuse(QStringLiteral("课程[%1]的成绩已审核，不能修改！").arg(c.courseName), row,
+                                    c.column);
+            const double top = scores::maxMark(c.gradingSystem);
+            if (!scoreFits(v, top))
+                return core::refuse(badScoreText(c.courseName, student, v.toString(), top), row, c.column);
+        }
+        const int zh = ds.fieldIndex(QStringLiteral("ZongHeCPScore"));
+        if (zh >= 0) {
+            const QVariant v = ds.value(row, zh);
+            bool ok = true;
+            if (!v.isNull() && !v.toString().trimmed().isEmpty()) v.toString().trimmed().toDouble(&ok);
+            if (!ok)
+                return core::refuse(QStringLiteral("学生[%1]的综合测评分必须是数字！\n错误的内容:%2")
+                                        .arg(student, v.toString()),
+                                    row, QStringLiteral("ZongHeCPScore"));
+        }
+        return {};
+    };
+}
+
+} // namespace tavu::ovelti

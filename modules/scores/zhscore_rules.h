@@ -1,0 +1,28 @@
+#pragma once
+
+// The row rules of the overall score sheet: each course cell holds a mark within the course's
+// grading system (0 to 100, 120 or 150) or a special value (-901 缺考, -902 缓考, -903 作弊); the cells
+// of an audited course do not change; the evaluation score is a number.
+
+#include "common/core/maintenance.h"
+#include "common/core/tabledesc.h"
+
+#include <QVector>
+#include <functional>
+
+namespace tavu::ovelti {
+
+struct SheetCourse;
+
+// The description of ks_CJDetail the sheet is saved with: the shared one, with the sheet number taken
+// as a plain text (sheet numbers carry a "/" between the department and the serial, which the code
+// rule of the shared description refuses).
+const core::TableDesc& detailTableDesc();
+
+// The text of a refused score: the course, the row's student and what was typed.
+QString badScoreText(const QString& courseName, const QString& student, const QString& typed, double maxMark);
+
+// Installs the rules; `courses` gives the course columns of the sheet open at the time of the check.
+void applyZHScoreRules(core::Maintenance& m, std::function<QVector<SheetCourse>()> courses);
+
+} // namespace tavu::ovelti
