@@ -268,9 +268,10 @@ void applyOneScoreRules(core::Maintenance& m, const OpenCourse& course, const QS
 }
 
 core::RowRights courseRights(core::RowRights granted, const OpenCourse& course) {
+    // Typing the scores of a sheet is the work of both the new and the edit right.
+    granted.canEdit = (granted.canNew || granted.canEdit) && !course.audited;
     granted.canNew = false;
     granted.canDelete = false;
-    if (course.audited) granted.canEdit = false;
     return granted;
 }
 

@@ -102,8 +102,8 @@ core::TableDesc sheetDetailTable(const core::TableDesc& described);
 // become their values as they are typed, bad scores are refused, the stamps join the save. Called
 // once per core; course and userId are read at each check and must outlive the core.
 void applyOneScoreRules(core::Maintenance& m, const OpenCourse& course, const QString& userId);
-// The rights on the rows of the open course: scores are only edited (no rows added or removed
-// through the grid), and not at all once the course is audited.
+// The rights on the rows of the open course: scores are typed with the new or the edit right, never
+// once the course is audited; no rows are added or removed through the grid.
 core::RowRights courseRights(core::RowRights granted, const OpenCourse& course);
 
 } // namespace tavu::ovelti

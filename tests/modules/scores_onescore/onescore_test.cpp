@@ -502,6 +502,30 @@ TEST_P(OneScoreTest, CourseSettingsComeFromTheNoteAndThePlan) {
     }
 }
 
+// Typing scores needs the new or the edit right: a user with the new right alone may enter them.
+TEST_P(OneScoreTest, NewRightAloneEntersScores) {
+    exec("insert into sy_Users (UserID, RealName, IsEnabled) values ('u2', '录入员', 1)");
+    exec("insert into sy_UsersFlagList (UserID, PrgModName_EN, CanNew, CanEdit, CanDelete, CanBrowse, "
+         "CanSeek, "
+         "CanPrint, CanExport) values ('u2', 'FMCJ_ONESCORE', 1, 0, 0, 1, 1, 1, 1)");
+    exec("insert into sy_UsersFlagInDepart (UserID, DepartNO, CanAccess) values ('u2', 'D01', 1)");
+    QWidget* w = open(QStringLiteral("u2"));
+    ASSERT_NE(w, nullptr) << prompts->lastText().toStdString();
+    pick(w, QStringLiteral("YW"));
+    prompts->answer(true);
+    confirm(w, [](QDialog* d) { child<QAbstractButton>(d, "btnOK")->click(); });
+    ASSERT_EQ(page(w), 1) << prompts->lastText().toStdString();
+    EXPECT_FALSE(child<QAbstractButton>(w, "btnDelStudent")->isEnabled());
+    click(w, "btnEdit");
+    ASSERT_TRUE(setScore(w, 0, QStringLiteral("66")));
+    click(w, "btnSave");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    EXPECT_EQ(scalar(QStringLiteral("select Score1 from ks_CJDetail where StudentNO = 'S1'")).toDouble(),
+              66.0);
+    EXPECT_EQ(note(ksno(w), QStringLiteral("YW"), QStringLiteral("Input_UserID")).toString(),
+              QStringLiteral("u2"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, OneScoreTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace
