@@ -419,7 +419,7 @@ const QVector<TableDesc>& allTables() {
              Account,
              {"KSNO"},
              {
-                 {"KSNO", "考试流水号", Code, 15, 0},
+                 {"KSNO", "考试流水号", Text, 15, 0},
                  {"ClassNO", "班级代码", Code, 15, 0},
                  {"DepartNO", "科系代码", Code, 3, 0},
                  {"TheYear", "年度", Integer, 0, 0},
@@ -433,7 +433,7 @@ const QVector<TableDesc>& allTables() {
              Account,
              {"KSNO", "StudentNO"},
              {
-                 {"KSNO", "考试流水号", Code, 15, 0},
+                 {"KSNO", "考试流水号", Text, 15, 0},
                  {"DepartNO", "科系代码", Code, 3, 0},
                  {"ClassNO", "班级代码", Code, 15, 0},
                  {"SN_NO", "班内序号", Integer, 0, 0},
@@ -453,7 +453,7 @@ const QVector<TableDesc>& allTables() {
              Account,
              {"KSNO", "StudentNO"},
              {
-                 {"KSNO", "考试流水号", Code, 15, 0},
+                 {"KSNO", "考试流水号", Text, 15, 0},
                  {"DepartNO", "科系代码", Code, 3, 0},
                  {"ClassNO", "班级代码", Code, 15, 0},
                  {"SN_NO", "班内序号", Integer, 0, 0},
@@ -473,7 +473,7 @@ const QVector<TableDesc>& allTables() {
              Account,
              {"KSNO", "StudentNO"},
              {
-                 {"KSNO", "考试流水号", Code, 15, 0},
+                 {"KSNO", "考试流水号", Text, 15, 0},
                  {"DepartNO", "科系代码", Code, 3, 0},
                  {"ClassNO", "班级代码", Code, 15, 0},
                  {"SN_NO", "班内序号", Integer, 0, 0},
@@ -493,7 +493,7 @@ const QVector<TableDesc>& allTables() {
              Account,
              {"KSNO", "CourseNO"},
              {
-                 {"KSNO", "考试流水号", Code, 15, 0},
+                 {"KSNO", "考试流水号", Text, 15, 0},
                  {"ClassNO", "班级代码", Code, 15, 0},
                  {"DepartNO", "科系代码", Code, 3, 0},
                  {"TheYear", "年度", Integer, 0, 0},
@@ -539,7 +539,7 @@ const QVector<TableDesc>& allTables() {
              {"RowID"},
              {
                  {"RowID", "行号", Identity, 0, 0},
-                 {"KSNO", "考试流水号", Code, 15, 0},
+                 {"KSNO", "考试流水号", Text, 15, 0},
                  {"ClassNO", "班级代码", Code, 15, 0},
                  {"StudentNO", "学号", Code, 15, 0},
                  {"StudentName", "姓名", Text, 50, 0},

@@ -4,6 +4,8 @@
 #include "common/globals.h"
 #include "common/helpers.h"
 #include "common/msg.h"
+#include "modules/scores/externalcj_launch.h"
+#include "modules/scores/ovelti_windows.h"
 #include "modules/scores/zhscore_window.h"
 
 #include <QDir>
@@ -19,9 +21,9 @@ namespace tavu::ovelti {
 namespace {
 
 ImportLauncher& launcherSlot() {
-    static ImportLauncher launcher = [](const ImportRequest&) {
-        ErrMsg(QStringLiteral("成绩导入功能尚未安装，无法导入成绩！"));
-        return false;
+    static ImportLauncher launcher = [](const ImportRequest& r) {
+        return scores::launchExternalCJ(moduleHost(), r.conn, r.functionName, r.ksno, r.scoreField,
+                                        r.courseName);
     };
     return launcher;
 }
@@ -114,9 +116,8 @@ void TfmCJ_GetKCInfo::btnOKClick() {
         MsgBox(QStringLiteral("课程[%1]的成绩已审核，不能导入！").arg(course->courseName));
         return;
     }
-    // the import window reads its column layout from the per-user settings file
+    // the launcher makes the per-user settings file, where the import window keeps its layout
     const QString settings = gMyConfigFile;
-    if (!settings.isEmpty() && !QFileInfo::exists(settings)) CreateEmptyFile(settings);
     ImportRequest req;
     req.ksno = ksno;
     req.scoreField = course->column.toUpper();

@@ -1,5 +1,6 @@
 // The entry of the scores module: "Load_Ovelti" opens the window of a function code.
 
+#include "modules/scores/onescore_window.h"
 #include "modules/scores/ovelti_windows.h"
 #include "modules/scores/zhscore_window.h"
 
@@ -14,11 +15,16 @@ struct WindowEntry {
 
 // Every window of the module, by function code. A new window adds its include above and one row.
 const WindowEntry kWindows[] = {
-    // {402, &openWindow<TfmCJ_OneScore>}, // 单科成绩 (row added together with the window)
+    {402, &openWindow<TfmCJ_OneScore>}, // 单科成绩
     {403, &openWindow<TfmCJ_ZHScore>}, // 总成绩
 };
 
 } // namespace
+
+HostScreen*& moduleHost() {
+    static HostScreen* host = nullptr;
+    return host;
+}
 
 OpenWindowFn windowOpener(int code) {
     for (const WindowEntry& w : kWindows)
@@ -38,6 +44,7 @@ TAVU_MODULE_ENTRY QWidget* Load_Ovelti(QApplication* app, tavu::HostScreen* host
     Q_UNUSED(windowKey);
     return tavu::guardEntry(QStringLiteral("DLL返回信息:DLL窗体加载失败!原因:"), [&]() -> QWidget* {
         tavu::adoptHost(host, userCode);
+        tavu::ovelti::moduleHost() = host;
         tavu::ovelti::OpenWindowFn open = tavu::ovelti::windowOpener(code);
         if (!open) return nullptr;
         if (!conn) throw tavu::db::DbError(QStringLiteral("没有打开的数据库连接。"));

@@ -26,6 +26,10 @@ public:
 
 using OpenWindowFn = QWidget* (*)(HostScreen* host, db::Connection* conn);
 
+// The host screen the entry was last called with (the import window of the exam-scores library is
+// placed in it); null before the first call.
+HostScreen*& moduleHost();
+
 // The opener of a code; null when no window of this library serves it.
 OpenWindowFn windowOpener(int code);
 

@@ -2,6 +2,7 @@
 
 #include "common/core/scorerules.h"
 #include "common/core/tableno.h"
+#include "common/dbfuncs.h"
 #include "common/grid/datagrid.h"
 #include "common/helpers.h"
 #include "common/msg.h"
@@ -716,6 +717,12 @@ void TfmCJ_ZHScore::openImportPicker() {
     m_picker->raise();
     DBGridEh_AllScore->viewport()->setCursor(Qt::PointingHandCursor);
     connect(m_picker, &QObject::destroyed, this, [this] { DBGridEh_AllScore->viewport()->unsetCursor(); });
+}
+
+void TfmCJ_ZHScore::btnExportClick() {
+    setFocus();
+    if (!adoMain->isOpen()) return;
+    ExportGrid(DBGridEh_AllScore, classNo() + QStringLiteral("班_综合成绩"), true, true);
 }
 
 void TfmCJ_ZHScore::btnPropClick() {

@@ -65,6 +65,7 @@ protected:
     void btnSaveClick() override;
     void btnCancelClick() override;
     void btnPropClick() override;
+    void btnExportClick() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -5,7 +5,7 @@
 -- Also the class course plans, and the staging table of the spreadsheet score import.
 
 create table ks_CJMain (
-    KSNO {CODE(15)} not null primary key,
+    KSNO {TEXT(15)} not null primary key,
     ClassNO {CODE(15)},
     DepartNO {CODE(3)},
     TheYear integer,
@@ -59,7 +59,7 @@ create index ix_ks_CJMain_Class on ks_CJMain (ClassNO, TheYear, TheTerm, ExamTyp
 create index ix_ks_CJMain_Depart on ks_CJMain (DepartNO, TheYear, TheTerm);
 
 create table ks_CJDetail (
-    KSNO {CODE(15)} not null,
+    KSNO {TEXT(15)} not null,
     DepartNO {CODE(3)},
     ClassNO {CODE(15)},
     SN_NO integer,
@@ -120,7 +120,7 @@ create index ix_ks_CJDetail_Student on ks_CJDetail (StudentNO);
 create index ix_ks_CJDetail_Class on ks_CJDetail (ClassNO, KSNO);
 
 create table ks_CJDetail_XueF (
-    KSNO {CODE(15)} not null,
+    KSNO {TEXT(15)} not null,
     DepartNO {CODE(3)},
     ClassNO {CODE(15)},
     SN_NO integer,
@@ -181,7 +181,7 @@ create index ix_ks_CJDetail_XueF_Student on ks_CJDetail_XueF (StudentNO);
 create index ix_ks_CJDetail_XueF_Class on ks_CJDetail_XueF (ClassNO, KSNO);
 
 create table ks_CJDetail_JiD (
-    KSNO {CODE(15)} not null,
+    KSNO {TEXT(15)} not null,
     DepartNO {CODE(3)},
     ClassNO {CODE(15)},
     SN_NO integer,
@@ -242,7 +242,7 @@ create index ix_ks_CJDetail_JiD_Student on ks_CJDetail_JiD (StudentNO);
 create index ix_ks_CJDetail_JiD_Class on ks_CJDetail_JiD (ClassNO, KSNO);
 
 create table ks_CJNote (
-    KSNO {CODE(15)} not null,
+    KSNO {TEXT(15)} not null,
     ClassNO {CODE(15)},
     DepartNO {CODE(3)},
     TheYear integer,
@@ -290,7 +290,7 @@ create index ix_bs_ClassCourse_Teacher on bs_ClassCourse (TeacherNO);
 
 create table Mod_ExternalCJ (
     RowID {IDENTITY},
-    KSNO {CODE(15)},
+    KSNO {TEXT(15)},
     ClassNO {CODE(15)},
     StudentNO {CODE(15)},
     StudentName {TEXT(50)},

@@ -329,23 +329,41 @@ TEST_F(HelpersTest, PlayWavPlaysOnlyExistingSoundsOfTheFolder) {
 // ---------------------------------------------------------------- help pages
 
 TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
+    // clang-format off
     const QStringList windows = {
-        QStringLiteral("fmMain"),           QStringLiteral("fmLogin"),
-        QStringLiteral("fmbs_Depart"),      QStringLiteral("fmbs_Major"),
-        QStringLiteral("fmbs_Class"),       QStringLiteral("fmbs_OtherCode"),
-        QStringLiteral("fmbs_Student"),     QStringLiteral("fmbs_Teacher"),
-        QStringLiteral("fmbs_Course"),      QStringLiteral("fmbs_ExamType"),
-        QStringLiteral("fmbs_CalJiDian"),   QStringLiteral("fmbs_CountInfo"),
-        QStringLiteral("fmbs_PropSet"),     QStringLiteral("fmBs_LicenseSet"),
-        QStringLiteral("fmsy_UserFlagSet"), QStringLiteral("fmSy_SystemSet"),
-        QStringLiteral("fmSy_UserSet"),     QStringLiteral("fmSy_SysLog"),
-        QStringLiteral("fmSy_MyFlag"),      QStringLiteral("fmSy_CopyFlag"),
+        QStringLiteral("fmMain"),
+        QStringLiteral("fmLogin"),
+        QStringLiteral("fmbs_Depart"),
+        QStringLiteral("fmbs_Major"),
+        QStringLiteral("fmbs_Class"),
+        QStringLiteral("fmbs_OtherCode"),
+        QStringLiteral("fmbs_Student"),
+        QStringLiteral("fmbs_Teacher"),
+        QStringLiteral("fmbs_Course"),
+        QStringLiteral("fmbs_ExamType"),
+        QStringLiteral("fmbs_CalJiDian"),
+        QStringLiteral("fmbs_CountInfo"),
+        QStringLiteral("fmbs_PropSet"),
+        QStringLiteral("fmBs_LicenseSet"),
+        QStringLiteral("fmsy_UserFlagSet"),
+        QStringLiteral("fmSy_SystemSet"),
+        QStringLiteral("fmSy_UserSet"),
+        QStringLiteral("fmSy_SysLog"),
+        QStringLiteral("fmSy_MyFlag"),
+        QStringLiteral("fmSy_CopyFlag"),
         QStringLiteral("fmSy_UpdateMould"),
-        QStringLiteral("fmcj_ZHScore"),     QStringLiteral("fmKS_PropSet"),
-        QStringLiteral("fmCJ_GetKCInfo"),     QStringLiteral("fmKs_ExternalCJ"),
-        QStringLiteral("fmbs_ClassCourse"), QStringLiteral("fmbs_CopyCourse"),
-        QStringLiteral("fmSy_DataClear"), QStringLiteral("fmBatchDelete"),
+        QStringLiteral("fmcj_ZHScore"),
+        QStringLiteral("fmKS_PropSet"),
+        QStringLiteral("fmCJ_GetKCInfo"),
+        QStringLiteral("fmKs_ExternalCJ"),
+        QStringLiteral("fmbs_ClassCourse"),
+        QStringLiteral("fmbs_CopyCourse"),
+        QStringLiteral("fmSy_DataClear"),
+        QStringLiteral("fmBatchDelete"),
+        QStringLiteral("fmcj_OneScore"),
+        QStringLiteral("fmCJ_NewOneScoreSet"),
     };
+    // clang-format on
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
     QFile index(QStringLiteral(":/help/index.html"));
     ASSERT_TRUE(index.open(QIODevice::ReadOnly));

@@ -1,9 +1,15 @@
 // The overall score sheet through the module entry, on both databases.
 
+#include "modules/scores/getkcinfo_window.h"
 #include "modules/scores/propset_dialog.h"
+#include "modules/scores/zhscore_window.h"
 #include "tests/modules/scores/oveltifixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -188,6 +194,130 @@ TEST_P(ZHScoreTest, AnAuditedCourseIsReadOnly) {
     EXPECT_FALSE(setCell(g, 0, QStringLiteral("课程1"), 50));
     click(w, "btnCancel");
     EXPECT_EQ(count("select count(*) from ks_CJDetail where Score1 is not null"), 0);
+}
+
+TEST_P(ZHScoreTest, AFailingStampTakesTheWholeSaveBack) {
+    QWidget* w = confirm();
+    ASSERT_NE(w, nullptr);
+    // the stamps of the notes fail: the scores must not stay written without them
+    if (GetParam() == db::DbKind::SQLite) {
+        conn().exec("create trigger no_stamp before update on ks_CJNote begin select raise(abort, 'stamp "
+                    "refused'); end");
+    } else {
+        conn().exec(
+            "create function no_stamp() returns trigger as $$ begin raise exception 'stamp refused'; end $$ "
+            "language plpgsql");
+        conn().exec(
+            "create trigger no_stamp before update on ks_CJNote for each row execute function no_stamp()");
+    }
+    click(w, "btnEdit");
+    ASSERT_TRUE(setCell(grid(w), 0, QStringLiteral("课程1"), 66));
+    click(w, "btnSave");
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据保存出错！原因：")))
+        << prompts->lastText().toStdString();
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("stamp refused")));
+    EXPECT_EQ(count("select count(*) from ks_CJDetail where Score1 is not null"), 0);
+    EXPECT_FALSE(conn().inTransaction());
+    // the typed score waits in the grid to be saved again
+    EXPECT_EQ(cell(grid(w), 0, QStringLiteral("课程1")), QStringLiteral("66"));
+    EXPECT_TRUE(child<QAbstractButton>(w, "btnSave")->isEnabled());
+}
+
+TEST_P(ZHScoreTest, NewStudentsJoinAndADeletedStudentLeavesEveryTable) {
+    child<QCheckBox>(open(403), "chkXueFen")->setChecked(true);
+    QWidget* w = confirm(true, open(403));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(count("select count(*) from ks_CJDetail_XueF"), 3);
+    EXPECT_EQ(count("select count(*) from ks_CJDetail_JiD"), 0);
+    addStudent("C01", "S4", 4);
+    click(w, "btnUpdateStudents");
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("中之学生信息已更新")));
+    EXPECT_EQ(count("select count(*) from ks_CJDetail"), 4);
+    EXPECT_EQ(count("select count(*) from ks_CJDetail_XueF"), 4);
+    EXPECT_EQ(count("select count(*) from ks_CJDetail_JiD"), 0); // not used by this sheet
+    EXPECT_EQ(grid(w)->model()->rowCount(), 4);
+
+    grid(w)->setCurrentIndex(grid(w)->model()->index(1, 2));
+    prompts->answer(false);
+    click(w, "btnDeleteStudent");
+    EXPECT_EQ(count("select count(*) from ks_CJDetail"), 4);
+    prompts->answer(true);
+    click(w, "btnDeleteStudent");
+    EXPECT_EQ(count("select count(*) from ks_CJDetail where StudentNO='S2'"), 0);
+    EXPECT_EQ(count("select count(*) from ks_CJDetail_XueF where StudentNO='S2'"), 0);
+    EXPECT_EQ(count("select count(*) from ks_CJDetail"), 3);
+    EXPECT_EQ(grid(w)->model()->rowCount(), 3);
+}
+
+TEST_P(ZHScoreTest, ThePickerHandsOnlyACourseColumnToTheImport) {
+    QWidget* w = confirm();
+    ASSERT_NE(w, nullptr);
+    // the window's picker takes the clicked column of the grid
+    click(w, "btnImport");
+    QPointer<QWidget> shown;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->objectName() == QLatin1String("fmCJ_GetKCInfo")) shown = t;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(child<QLineEdit>(shown, "edtKSNO")->text(), ksno());
+    QTableView* g = grid(w);
+    Q_EMIT g->clicked(g->model()->index(0, columnOf(g->model(), QStringLiteral("总分"))));
+    EXPECT_EQ(child<QLineEdit>(shown, "edtFieldCode")->text(), QStringLiteral("SumScore"));
+    EXPECT_EQ(child<QLineEdit>(shown, "edtFieldName")->text(), QStringLiteral("总分"));
+    delete shown.data();
+
+    // what the confirm hands on (a picker of this program, so the import can be recorded)
+    QList<ovelti::ImportRequest> calls;
+    const ovelti::ImportLauncher old = ovelti::setImportLauncher([&calls](const ovelti::ImportRequest& r) {
+        calls << r;
+        return true;
+    });
+    auto* picker = new ovelti::TfmCJ_GetKCInfo(static_cast<ovelti::TfmCJ_ZHScore*>(w), &conn(), ksno());
+    QPointer<QWidget> guard(picker);
+    picker->takeColumn(QStringLiteral("SumScore"), QStringLiteral("总分"));
+    picker->btnOK->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("当前选定数据列不是成绩!\r请重新选择!"));
+    const QString second =
+        g->model()->headerData(columnOf(g->model(), QStringLiteral("课程2")), Qt::Horizontal).toString();
+    picker->takeColumn(QStringLiteral("score2"), second);
+    picker->btnOK->click();
+    ovelti::setImportLauncher(old);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].ksno, ksno());
+    EXPECT_EQ(calls[0].scoreField, QStringLiteral("SCORE2"));
+    EXPECT_EQ(calls[0].courseName, QStringLiteral("课程2"));
+    EXPECT_EQ(calls[0].conn, &conn());
+    EXPECT_EQ(calls[0].functionName, QStringLiteral("ExternalCJ"));
+    // an audited course is refused before the import opens
+    conn().exec("update ks_CJNote set CHK_ID='T'");
+    click(w, "btnPrior");
+    click(w, "btnYes");
+    auto* again = new ovelti::TfmCJ_GetKCInfo(static_cast<ovelti::TfmCJ_ZHScore*>(w), &conn(), ksno());
+    again->takeColumn(QStringLiteral("Score1"), QStringLiteral("课程1"));
+    ovelti::setImportLauncher([&calls](const ovelti::ImportRequest& r) {
+        calls << r;
+        return true;
+    });
+    again->btnOK->click();
+    ovelti::setImportLauncher(old);
+    EXPECT_EQ(calls.size(), 1);
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("已审核")));
+    delete again;
+    delete guard.data();
+}
+
+TEST_P(ZHScoreTest, ThePickerOutlivesTheSheetWindowOnlyToSaySo) {
+    QWidget* w = confirm();
+    ASSERT_NE(w, nullptr);
+    click(w, "btnImport");
+    QPointer<QWidget> picker;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->objectName() == QLatin1String("fmCJ_GetKCInfo")) picker = t;
+    ASSERT_NE(picker, nullptr);
+    child<QLineEdit>(picker, "edtFieldCode")->setText(QStringLiteral("Score1"));
+    delete w;
+    click(picker, "btnOK");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("没有相应的成绩窗体被打开！"));
+    delete picker.data();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ZHScoreTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);

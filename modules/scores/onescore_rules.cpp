@@ -1,0 +1,278 @@
+#include "modules/scores/onescore_rules.h"
+
+#include "common/core/scorerules.h"
+#include "common/core/tableno.h"
+#include "modules/scores/scoresheet_store.h"
+#include "platform/db/command.h"
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/transaction.h"
+
+#include <QDateTime>
+
+namespace tavu::ovelti {
+
+namespace sc = core::scores;
+
+namespace {
+
+// A value of a row read with "select *": PostgreSQL names the columns in lower case.
+QVariant fieldOf(const QVariantMap& row, const QString& name) {
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
+    return {};
+}
+
+bool isBlank(const QVariant& v) {
+    return v.isNull() || v.toString().trimmed().isEmpty();
+}
+
+} // namespace
+
+QString newSheetQuestion(const ConfirmRequest& req) {
+    return QStringLiteral("当前成绩库中不存在以下条件的记录，是否新增此考试的记录？\n\n班级代码：") +
+           req.classNo + QStringLiteral("\n考试代码：") + req.examTypeNo + QStringLiteral("\n考试名称：") +
+           req.examName + QStringLiteral("\n\n科目代码：") + req.courseNo + QStringLiteral("\n科目名称：") +
+           req.courseName;
+}
+
+QString showCourseError(const QString& ksno, const QString& column, const QString& reason) {
+    return QStringLiteral("在执行 ShowOneKCToGrid 过程时出错！\n一般是因为数据库中找不到某个字段引起，"
+                          "可能是传入的参数 ColName 为空或为 [Out]！\nKSNO=") +
+           ksno + QStringLiteral(" -->ColName=") + column + QStringLiteral("\n后台数据库返回信息:\n") +
+           reason;
+}
+
+ConfirmResult confirmCourse(db::Connection& conn, const ConfirmRequest& req,
+                            const std::function<bool(const QString& question)>& askCreate,
+                            const std::function<NewCourseSettings()>& askSettings) {
+    ConfirmResult out;
+    if (req.classNo.trimmed().isEmpty() || req.courseNo.trimmed().isEmpty()) {
+        out.error = QStringLiteral("请先选择班级和科目！");
+        return out;
+    }
+    if (req.examTypeNo.trimmed().isEmpty()) {
+        out.error = QStringLiteral("请先选择考试名称！");
+        return out;
+    }
+    const SheetKey key{req.classNo, req.year, req.term, req.examTypeNo};
+    OpenCourse& course = out.course;
+    course.courseNo = req.courseNo;
+    course.classNo = req.classNo;
+    course.year = req.year;
+    course.term = req.term;
+    try {
+        db::Transaction tx(conn);
+        course.ksno = FindSheet(conn, key);
+        if (course.ksno.isEmpty()) {
+            if (!askCreate(newSheetQuestion(req))) {
+                tx.rollback();
+                out.outcome = ConfirmResult::Outcome::Cancelled;
+                return out;
+            }
+            course.ksno = core::drawSheetNumber(conn, req.departNo);
+            course.newSheet = true;
+        }
+        const bool newCourse = course.newSheet || !CourseInSheet(conn, course.ksno, req.courseNo);
+        NewCourseSettings settings;
+        if (newCourse) settings = askSettings();
+        NoteArgs note;
+        note.ksno = course.ksno;
+        note.departNo = req.departNo;
+        note.key = key;
+        note.examName = req.examName;
+        note.courseNo = req.courseNo;
+        note.passMark = settings.passMark;
+        note.gradingSystem = settings.gradingSystem;
+        // The credit stays empty in the note: the class plan's credit counts until one is set.
+        note.examFlag = QStringLiteral("T");
+
+        if (course.newSheet) {
+            CreateSheetRow(conn, course.ksno, req.departNo, key, req.courseNo, req.examName);
+            FillSheetStudents(conn, course.ksno, req.departNo, req.classNo,
+                              FillWanted{true, req.credits, req.gradePoints});
+            AddCourseNote(conn, note);
+            course.column = CourseColumnOfSheet(conn, course.ksno, req.courseNo);
+        } else {
+            // A course already placed in a column keeps it; a new one takes the first free column.
+            course.column = CourseColumnOfSheet(conn, course.ksno, req.courseNo);
+            if (course.column.isEmpty() && newCourse) {
+                const QVariantMap sheet = SheetRow(conn, course.ksno);
+                course.column = FindCourseColumn(conn, fieldOf(sheet, QStringLiteral("DepartNO")).toString(),
+                                                 key, req.courseNo, true);
+            }
+            // The sheet is there: a course that finds no column is out of columns.
+            if (course.column.isEmpty() || course.column.compare(kOut, Qt::CaseInsensitive) == 0) {
+                tx.rollback();
+                out.error =
+                    showCourseError(course.ksno, kOut,
+                                    QStringLiteral("成绩表的成绩列已全部被其它课程占用，无法再增加课程！"));
+                return out;
+            }
+            if (newCourse) {
+                const QVariantMap sheet = SheetRow(conn, course.ksno);
+                note.departNo = fieldOf(sheet, QStringLiteral("DepartNO")).toString();
+                AddCourseNote(conn, note);
+            }
+        }
+        if (course.column.isEmpty()) {
+            tx.rollback();
+            out.error = QStringLiteral("当前班级指定考试没有输入过任何课程成绩！\nKSNO=") + course.ksno +
+                        QStringLiteral("\nLocalOneScoreField= 0 as ERROR ");
+            return out;
+        }
+        tx.commit();
+    } catch (const std::exception& e) {
+        out.outcome = ConfirmResult::Outcome::Failed;
+        out.error = core::errorTextOf(e);
+        return out;
+    }
+    readCourseSettings(conn, course);
+    out.outcome = ConfirmResult::Outcome::Opened;
+    return out;
+}
+
+void readCourseSettings(db::Connection& conn, OpenCourse& course) {
+    course.gradingSystem = QStringLiteral("A");
+    course.credit = 0;
+    course.examFlag = QStringLiteral("T");
+    course.audited = false;
+
+    bool creditFromNote = false;
+    {
+        db::Command q(conn, QStringLiteral("select JiFenZhi_ID, XueFen, CHK_ID from ks_CJNote "
+                                           "where KSNO = :KSNO and CourseNO = :CourseNO"));
+        q.bind(QStringLiteral("KSNO"), course.ksno).bind(QStringLiteral("CourseNO"), course.courseNo);
+        q.exec();
+        if (q.next()) {
+            const QString system = q.value(0).toString().trimmed().toUpper();
+            if (!system.isEmpty()) course.gradingSystem = system;
+            if (!q.value(1).isNull()) {
+                course.credit = q.value(1).toDouble();
+                creditFromNote = true;
+            }
+            course.audited =
+                q.value(2).toString().trimmed().compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
+        }
+    }
+    db::Command plan(
+        conn, QStringLiteral("select KHFS_ID, XueFen from bs_ClassCourse where ClassNO = :ClassNO "
+                             "and TheYear = :TheYear and TheTerm = :TheTerm and CourseNO = :CourseNO"));
+    plan.bind(QStringLiteral("ClassNO"), course.classNo)
+        .bind(QStringLiteral("TheYear"), course.year)
+        .bind(QStringLiteral("TheTerm"), course.term)
+        .bind(QStringLiteral("CourseNO"), course.courseNo);
+    plan.exec();
+    if (plan.next()) {
+        const QString flag = plan.value(0).toString().trimmed().toUpper();
+        if (!flag.isEmpty()) course.examFlag = flag;
+        if (!creditFromNote && !plan.value(1).isNull()) course.credit = plan.value(1).toDouble();
+    }
+}
+
+QVariant storedScore(const QVariant& typed) {
+    if (typed.isNull()) return typed;
+    const int type = typed.typeId();
+    if (type != QMetaType::QString && type != QMetaType::QByteArray) return typed;
+    const std::optional<QVariant> parsed = sc::parseScore(typed.toString());
+    if (!parsed) return typed;
+    return *parsed;
+}
+
+core::Refusal checkScore(const QVariant& value, const QString& gradingSystem, int row,
+                         const QString& column) {
+    if (isBlank(value)) return {};
+    const QVariant stored = storedScore(value);
+    bool ok = false;
+    const double v = stored.toDouble(&ok);
+    const bool number =
+        ok && (stored.typeId() != QMetaType::QString || !stored.toString().trimmed().isEmpty());
+    if (!number)
+        return core::refuse(
+            QStringLiteral("成绩必须是数字，或者是“缺考”、“缓考”、“作弊”（-901、-902、-903）！"), row,
+            column);
+    if (!sc::specialWord(v).isEmpty()) return {};
+    const double top = sc::maxMark(gradingSystem);
+    if (v < 0 || v > top)
+        return core::refuse(QStringLiteral("成绩超出范围！分数应在 0 到 %1 之间，"
+                                           "异常成绩请输入 -901(缺考)、-902(缓考)、-903(作弊)。")
+                                .arg(top),
+                            row, column);
+    return {};
+}
+
+void writeStamps(db::Connection& conn, const OpenCourse& course, const QString& userId,
+                 const QDateTime& when) {
+    bool noInputYet = true;
+    {
+        db::Command q(conn, QStringLiteral("select Input_UserID, Input_UserRealName from ks_CJNote "
+                                           "where KSNO = :KSNO and CourseNO = :CourseNO"));
+        q.bind(QStringLiteral("KSNO"), course.ksno).bind(QStringLiteral("CourseNO"), course.courseNo);
+        q.exec();
+        if (q.next()) noInputYet = isBlank(q.value(0)) && isBlank(q.value(1));
+    }
+    if (!noInputYet && course.newSheet) return;
+    const QVariant realName =
+        conn.scalar(QStringLiteral("select RealName from sy_Users where UserID = :UserID"),
+                    {{QStringLiteral("UserID"), userId}});
+    const QString sql =
+        noInputYet
+            ? QStringLiteral("update ks_CJNote set Input_UserID = :UserID, Input_UserRealName = :RealName, "
+                             "Input_DateTime = :At where KSNO = :KSNO and CourseNO = :CourseNO")
+            : QStringLiteral("update ks_CJNote set Edit_UserID = :UserID, Edit_UserRealName = :RealName, "
+                             "Edit_DateTime = :At where KSNO = :KSNO and CourseNO = :CourseNO");
+    conn.exec(sql, {{QStringLiteral("UserID"), userId},
+                    {QStringLiteral("RealName"), realName.isNull() ? QString() : realName.toString()},
+                    {QStringLiteral("At"), when},
+                    {QStringLiteral("KSNO"), course.ksno},
+                    {QStringLiteral("CourseNO"), course.courseNo}});
+}
+
+void deleteStudentScores(db::Connection& conn, const QString& ksno, const QString& studentNo) {
+    db::Transaction tx(conn);
+    const QVariantMap key{{QStringLiteral("KSNO"), ksno}, {QStringLiteral("StudentNO"), studentNo}};
+    for (const char* table : {"ks_CJDetail", "ks_CJDetail_XueF", "ks_CJDetail_JiD"})
+        conn.exec(QStringLiteral("delete from %1 where KSNO = :KSNO and StudentNO = :StudentNO")
+                      .arg(QLatin1String(table)),
+                  key);
+    tx.commit();
+}
+
+core::TableDesc sheetDetailTable(const core::TableDesc& described) {
+    core::TableDesc t = described;
+    for (core::ColumnDesc& c : t.columns)
+        if (c.name.compare(QLatin1String("KSNO"), Qt::CaseInsensitive) == 0) c.kind = core::ColumnKind::Text;
+    return t;
+}
+
+void applyOneScoreRules(core::Maintenance& m, const OpenCourse& course, const QString& userId) {
+    const OpenCourse* c = &course;
+    const QString* user = &userId;
+    m.duplicateKeyField.clear(); // the rows are the sheet's students; none is added here
+    // Before the described field rules, so a bad score is refused in the words of this window.
+    m.requiredCheck = [c](const db::DataSet& ds, int row, bool) -> core::Refusal {
+        if (c->column.isEmpty() || !ds.hasField(c->column)) return {};
+        return checkScore(ds.value(row, ds.fieldIndex(c->column)), c->gradingSystem, row, c->column);
+    };
+    m.extraWrites = [c, user](db::Connection& conn) {
+        writeStamps(conn, *c, *user, QDateTime::currentDateTime());
+    };
+    // A typed word or number becomes the stored value as soon as it is in the row.
+    db::DataSet* ds = &m.dataSet();
+    QObject::connect(ds, &db::DataSet::rowChanged, ds, [c, ds](int) {
+        if (!ds->isEditing() || c->column.isEmpty() || !ds->hasField(c->column)) return;
+        const QVariant typed = ds->value(c->column);
+        const QVariant stored = storedScore(typed);
+        if (stored.typeId() != typed.typeId()) ds->setValue(c->column, stored);
+    });
+}
+
+core::RowRights courseRights(core::RowRights granted, const OpenCourse& course) {
+    // Typing the scores of a sheet is the work of both the new and the edit right.
+    granted.canEdit = (granted.canNew || granted.canEdit) && !course.audited;
+    granted.canNew = false;
+    granted.canDelete = false;
+    return granted;
+}
+
+} // namespace tavu::ovelti

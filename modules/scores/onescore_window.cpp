@@ -1,0 +1,572 @@
+#include "modules/scores/onescore_window.h"
+
+#include "common/core/scorerules.h"
+#include "common/core/tabledesc.h"
+#include "common/grid/datagrid.h"
+#include "common/help.h"
+#include "common/msg.h"
+#include "modules/scores/externalcj_launch.h"
+#include "modules/scores/newonescoreset_dialog.h"
+#include "modules/scores/ovelti_windows.h"
+#include "platform/db/command.h"
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/transaction.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace tavu::ovelti {
+
+namespace sc = core::scores;
+
+namespace {
+
+const QString kUndoFile = QStringLiteral("OneScore.Dat");
+
+QPushButton* sideButton(QWidget* parent, QVBoxLayout* layout, const char* name, const QString& text,
+                        bool later = false) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    layout->addWidget(b);
+    if (later) {
+        // waits for the tools of the course's statistics, grading, merging
+        b->setEnabled(false);
+        b->setProperty("later", true);
+    }
+    return b;
+}
+
+db::ColumnSpec column(const QString& field, const QString& title, bool readOnly) {
+    db::ColumnSpec c;
+    c.field = field;
+    c.title = title;
+    c.readOnly = readOnly;
+    return c;
+}
+
+QString userText(const QVariant& id, const QVariant& name, const QVariant& at) {
+    const QString u = id.toString().trimmed();
+    if (u.isEmpty()) return QString();
+    QString when = at.toString();
+    if (at.metaType().id() == QMetaType::QDateTime)
+        when = at.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return u + QLatin1Char('[') + name.toString().trimmed() + QStringLiteral("]，") + when;
+}
+
+} // namespace
+
+TfmCJ_OneScore::TfmCJ_OneScore(QWidget* parent)
+    : TMBFMScore(QString::fromLatin1(kWindowKey), QStringLiteral("单科成绩"), parent) {
+    // --- the course on the condition page
+    chkAll->show();
+    chkOnly->show();
+    auto* course = new QGroupBox(QStringLiteral("第三步：选择科目"), Tab1);
+    course->setObjectName(QStringLiteral("gbCourse"));
+    auto* cg = new QGridLayout(course);
+    edtCourseNO = new QComboBox(course);
+    edtCourseNO->setObjectName(QStringLiteral("edtCourseNO"));
+    edtCourseNO->setMinimumWidth(90);
+    edtCourseNO->setEnabled(false);
+    lbCourseName = new QLabel(course);
+    lbCourseName->setObjectName(QStringLiteral("lbCourseName"));
+    auto* courseLabel = new QLabel(QStringLiteral("科目(&K)："), course);
+    courseLabel->setBuddy(edtCourseNO);
+    cg->addWidget(courseLabel, 0, 0);
+    cg->addWidget(edtCourseNO, 0, 1);
+    cg->addWidget(lbCourseName, 0, 2);
+    chkXueFen = new QCheckBox(QStringLiteral("显示学分"), course);
+    chkXueFen->setObjectName(QStringLiteral("chkXueFen"));
+    chkJiDian = new QCheckBox(QStringLiteral("显示绩点 "), course);
+    chkJiDian->setObjectName(QStringLiteral("chkJiDian"));
+    cg->addWidget(chkXueFen, 1, 1);
+    cg->addWidget(chkJiDian, 1, 2);
+    conditionExtras->addWidget(course);
+
+    // --- the sheet page: header, grid and legend, side panel
+    auto* body = new QHBoxLayout;
+    sheetLayout->addLayout(body, 1);
+    auto* main = new QVBoxLayout;
+    body->addLayout(main, 1);
+    auto* header = new QGridLayout;
+    header->setContentsMargins(6, 4, 6, 4);
+    header->setColumnStretch(6, 1);
+    const auto headLabel = [this](const char* name) {
+        auto* l = new QLabel(Tab2);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    lbCourse = headLabel("lbCourse");
+    lbClass = headLabel("lbClass");
+    lbExam = headLabel("lbExam");
+    lbYearTerm = headLabel("lbYearTerm");
+    lbKHFS = headLabel("lbKHFS");
+    edtKSNO = new QLineEdit(Tab2);
+    edtKSNO->setObjectName(QStringLiteral("edtKSNO"));
+    edtKSNO->setReadOnly(true);
+    edtKSNO->setMaximumWidth(180);
+    edtScoreColName = new QLineEdit(Tab2);
+    edtScoreColName->setObjectName(QStringLiteral("edtScoreColName"));
+    edtScoreColName->setReadOnly(true);
+    edtScoreColName->hide();
+    header->addWidget(new QLabel(QStringLiteral("科目："), Tab2), 0, 0);
+    header->addWidget(lbCourse, 0, 1);
+    header->addWidget(new QLabel(QStringLiteral("班级："), Tab2), 0, 2);
+    header->addWidget(lbClass, 0, 3);
+    header->addWidget(new QLabel(QStringLiteral("考试："), Tab2), 1, 0);
+    header->addWidget(lbExam, 1, 1);
+    header->addWidget(lbYearTerm, 1, 2);
+    header->addWidget(lbKHFS, 1, 3);
+    auto* ksnoLabel = new QLabel(QStringLiteral("考试流水号："), Tab2);
+    ksnoLabel->setBuddy(edtKSNO);
+    header->addWidget(ksnoLabel, 0, 4);
+    header->addWidget(edtKSNO, 0, 5);
+    auto* audit = new QHBoxLayout;
+    audit->addWidget(new QLabel(QStringLiteral("已审核否："), Tab2));
+    chkCHK_Yes = new QCheckBox(QStringLiteral("是"), Tab2);
+    chkCHK_Yes->setObjectName(QStringLiteral("chkCHK_Yes"));
+    chkCHK_No = new QCheckBox(QStringLiteral("否"), Tab2);
+    chkCHK_No->setObjectName(QStringLiteral("chkCHK_No"));
+    for (QCheckBox* c : {chkCHK_Yes, chkCHK_No}) {
+        c->setAttribute(Qt::WA_TransparentForMouseEvents);
+        c->setFocusPolicy(Qt::NoFocus);
+        audit->addWidget(c);
+    }
+    lbCHKWarning = new QLabel(QStringLiteral("(已审核成绩不能修改)"), Tab2);
+    lbCHKWarning->setObjectName(QStringLiteral("lbCHKWarning"));
+    lbCHKWarning->setStyleSheet(QStringLiteral("color: red"));
+    lbCHKWarning->hide();
+    audit->addWidget(lbCHKWarning);
+    audit->addStretch();
+    header->addLayout(audit, 1, 4, 1, 2);
+    lbInputUser = headLabel("lbInputUser");
+    lbEditUser = headLabel("lbEditUser");
+    lbCHKUser = headLabel("lbCHKUser");
+    header->addWidget(lbInputUser, 2, 0, 1, 2);
+    header->addWidget(lbEditUser, 2, 2, 1, 2);
+    header->addWidget(lbCHKUser, 2, 4, 1, 2);
+    main->addLayout(header);
+
+    DBGridEhOneKC = new DataGrid(Tab2);
+    DBGridEhOneKC->setObjectName(QStringLiteral("DBGridEhOneKC"));
+    DBGridEhOneKC->setAccessibleName(QStringLiteral("单科成绩"));
+    DBGridEhOneKC->setDataSet(adoMain, {});
+    main->addWidget(DBGridEhOneKC, 1);
+    lbLegend = new QLabel(sc::specialLegend(), Tab2);
+    lbLegend->setObjectName(QStringLiteral("lbLegend"));
+    main->addWidget(lbLegend);
+
+    auto* side = new QVBoxLayout;
+    body->addLayout(side, 0);
+    btnImport = sideButton(Tab2, side, "btnImport", QStringLiteral("成绩导入..."));
+    btnImport->setToolTip(QStringLiteral("从Excel中导入成绩"));
+    btnUpdateStudents = sideButton(Tab2, side, "btnUpdateStudents", QStringLiteral("更新学生名单"));
+    btnSwitch = sideButton(Tab2, side, "btnSwitch", QStringLiteral("分数/等级切换"));
+    btnScoreStyle = sideButton(Tab2, side, "btnScoreStyle", QStringLiteral("分制/及格线/学分..."), true);
+    btnRefresh = sideButton(Tab2, side, "btnRefresh", QStringLiteral("刷新"));
+    btnPrior = sideButton(Tab2, side, "btnPrior", QStringLiteral("上一步"));
+    btnTJ = sideButton(Tab2, side, "btnTJ", QStringLiteral("成绩统计>>"), true);
+    btnXueFen = sideButton(Tab2, side, "btnXueFen", QStringLiteral("计算学分"), true);
+    btnJiDian = sideButton(Tab2, side, "btnJiDian", QStringLiteral("计算绩点"), true);
+    btnMingCi = sideButton(Tab2, side, "btnMingCi", QStringLiteral("排名"), true);
+    btnHeCheng = sideButton(Tab2, side, "btnHeCheng", QStringLiteral("成绩合成..."), true);
+    btnDelStudent = sideButton(Tab2, side, "btnDelStudent", QStringLiteral("删除当前学生"));
+    radSortNo = new QRadioButton(QStringLiteral("按学号排序"), Tab2);
+    radSortNo->setObjectName(QStringLiteral("radSortNo"));
+    radSortNo->setChecked(true);
+    radSortScore = new QRadioButton(QStringLiteral("按分数排序"), Tab2);
+    radSortScore->setObjectName(QStringLiteral("radSortScore"));
+    side->addWidget(radSortNo);
+    side->addWidget(radSortScore);
+    side->addStretch();
+
+    // The printout belongs to the course's statistics tools.
+    btnPrint->hide();
+
+    const auto on = [this](QAbstractButton* b, void (TfmCJ_OneScore::*fn)()) {
+        connect(b, &QAbstractButton::clicked, this, [this, fn] { guarded([this, fn] { (this->*fn)(); }); });
+    };
+    on(btnImport, &TfmCJ_OneScore::importScores);
+    on(btnUpdateStudents, &TfmCJ_OneScore::updateStudents);
+    on(btnSwitch, &TfmCJ_OneScore::toggleLevels);
+    on(btnRefresh, &TfmCJ_OneScore::refresh);
+    on(btnPrior, &TfmCJ_OneScore::back);
+    on(btnDelStudent, &TfmCJ_OneScore::deleteStudent);
+    connect(radSortNo, &QRadioButton::toggled, this, [this](bool ticked) {
+        if (ticked) guarded([this] { applySort(); });
+    });
+    connect(radSortScore, &QRadioButton::toggled, this, [this](bool ticked) {
+        if (ticked) guarded([this] { applySort(); });
+    });
+    connect(edtCourseNO, &QComboBox::currentIndexChanged, this, [this] {
+        const int i = edtCourseNO->currentIndex();
+        lbCourseName->setText(i < 0 ? QString() : edtCourseNO->itemData(i, Qt::ToolTipRole).toString());
+    });
+
+    m_detailTable = sheetDetailTable(core::table(kDetailTable));
+    core::Maintenance& m = useTable(m_detailTable, kUndoFile);
+    applyOneScoreRules(m, m_course, m_userId);
+}
+
+void TfmCJ_OneScore::btnInitSetClick() {
+    initRights(QString::fromLatin1(kWindowKey), QString::fromLatin1(kRightsCode));
+    if (!userFlag().CanNew) {
+        ErrMsg(QStringLiteral("在当前模块中您没有足够执行权限！"));
+        throw InitRefused();
+    }
+    m_userId = gUserID;
+    TMBFMScore::btnInitSetClick();
+    showPage(0);
+    btnSetBtns->click();
+}
+
+QString TfmCJ_OneScore::courseNo() const {
+    const int i = edtCourseNO->currentIndex();
+    return i < 0 ? QString() : edtCourseNO->itemData(i).toString().trimmed();
+}
+
+bool TfmCJ_OneScore::chooseCourse(const QString& code) {
+    for (int i = 0; i < edtCourseNO->count(); ++i)
+        if (edtCourseNO->itemData(i).toString().trimmed().compare(code.trimmed(), Qt::CaseInsensitive) == 0) {
+            edtCourseNO->setCurrentIndex(i);
+            return true;
+        }
+    return false;
+}
+
+bool TfmCJ_OneScore::btnFilterClick() {
+    if (!TMBFMScore::btnFilterClick()) return false;
+    loadCourses();
+    return true;
+}
+
+void TfmCJ_OneScore::loadCourses() {
+    QString sql;
+    if (chkAll->isChecked() || !chkOnly->isChecked()) {
+        sql = QStringLiteral(
+            "Select A.ClassNO, A.TheYear, A.TheTerm, A.KHFS_ID, A.CourseNO, A.XueFen, C.CourseName "
+            "from bs_ClassCourse A, bs_Course C where A.CourseNO = C.CourseNO "
+            "and A.ClassNO = :ClassNO and A.TheYear = :TheYear and A.TheTerm = :TheTerm "
+            "order by A.CourseNO");
+    } else {
+        sql = QStringLiteral("Select A.ClassNO, A.TheYear, A.TheTerm, A.CourseNO, A.XueFen, C.CourseName "
+                             "from ks_CJNote A, bs_Course C where A.CourseNO = C.CourseNO "
+                             "and A.ClassNO = :ClassNO and A.TheYear = :TheYear and A.TheTerm = :TheTerm "
+                             "and A.ExamTypeNO = :ExamTypeNO order by A.CourseNO");
+    }
+    try {
+        adoClassCourse->close();
+        adoClassCourse->clearParams();
+        adoClassCourse->setCommandText(sql);
+        adoClassCourse->setParam(QStringLiteral("ClassNO"), classNo());
+        adoClassCourse->setParam(QStringLiteral("TheYear"), theYear());
+        adoClassCourse->setParam(QStringLiteral("TheTerm"), theTerm());
+        if (sql.contains(QLatin1String(":ExamTypeNO")))
+            adoClassCourse->setParam(QStringLiteral("ExamTypeNO"), examTypeNo());
+        adoClassCourse->open();
+    } catch (const db::DbError& e) {
+        ErrMsg(QStringLiteral("打开当前班级排课表出错！原因：\n") + e.text() +
+               QStringLiteral("\n命令语句:\n") + sql);
+        return;
+    }
+    // one item per course, even where a note of another exam type repeats it
+    const QSignalBlocker block(edtCourseNO);
+    edtCourseNO->clear();
+    const int c = adoClassCourse->fieldIndex(QStringLiteral("CourseNO"));
+    const int n = adoClassCourse->fieldIndex(QStringLiteral("CourseName"));
+    for (int row = 0; row < adoClassCourse->rowCount(); ++row) {
+        const QString code = adoClassCourse->value(row, c).toString().trimmed();
+        if (edtCourseNO->findData(code) >= 0) continue;
+        edtCourseNO->addItem(code, code);
+        edtCourseNO->setItemData(edtCourseNO->count() - 1, adoClassCourse->value(row, n).toString().trimmed(),
+                                 Qt::ToolTipRole);
+    }
+    edtCourseNO->setCurrentIndex(-1);
+    lbCourseName->clear();
+    if (adoClassCourse->isEmpty()) MsgBox(QStringLiteral("您所选班级的[班级课程设置]表没有发现记录！"));
+    edtCourseNO->setEnabled(true);
+    btnYes->setEnabled(true);
+}
+
+void TfmCJ_OneScore::btnYesClick() {
+    if (adoMain->isOpen() && adoMain->hasPendingChanges() && !settlePendingChanges()) return;
+    ConfirmRequest req;
+    req.departNo = departNo();
+    req.classNo = classNo();
+    req.year = theYear();
+    req.term = theTerm();
+    req.examTypeNo = examTypeNo();
+    req.examName = examName();
+    req.courseNo = courseNo();
+    req.courseName = lbCourseName->text();
+    req.credits = chkXueFen->isChecked();
+    req.gradePoints = chkJiDian->isChecked();
+    const ConfirmResult r = confirmCourse(
+        *connection(), req, [](const QString& question) { return Ask(question); },
+        [this] { return askNewCourseSettings(this); });
+    if (r.outcome == ConfirmResult::Outcome::Cancelled) return;
+    if (r.outcome == ConfirmResult::Outcome::Failed) {
+        ErrMsg(r.error);
+        return;
+    }
+    m_course = r.course;
+    m_levels = false;
+    showCourse();
+}
+
+void TfmCJ_OneScore::openGrid() {
+    db::Connection& conn = *connection();
+    const QString col = sc::quotedScoreColumn(conn, kDetailTable, m_course.column);
+    const bool credits = chkXueFen->isChecked();
+    const bool points = chkJiDian->isChecked();
+    // Sheets made before credits or grade points were wanted get their rows now.
+    if (credits || points) {
+        for (const auto& [wanted, table] :
+             {std::pair{credits, kCreditTable}, std::pair{points, kGradePointTable}}) {
+            if (!wanted) continue;
+            const int rows =
+                conn.scalar(QStringLiteral("select count(*) from %1 where KSNO = :KSNO").arg(table),
+                            {{QStringLiteral("KSNO"), m_course.ksno}})
+                    .toInt();
+            if (rows > 0) continue;
+            db::Transaction tx(conn);
+            FillSheetStudents(conn, m_course.ksno, departNo(), m_course.classNo,
+                              FillWanted{false, table == kCreditTable, table == kGradePointTable});
+            tx.commit();
+        }
+    }
+    QString sql =
+        QStringLiteral("select a.KSNO, a.StudentNO, b.SN_NO, b.StudentName, a.") + col + QStringLiteral(", ");
+    sql += credits ? QStringLiteral("x.") + sc::quotedScoreColumn(conn, kCreditTable, m_course.column) +
+                         QStringLiteral(" as Score_XueF, ")
+                   : QStringLiteral("0 as Score_XueF, ");
+    sql += points ? QStringLiteral("j.") + sc::quotedScoreColumn(conn, kGradePointTable, m_course.column) +
+                        QStringLiteral(" as JiDian, ")
+                  : QStringLiteral("0 as JiDian, ");
+    sql += QStringLiteral("a.DKMingCi, a.IsEditID from ks_CJDetail a "
+                          "left outer join bs_Student b on a.StudentNO = b.StudentNO ");
+    if (credits)
+        sql += QStringLiteral(
+            "left outer join ks_CJDetail_XueF x on x.KSNO = a.KSNO and x.StudentNO = a.StudentNO ");
+    if (points)
+        sql += QStringLiteral(
+            "left outer join ks_CJDetail_JiD j on j.KSNO = a.KSNO and j.StudentNO = a.StudentNO ");
+    sql += QStringLiteral("where a.KSNO = :KSNO order by b.SN_NO, b.StudentNO");
+    adoMain->close();
+    adoMain->clearParams();
+    adoMain->setCommandText(sql);
+    adoMain->setParam(QStringLiteral("KSNO"), m_course.ksno);
+    adoMain->open();
+
+    // the grid titles
+    const QString field = adoMain->fieldName(4); // the score column as the database names it
+    const OpenCourse* course = &m_course;
+    const bool* levels = &m_levels;
+    db::ColumnSpec score = column(field, QStringLiteral("分数"), false);
+    score.display = [course, levels](const QVariant& stored) -> QVariant {
+        if (stored.isNull()) return QVariant();
+        const std::optional<QVariant> typed = stored.typeId() == QMetaType::QString
+                                                  ? sc::parseScore(stored.toString())
+                                                  : std::optional<QVariant>(stored);
+        if (!typed) return stored; // not yet a score: shown as typed until the check refuses it
+        return sc::displayScore(*typed, *levels, course->gradingSystem);
+    };
+    score.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    score.width = 80;
+    db::ColumnSpec credit = column(QStringLiteral("Score_XueF"), QStringLiteral("学分"), true);
+    db::ColumnSpec point = column(QStringLiteral("JiDian"), QStringLiteral("绩点"), true);
+    db::ColumnSpec no = column(QStringLiteral("StudentNO"), QStringLiteral("学号"), true);
+    no.width = 140;
+    db::ColumnSpec name = column(QStringLiteral("StudentName"), QStringLiteral("姓名"), true);
+    name.width = 90;
+    db::ColumnSpec rank = column(QStringLiteral("DKMingCi"), QStringLiteral("名次"), true);
+    rank.width = 60;
+    credit.width = 60;
+    point.width = 60;
+    db::ColumnSpec edit = column(QStringLiteral("IsEditID"), QStringLiteral("修改标志"), true);
+    DBGridEhOneKC->setColumns({no, name, score, credit, point, rank, edit});
+    DBGridEhOneKC->setColumnShown(DBGridEhOneKC->columnOfField(QStringLiteral("Score_XueF")), credits);
+    DBGridEhOneKC->setColumnShown(DBGridEhOneKC->columnOfField(QStringLiteral("JiDian")), points);
+    DBGridEhOneKC->setFooter(QStringLiteral("StudentNO"), DataGrid::FooterKind::Count);
+    applySort();
+}
+
+void TfmCJ_OneScore::applySort() {
+    if (!adoMain->isOpen()) return;
+    if (radSortScore->isChecked() && !m_course.column.isEmpty())
+        adoMain->setSort(adoMain->fieldName(4) + QStringLiteral(" desc"));
+    else
+        adoMain->setSort(QStringLiteral("StudentNO"));
+}
+
+void TfmCJ_OneScore::showCourse() {
+    try {
+        readCourseSettings(*connection(), m_course);
+        maintenance().setRights(courseRights(core::RowRights::from(userFlag()), m_course));
+        openGrid();
+    } catch (const std::exception& e) {
+        m_courseOpen = false;
+        ErrMsg(showCourseError(m_course.ksno, m_course.column, core::errorTextOf(e)));
+        return;
+    }
+    m_courseOpen = true;
+    // the header
+    db::Connection& conn = *connection();
+    db::Command note(
+        conn, QStringLiteral("select a.*, c.CourseName from ks_CJNote a left join bs_Course c "
+                             "on a.CourseNO = c.CourseNO where a.KSNO = :KSNO and a.CourseNO = :CourseNO"));
+    note.bind(QStringLiteral("KSNO"), m_course.ksno).bind(QStringLiteral("CourseNO"), m_course.courseNo);
+    note.exec();
+    QString courseName, examNameText, inputUser, editUser, chkUser;
+    if (note.next()) {
+        courseName = note.value(QStringLiteral("CourseName")).toString().trimmed();
+        examNameText = note.value(QStringLiteral("ExamName")).toString().trimmed();
+        inputUser = userText(note.value(QStringLiteral("Input_UserID")),
+                             note.value(QStringLiteral("Input_UserRealName")),
+                             note.value(QStringLiteral("Input_DateTime")));
+        editUser = userText(note.value(QStringLiteral("Edit_UserID")),
+                            note.value(QStringLiteral("Edit_UserRealName")),
+                            note.value(QStringLiteral("Edit_DateTime")));
+        chkUser =
+            userText(note.value(QStringLiteral("CHK_UserID")), note.value(QStringLiteral("CHK_UserRealName")),
+                     note.value(QStringLiteral("CHK_DateTime")));
+    }
+    const QVariant className =
+        conn.scalar(QStringLiteral("select ClassName from bs_Class where ClassNO = :c"),
+                    {{QStringLiteral("c"), m_course.classNo}});
+    m_courseName = courseName;
+    lbCourse->setText(m_course.courseNo + QLatin1Char(' ') + courseName);
+    lbClass->setText(m_course.classNo + QLatin1Char(' ') + className.toString().trimmed());
+    lbExam->setText(examNameText);
+    lbYearTerm->setText(QString::number(m_course.year) + QStringLiteral("年第") +
+                        QString::number(m_course.term) + QStringLiteral("学期"));
+    // An assessed course is shown in levels.
+    if (m_course.examFlag == QLatin1String("F")) m_levels = true;
+    lbKHFS->setText(m_course.examFlag == QLatin1String("F") ? QStringLiteral("考查")
+                                                            : QStringLiteral("考试"));
+    edtKSNO->setText(m_course.ksno);
+    edtScoreColName->setText(m_course.column);
+    chkCHK_Yes->setChecked(m_course.audited);
+    chkCHK_No->setChecked(!m_course.audited);
+    lbCHKWarning->setVisible(m_course.audited);
+    lbInputUser->setText(QStringLiteral("录入：") + inputUser);
+    lbEditUser->setText(QStringLiteral("修改：") + editUser);
+    lbCHKUser->setText(QStringLiteral("审核：") + chkUser);
+    showPage(1);
+    btnSetBtns->click();
+}
+
+void TfmCJ_OneScore::btnSetBtnsClick() {
+    TMBFMScore::btnSetBtnsClick();
+    const bool open = m_courseOpen && adoMain->isOpen();
+    const bool browsing = open && adoMain->isBrowsing() && !adoMain->hasPendingChanges();
+    const TmyUserFlag& f = userFlag();
+    const bool mayWrite = (f.CanNew != 0 || f.CanEdit != 0) && !m_course.audited;
+    btnEdit->setEnabled(browsing && mayWrite && adoMain->rowCount() > 0);
+    btnImport->setEnabled(browsing && mayWrite);
+    btnUpdateStudents->setEnabled(browsing && mayWrite);
+    btnSwitch->setEnabled(open && adoMain->isBrowsing() && (f.CanNew != 0 || f.CanEdit != 0));
+    btnRefresh->setEnabled(browsing);
+    btnDelStudent->setEnabled(browsing && f.CanDelete != 0 && !m_course.audited && adoMain->rowCount() > 0);
+    btnPrior->setEnabled(true);
+    btnExport->setEnabled(browsing && f.CanExport != 0);
+    // An audited course is never typed into.
+    if (m_course.audited) DBGridEhOneKC->setGridReadOnly(true);
+}
+
+void TfmCJ_OneScore::btnEditClick() {
+    if (m_course.audited) return;
+    TMBFMScore::btnEditClick();
+    if (DBGridEhOneKC->dataModel()) {
+        const int col = DBGridEhOneKC->columnOfField(adoMain->fieldName(4));
+        if (col >= 0)
+            DBGridEhOneKC->setCurrentIndex(DBGridEhOneKC->model()->index(qMax(0, adoMain->recNo()), col));
+        DBGridEhOneKC->setFocus();
+    }
+}
+
+void TfmCJ_OneScore::btnSaveClick() {
+    SaveTexts texts;
+    texts.success = QStringLiteral("数据已成功保存！");
+    texts.successCaption = QStringLiteral("保存");
+    texts.failurePrefix = QStringLiteral("数据保存出错！原因：\n");
+    if (saveMain(texts)) showCourse();
+}
+
+void TfmCJ_OneScore::refresh() {
+    if (!m_courseOpen) return;
+    showCourse();
+}
+
+void TfmCJ_OneScore::toggleLevels() {
+    m_levels = !m_levels;
+    DBGridEhOneKC->viewport()->update();
+    btnSetBtns->click();
+}
+
+void TfmCJ_OneScore::back() {
+    if (adoMain->isOpen() && adoMain->hasPendingChanges() && !settlePendingChanges()) return;
+    showPage(0);
+}
+
+void TfmCJ_OneScore::updateStudents() {
+    db::Connection& conn = *connection();
+    {
+        db::Transaction tx(conn);
+        for (const QString& table : {kDetailTable, kCreditTable, kGradePointTable}) {
+            // The credit and grade-point tables are only kept for sheets that use them.
+            if (table != kDetailTable &&
+                conn.scalar(QStringLiteral("select count(*) from %1 where KSNO = :KSNO").arg(table),
+                            {{QStringLiteral("KSNO"), m_course.ksno}})
+                        .toInt() == 0)
+                continue;
+            AddNewStudents(conn, m_course.classNo, m_course.ksno, table);
+        }
+        tx.commit();
+    }
+    showCourse();
+    MsgBox(QStringLiteral("当前成绩表( [原始成绩表]、[学分表]、[绩点表]中之学生信息已更新！\n"
+                          "不需采用学分或绩点管理的用户无需担心[学分表]、[绩点表]数据是否正确，"
+                          "因为这两个表无相关数据时系统不会处理！"),
+           QStringLiteral("更新"));
+}
+
+void TfmCJ_OneScore::deleteStudent() {
+    if (!adoMain->isOpen() || adoMain->isEmpty() || m_course.audited) return;
+    if (!Ask(QStringLiteral("删除此学生后，与本次流水号相同的其它科目成绩也会被删除，确认删除吗？"),
+             QStringLiteral("删除")))
+        return;
+    const int row = adoMain->recNo();
+    const QString studentNo = adoMain->value(QStringLiteral("StudentNO")).toString();
+    try {
+        deleteStudentScores(*connection(), m_course.ksno, studentNo);
+    } catch (const std::exception& e) {
+        ErrMsg(QStringLiteral("删除时出错！原因：\n") + core::errorTextOf(e));
+        return;
+    }
+    showCourse();
+    if (row >= 0 && row < adoMain->rowCount())
+        adoMain->setRecNo(row);
+    else if (adoMain->rowCount() > 0)
+        adoMain->last();
+}
+
+void TfmCJ_OneScore::importScores() {
+    if (!m_courseOpen || m_course.audited) return;
+    m_host.mainWindow = window();
+    m_host.mdiArea = nullptr;
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QMdiArea*>(p)) {
+            m_host.mdiArea = area;
+            m_host.mainWindow = area->window();
+            break;
+        }
+    m_host.prompter = &tavu::prompter;
+    scores::launchExternalCJ(&m_host, connection(), QStringLiteral("Load_ExternalCJ"), m_course.ksno,
+                             m_course.column, m_courseName);
+}
+
+} // namespace tavu::ovelti

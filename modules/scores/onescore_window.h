@@ -1,0 +1,80 @@
+#pragma once
+
+#include "common/core/tabledesc.h"
+#include "common/moduleentry.h"
+#include "modules/scores/mbfmscore.h"
+#include "modules/scores/onescore_rules.h"
+
+class QLabel;
+class QPushButton;
+
+namespace tavu::ovelti {
+
+// "单科成绩": the scores of one course for one class and one exam. The condition page picks class,
+// year, term, exam type and course; "确定(&Y)" finds or makes the sheet, gives the course a note and a
+// score column and shows one row per student on the sheet page, where scores are typed and saved.
+class TfmCJ_OneScore : public TMBFMScore {
+    Q_OBJECT
+public:
+    static constexpr const char* kWindowKey = "fmcj_OneScore";
+    static constexpr const char* kRightsCode = "D002";
+
+    explicit TfmCJ_OneScore(QWidget* parent = nullptr);
+
+    const OpenCourse& openCourse() const { return m_course; }
+    // Picks a course of the list by its code as the user would (false when the list has none).
+    bool chooseCourse(const QString& code);
+    QString courseNo() const;
+
+    // Condition page
+    QComboBox* edtCourseNO = nullptr;
+    QLabel* lbCourseName = nullptr;
+    QCheckBox* chkXueFen = nullptr;
+    QCheckBox* chkJiDian = nullptr;
+    // Sheet page
+    DataGrid* DBGridEhOneKC = nullptr;
+    QLineEdit* edtKSNO = nullptr;
+    QLineEdit* edtScoreColName = nullptr;
+    QLabel *lbCourse = nullptr, *lbClass = nullptr, *lbExam = nullptr, *lbYearTerm = nullptr,
+           *lbKHFS = nullptr;
+    QCheckBox *chkCHK_Yes = nullptr, *chkCHK_No = nullptr;
+    QLabel* lbCHKWarning = nullptr;
+    QLabel *lbInputUser = nullptr, *lbEditUser = nullptr, *lbCHKUser = nullptr;
+    QLabel* lbLegend = nullptr;
+    QPushButton *btnImport = nullptr, *btnUpdateStudents = nullptr, *btnSwitch = nullptr,
+                *btnScoreStyle = nullptr, *btnPrior = nullptr, *btnTJ = nullptr, *btnXueFen = nullptr,
+                *btnJiDian = nullptr, *btnMingCi = nullptr, *btnHeCheng = nullptr, *btnDelStudent = nullptr,
+                *btnRefresh = nullptr;
+    QRadioButton *radSortNo = nullptr, *radSortScore = nullptr;
+
+protected:
+    void btnInitSetClick() override;
+    void btnSetBtnsClick() override;
+    bool btnFilterClick() override;
+    void btnYesClick() override;
+    void btnSaveClick() override;
+    void btnEditClick() override;
+
+private:
+    void loadCourses();
+    void showCourse();
+    void openGrid();
+    void applySort();
+    void refresh();
+    void updateStudents();
+    void deleteStudent();
+    void importScores();
+    void toggleLevels();
+    void back();
+
+    // The described detail table, with the sheet number taken as plain text: it carries "/" by design.
+    core::TableDesc m_detailTable;
+    OpenCourse m_course;
+    QString m_courseName;
+    HostScreen m_host; // where the import window is placed: this window's main window
+    QString m_userId;
+    bool m_levels = false;
+    bool m_courseOpen = false;
+};
+
+} // namespace tavu::ovelti

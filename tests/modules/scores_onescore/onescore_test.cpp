@@ -1,0 +1,532 @@
+// Single-course score entry, driven headless through "Load_Ovelti" as the menu opens it: creating a
+// sheet (and refusing to), a course that finds no free column, the input and edit stamps, audited
+// courses, bad scores and removing a student.
+
+#include "common/moduleentry.h"
+#include "modules/scores/onescore_rules.h"
+#include "platform/db/connection.h"
+#include "schema/steps.h"
+#include "tests/support/scriptedprompter.h"
+#include "tests/support/testdb.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QWidget>
+#include <dlfcn.h>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace tavu::test {
+namespace {
+
+LoadModuleFn entry() {
+    static LoadModuleFn fn = [] {
+        void* h = dlopen(TAVU_OVELTI_FILE, RTLD_NOW | RTLD_LOCAL);
+        if (!h) {
+            ADD_FAILURE() << "cannot load " << TAVU_OVELTI_FILE << ": " << dlerror();
+            return LoadModuleFn{};
+        }
+        return reinterpret_cast<LoadModuleFn>(dlsym(h, "Load_Ovelti"));
+    }();
+    return fn;
+}
+
+// Runs script on the next modal dialog; the dialog is rejected afterwards when still open.
+void onNextDialog(std::function<void(QDialog*)> script) {
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [script, tries, poll] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            if (++*tries < 200)
+                QTimer::singleShot(10, *poll);
+            else
+                ADD_FAILURE() << "no dialog appeared";
+            return;
+        }
+        script(d);
+        if (d->isVisible()) d->reject();
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+template <class T = QWidget> T* child(QObject* parent, const char* name) {
+    T* w = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << "no child " << name;
+    return w;
+}
+
+const int kYear = QDate::currentDate().year();
+
+class OneScoreTest : public ::testing::TestWithParam<db::DbKind> {
+protected:
+    void SetUp() override {
+        m_db = std::make_unique<TestDatabase>(GetParam());
+        schema::applyTrack(conn(), schema::accountTrack());
+        m_host.prompter = &tavu::prompter;
+        ASSERT_NE(entry(), nullptr);
+        exec("update sy_Users set RealName = '管理员' where UserID = 'admin'");
+        exec("insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('D01', '计算机系', 0)");
+        exec("insert into bs_Class (DepartNO, ClassNO, ClassName, InYear, IsGraduated) "
+             "values ('D01', 'C01', '一班', 2024, 0)");
+        for (int i = 1; i <= 3; ++i)
+            conn().exec(
+                QStringLiteral("insert into bs_Student (StudentNO, DepartNO, ClassNO, SN_NO, StudentName) "
+                               "values (:s, 'D01', 'C01', :n, :m)"),
+                {{QStringLiteral("s"), QStringLiteral("S%1").arg(i)},
+                 {QStringLiteral("n"), i},
+                 {QStringLiteral("m"), QStringLiteral("学生%1").arg(i)}});
+        exec("insert into bs_Course (CourseNO, CourseName) values ('YW', '语文')");
+        exec("insert into bs_Course (CourseNO, CourseName) values ('SX', '数学')");
+        exec("insert into bs_ExamType (ExamTypeNO, ExamName, SortIndex) values ('QM', '期末考试', 1)");
+        for (const char* c : {"YW", "SX"})
+            conn().exec(
+                QStringLiteral("insert into bs_ClassCourse (DepartNO, ClassNO, TheYear, TheTerm, CourseNO, "
+                               "XueFen, KHFS_ID) values ('D01', 'C01', :y, 1, :c, 3, 'T')"),
+                {{QStringLiteral("y"), kYear}, {QStringLiteral("c"), QString::fromLatin1(c)}});
+    }
+    void TearDown() override {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName().startsWith(QLatin1String("fmcj_"), Qt::CaseInsensitive)) windows << w;
+        for (const QPointer<QWidget>& w : windows)
+            delete w.data();
+        m_db.reset();
+    }
+
+    db::Connection& conn() { return m_db->conn(); }
+    void exec(const char* sql) { conn().exec(QString::fromUtf8(sql)); }
+    QVariant scalar(const QString& sql, const QVariantMap& p = {}) { return conn().scalar(sql, p); }
+    int count(const QString& sql) { return scalar(sql).toInt(); }
+
+    QWidget* open(const QString& user = QStringLiteral("admin")) {
+        const QByteArray u = user.toUtf8();
+        return entry()(qApp, &m_host, 402, u.constData(), "", &conn());
+    }
+
+    static void choose(QWidget* w, const char* combo, const QString& code, bool activate = false) {
+        auto* box = child<QComboBox>(w, combo);
+        ASSERT_NE(box, nullptr);
+        const int i = box->findData(code);
+        ASSERT_GE(i, 0) << combo << " has no " << code.toStdString();
+        box->setCurrentIndex(i);
+        if (activate) emit box->activated(i);
+    }
+    static void click(QWidget* w, const char* name) {
+        auto* b = child<QAbstractButton>(w, name);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isEnabled()) << name << " is disabled";
+        b->click();
+    }
+    // The condition page filled for the course, up to the confirm.
+    void pick(QWidget* w, const QString& course) {
+        choose(w, "edtDepartNO", QStringLiteral("D01"), true);
+        choose(w, "edtClassNO", QStringLiteral("C01"));
+        choose(w, "edtExamTypeNO", QStringLiteral("QM"));
+        click(w, "btnFilter");
+        choose(w, "edtCourseNO", course);
+    }
+    // Confirms; the new-course dialog, when it comes, is answered by script (default: "确定").
+    void confirm(QWidget* w, std::function<void(QDialog*)> dialog = {}) {
+        if (dialog) onNextDialog(std::move(dialog));
+        click(w, "btnYes");
+    }
+    static QTableView* grid(QWidget* w) { return child<QTableView>(w, "DBGridEhOneKC"); }
+    static int columnOf(QTableView* g, const QString& title) {
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            if (g->model()->headerData(c, Qt::Horizontal).toString() == title) return c;
+        return -1;
+    }
+    static bool setScore(QWidget* w, int row, const QVariant& v) {
+        QTableView* g = grid(w);
+        const int c = columnOf(g, QStringLiteral("分数"));
+        return g->model()->setData(g->model()->index(row, c), v, Qt::EditRole);
+    }
+    static QString shownScore(QWidget* w, int row) {
+        QTableView* g = grid(w);
+        return g->model()->data(g->model()->index(row, columnOf(g, QStringLiteral("分数")))).toString();
+    }
+    static int page(QWidget* w) { return child<QStackedWidget>(w, "Page1")->currentIndex(); }
+    QString ksno(QWidget* w) { return child<QLineEdit>(w, "edtKSNO")->text(); }
+    QVariant note(const QString& ksno, const QString& course, const QString& field) {
+        return scalar(QStringLiteral("select %1 from ks_CJNote where KSNO = :k and CourseNO = :c").arg(field),
+                      {{QStringLiteral("k"), ksno}, {QStringLiteral("c"), course}});
+    }
+    // A sheet made through the window for YW, with the dialog's defaults.
+    QWidget* sheetFor(const QString& course = QStringLiteral("YW")) {
+        QWidget* w = open();
+        EXPECT_NE(w, nullptr);
+        pick(w, course);
+        prompts->answer(true);
+        confirm(w, [](QDialog* d) { child<QAbstractButton>(d, "btnOK")->click(); });
+        return w;
+    }
+
+    PrompterScope prompts;
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+    HostScreen m_host;
+};
+
+TEST_P(OneScoreTest, NoToTheQuestionLeavesNothing) {
+    QWidget* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("单科成绩"));
+    EXPECT_EQ(child<QSpinBox>(w, "edtTheYear")->value(), kYear);
+    const int counterBefore =
+        scalar(QStringLiteral("select NowNo from bs_TableNo where TableName = 'ks_CJMain'")).toInt();
+    pick(w, QStringLiteral("YW"));
+    prompts->answer(false);
+    confirm(w);
+    EXPECT_TRUE(
+        prompts->anyContains(QStringLiteral("当前成绩库中不存在以下条件的记录，是否新增此考试的记录？")));
+    EXPECT_FALSE(conn().inTransaction());
+    for (const char* t : {"ks_CJMain", "ks_CJNote", "ks_CJDetail", "ks_CJDetail_XueF", "ks_CJDetail_JiD"})
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(t))), 0) << t;
+    EXPECT_EQ(scalar(QStringLiteral("select NowNo from bs_TableNo where TableName = 'ks_CJMain'")).toInt(),
+              counterBefore);
+    EXPECT_EQ(page(w), 0);
+}
+
+TEST_P(OneScoreTest, MissingCounterRowStopsTheCreation) {
+    exec("delete from bs_TableNo where TableName = 'ks_CJMain'");
+    QWidget* w = open();
+    pick(w, QStringLiteral("YW"));
+    prompts->answer(true);
+    confirm(w);
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("ks_CJMain"))) << prompts->lastText().toStdString();
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ks_CJMain")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ks_CJDetail")), 0);
+    EXPECT_EQ(page(w), 0);
+}
+
+TEST_P(OneScoreTest, NewSheetTakesTheDialogsSettingsAndThePlansCourseFacts) {
+    QWidget* w = open();
+    pick(w, QStringLiteral("YW"));
+    prompts->answer(true);
+    confirm(w, [](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("单科成绩参数设定"));
+        EXPECT_TRUE(child<QRadioButton>(d, "rbA")->isChecked());
+        EXPECT_EQ(child<QSpinBox>(d, "edtPassedScore")->value(), 60);
+        child<QRadioButton>(d, "lbL")->setChecked(true);
+        child<QSpinBox>(d, "edtPassedScore")->setValue(70);
+        child<QAbstractButton>(d, "btnOK")->click();
+    });
+    ASSERT_EQ(page(w), 1) << prompts->lastText().toStdString();
+    EXPECT_FALSE(conn().inTransaction());
+    const QString k = ksno(w);
+    EXPECT_TRUE(k.startsWith(QStringLiteral("KSD01/"))) << k.toStdString();
+    EXPECT_EQ(note(k, QStringLiteral("YW"), QStringLiteral("JiFenZhi_ID")).toString(), QStringLiteral("L"));
+    EXPECT_EQ(note(k, QStringLiteral("YW"), QStringLiteral("PassedScore")).toDouble(), 70.0);
+    EXPECT_EQ(note(k, QStringLiteral("YW"), QStringLiteral("KHFS_ID")).toString(), QStringLiteral("T"));
+    EXPECT_EQ(child<QLineEdit>(w, "edtScoreColName")->text(), QStringLiteral("SCORE1"));
+    EXPECT_EQ(grid(w)->model()->rowCount(), 3);
+    EXPECT_EQ(child<QLabel>(w, "lbKHFS")->text(), QStringLiteral("考试"));
+
+    // An assessed course of the plan is shown in levels, also for a course of another sheet.
+    exec("update bs_ClassCourse set KHFS_ID = 'F' where CourseNO = 'SX'");
+    click(w, "btnPrior");
+    choose(w, "edtCourseNO", QStringLiteral("SX"));
+    confirm(w, [](QDialog* d) { child<QAbstractButton>(d, "btnOK")->click(); });
+    ASSERT_EQ(page(w), 1) << prompts->lastText().toStdString();
+    EXPECT_EQ(ksno(w), k);
+    EXPECT_EQ(child<QLineEdit>(w, "edtScoreColName")->text(), QStringLiteral("SCORE2"));
+    EXPECT_EQ(child<QLabel>(w, "lbKHFS")->text(), QStringLiteral("考查"));
+    EXPECT_EQ(note(k, QStringLiteral("SX"), QStringLiteral("KHFS_ID")).toString(), QStringLiteral("T"));
+}
+
+TEST_P(OneScoreTest, CourseWithoutAFreeColumnLeavesNoNote) {
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    const QString k = ksno(w);
+    for (int i = 2; i <= 40; ++i)
+        conn().exec(QStringLiteral("update ks_CJMain set Score%1 = :c where KSNO = :k").arg(i),
+                    {{QStringLiteral("c"), QStringLiteral("K%1").arg(i)}, {QStringLiteral("k"), k}});
+    click(w, "btnPrior");
+    choose(w, "edtCourseNO", QStringLiteral("SX"));
+    prompts->clear();
+    confirm(w, [](QDialog* d) { child<QAbstractButton>(d, "btnOK")->click(); });
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("ShowOneKCToGrid"))) << prompts->lastText().toStdString();
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("ColName=OUT")));
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ks_CJNote where CourseNO = 'SX'")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ks_CJNote")), 1);
+    EXPECT_EQ(page(w), 0);
+}
+
+TEST_P(OneScoreTest, SavesStampInputThenEdit) {
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    const QString k = ksno(w);
+    click(w, "btnEdit");
+    ASSERT_TRUE(setScore(w, 0, QStringLiteral("95")));
+    ASSERT_TRUE(setScore(w, 1, QStringLiteral("缺考")));
+    click(w, "btnSave");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    EXPECT_EQ(scalar(QStringLiteral("select Score1 from ks_CJDetail where StudentNO = 'S1'")).toDouble(),
+              95.0);
+    EXPECT_EQ(scalar(QStringLiteral("select Score1 from ks_CJDetail where StudentNO = 'S2'")).toDouble(),
+              -901.0);
+    EXPECT_EQ(shownScore(w, 1), QStringLiteral("缺考"));
+    EXPECT_EQ(note(k, QStringLiteral("YW"), QStringLiteral("Input_UserID")).toString(),
+              QStringLiteral("admin"));
+    EXPECT_EQ(note(k, QStringLiteral("YW"), QStringLiteral("Input_UserRealName")).toString(),
+              QStringLiteral("管理员"));
+    EXPECT_FALSE(note(k, QStringLiteral("YW"), QStringLiteral("Input_DateTime")).isNull());
+    EXPECT_TRUE(note(k, QStringLiteral("YW"), QStringLiteral("Edit_UserID")).isNull());
+
+    // A second save on the sheet this confirm made: still no edit stamp.
+    click(w, "btnEdit");
+    ASSERT_TRUE(setScore(w, 2, 80));
+    click(w, "btnSave");
+    EXPECT_TRUE(note(k, QStringLiteral("YW"), QStringLiteral("Edit_UserID")).isNull());
+
+    // Opened again, the sheet is an existing one: the save stamps the edit, the input stays.
+    const QVariant inputAt = note(k, QStringLiteral("YW"), QStringLiteral("Input_DateTime"));
+    click(w, "btnPrior");
+    prompts->clear();
+    confirm(w);
+    ASSERT_EQ(page(w), 1) << prompts->lastText().toStdString();
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->lastText().toStdString(); // no question, no dialog
+    click(w, "btnEdit");
+    ASSERT_TRUE(setScore(w, 2, 81));
+    click(w, "btnSave");
+    EXPECT_EQ(note(k, QStringLiteral("YW"), QStringLiteral("Edit_UserID")).toString(),
+              QStringLiteral("admin"));
+    EXPECT_EQ(note(k, QStringLiteral("YW"), QStringLiteral("Edit_UserRealName")).toString(),
+              QStringLiteral("管理员"));
+    EXPECT_EQ(note(k, QStringLiteral("YW"), QStringLiteral("Input_DateTime")), inputAt);
+    EXPECT_FALSE(conn().inTransaction());
+}
+
+// A stamp the database refuses takes the scores of the batch back with it.
+TEST_P(OneScoreTest, FailingStampKeepsTheScoresUnsaved) {
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    if (GetParam() == db::DbKind::SQLite) {
+        exec("create trigger no_stamp before update on ks_CJNote begin select raise(abort, 'stamp refused'); "
+             "end");
+    } else {
+        exec("create function no_stamp() returns trigger as $$ begin raise exception 'stamp refused'; end $$ "
+             "language plpgsql");
+        exec("create trigger no_stamp before update on ks_CJNote for each row execute function no_stamp()");
+    }
+    click(w, "btnEdit");
+    ASSERT_TRUE(setScore(w, 0, QStringLiteral("77")));
+    click(w, "btnSave");
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据保存出错！原因：")))
+        << prompts->lastText().toStdString();
+    EXPECT_TRUE(scalar(QStringLiteral("select Score1 from ks_CJDetail where StudentNO = 'S1'")).isNull());
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(shownScore(w, 0), QStringLiteral("77")); // still in the grid, to be saved again
+}
+
+TEST_P(OneScoreTest, BadScoresAreRefused) {
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    struct Case {
+        QString grading;
+        QVariant typed;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"A", QStringLiteral("abc"), false}, {"A", QStringLiteral("101"), false},
+        {"A", QStringLiteral("-5"), false},  {"A", QStringLiteral("-902"), true},
+        {"A", QStringLiteral("作弊"), true}, {"A", QStringLiteral("100"), true},
+        {"B", QStringLiteral("120"), true},  {"B", QStringLiteral("121"), false},
+        {"C", QStringLiteral("150"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.grading + QLatin1Char(' ') + c.typed.toString()).toStdString());
+        conn().exec(QStringLiteral("update ks_CJNote set JiFenZhi_ID = :g"),
+                    {{QStringLiteral("g"), c.grading}});
+        click(w, "btnRefresh");
+        exec("update ks_CJDetail set Score1 = 50 where StudentNO = 'S1'");
+        click(w, "btnRefresh");
+        prompts->clear();
+        click(w, "btnEdit");
+        setScore(w, 0, c.typed);
+        click(w, "btnSave");
+        const double stored =
+            scalar(QStringLiteral("select Score1 from ks_CJDetail where StudentNO = 'S1'")).toDouble();
+        if (c.accepted) {
+            EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+            EXPECT_NE(stored, 50.0);
+        } else {
+            EXPECT_TRUE(prompts->anyContains(QStringLiteral("成绩"))) << prompts->lastText().toStdString();
+            EXPECT_NE(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+            EXPECT_EQ(stored, 50.0);
+            click(w, "btnCancel");
+        }
+    }
+}
+
+TEST_P(OneScoreTest, AuditedCourseIsReadOnly) {
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    exec("update ks_CJNote set CHK_ID = 'T'");
+    click(w, "btnPrior");
+    confirm(w);
+    ASSERT_EQ(page(w), 1);
+    EXPECT_FALSE(child<QAbstractButton>(w, "btnEdit")->isEnabled());
+    EXPECT_FALSE(child<QAbstractButton>(w, "btnImport")->isEnabled());
+    EXPECT_FALSE(child<QAbstractButton>(w, "btnDelStudent")->isEnabled());
+    EXPECT_FALSE(child<QAbstractButton>(w, "btnXueFen")->isEnabled());
+    EXPECT_FALSE(child<QAbstractButton>(w, "btnJiDian")->isEnabled());
+    EXPECT_TRUE(child<QLabel>(w, "lbCHKWarning")->isVisibleTo(w));
+    EXPECT_TRUE(child<QCheckBox>(w, "chkCHK_Yes")->isChecked());
+    // Nothing can be typed in, not even through the model.
+    EXPECT_FALSE(setScore(w, 0, 99));
+    EXPECT_TRUE(scalar(QStringLiteral("select Score1 from ks_CJDetail where StudentNO = 'S1'")).isNull());
+}
+
+TEST_P(OneScoreTest, DeleteStudentRemovesHimFromAllThreeTables) {
+    QWidget* w = open();
+    pick(w, QStringLiteral("YW"));
+    child<QCheckBox>(w, "chkXueFen")->setChecked(true);
+    child<QCheckBox>(w, "chkJiDian")->setChecked(true);
+    prompts->answer(true);
+    confirm(w, [](QDialog* d) { child<QAbstractButton>(d, "btnOK")->click(); });
+    ASSERT_EQ(page(w), 1) << prompts->lastText().toStdString();
+    for (const char* t : {"ks_CJDetail", "ks_CJDetail_XueF", "ks_CJDetail_JiD"})
+        ASSERT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(t))), 3) << t;
+    QTableView* g = grid(w);
+    g->setCurrentIndex(g->model()->index(1, 0));
+    const QString removed =
+        g->model()->data(g->model()->index(1, columnOf(g, QStringLiteral("学号")))).toString();
+    prompts->answer(false);
+    click(w, "btnDelStudent");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ks_CJDetail")), 3);
+    prompts->answer(true);
+    click(w, "btnDelStudent");
+    EXPECT_TRUE(prompts->anyContains(
+        QStringLiteral("删除此学生后，与本次流水号相同的其它科目成绩也会被删除，确认删除吗？")));
+    for (const char* t : {"ks_CJDetail", "ks_CJDetail_XueF", "ks_CJDetail_JiD"}) {
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(t))), 2) << t;
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1 where StudentNO = :s").arg(QLatin1String(t)),
+                         {{QStringLiteral("s"), removed}})
+                      .toInt(),
+                  0)
+            << t;
+    }
+    EXPECT_EQ(g->model()->rowCount(), 2);
+    EXPECT_FALSE(conn().inTransaction());
+}
+
+TEST_P(OneScoreTest, DepartmentRightsLimitTheLists) {
+    exec("insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('D02', '外语系', 0)");
+    exec("insert into sy_Users (UserID, RealName, IsEnabled) values ('u1', '教师一', 1)");
+    exec("insert into sy_UsersFlagList (UserID, PrgModName_EN, CanNew, CanEdit, CanDelete, CanBrowse, "
+         "CanSeek, "
+         "CanPrint, CanExport) values ('u1', 'FMCJ_ONESCORE', 1, 1, 0, 1, 1, 1, 1)");
+    exec("insert into sy_UsersFlagInDepart (UserID, DepartNO, CanAccess) values ('u1', 'D02', 1)");
+    QWidget* w = open(QStringLiteral("u1"));
+    ASSERT_NE(w, nullptr) << prompts->lastText().toStdString();
+    auto* departs = child<QComboBox>(w, "edtDepartNO");
+    EXPECT_EQ(departs->findData(QStringLiteral("D01")), -1);
+    EXPECT_GE(departs->findData(QStringLiteral("D02")), 0);
+}
+
+TEST_P(OneScoreTest, UpdateStudentsAddsTheClasssNewStudents) {
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    exec("insert into bs_Student (StudentNO, DepartNO, ClassNO, SN_NO, StudentName) "
+         "values ('S4', 'D01', 'C01', 4, '新生')");
+    prompts->clear();
+    click(w, "btnUpdateStudents");
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("中之学生信息已更新！")))
+        << prompts->lastText().toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ks_CJDetail where StudentNO = 'S4'")), 1);
+    // The credit and grade-point tables are not used by this sheet: nothing is added there.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ks_CJDetail_XueF")), 0);
+    EXPECT_EQ(grid(w)->model()->rowCount(), 4);
+    EXPECT_FALSE(conn().inTransaction());
+}
+
+TEST_P(OneScoreTest, ImportWithoutTheLibraryTellsWhy) {
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    prompts->clear();
+    click(w, "btnImport");
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("加载 DLL 文件失败#1！")))
+        << prompts->lastText().toStdString();
+}
+
+// Grading system from the note; credit from the note, else the plan; exam/assessed flag from the plan.
+TEST_P(OneScoreTest, CourseSettingsComeFromTheNoteAndThePlan) {
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    ovelti::OpenCourse c;
+    c.ksno = ksno(w);
+    c.courseNo = QStringLiteral("YW");
+    c.classNo = QStringLiteral("C01");
+    c.year = kYear;
+    c.term = 1;
+    struct Case {
+        const char* noteSystem;
+        QVariant noteCredit;
+        const char* planFlag;
+        QString system;
+        double credit;
+        QString flag;
+    };
+    const Case cases[] = {
+        {"B", QVariant(), "T", "B", 3.0, "T"},
+        {"L", 2.5, "F", "L", 2.5, "F"},
+        {"", 0.0, "", "A", 0.0, "T"},
+    };
+    for (const Case& k : cases) {
+        conn().exec(
+            QStringLiteral("update ks_CJNote set JiFenZhi_ID = :g, XueFen = :x"),
+            {{QStringLiteral("g"), QString::fromLatin1(k.noteSystem)}, {QStringLiteral("x"), k.noteCredit}});
+        conn().exec(QStringLiteral("update bs_ClassCourse set KHFS_ID = :f where CourseNO = 'YW'"),
+                    {{QStringLiteral("f"), QString::fromLatin1(k.planFlag)}});
+        ovelti::readCourseSettings(conn(), c);
+        EXPECT_EQ(c.gradingSystem, k.system) << k.noteSystem;
+        EXPECT_DOUBLE_EQ(c.credit, k.credit) << k.noteSystem;
+        EXPECT_EQ(c.examFlag, k.flag) << k.noteSystem;
+    }
+}
+
+// Typing scores needs the new or the edit right: a user with the new right alone may enter them.
+TEST_P(OneScoreTest, NewRightAloneEntersScores) {
+    exec("insert into sy_Users (UserID, RealName, IsEnabled) values ('u2', '录入员', 1)");
+    exec("insert into sy_UsersFlagList (UserID, PrgModName_EN, CanNew, CanEdit, CanDelete, CanBrowse, "
+         "CanSeek, "
+         "CanPrint, CanExport) values ('u2', 'FMCJ_ONESCORE', 1, 0, 0, 1, 1, 1, 1)");
+    exec("insert into sy_UsersFlagInDepart (UserID, DepartNO, CanAccess) values ('u2', 'D01', 1)");
+    QWidget* w = open(QStringLiteral("u2"));
+    ASSERT_NE(w, nullptr) << prompts->lastText().toStdString();
+    pick(w, QStringLiteral("YW"));
+    prompts->answer(true);
+    confirm(w, [](QDialog* d) { child<QAbstractButton>(d, "btnOK")->click(); });
+    ASSERT_EQ(page(w), 1) << prompts->lastText().toStdString();
+    EXPECT_FALSE(child<QAbstractButton>(w, "btnDelStudent")->isEnabled());
+    click(w, "btnEdit");
+    ASSERT_TRUE(setScore(w, 0, QStringLiteral("66")));
+    click(w, "btnSave");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    EXPECT_EQ(scalar(QStringLiteral("select Score1 from ks_CJDetail where StudentNO = 'S1'")).toDouble(),
+              66.0);
+    EXPECT_EQ(note(ksno(w), QStringLiteral("YW"), QStringLiteral("Input_UserID")).toString(),
+              QStringLiteral("u2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, OneScoreTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+} // namespace
+} // namespace tavu::test
