@@ -89,10 +89,10 @@ QVector<db::ColumnSpec> TfmRm_RoomInfo::roomColumns() {
     }
     for (db::ColumnSpec& s : cols) {
         if (s.field == QLatin1String("RoomBuildNO")) s.readOnly = true;
-        if (s.title == QLatin1String("科系代码")) {
+        if (s.title == QStringLiteral("科系代码")) {
             s.kind = db::ColumnSpec::Kind::LookUp;
             s.lookUp = codes;
-        } else if (s.title == QLatin1String("科系名称")) {
+        } else if (s.title == QStringLiteral("科系名称")) {
             s.kind = db::ColumnSpec::Kind::LookUp;
             s.lookUp = names;
             s.readOnly = true;

@@ -19,6 +19,13 @@
 #include <memory>
 #include <optional>
 
+#include <ostream>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace tavu::test {
 
 class HulvaneTest : public ::testing::TestWithParam<db::DbKind> {
