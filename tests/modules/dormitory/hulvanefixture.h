@@ -69,6 +69,9 @@ protected:
     // Runs script on the next modal dialog shown (rejected afterwards when left open).
     static void onNextDialog(std::function<void(QDialog*)> script);
 
+    // Closes every window the test opened.
+    void TearDownWindows();
+
     QString shown() { return m_prompter ? (*m_prompter)->texts().join(QStringLiteral(" | ")) : QString(); }
 
 private:
