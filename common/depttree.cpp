@@ -90,6 +90,7 @@ QVector<Node> readClasses(db::Connection& conn, const QString& table, const QStr
 QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const Node& n) {
     auto* item = new QTreeWidgetItem(parent);
     item->setText(0, deptNodeText(n.name, n.code));
+    item->setData(0, kNodeCodeRole, n.code);
     return item;
 }
 

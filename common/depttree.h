@@ -52,4 +52,8 @@ void fitTreeToCaptions(QTreeWidget* tree);
 // A node's text: name + "[" + code + "]".
 QString deptNodeText(const QString& name, const QString& code);
 
+// Every node below the root keeps its code in this item data role as well, so the code is taken
+// back from the item, never cut out of a text whose name may itself hold "[" or "]".
+inline constexpr int kNodeCodeRole = Qt::UserRole;
+
 } // namespace tavu

@@ -7,6 +7,7 @@
 #include "platform/settings/paths.h"
 #include "platform/usercheck/password.h"
 #include "schema/demo_scores.h"
+#include "schema/demo_dormitory.h"
 #include "schema/demo_students.h"
 #include "schema/steps.h"
 
@@ -88,6 +89,7 @@ const Track& accountTrack() {
                              {4, {QStringLiteral(":/schema/sql/account/004_teaching.sql")}, nullptr},
                              {5, {QStringLiteral(":/schema/sql/account/005_public_and_khfs.sql")}, nullptr},
                              {6, {QStringLiteral(":/schema/sql/account/006_scores.sql")}, nullptr},
+                             {7, {QStringLiteral(":/schema/sql/account/007_dormitory.sql")}, nullptr},
                          }};
     return t;
 }
@@ -111,6 +113,7 @@ const Track& demoTrack() {
                              {4, {QStringLiteral(":/schema/sql/demo/004_teaching.sql")}, nullptr},
                              {5, {QStringLiteral(":/schema/sql/demo/005_plans.sql")}, nullptr},
                              {6, {}, addDemoScores},
+                             {7, {QStringLiteral(":/schema/sql/demo/007_dormitory.sql")}, addDemoResidents},
                          }};
     return t;
 }

@@ -79,6 +79,26 @@ void addScoreColumns(QVector<TableDesc>& tables) {
     }
 }
 
+// Each room keeps the student number of bed k in its column NO<k>, k = 1 .. kBedColumnCount, placed
+// after BookedByClassesList as in the schema.
+constexpr int kBedColumnCount = 20;
+
+void addBedColumns(QVector<TableDesc>& tables) {
+    for (TableDesc& t : tables) {
+        if (t.name != QLatin1String("bs_Room")) continue;
+        QVector<ColumnDesc> columns;
+        for (const ColumnDesc& c : t.columns) {
+            columns << c;
+            if (c.name == QLatin1String("BookedByClassesList")) {
+                for (int i = 1; i <= kBedColumnCount; ++i)
+                    columns << ColumnDesc{QStringLiteral("NO%1").arg(i), QStringLiteral("床位%1").arg(i),
+                                          ColumnKind::Code, 10, 0};
+            }
+        }
+        t.columns = columns;
+    }
+}
+
 } // namespace
 
 const QVector<TableDesc>& allTables() {
@@ -548,6 +568,80 @@ const QVector<TableDesc>& allTables() {
                  {"ZongHeCPScore", "综合测评分", Real, 0, 0},
                  {"IsEditID", "修改标志", Text, 1, 0},
              }},
+            {"bs_RoomBuild",
+             Account,
+             {"RoomBuildNO"},
+             {
+                 {"RoomBuildNO", "建筑楼宇代码", Code, 10, 0},
+                 {"RoomBuildName", "楼宇名称", Text, 30, 0},
+                 {"ManagerName", "管理员姓名", Text, 15, 0},
+                 {"TelNO", "联系电话", Text, 15, 0},
+                 {"MobileNO", "联系手机", Text, 15, 0},
+                 {"Remark", "备注", Text, 50, 0},
+             }},
+            {"bs_Room",
+             Account,
+             {"RoomNO"},
+             {
+                 {"RoomBuildNO", "建筑体代码", Code, 10, 0},
+                 {"RoomNO", "房间编号", Code, 10, 0},
+                 {"RoomName", "房间名称", Text, 30, 0},
+                 {"RoomSex", "房间性别", Text, 2, 0},
+                 {"DepartNO", "科系代码", Code, 3, 0},
+                 {"ClassNO", "班级代码", Code, 15, 0},
+                 {"BedNum", "床位数", Integer, 0, 0},
+                 {"HadManNumNow", "现居住人数", Integer, 0, 0},
+                 {"NowManNum", "现人数", Integer, 0, 0},
+                 {"TelNO", "电话", Text, 15, 0},
+                 {"RoomManagerName", "寝室长", Text, 15, 0},
+                 {"BookedByClassesList", "宿舍所属班级代码列表", Text, 255, 0},
+                 {"LastElecNum", "上次电表读数", Real, 0, 0},
+                 {"ThisElecNum", "本次电表读数", Real, 0, 0},
+                 {"FactElecNum", "实际用电数", Real, 0, 0},
+                 {"Remark", "备注", Text, 50, 0},
+             }},
+            {"rm_RoomMan",
+             Account,
+             {},
+             {
+                 {"RoomBuildNO", "楼宇代码", Code, 10, 0},
+                 {"RoomNO", "房间编号", Code, 10, 0},
+                 {"StudentNO", "学号", Code, 15, 0},
+                 {"StudentName", "姓名", Text, 15, 0},
+                 {"BedNO", "床位编号", Integer, 0, 0},
+                 {"ClassNO", "班级代码", Code, 15, 0},
+                 {"EditFlag", "修改标志", Text, 1, 0},
+             }},
+            {"rm_FreeBed",
+             Account,
+             {},
+             {
+                 {"RoomBuildNO", "楼宇代码", Code, 10, 0},
+                 {"RoomNO", "房间编号", Code, 10, 0},
+                 {"BedNum", "床位数", Integer, 0, 0},
+                 {"FreeBedNum", "空床位数", Integer, 0, 0},
+                 {"FreeBedList", "空床位列表", Text, 100, 0},
+                 {"BookedByClassesList", "宿舍所属班级代码列表", Text, 255, 0},
+             }},
+            {"rm_TempRoomMan",
+             Account,
+             {},
+             {
+                 {"StudentNO", "学号", Code, 15, 0},
+                 {"StudentName", "姓名", Text, 15, 0},
+                 {"ClassNO", "班级代码", Code, 15, 0},
+             }},
+            {"sy_IniConfig",
+             Account,
+             {"IniFile", "TheSection", "TheIdent"},
+             {
+                 {"AccNO", "帐套代码", Text, 10, 0},
+                 {"IniFile", "配置文件", Code, 20, 0},
+                 {"TheSection", "节", Code, 50, 0},
+                 {"TheIdent", "项", Code, 50, 0},
+                 {"TheValue", "值", Text, 50, 0},
+                 {"Remark", "备注", Text, 200, 0},
+             }},
             {"bs_AccInfo",
              System,
              {"AccCode"},
@@ -597,6 +691,7 @@ const QVector<TableDesc>& allTables() {
         for (const TableRow& r : rows)
             out << makeTable(r);
         addScoreColumns(out);
+        addBedColumns(out);
         return out;
     }();
     return tables;
