@@ -279,6 +279,15 @@ QStringList ScoreColumnsOf(db::Connection& conn, const QString& table) {
     return out;
 }
 
+void AddCourseNotes(db::Connection& conn, const NoteArgs& args, int mode) {
+    if (mode == 11)
+        AddCourseNote(conn, args);
+    else if (mode == 22)
+        AddPlannedCourseNotes(conn, args);
+    else
+        throw StoreError(QStringLiteral("成绩备注表的写入方式 %1 无效！").arg(mode));
+}
+
 QVariantMap SheetRow(db::Connection& conn, const QString& ksno) {
     db::Command cmd(conn, QStringLiteral("Select * from ks_CJMain where KSNO=:KSNO"));
     cmd.bind(QStringLiteral("KSNO"), ksno.trimmed());

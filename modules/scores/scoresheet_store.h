@@ -80,6 +80,9 @@ void AddCourseNote(db::Connection& conn, const NoteArgs& args);
 // out get none. Returns the courses noted now, in plan order.
 QStringList AddPlannedCourseNotes(db::Connection& conn, const NoteArgs& args);
 
+// Both modes by their numbers (11 one course, 22 the planned courses); another mode is refused.
+void AddCourseNotes(db::Connection& conn, const NoteArgs& args, int mode);
+
 // The course's column on the sheet of the class, year, term, exam type and department, upper-cased
 // ("SCORE3"). Find mode: the column holding the course. Allocate mode: the first free column, which
 // is given to the course. Empty when there is no such sheet; kOut when no column is found.
