@@ -126,6 +126,25 @@ TEST_P(ResidenceWrites, CopyWritesOnlyBedColumnsOfBedsOneToTwenty) {
     EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("S07 的床位编号越界")));
 }
 
+// The style-2 window opens the copy dialog on its own connection.
+TEST_P(ResidenceWrites, StyleTwoWindowRunsTheCopy) {
+    conn().exec(QStringLiteral("update bs_Room set NO1=NULL, NO2=NULL where RoomNO='A101'"));
+    const Records before = snapshot();
+    QWidget* w = open(305);
+    ASSERT_NE(w, nullptr) << shown().toStdString();
+    bool ran = false;
+    onNextDialog([&](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("更新风格2之数据"));
+        press(d, "btnStart");
+        ran = part<QPlainTextEdit>(d, "Memo1")->toPlainText().contains(QStringLiteral("更新完毕！"));
+    });
+    press(w, "btnUpdateData");
+    EXPECT_TRUE(ran);
+    Records want = before;
+    want.beds = withBeds(want.beds, QStringLiteral("A101"), {{1, "S01"}, {2, "S04"}});
+    expectRecords(want, "style 2");
+}
+
 // --- move
 
 TEST_P(ResidenceWrites, MoveChangesTheRoomOfStudentAndResidentRowOnly) {
@@ -481,6 +500,27 @@ TEST_P(ResidenceWrites, BookingListsAreEditedByHandAndSaved) {
     expectRecords(before, "hand edit");
     EXPECT_EQ(text(QStringLiteral("select BookedByClassesList from bs_Room where RoomNO='B202'")),
               QStringLiteral("M2501;C2401"));
+}
+
+// Each code opens its window; a second call reuses the open one.
+TEST_P(ResidenceWrites, EntryOpensEachWindowOnce) {
+    const struct {
+        int code;
+        const char* name;
+        const char* caption;
+    } cases[] = {
+        {303, "fmrm_ClassBookBed", "班级宿舍预留"}, {306, "fmrm_AdjustRoom", "宿舍调整"},
+        {308, "fmrm_FreeBed", "空闲床位统计"},       {309, "fmrm_GetbackRoom", "房间床位收回"},
+        {310, "fmrm_GroupStatus", "房间分组查询/统计"},
+    };
+    for (const auto& c : cases) {
+        QWidget* w = open(c.code);
+        ASSERT_NE(w, nullptr) << c.code << shown().toStdString();
+        EXPECT_EQ(w->objectName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(open(c.code), w) << c.code;
+    }
+    EXPECT_TRUE(msgs().texts().isEmpty()) << shown().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ResidenceWrites, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
