@@ -107,6 +107,7 @@ Tfmrm_AdjustRoom::Tfmrm_AdjustRoom(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(target);
     cbNewRoom = named(new QComboBox(target), "cbNewRoom");
     cbNewRoom->setAccessibleName(QStringLiteral("宿舍号"));
+    cbNewRoom->setMinimumWidth(140);
     edtNewBuild = named(new QLineEdit(target), "edtNewBuild");
     edtNewBuild->setReadOnly(true);
     edtNewBuild->setAccessibleName(QStringLiteral("楼宇号"));

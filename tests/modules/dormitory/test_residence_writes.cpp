@@ -126,6 +126,32 @@ TEST_P(ResidenceWrites, CopyWritesOnlyBedColumnsOfBedsOneToTwenty) {
     EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("S07 的床位编号越界")));
 }
 
+// A row the database refuses is reported with its reason and undone alone; the others are written.
+TEST_P(ResidenceWrites, CopyReportsARefusedRowAndWritesTheOthers) {
+    conn().exec(QStringLiteral("update bs_Room set NO1=NULL, NO2=NULL, NO3=NULL"));
+    if (conn().kind() == db::DbKind::PostgreSQL)
+        conn().exec(
+            QStringLiteral("alter table bs_Room add constraint ck_no3 check (NO3 is null or NO3 <> 'S06')"));
+    else
+        conn().exec(
+            QStringLiteral("create trigger tr_no3 before update of NO3 on bs_Room when new.NO3 = 'S06' begin "
+                           "select raise(abort, 'NO3 refused'); end"));
+    const Records before = snapshot();
+    Tfmrm_UpdateRoomStyle2 dlg(&conn());
+    ASSERT_TRUE(dlg.startUpdate());
+    Records want = before;
+    want.beds = withBeds(want.beds, QStringLiteral("A101"), {{1, "S01"}, {2, "S04"}});
+    want.beds = withBeds(want.beds, QStringLiteral("A102"), {{1, "S03"}});
+    want.beds = withBeds(want.beds, QStringLiteral("B201"), {{2, "S08"}});
+    expectRecords(want, "refused row");
+    const QString report = dlg.Memo1->toPlainText();
+    EXPECT_TRUE(
+        report.contains(QStringLiteral("失败： 学号：S06==楼宇代码：A==房间号：A102== 床位号:3==原因：")))
+        << report.toStdString();
+    EXPECT_EQ(report.count(QStringLiteral("OK！")), 5) << report.toStdString();
+    EXPECT_EQ(report.count(QStringLiteral("失败：")), 1);
+}
+
 // The style-2 window opens the copy dialog on its own connection.
 TEST_P(ResidenceWrites, StyleTwoWindowRunsTheCopy) {
     conn().exec(QStringLiteral("update bs_Room set NO1=NULL, NO2=NULL where RoomNO='A101'"));
@@ -509,8 +535,8 @@ TEST_P(ResidenceWrites, EntryOpensEachWindowOnce) {
         const char* name;
         const char* caption;
     } cases[] = {
-        {303, "fmrm_ClassBookBed", "班级宿舍预留"}, {306, "fmrm_AdjustRoom", "宿舍调整"},
-        {308, "fmrm_FreeBed", "空闲床位统计"},       {309, "fmrm_GetbackRoom", "房间床位收回"},
+        {303, "fmrm_ClassBookBed", "班级宿舍预留"},     {306, "fmrm_AdjustRoom", "宿舍调整"},
+        {308, "fmrm_FreeBed", "空闲床位统计"},          {309, "fmrm_GetbackRoom", "房间床位收回"},
         {310, "fmrm_GroupStatus", "房间分组查询/统计"},
     };
     for (const auto& c : cases) {
