@@ -4,6 +4,7 @@
 #include "common/depttree.h"
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
+#include "modules/dormitory/dorm_rules.h"
 #include "modules/dormitory/dormtrees.h"
 #include "modules/dormitory/hulvane_windows.h"
 #include "platform/db/dataset.h"
@@ -61,9 +62,11 @@ Tfmrm_GroupStatus::Tfmrm_GroupStatus(QWidget* parent)
     adoGroup = new db::DataSet(nullptr, this);
     pcPages = new QTabWidget(m_gridHost);
     pcPages->setObjectName(QStringLiteral("pcPages"));
-    createMainGrid({col("RoomBuildNO", "楼宇代码"), col("RoomNO", "宿舍代码"), col("RoomSex", "楼宇性别"),
-                    col("BedNO", "床位号"), col("StudentNO", "学号"), col("StudentName", "姓名"),
-                    col("ClassNO", "班级代码"), col("Sex", "性别")});
+    db::ColumnSpec sex = col("RoomSex", "楼宇性别");
+    sex.display = [](const QVariant& v) -> QVariant { return roomSexText(v.toString()); };
+    createMainGrid({col("RoomBuildNO", "楼宇代码"), col("RoomNO", "宿舍代码"), sex, col("BedNO", "床位号"),
+                    col("StudentNO", "学号"), col("StudentName", "姓名"), col("ClassNO", "班级代码"),
+                    col("Sex", "性别")});
     DBGridEhMain->setGridReadOnly(true);
     DBGridEhMain->setFooter(QStringLiteral("RoomBuildNO"), DataGrid::FooterKind::Text,
                             QStringLiteral("合计人数"));
