@@ -26,19 +26,47 @@ bool BookedListMatches(const QString& target, const QString& list, BookedMode mo
     }
 }
 
+namespace {
+
+// The bed columns among a room's columns: their positions, names in upper case and bed numbers (the
+// number BedColumnValid reads from the name; 0 when it reads none, so the column is never valid).
+struct BedColumns {
+    QVector<int> index;
+    QStringList names;
+    QVector<int> bed;
+
+    explicit BedColumns(const QStringList& columns) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString& name = columns.at(i);
+            if (!name.startsWith(QStringLiteral("NO"), Qt::CaseInsensitive)) continue;
+            if (name.compare(QStringLiteral("NowManNum"), Qt::CaseInsensitive) == 0) continue;
+            // BedColumnValid(name, n) holds exactly for 0 < k <= n.
+            bool ok = false;
+            int k = (name + QStringLiteral("  ")).mid(2, 2).trimmed().toInt(&ok);
+            if (!ok || !BedColumnValid(name, k)) k = 0;
+            index << i;
+            names << name.toUpper();
+            bed << k;
+        }
+    }
+
+    QStringList freeBeds(const std::function<QVariant(int)>& value, int bedNum) const {
+        QStringList free;
+        for (int j = 0; j < index.size(); ++j) {
+            if (bed[j] < 1 || bed[j] > bedNum) continue;
+            const QVariant v = value(index[j]);
+            const QString t = v.isNull() ? QString() : v.toString().trimmed();
+            if (t.isEmpty() || t.compare(QStringLiteral("N"), Qt::CaseInsensitive) == 0) free << names[j];
+        }
+        return free;
+    }
+};
+
+} // namespace
+
 QStringList freeBedColumns(const QStringList& columns, const std::function<QVariant(int)>& value,
                            int bedNum) {
-    QStringList free;
-    for (int i = 0; i < columns.size(); ++i) {
-        const QString& name = columns.at(i);
-        if (!name.startsWith(QStringLiteral("NO"), Qt::CaseInsensitive)) continue;
-        if (name.compare(QStringLiteral("NowManNum"), Qt::CaseInsensitive) == 0) continue;
-        if (!BedColumnValid(name, bedNum)) continue;
-        const QVariant v = value(i);
-        const QString t = v.isNull() ? QString() : v.toString().trimmed();
-        if (t.isEmpty() || t.compare(QStringLiteral("N"), Qt::CaseInsensitive) == 0) free << name.toUpper();
-    }
-    return free;
+    return BedColumns(columns).freeBeds(value, bedNum);
 }
 
 QString missingClassMessage(const QString& classNo) {
@@ -83,20 +111,21 @@ FreeBedResult analyseFreeBeds(db::Connection& conn, FreeBedCriterion criterion, 
     };
     const int cBuild = col("RoomBuildNO"), cRoom = col("RoomNO"), cBeds = col("BedNum"),
               cBooked = col("BookedByClassesList");
+    const BedColumns beds(columns);
     const BookedMode mode =
         criterion == FreeBedCriterion::Department ? BookedMode::Department : BookedMode::Class;
     const bool filtered = criterion == FreeBedCriterion::Department || criterion == FreeBedCriterion::Class;
     while (rooms.next()) {
         const QString booked = rooms.value(cBooked).toString();
         if (filtered && !BookedListMatches(code.trimmed(), booked, mode, classes)) continue;
-        const QVariant beds = rooms.value(cBeds);
-        const QStringList free = freeBedColumns(
-            columns, [&](int i) { return rooms.value(i); }, beds.isNull() ? 0 : beds.toInt());
+        const QVariant bedNum = rooms.value(cBeds);
+        const QStringList free =
+            beds.freeBeds([&](int i) { return rooms.value(i); }, bedNum.isNull() ? 0 : bedNum.toInt());
         if (free.isEmpty()) continue;
         FreeBedRow row;
         row.roomBuildNo = rooms.value(cBuild).toString();
         row.roomNo = rooms.value(cRoom).toString();
-        row.bedNum = beds;
+        row.bedNum = bedNum;
         row.freeBedNum = int(free.size());
         row.freeBedList = free.join(QLatin1Char(','));
         row.bookedByClassesList = booked;
