@@ -6,6 +6,7 @@
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
 #include "platform/usercheck/password.h"
+#include "schema/demo_dormitory.h"
 #include "schema/demo_students.h"
 #include "schema/steps.h"
 
@@ -109,6 +110,7 @@ const Track& demoTrack() {
                              {2, {QStringLiteral(":/schema/sql/demo/002_organisation.sql")}, nullptr},
                              {3, {}, addDemoStudents},
                              {4, {QStringLiteral(":/schema/sql/demo/004_teaching.sql")}, nullptr},
+                             {7, {QStringLiteral(":/schema/sql/demo/007_dormitory.sql")}, addDemoResidents},
                          }};
     return t;
 }

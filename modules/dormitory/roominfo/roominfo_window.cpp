@@ -64,7 +64,7 @@ QVector<db::ColumnSpec> TfmRm_RoomInfo::roomColumns() {
     QVector<db::ColumnSpec> cols = describedColumns({
         QStringLiteral("RoomBuildNO=建筑体代码"),
         QStringLiteral("DepartNO=科系代码"),
-        QStringLiteral("DepartNO=科系名称"),
+        QStringLiteral("DepartName_CN=科系名称"),
         QStringLiteral("RoomNO=房间编号"),
         QStringLiteral("RoomName=房间名称"),
         QStringLiteral("RoomSex=房间性别"),
@@ -89,10 +89,10 @@ QVector<db::ColumnSpec> TfmRm_RoomInfo::roomColumns() {
     }
     for (db::ColumnSpec& s : cols) {
         if (s.field == QLatin1String("RoomBuildNO")) s.readOnly = true;
-        if (s.title == QLatin1String("科系代码")) {
+        if (s.title == QStringLiteral("科系代码")) {
             s.kind = db::ColumnSpec::Kind::LookUp;
             s.lookUp = codes;
-        } else if (s.title == QLatin1String("科系名称")) {
+        } else if (s.title == QStringLiteral("科系名称")) {
             s.kind = db::ColumnSpec::Kind::LookUp;
             s.lookUp = names;
             s.readOnly = true;
@@ -123,13 +123,14 @@ void TfmRm_RoomInfo::btnInitSetClick() {
 void TfmRm_RoomInfo::openRooms() {
     adoMain->close();
     adoMain->clearParams();
-    QString sql = QStringLiteral(" select * from bs_Room Where 1=1 ");
+    // The department's name beside its code (a column of the list only, never written).
+    QString sql = QStringLiteral(" select r.*, r.DepartNO as DepartName_CN from bs_Room r Where 1=1 ");
     const QString build = edtRoomBuildNO->text().trimmed();
     if (!build.isEmpty()) {
-        sql += QStringLiteral(" and  RoomBuildNO=:RoomBuildNO ");
+        sql += QStringLiteral(" and  r.RoomBuildNO=:RoomBuildNO ");
         adoMain->setParam(QStringLiteral("RoomBuildNO"), build);
     }
-    adoMain->setCommandText(sql + QStringLiteral(" Order by RoomBuildNO,RoomNO"));
+    adoMain->setCommandText(sql + QStringLiteral(" Order by r.RoomBuildNO,r.RoomNO"));
     OpenWithMsg(*adoMain);
     btnSetBtns->click();
 }

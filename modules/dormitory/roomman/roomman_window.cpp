@@ -222,6 +222,9 @@ void Tfmrm_RoomManWHP::TreeView1Change(QTreeWidgetItem* node) {
 void Tfmrm_RoomManWHP::btnSetBtnsClick() {
     TMBFM_TreeBaseInfo::btnSetBtnsClick();
     lockTreeWhilePending(TreeView1, *adoMain);
+    // Rows are typed one after another: the grid stays open for typing until the room is saved or
+    // its changes are cancelled.
+    if (adoMain->isOpen() && adoMain->hasPendingChanges()) DBGridEhMain->setGridReadOnly(false);
     btnPrint->setEnabled(false);
     btnSeek->setEnabled(false);
     btnBedZero->setEnabled(btnEdit->isEnabled());
@@ -253,6 +256,7 @@ void Tfmrm_RoomManWHP::rowValuesChanged(int r) {
         Filling f(m_filling);
         // The number's student, or nothing beside a number that is not a student's.
         const StudentEntry* s = m_students.byNumber(no);
+        if (s && s->no != no) adoMain->setValue(QStringLiteral("StudentNO"), s->no);
         adoMain->setValue(QStringLiteral("StudentName"), s ? s->name : QString());
         adoMain->setValue(QStringLiteral("ClassNO"), s ? s->classNo : QString());
     } else if (name != m_seenName && cbNameToNO->isChecked()) {
@@ -274,13 +278,19 @@ void Tfmrm_RoomManWHP::rowValuesChanged(int r) {
 }
 
 void Tfmrm_RoomManWHP::appendResidentRow() {
-    if (!adoMain->isOpen() || !btnSave->isEnabled()) return;
-    adoMain->append();
-    btnSetBtns->click();
-    focusNewRow();
+    guarded([this] {
+        if (!adoMain->isOpen() || !btnSave->isEnabled()) return;
+        adoMain->append();
+        btnSetBtns->click();
+        focusNewRow();
+    });
 }
 
 void Tfmrm_RoomManWHP::deleteResidentRow() {
+    guarded([this] { removeCurrentRow(); });
+}
+
+void Tfmrm_RoomManWHP::removeCurrentRow() {
     if (!adoMain->isOpen() || adoMain->isEmpty() || !btnSave->isEnabled()) return;
     if (adoMain->state() == db::DataSetState::Insert) {
         adoMain->cancel();
@@ -306,7 +316,7 @@ bool Tfmrm_RoomManWHP::eventFilter(QObject* watched, QEvent* event) {
     if (watched == DBGridEhMain && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier)) {
-            guarded([this] { deleteResidentRow(); });
+            deleteResidentRow();
             return true;
         }
         if (key->key() == Qt::Key_Down && adoMain->isOpen() && btnSave->isEnabled() &&

@@ -21,11 +21,13 @@ public:
     explicit Tfmrm_RoomManWHP(QWidget* parent = nullptr);
     bool initOk() const { return m_initOk; }
 
+public Q_SLOTS:
     // A new resident row below the others (the arrow key below the last row does the same).
     void appendResidentRow();
     // Deletes the current grid row (Ctrl+Delete); the student's room fields are cleared at once.
     void deleteResidentRow();
 
+public:
     QLineEdit *edtRoomBuildNO = nullptr, *edtRoomBuildName = nullptr, *edtRoomNO = nullptr,
               *edtRoomName = nullptr, *edtRoomSex = nullptr;
     QCheckBox* cbNameToNO = nullptr;
@@ -45,6 +47,7 @@ protected:
 
 private:
     void openResidents();
+    void removeCurrentRow();
     void applyColumns();
     void rowValuesChanged(int row);
     void rememberCurrentRow();

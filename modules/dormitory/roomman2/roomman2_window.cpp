@@ -186,6 +186,7 @@ void Tfmrm_RoomManStyle2::openRooms() {
         adoMain->setParam(QStringLiteral("RoomBuildNO"), build);
     }
     adoMain->setCommandText(sql + QStringLiteral(" Order by r.RoomBuildNO,r.RoomNO"));
+    if (DBGridEhMain->dataModel() && DBGridEhMain->dataModel()->columns().isEmpty()) applyColumns();
     OpenWithMsg(*adoMain);
     applyColumns();
     btnSetBtns->click();

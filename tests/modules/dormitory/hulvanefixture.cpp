@@ -83,10 +83,14 @@ void HulvaneTest::SetUp() {
     InitUserPaths();
 }
 
-void HulvaneTest::TearDown() {
+void HulvaneTest::TearDownWindows() {
     for (QWidget* w : QApplication::topLevelWidgets())
         w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void HulvaneTest::TearDown() {
+    TearDownWindows();
     m_prompter.reset();
     m_db.reset();
 }

@@ -19,6 +19,13 @@
 #include <memory>
 #include <optional>
 
+#include <ostream>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace tavu::test {
 
 class HulvaneTest : public ::testing::TestWithParam<db::DbKind> {
@@ -61,6 +68,9 @@ protected:
 
     // Runs script on the next modal dialog shown (rejected afterwards when left open).
     static void onNextDialog(std::function<void(QDialog*)> script);
+
+    // Closes every window the test opened.
+    void TearDownWindows();
 
     QString shown() { return m_prompter ? (*m_prompter)->texts().join(QStringLiteral(" | ")) : QString(); }
 
