@@ -341,6 +341,14 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmSy_UserSet"),     QStringLiteral("fmSy_SysLog"),
         QStringLiteral("fmSy_MyFlag"),      QStringLiteral("fmSy_CopyFlag"),
         QStringLiteral("fmSy_UpdateMould"),
+        // The dormitory module.
+        QStringLiteral("fmrm_RoomParaSet"), QStringLiteral("fmRM_RoomBuild"),
+        QStringLiteral("fmRm_RoomInfo"),    QStringLiteral("fmrm_RoomManWHP"),
+        QStringLiteral("fmrm_RoomManStyle2"), QStringLiteral("fmrm_ClassBookBed"),
+        QStringLiteral("fmRm_ClassBookBedAutoUpdate"), QStringLiteral("fmrm_UpdateRoomStyle2"),
+        QStringLiteral("fmrm_AdjustRoom"),  QStringLiteral("fmrm_GetbackRoom"),
+        QStringLiteral("fmrm_FreeBed"),     QStringLiteral("fmrm_GroupStatus"),
+        QStringLiteral("fmrm_PrintBedCard"),
     };
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
     QFile index(QStringLiteral(":/help/index.html"));
