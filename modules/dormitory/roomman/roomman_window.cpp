@@ -130,6 +130,7 @@ Tfmrm_RoomManWHP::Tfmrm_RoomManWHP(QWidget* parent)
         ds.setValue(QStringLiteral("RoomBuildNO"), edtRoomBuildNO->text().trimmed());
         ds.setValue(QStringLiteral("RoomNO"), edtRoomNO->text().trimmed());
         ds.setValue(QStringLiteral("RoomSex"), edtRoomSex->text().trimmed());
+        if (!m_roomBedNum.isNull()) ds.setValue(QStringLiteral("BedNum"), m_roomBedNum);
     };
     connect(adoMain, &db::DataSet::rowChanged, this,
             [this](int r) { guarded([this, r] { rowValuesChanged(r); }); });
@@ -199,6 +200,7 @@ void Tfmrm_RoomManWHP::TreeView1Change(QTreeWidgetItem* node) {
         e->clear();
     m_condBuild.clear();
     m_condRoom.clear();
+    m_roomBedNum = QVariant();
     const int depth = nodeDepth(node);
     if (depth == 1) {
         edtRoomBuildNO->setText(nodeCode(node));
@@ -215,6 +217,8 @@ void Tfmrm_RoomManWHP::TreeView1Change(QTreeWidgetItem* node) {
         edtRoomSex->setText(node->data(0, kNodeSexRole).toString());
         m_condBuild = nodeCode(build);
         m_condRoom = nodeCode(node);
+        m_roomBedNum = connection()->scalar(QStringLiteral("select BedNum from bs_Room where RoomNO=:RoomNO"),
+                                            {{QStringLiteral("RoomNO"), m_condRoom}});
     }
     openResidents();
 }

@@ -55,6 +55,7 @@ private:
     QString roomTelNO() const;
     StudentList m_students;
     QString m_condBuild, m_condRoom;
+    QVariant m_roomBedNum; // bed count of the chosen room, shown on new rows
     // The number and name of the current row as last seen, to tell which of them was typed.
     int m_seenRow = -1;
     QString m_seenNo, m_seenName;

@@ -47,6 +47,36 @@ TEST_P(HulvaneEntry, SettingsNeedTheirOwnRightAskedByTheEntry) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from sy_IniConfig")), 0);
 }
 
+TEST_P(HulvaneEntry, EachWindowOpensForItsRightAndNotWithout) {
+    struct Code {
+        int code;
+        const char* rightsKey;
+        const char* title;
+    };
+    const Code codes[] = {{301, "fmrm_RoomBuild", "宿舍楼宇资料"},
+                          {302, "RoomInfo", "房间与床位信息"},
+                          {304, "fmrm_RoomMan", "宿舍入住人员信息"},
+                          {305, "fmrm_RoomManStyle2", "房间入住人员信息(风格2,含用电管理)"}};
+    // "clerk" holds the rights of the settings only.
+    addUser(QStringLiteral("clerk"), {QStringLiteral("fmrm_RoomParaSet")}, {QStringLiteral("001")});
+    for (const Code& c : codes) {
+        SCOPED_TRACE(c.code);
+        msgs().clear();
+        EXPECT_EQ(open(c.code, QStringLiteral("clerk")), nullptr);
+        EXPECT_EQ(msgs().lastText(),
+                  QStringLiteral("对不起，在当前模块中您没有任何执行权限！\n系统将强行退出此模块！"));
+        const QString user = QStringLiteral("u%1").arg(c.code);
+        addUser(user, {QString::fromLatin1(c.rightsKey).toUpper()}, {QStringLiteral("001")});
+        msgs().clear();
+        QWidget* w = open(c.code, user);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.title));
+        EXPECT_TRUE(msgs().texts().isEmpty()) << shown().toStdString();
+        // A second call finds the open window.
+        EXPECT_EQ(open(c.code, user), w);
+    }
+}
+
 class RoomSettingsTest : public HulvaneTest {
 protected:
     QStringList stored() {
