@@ -2,6 +2,7 @@
 
 #include "platform/settings/paths.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace tavu::report {
@@ -11,10 +12,18 @@ QString studentPhotoPath(const QString& departNo, const QString& classNo, const 
     const QString c = classNo.trimmed();
     const QString s = studentNo.trimmed();
     if (!isSafeFileNamePart(d) || !isSafeFileNamePart(c) || !isSafeFileNamePart(s)) return {};
-    const QString base = QStringLiteral("stdimages/") + d + QLatin1Char('/') + c + QLatin1Char('/') + s;
+    const QString folder = programFile(QStringLiteral("stdimages/") + d + QLatin1Char('/') + c);
+    const QDir dir(folder);
+    if (!dir.exists()) return {};
+    // The extension is found without regard to letter case ("001.JPG" is a ".jpg" photo).
+    const QStringList files = dir.entryList(QDir::Files);
     for (const char* ext : {".jpg", ".jpeg", ".bmp"}) {
-        const QString path = programFile(base + QLatin1String(ext));
-        if (QFileInfo(path).isFile()) return path;
+        const QString exact = s + QLatin1String(ext);
+        if (files.contains(exact)) return dir.filePath(exact);
+        for (const QString& f : files)
+            if (f.size() == exact.size() && f.startsWith(s) &&
+                f.mid(s.size()).compare(QLatin1String(ext), Qt::CaseInsensitive) == 0)
+                return dir.filePath(f);
     }
     return {};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Student photos: <program folder>/stdimages/<department>/<class>/<student> with the first of the
-// extensions ".jpg", ".jpeg", ".bmp" that exists.
+// extensions ".jpg", ".jpeg", ".bmp" that exists, the extension in any letter case.
 
 #include <QImage>
 #include <QString>

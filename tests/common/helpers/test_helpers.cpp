@@ -362,6 +362,19 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmBatchDelete"),
         QStringLiteral("fmcj_OneScore"),
         QStringLiteral("fmCJ_NewOneScoreSet"),
+        QStringLiteral("fmrm_RoomParaSet"),
+        QStringLiteral("fmRM_RoomBuild"),
+        QStringLiteral("fmRm_RoomInfo"),
+        QStringLiteral("fmrm_RoomManWHP"),
+        QStringLiteral("fmrm_RoomManStyle2"),
+        QStringLiteral("fmrm_ClassBookBed"),
+        QStringLiteral("fmRm_ClassBookBedAutoUpdate"),
+        QStringLiteral("fmrm_UpdateRoomStyle2"),
+        QStringLiteral("fmrm_AdjustRoom"),
+        QStringLiteral("fmrm_GetbackRoom"),
+        QStringLiteral("fmrm_FreeBed"),
+        QStringLiteral("fmrm_GroupStatus"),
+        QStringLiteral("fmrm_PrintBedCard"),
     };
     // clang-format on
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
