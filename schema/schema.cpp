@@ -87,6 +87,7 @@ const Track& accountTrack() {
                              {4, {QStringLiteral(":/schema/sql/account/004_teaching.sql")}, nullptr},
                              {5, {QStringLiteral(":/schema/sql/account/005_public_and_khfs.sql")}, nullptr},
                              {6, {QStringLiteral(":/schema/sql/account/006_scores.sql")}, nullptr},
+                             {8, {QStringLiteral(":/schema/sql/account/008_fees.sql")}, nullptr},
                          }};
     return t;
 }
