@@ -1,9 +1,26 @@
+#include "modules/fees/taskinfo_window.h"
 #include "modules/fees/tesmori_windows.h"
 
 namespace tavu::fees {
 
-OpenWindowFn extraWindowOpener(int) {
-    return nullptr;
+namespace {
+template <class W> QWidget* openExtra(HostScreen* host, db::Connection* conn) {
+    return openChildWindow(host, QString::fromLatin1(W::kWindowKey), [&] {
+        auto w = std::make_unique<W>();
+        w->setConnection(conn);
+        w->initSet();
+        return w;
+    });
+}
+} // namespace
+
+OpenWindowFn extraWindowOpener(int code) {
+    switch (code) {
+    case 505:
+        return &openExtra<TfmFee_TaskInfo>; // 收费任务
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace tavu::fees
