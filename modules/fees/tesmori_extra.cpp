@@ -1,3 +1,4 @@
+#include "modules/fees/feedesk_window.h"
 #include "modules/fees/taskinfo_window.h"
 #include "modules/fees/tesmori_windows.h"
 
@@ -18,6 +19,8 @@ OpenWindowFn extraWindowOpener(int code) {
     switch (code) {
     case 505:
         return &openExtra<TfmFee_TaskInfo>; // 收费任务
+    case 507:
+        return &openExtra<TfmFee_FeeDesk>; // 收款台
     default:
         return nullptr;
     }
