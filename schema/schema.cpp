@@ -109,6 +109,7 @@ const Track& demoTrack() {
                              {2, {QStringLiteral(":/schema/sql/demo/002_organisation.sql")}, nullptr},
                              {3, {}, addDemoStudents},
                              {4, {QStringLiteral(":/schema/sql/demo/004_teaching.sql")}, nullptr},
+                             {8, {QStringLiteral(":/schema/sql/demo/008_fees.sql")}, nullptr},
                          }};
     return t;
 }

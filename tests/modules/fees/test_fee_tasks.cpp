@@ -216,6 +216,20 @@ TEST_P(FeeTasks, TheStudentSearchBindsItsValuesAndKeepsToTheUsersDepartments) {
     EXPECT_EQ(seen[0].studentNo, QStringLiteral("S9"));
 }
 
+TEST_P(FeeTasks, DemonstrationDataHoldsAFeeSetUp) {
+    TestDatabase demo(kind());
+    schema::ensureDemoData(demo.conn());
+    const auto n = [&](const char* sql) { return demo.conn().scalar(QString::fromUtf8(sql)).toInt(); };
+    EXPECT_EQ(n("select count(*) from fee_FeeItem"), 4);
+    EXPECT_EQ(n("select count(*) from fee_TicketStore where EndCode <> NowCode"), 1);
+    EXPECT_EQ(n("select count(*) from fee_Task where CheckID = 'T'"), 1);
+    const int students = n("select count(*) from bs_Student where ClassNO = '2024001010101'");
+    EXPECT_GT(students, 0);
+    EXPECT_EQ(n("select count(*) from fee_DueOrder"), students);
+    EXPECT_EQ(n("select count(*) from fee_DueOrderDetail"), 4 * students);
+    EXPECT_EQ(n("select sum(SumThisManNormalFee) from fee_DueOrder"), 350000 * students);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, FeeTasks, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace
