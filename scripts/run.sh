@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVU_RUN_BUILD_DIR:-$root/build-run}"
 program="$build/bin/Orbalis"
-targets=(Orbalis Prandel Sidrane)
+targets=(Orbalis Prandel Sidrane Tesmori)
 
 up_to_date() {
     [ -x "$program" ] || return 1

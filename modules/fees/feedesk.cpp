@@ -1,6 +1,7 @@
 #include "modules/fees/feedesk.h"
 
 #include "common/core/maintenance.h"
+#include "common/depttree.h"
 #include "modules/fees/feecommon.h"
 #include "modules/fees/feenumbers.h"
 #include "platform/db/command.h"

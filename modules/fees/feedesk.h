@@ -22,7 +22,8 @@ struct DeskStudent {
     bool found = false;
     QString studentNo, studentName, classNo, className, departNo, departName;
 };
-// The student of a number (bound); found false when there is none.
+// The student of a number (bound), among the departments the logged-in user may see; found false
+// when there is none.
 DeskStudent lookUpDeskStudent(db::Connection& conn, const QString& studentNo);
 
 struct DeskTask {

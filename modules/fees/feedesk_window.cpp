@@ -213,6 +213,12 @@ TfmFee_FeeDesk::TfmFee_FeeDesk(QWidget* parent) : QWidget(parent) {
     connect(cbTask, &QComboBox::activated, this, [this] { guarded([this] { taskPicked(); }); });
     connect(chkShowReduce, &QCheckBox::toggled, this,
             [this](bool on) { gridLines->setColumnHidden(ColThisReduce, !on); });
+    // The amounts belong to a student: entering the grid without one sends the cashier back.
+    connect(gridLines, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (m_filling || !m_editing || row < 0 || !edtStudentNO->text().trimmed().isEmpty()) return;
+        ErrMsg(QStringLiteral("[学号]不可为空！"));
+        edtStudentNO->setFocus();
+    });
     connect(gridLines, &QTableWidget::cellChanged, this, [this] {
         if (!m_filling) showSums();
     });

@@ -111,73 +111,115 @@ void applyTaskRules(core::Maintenance& m, const db::DataSet& lines, QString* sav
 
 // ---------------------------------------------------------------------------------------------
 
-void createStudentDueOrder(db::Connection& conn, const DueTask& task, const DueStudent& student,
-                           const QString& createMan, const QDateTime& now) {
-    db::Transaction tx(conn);
-    const QVariantMap key{{QStringLiteral("TaskNO"), task.taskNo},
-                          {QStringLiteral("StudentNO"), student.studentNo}};
-    conn.exec(QStringLiteral("Delete from fee_DueOrder Where TaskNO = :TaskNO and StudentNO = :StudentNO"),
-              key);
-    conn.exec(
-        QStringLiteral("Delete from fee_DueOrderDetail Where TaskNO = :TaskNO and StudentNO = :StudentNO"),
-        key);
+namespace {
+
+struct DueLine {
+    QString item;
+    qint64 fee;
+};
+
+QVector<DueLine> dueLinesOf(db::Connection& conn, const QString& taskNo) {
     db::Command lines(conn,
                       QStringLiteral("select FeeItemNO, NormalFee from fee_TaskDetail Where TaskNO = :TaskNO "
                                      "order by RowID"));
-    lines.bind(QStringLiteral("TaskNO"), task.taskNo);
+    lines.bind(QStringLiteral("TaskNO"), taskNo);
     lines.exec();
-    struct Line {
-        QString item;
-        qint64 fee;
-    };
-    QVector<Line> taskLines;
+    QVector<DueLine> out;
     while (lines.next())
-        taskLines.append({lines.value(0).toString(), lines.value(1).toLongLong()});
-    db::Command insert(conn,
-                       QStringLiteral("Insert into fee_DueOrderDetail(StudentNO, IndexNO, TaskNO, FeeItemNO, "
-                                      "NormalFee, ThisManNormalFee) values (:StudentNO, :IndexNO, :TaskNO, "
-                                      ":FeeItemNO, :NormalFee, :ThisManNormalFee)"));
-    qint64 sum = 0;
-    int index = 0;
-    for (const Line& l : taskLines) {
-        insert.bind(QStringLiteral("StudentNO"), student.studentNo)
-            .bind(QStringLiteral("IndexNO"), ++index)
-            .bind(QStringLiteral("TaskNO"), task.taskNo)
-            .bind(QStringLiteral("FeeItemNO"), l.item)
-            .bind(QStringLiteral("NormalFee"), l.fee)
-            .bind(QStringLiteral("ThisManNormalFee"), l.fee);
-        insert.exec();
-        sum += l.fee;
+        out.append({lines.value(0).toString(), lines.value(1).toLongLong()});
+    return out;
+}
+
+// The statements of one student's order, prepared once for a whole run.
+class DueWriter {
+public:
+    explicit DueWriter(db::Connection& conn)
+        : m_conn(conn),
+          m_delHead(conn, QStringLiteral(
+                              "Delete from fee_DueOrder Where TaskNO = :TaskNO and StudentNO = :StudentNO")),
+          m_delLines(conn,
+                     QStringLiteral(
+                         "Delete from fee_DueOrderDetail Where TaskNO = :TaskNO and StudentNO = :StudentNO")),
+          m_line(conn, QStringLiteral(
+                           "Insert into fee_DueOrderDetail(StudentNO, IndexNO, TaskNO, FeeItemNO, NormalFee, "
+                           "ThisManNormalFee) values (:StudentNO, :IndexNO, :TaskNO, :FeeItemNO, :NormalFee, "
+                           ":ThisManNormalFee)")),
+          m_head(conn, QStringLiteral(
+                           "Insert into fee_DueOrder(TaskNO, TheYear, TheTerm, DepartNO, ClassNO, StudentNO, "
+                           "SumThisManNormalFee, CreateMan, CreateDate, CheckID) values (:TaskNO, :TheYear, "
+                           ":TheTerm, :DepartNO, :ClassNO, :StudentNO, :SumThisManNormalFee, :CreateMan, "
+                           ":CreateDate, :CheckID)")) {}
+
+    // One student's order in one transaction (a savepoint inside an open one).
+    void write(const DueTask& task, const QVector<DueLine>& lines, const DueStudent& student,
+               const QString& createMan, const QDateTime& now) {
+        db::Transaction tx(m_conn);
+        m_delHead.bind(QStringLiteral("TaskNO"), task.taskNo)
+            .bind(QStringLiteral("StudentNO"), student.studentNo);
+        m_delHead.exec();
+        m_delLines.bind(QStringLiteral("TaskNO"), task.taskNo)
+            .bind(QStringLiteral("StudentNO"), student.studentNo);
+        m_delLines.exec();
+        qint64 sum = 0;
+        int index = 0;
+        for (const DueLine& l : lines) {
+            m_line.bind(QStringLiteral("StudentNO"), student.studentNo)
+                .bind(QStringLiteral("IndexNO"), ++index)
+                .bind(QStringLiteral("TaskNO"), task.taskNo)
+                .bind(QStringLiteral("FeeItemNO"), l.item)
+                .bind(QStringLiteral("NormalFee"), l.fee)
+                .bind(QStringLiteral("ThisManNormalFee"), l.fee);
+            m_line.exec();
+            sum += l.fee;
+        }
+        m_head.bind(QStringLiteral("TaskNO"), task.taskNo)
+            .bind(QStringLiteral("TheYear"), task.year)
+            .bind(QStringLiteral("TheTerm"), task.term)
+            .bind(QStringLiteral("DepartNO"), student.departNo)
+            .bind(QStringLiteral("ClassNO"), student.classNo)
+            .bind(QStringLiteral("StudentNO"), student.studentNo)
+            .bind(QStringLiteral("SumThisManNormalFee"), sum)
+            .bind(QStringLiteral("CreateMan"), createMan)
+            .bind(QStringLiteral("CreateDate"), now)
+            .bind(QStringLiteral("CheckID"), QStringLiteral("F"));
+        m_head.exec();
+        tx.commit();
     }
-    conn.exec(
-        QStringLiteral("Insert into fee_DueOrder(TaskNO, TheYear, TheTerm, DepartNO, ClassNO, StudentNO, "
-                       "SumThisManNormalFee, CreateMan, CreateDate, CheckID) values (:TaskNO, :TheYear, "
-                       ":TheTerm, :DepartNO, :ClassNO, :StudentNO, :SumThisManNormalFee, :CreateMan, "
-                       ":CreateDate, :CheckID)"),
-        {{QStringLiteral("TaskNO"), task.taskNo},
-         {QStringLiteral("TheYear"), task.year},
-         {QStringLiteral("TheTerm"), task.term},
-         {QStringLiteral("DepartNO"), student.departNo},
-         {QStringLiteral("ClassNO"), student.classNo},
-         {QStringLiteral("StudentNO"), student.studentNo},
-         {QStringLiteral("SumThisManNormalFee"), sum},
-         {QStringLiteral("CreateMan"), createMan},
-         {QStringLiteral("CreateDate"), now},
-         {QStringLiteral("CheckID"), QStringLiteral("F")}});
-    tx.commit();
+
+private:
+    db::Connection& m_conn;
+    db::Command m_delHead, m_delLines, m_line, m_head;
+};
+
+} // namespace
+
+void createStudentDueOrder(db::Connection& conn, const DueTask& task, const DueStudent& student,
+                           const QString& createMan, const QDateTime& now) {
+    DueWriter(conn).write(task, dueLinesOf(conn, task.taskNo), student, createMan, now);
 }
 
 int generateDues(db::Connection& conn, const DueTask& task, const QVector<DueStudent>& students,
                  const QString& createMan, const std::function<void(int done)>& progress) {
     int done = 0;
     const QDateTime now = QDateTime::currentDateTime();
-    for (const DueStudent& s : students) {
-        createStudentDueOrder(conn, task, s, createMan, now);
-        ++done;
-        if (progress) progress(done);
+    // One transaction for the run, a savepoint per student: a failing student's savepoint is rolled
+    // back (his old order stays whole) and the students before him are committed all the same.
+    db::Transaction run(conn);
+    try {
+        const QVector<DueLine> lines = dueLinesOf(conn, task.taskNo);
+        DueWriter writer(conn);
+        for (const DueStudent& s : students) {
+            writer.write(task, lines, s, createMan, now);
+            ++done;
+            if (progress) progress(done);
+        }
+    } catch (...) {
+        run.commit();
+        throw;
     }
     conn.exec(QStringLiteral("Update fee_Task set CreatedDueID = 'T' Where TaskNO = :TaskNO"),
               {{QStringLiteral("TaskNO"), task.taskNo}});
+    run.commit();
     return done;
 }
 

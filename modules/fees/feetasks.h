@@ -60,9 +60,10 @@ void createStudentDueOrder(db::Connection& conn, const DueTask& task, const DueS
                            const QString& createMan, const QDateTime& now = QDateTime::currentDateTime());
 
 // Generates the orders of the students in order, then marks the task (CreatedDueID "T"), also when
-// there is no student. progress(i) after every student. A failure stops the run (the students before
-// keep their new orders, the others their old ones) and leaves the task unmarked; the error goes on
-// to the caller. Returns the number of students done.
+// there is no student. progress(i) after every student. The run is one transaction with a savepoint
+// per student. A failure stops the run (the students before keep their new orders, the failing one and
+// the others their old ones) and leaves the task unmarked; the error goes on to the caller. Returns
+// the number of students done.
 int generateDues(db::Connection& conn, const DueTask& task, const QVector<DueStudent>& students,
                  const QString& createMan, const std::function<void(int done)>& progress = {});
 
