@@ -341,6 +341,9 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmSy_UserSet"),     QStringLiteral("fmSy_SysLog"),
         QStringLiteral("fmSy_MyFlag"),      QStringLiteral("fmSy_CopyFlag"),
         QStringLiteral("fmSy_UpdateMould"),
+        QStringLiteral("fmFee_TicketStyle"), QStringLiteral("fmFee_TicketStore"),
+        QStringLiteral("fmFee_FeeRevertByStyle"), QStringLiteral("fmFee_FeeItem"),
+        QStringLiteral("fmFee_TaskInfo"),   QStringLiteral("fmFee_FeeDesk"),
     };
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
     QFile index(QStringLiteral(":/help/index.html"));
