@@ -6,9 +6,13 @@
 #include "tests/modules/fees/feesfixture.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace tavu::test {
@@ -144,6 +148,38 @@ TEST_P(FeeTasks, TheWindowProposesTheNameSavesAndLocksAnApprovedTask) {
     EXPECT_FALSE(feeChild<QAbstractButton>(w, "btnDelete")->isEnabled());
     EXPECT_FALSE(feeChild<QAbstractButton>(w, "btnCheck")->isEnabled());
     EXPECT_TRUE(feeChild<QAbstractButton>(w, "btnCreateDue")->isEnabled());
+}
+
+TEST_P(FeeTasks, TheGenerationWindowListsTheClassAndWritesTheTickedStudents) {
+    addTask(QStringLiteral("T1"), QStringLiteral("T"), {100, 200});
+    QWidget* w = load(505);
+    ASSERT_NE(w, nullptr);
+    auto* tree = feeChild<QTreeWidget>(w, "TreeView1");
+    tree->setCurrentItem(tree->topLevelItem(0));
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        ran = true;
+        auto* list = d->findChild<QTableWidget*>(QStringLiteral("lvStudents"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->rowCount(), 3); // the task's class
+        list->item(0, 0)->setCheckState(Qt::Checked);
+        list->item(1, 0)->setCheckState(Qt::Checked);
+        d->findChild<QPushButton*>(QStringLiteral("btnInvert"))->click(); // 全否: only the third stays
+        d->findChild<QPushButton*>(QStringLiteral("btnCreate"))->click();
+        d->reject();
+    });
+    feeClick(w, "btnCreateDue");
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("学生应收款单生成完毕！\r学生总数：1"));
+    EXPECT_EQ(rows(QStringLiteral("select StudentNO, SumThisManNormalFee from fee_DueOrder")),
+              QStringList{QStringLiteral("S3|300")});
+    EXPECT_EQ(scalar(QStringLiteral("select CreatedDueID from fee_Task")).toString(), QStringLiteral("T"));
+    // A second run asks first; "no" ends it.
+    prompts->answer(false);
+    feeClick(w, "btnCreateDue");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("此收费任务已生成过[学生应收款]，是否重新生成？"));
 }
 
 TEST_P(FeeTasks, RegeneratingGivesFreshLineNumbersAndAFailureKeepsTheOldOrderWhole) {
