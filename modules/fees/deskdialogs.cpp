@@ -87,6 +87,7 @@ TfmFee_SelectTicket::TfmFee_SelectTicket(db::Connection* conn, const QString& us
                 lvTickets->setItem(r, c, new QTableWidgetItem(cells[c]));
         }
     });
+    lvTickets->resizeColumnsToContents();
     lvTickets->setFocus();
 }
 

@@ -393,6 +393,7 @@ void TfmFee_FeeDesk::fillLines(const QVector<DeskLine>& lines) {
             gridLines->setItem(r, c, it);
         }
     }
+    gridLines->resizeColumnsToContents();
     m_filling = false;
     showSums();
 }
