@@ -90,6 +90,7 @@ const Track& accountTrack() {
                              {5, {QStringLiteral(":/schema/sql/account/005_public_and_khfs.sql")}, nullptr},
                              {6, {QStringLiteral(":/schema/sql/account/006_scores.sql")}, nullptr},
                              {7, {QStringLiteral(":/schema/sql/account/007_dormitory.sql")}, nullptr},
+                             {8, {QStringLiteral(":/schema/sql/account/008_fees.sql")}, nullptr},
                          }};
     return t;
 }
@@ -114,6 +115,7 @@ const Track& demoTrack() {
                              {5, {QStringLiteral(":/schema/sql/demo/005_plans.sql")}, nullptr},
                              {6, {}, addDemoScores},
                              {7, {QStringLiteral(":/schema/sql/demo/007_dormitory.sql")}, addDemoResidents},
+                             {8, {QStringLiteral(":/schema/sql/demo/008_fees.sql")}, nullptr},
                          }};
     return t;
 }

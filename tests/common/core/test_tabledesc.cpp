@@ -38,7 +38,8 @@ LiveTable sqliteTable(db::Connection& conn, const QString& table) {
                     {{QStringLiteral("t"), table}})
             .toString();
     QSqlQuery q(conn.db());
-    q.exec(QStringLiteral("pragma table_info(") + table + QLatin1Char(')'));
+    // table_xinfo also lists the columns the database computes (generated columns).
+    q.exec(QStringLiteral("pragma table_xinfo(") + table + QLatin1Char(')'));
     QVector<QPair<int, QString>> key;
     while (q.next()) {
         LiveColumn c;

@@ -375,6 +375,12 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmrm_FreeBed"),
         QStringLiteral("fmrm_GroupStatus"),
         QStringLiteral("fmrm_PrintBedCard"),
+        QStringLiteral("fmFee_TicketStyle"),
+        QStringLiteral("fmFee_TicketStore"),
+        QStringLiteral("fmFee_FeeRevertByStyle"),
+        QStringLiteral("fmFee_FeeItem"),
+        QStringLiteral("fmFee_TaskInfo"),
+        QStringLiteral("fmFee_FeeDesk"),
     };
     // clang-format on
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program

@@ -1,0 +1,32 @@
+#pragma once
+
+// Small helpers shared by the fee windows.
+
+#include "platform/db/dataset.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace tavu::fees {
+
+// A text value of a row, trimmed ("" for null).
+inline QString rowText(const db::DataSet& ds, int row, const QString& field) {
+    const int col = ds.fieldIndex(field);
+    if (col < 0 || row < 0) return {};
+    const QVariant v = ds.value(row, col);
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+// A money value of a row in fen (0 for null).
+inline qint64 rowFen(const db::DataSet& ds, int row, const QString& field) {
+    const int col = ds.fieldIndex(field);
+    if (col < 0 || row < 0) return 0;
+    return ds.value(row, col).toLongLong();
+}
+
+// An amount in fen as the shortest decimal text of yuan: 15050 → "150.5", 15000 → "150".
+QString shortYuan(qint64 fen);
+// An amount in fen with two decimals: 15050 → "150.50".
+QString twoDecimals(qint64 fen);
+
+} // namespace tavu::fees

@@ -1,0 +1,97 @@
+#pragma once
+
+// The cashier desk's work apart from its window: the student and his tasks, the dues with their
+// history and the payment proposal, the save of a receipt with its automatic reduction voucher,
+// the void, the ticket batches a user may draw from, and the data-log rows.
+
+#include "modules/fees/feehistory.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+namespace tavu::db {
+class Connection;
+}
+
+namespace tavu::fees {
+
+struct DeskStudent {
+    bool found = false;
+    QString studentNo, studentName, classNo, className, departNo, departName;
+};
+// The student of a number (bound), among the departments the logged-in user may see; found false
+// when there is none.
+DeskStudent lookUpDeskStudent(db::Connection& conn, const QString& studentNo);
+
+struct DeskTask {
+    QString taskNo, taskName;
+    int year = 0, term = 0;
+};
+// The tasks of the student's class and the tasks for every class, highest number first.
+QVector<DeskTask> tasksForClass(db::Connection& conn, const QString& classNo);
+
+struct DeskLine {
+    QString itemNo;
+    qint64 due = 0;
+    qint64 beforeReduce = 0, beforePay = 0, beforeRefund = 0;
+    qint64 thisReduce = 0, thisFact = 0;
+    QString remark;
+};
+// The student's due lines of the task with each item's history; with payAll the proposal to pay
+// is due − reduced − paid (refunds not counted), otherwise 0. report receives the lines of the
+// desk's report.
+QVector<DeskLine> loadStudentDues(db::Connection& conn, const QString& taskNo, const QString& studentNo,
+                                  bool payAll, const std::function<void(const QString&)>& report = {});
+
+struct DeskReceipt {
+    QString osNo; // empty for a new receipt
+    QString invoiceNo, userSelfNo, remark;
+    QString studentNo, departNo, classNo, taskNo;
+    int year = 0, term = 0;
+    QString createMan;
+    QVector<DeskLine> lines;
+};
+
+// The checks before a save: student, task, and at least one line; the message or empty.
+QString checkDeskReceipt(const DeskReceipt& r);
+
+// Saves a new receipt in one transaction: its number ("SK" + department + "/" + …), the lines, the
+// header with the three sums and the time; with any reduction an approved reduction voucher
+// ("JM" + serial) with the reduced lines, linked by InComeOS_NO, CheckMan the cashier's full name
+// and CheckDate the save time. A failure at any step leaves nothing written and no number used, and
+// goes on to the caller. beforeStep (tests) is called with "number", "lines", "header",
+// "voucher number", "voucher lines", "voucher" before each step. Returns the receipt number.
+QString saveDeskReceipt(db::Connection& conn, DeskReceipt& r,
+                        const QDateTime& now = QDateTime::currentDateTime(),
+                        const std::function<void(const QString& step)>& beforeStep = {});
+
+// Voids the receipt and the reduction vouchers made from it, in one transaction. Throws with the
+// step's text after the reason on failure.
+void voidDeskReceipt(db::Connection& conn, const QString& osNo, const QString& cancelMan,
+                     const QDateTime& now = QDateTime::currentDateTime());
+
+// A stored receipt and its lines.
+bool readDeskReceipt(db::Connection& conn, const QString& field, const QString& value, DeskReceipt& out,
+                     QString* cancelId = nullptr, QDateTime* createDate = nullptr);
+
+// The ticket batches the user may draw from: public or reserved for the user, not used up, not
+// withdrawn, in batch order.
+struct TicketBatch {
+    QString ticketNo, styleName, headChar, powerByUserId, remark;
+    qint64 startNum = 0, endNum = 0, nextWillUseNum = 0;
+    QString isPublic;
+    QDateTime createDate;
+};
+QVector<TicketBatch> ticketBatchesFor(db::Connection& conn, const QString& userId);
+
+// The data-log row of a desk operation ("NEW", "CANCEL", "PRINT"); written only on the server
+// installation. The writer is replaceable for tests; it may throw.
+using DataLogWriter =
+    std::function<void(const QString& opCode, const QString& keyCode, const QString& remark)>;
+DataLogWriter setDeskLogWriter(DataLogWriter writer);
+DataLogWriter deskLogWriter();
+
+} // namespace tavu::fees

@@ -1,0 +1,496 @@
+#include "modules/fees/taskinfo_window.h"
+
+#include "common/depttree.h"
+#include "common/grid/datagrid.h"
+#include "common/helpers.h"
+#include "common/msg.h"
+#include "modules/fees/createdue_dialog.h"
+#include "modules/fees/feecommon.h"
+#include "modules/fees/feenumbers.h"
+#include "modules/fees/feetasks.h"
+#include "platform/db/command.h"
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/transaction.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace tavu::fees {
+
+namespace {
+
+QLineEdit* readOnlyEdit(const char* name, QWidget* parent, int width) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setReadOnly(true);
+    e->setFixedWidth(width);
+    return e;
+}
+
+db::ColumnSpec column(const QString& field, const QString& title) {
+    db::ColumnSpec c;
+    c.field = field;
+    c.title = title;
+    return c;
+}
+
+QString rangeText(const QVariant& v) {
+    const int r = v.toInt();
+    if (v.isNull()) return QStringLiteral("不限定对象");
+    if (r == 1) return QStringLiteral("指定一个班级");
+    if (r == 2) return QStringLiteral("指定一个学生");
+    return QStringLiteral("不限定对象");
+}
+
+} // namespace
+
+TfmFee_TaskInfo::TfmFee_TaskInfo(QWidget* parent)
+    : TMBFM_TreeBaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("收费任务"), parent) {
+    adoDetail = new db::DataSet(nullptr, this);
+    adoDetail->setObjectName(QStringLiteral("adoDetail"));
+    adoDetail->setUpdateTable(QStringLiteral("fee_TaskDetail"), {QStringLiteral("RowID")});
+    adoItem = new db::DataSet(nullptr, this);
+    adoItem->setObjectName(QStringLiteral("adoItem"));
+    applyTaskRules(useTable(core::table(QStringLiteral("fee_Task")), QStringLiteral("Student.Dat")),
+                   *adoDetail, &m_savedNumber);
+
+    // The picked department and class, and the generation button.
+    auto* top = qobject_cast<QHBoxLayout*>(pnRight_TopBand->layout());
+    lbName->hide();
+    lbCode->hide();
+    edtDepartNO = readOnlyEdit("edtDepartNO", pnRight_TopBand, 50);
+    edtDepartName = readOnlyEdit("edtDepartName", pnRight_TopBand, 130);
+    edtClassNO = readOnlyEdit("edtClassNO", pnRight_TopBand, 80);
+    edtClassName = readOnlyEdit("edtClassName", pnRight_TopBand, 130);
+    btnCreateDue = new QPushButton(QStringLiteral("生成学生应收款单..."), pnRight_TopBand);
+    btnCreateDue->setObjectName(QStringLiteral("btnCreateDue"));
+    top->insertWidget(0, new QLabel(QStringLiteral("科系："), pnRight_TopBand));
+    top->insertWidget(1, edtDepartNO);
+    top->insertWidget(2, edtDepartName);
+    top->insertWidget(3, new QLabel(QStringLiteral("班级："), pnRight_TopBand));
+    top->insertWidget(4, edtClassNO);
+    top->insertWidget(5, edtClassName);
+    top->addWidget(btnCreateDue);
+    connect(btnCreateDue, &QPushButton::clicked, this, [this] { guarded([this] { createDues(); }); });
+
+    // Pages: the list, and one task with its lines.
+    PageControl1 = new QTabWidget(m_gridHost);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    auto* browse = new QWidget(PageControl1);
+    browse->setObjectName(QStringLiteral("tsBrowse"));
+    auto* browseLay = new QVBoxLayout(browse);
+    browseLay->setContentsMargins(0, 0, 0, 0);
+    auto* detail = new QWidget(PageControl1);
+    detail->setObjectName(QStringLiteral("tsDetail"));
+    PageControl1->addTab(browse, QStringLiteral("浏览"));
+    PageControl1->addTab(detail, QStringLiteral("明细"));
+    m_gridHostLayout->addWidget(PageControl1);
+    // The main grid lives on the page "浏览".
+    QWidget* host = m_gridHost;
+    QVBoxLayout* hostLay = m_gridHostLayout;
+    m_gridHost = browse;
+    m_gridHostLayout = browseLay;
+    QVector<db::ColumnSpec> cols =
+        describedColumns({QStringLiteral("TaskNO=任务单号"), QStringLiteral("TaskName=任务名称"),
+                          QStringLiteral("TheYear=学年"), QStringLiteral("TheTerm=学期"),
+                          QStringLiteral("GetFeeRangeID=收费范围"), QStringLiteral("ClassNO=班级代码"),
+                          QStringLiteral("SumFee=合计金额"), QStringLiteral("CreateMan=开单人"),
+                          QStringLiteral("CreateDate=开单日期"), QStringLiteral("CheckMan=审核人"),
+                          QStringLiteral("CheckDate=审核日期"), QStringLiteral("CheckID=已审核"),
+                          QStringLiteral("CreatedDueID=已生成应收款"), QStringLiteral("Remark=备注")});
+    for (db::ColumnSpec& c : cols)
+        if (c.field == QLatin1String("GetFeeRangeID"))
+            c.display = [](const QVariant& v) -> QVariant { return rangeText(v); };
+    createMainGrid(cols);
+    DBGridEhMain->setMoneyFields({QStringLiteral("SumFee")});
+    m_gridHost = host;
+    m_gridHostLayout = hostLay;
+
+    auto* detailLay = new QVBoxLayout(detail);
+    auto* form = new QFormLayout;
+    edtTheYear = new QLineEdit(detail);
+    edtTheYear->setObjectName(QStringLiteral("edtTheYear"));
+    edtTheYear->setValidator(new QIntValidator(0, 9999, edtTheYear));
+    cbTheTerm = new QComboBox(detail);
+    cbTheTerm->setObjectName(QStringLiteral("cbTheTerm"));
+    cbTheTerm->addItem(QString(), QVariant());
+    cbTheTerm->addItem(QStringLiteral("第1学期"), 1);
+    cbTheTerm->addItem(QStringLiteral("第2学期"), 2);
+    cbRange = new QComboBox(detail);
+    cbRange->setObjectName(QStringLiteral("cbRange"));
+    cbRange->addItem(QStringLiteral("指定一个班级"), 1);
+    cbRange->addItem(QStringLiteral("不限定对象"), 0);
+    cbClassNO = new QComboBox(detail);
+    cbClassNO->setObjectName(QStringLiteral("cbClassNO"));
+    cbClassNO->setEditable(true);
+    edtTaskName = new QLineEdit(detail);
+    edtTaskName->setObjectName(QStringLiteral("edtTaskName"));
+    edtUserSelfNO = new QLineEdit(detail);
+    edtUserSelfNO->setObjectName(QStringLiteral("edtUserSelfNO"));
+    edtRemark = new QLineEdit(detail);
+    edtRemark->setObjectName(QStringLiteral("edtRemark"));
+    form->addRow(QStringLiteral("学年："), edtTheYear);
+    form->addRow(QStringLiteral("学期："), cbTheTerm);
+    form->addRow(QStringLiteral("收费范围："), cbRange);
+    form->addRow(QStringLiteral("班级："), cbClassNO);
+    form->addRow(QStringLiteral("任务名称："), edtTaskName);
+    form->addRow(QStringLiteral("自编号码："), edtUserSelfNO);
+    form->addRow(QStringLiteral("备注："), edtRemark);
+    detailLay->addLayout(form);
+    gridDetail = new DataGrid(detail);
+    gridDetail->setObjectName(QStringLiteral("gridDetail"));
+    gridDetail->setAccessibleName(QStringLiteral("收费任务明细"));
+    detailLay->addWidget(gridDetail, 1);
+
+    connect(edtTheYear, &QLineEdit::textEdited, this, [this](const QString& t) {
+        guarded([&] {
+            writeField(QStringLiteral("TheYear"), t.trimmed().isEmpty() ? QVariant() : QVariant(t.toInt()));
+        });
+    });
+    connect(cbTheTerm, &QComboBox::activated, this,
+            [this] { guarded([this] { writeField(QStringLiteral("TheTerm"), cbTheTerm->currentData()); }); });
+    connect(cbRange, &QComboBox::activated, this, [this] {
+        guarded([this] {
+            writeField(QStringLiteral("GetFeeRangeID"), cbRange->currentData());
+            if (cbRange->currentData().toInt() != 1) writeField(QStringLiteral("ClassNO"), QVariant());
+            btnSetBtns->click();
+        });
+    });
+    connect(cbClassNO, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+        if (m_showing) return;
+        guarded([&] {
+            const QString code = t.section(QLatin1Char(' '), 0, 0).trimmed();
+            writeField(QStringLiteral("ClassNO"), code.isEmpty() ? QVariant() : QVariant(code));
+            proposeName();
+        });
+    });
+    connect(edtTaskName, &QLineEdit::textEdited, this,
+            [this](const QString& t) { guarded([&] { writeField(QStringLiteral("TaskName"), t); }); });
+    connect(edtTaskName, &QLineEdit::returnPressed, this, [this] { guarded([this] { proposeName(); }); });
+    connect(edtUserSelfNO, &QLineEdit::textEdited, this,
+            [this](const QString& t) { guarded([&] { writeField(QStringLiteral("UserSelfNO"), t); }); });
+    connect(edtRemark, &QLineEdit::textEdited, this,
+            [this](const QString& t) { guarded([&] { writeField(QStringLiteral("Remark"), t); }); });
+
+    btnCheck->setText(QStringLiteral("审核"));
+    btnCheck->show();
+    layoutToolButtons();
+    adoMain->afterScroll = [this](db::DataSet&) {
+        guarded([this] {
+            if (!adoMain->isEditing()) openLines();
+            showTask();
+            btnSetBtns->click();
+        });
+    };
+}
+
+void TfmFee_TaskInfo::btnInitSetClick() {
+    TMBFM_TreeBaseInfo::btnInitSetClick();
+    initRights(QStringLiteral("A005"));
+    adoDetail->setConnection(connection());
+    adoItem->setConnection(connection());
+    try {
+        adoItem->close();
+        adoItem->setCommandText(QStringLiteral("select * from fee_FeeItem\r\norder by ItemNO"));
+        adoItem->open();
+        adoMain->close();
+        adoMain->clearParams();
+        adoMain->setCommandText(QStringLiteral(" Select * from fee_Task where 1=2 "));
+        adoMain->open();
+    } catch (const std::exception& e) {
+        ErrMsg(QStringLiteral("打开数据集时失败！\r") + QStringLiteral("\r") + core::errorTextOf(e));
+        return;
+    }
+    QHash<QString, QString> names;
+    QVector<QPair<QVariant, QString>> items;
+    for (int r = 0; r < adoItem->rowCount(); ++r) {
+        const QString code = rowText(*adoItem, r, QStringLiteral("ItemNO"));
+        names.insert(code.toLower(), rowText(*adoItem, r, QStringLiteral("ItemName")));
+        items.append({code, code});
+    }
+    db::ColumnSpec item = column(QStringLiteral("FeeItemNO"), QStringLiteral("收费项目代码"));
+    item.kind = db::ColumnSpec::Kind::LookUp;
+    item.lookUp = items;
+    db::ColumnSpec name = column(QStringLiteral("FeeItemNO"), QStringLiteral("收费项目名称"));
+    name.readOnly = true;
+    name.display = [names](const QVariant& v) -> QVariant {
+        return names.value(v.toString().trimmed().toLower());
+    };
+    db::ColumnSpec fee = column(QStringLiteral("NormalFee"), QStringLiteral("收费标准金额"));
+    db::ColumnSpec remark = column(QStringLiteral("Remark"), QStringLiteral("备注"));
+    openLines();
+    gridDetail->setDataSet(adoDetail, {item, name, fee, remark});
+    gridDetail->setMoneyFields({QStringLiteral("NormalFee")});
+    try {
+        BuildDeptTree(TreeView1, connection(), 2, QStringLiteral("所有系/学部"), false, 2);
+    } catch (const std::exception& e) {
+        ErrMsg(QStringLiteral("初始化窗体对象时失败！原因如下：\r\r") + core::errorTextOf(e));
+    }
+    btnSetBtns->click();
+}
+
+void TfmFee_TaskInfo::TreeView1Change(QTreeWidgetItem* node) {
+    if (!node) return;
+    m_nodeLevel = 0;
+    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+        ++m_nodeLevel;
+    m_nodeDepart.clear();
+    m_nodeClass.clear();
+    edtDepartNO->clear();
+    edtDepartName->clear();
+    edtClassNO->clear();
+    edtClassName->clear();
+    if (m_nodeLevel >= 1) {
+        QTreeWidgetItem* d = m_nodeLevel == 1 ? node : node->parent();
+        m_nodeDepart = BracketPart(d->text(0), 1).trimmed();
+        edtDepartNO->setText(m_nodeDepart);
+        edtDepartName->setText(BracketPart(d->text(0), 2).trimmed());
+    }
+    if (m_nodeLevel == 2) {
+        m_nodeClass = BracketPart(node->text(0), 1).trimmed();
+        edtClassNO->setText(m_nodeClass);
+        edtClassName->setText(BracketPart(node->text(0), 2).trimmed());
+    }
+    reloadList();
+    fillClasses();
+    TMBFM_TreeBaseInfo::TreeView1Change(node);
+}
+
+void TfmFee_TaskInfo::reloadList(const QString& keepTask) {
+    QString sql = QStringLiteral("select *  from fee_Task where 1=1 ");
+    adoMain->close();
+    adoMain->clearParams();
+    if (m_nodeLevel == 1) {
+        sql += QStringLiteral(" and  DepartNO=:DepartNO ");
+        adoMain->setParam(QStringLiteral("DepartNO"), m_nodeDepart);
+    } else if (m_nodeLevel == 2) {
+        sql += QStringLiteral(" and  ClassNO=:ClassNO ");
+        adoMain->setParam(QStringLiteral("ClassNO"), m_nodeClass);
+    } else {
+        // The root: the tasks of the user's departments and the tasks for every class.
+        const DeptRightsFilter rights = DepartRightsSQL(false);
+        sql += QStringLiteral(" and (DepartNO in ") + rights.sql +
+               QStringLiteral(" or DepartNO is null or DepartNO = '' or GetFeeRangeID = 0) ");
+        rights.bindTo(*adoMain);
+    }
+    adoMain->setCommandText(sql + QStringLiteral(" order by DepartNO,ClassNO, TaskNO"));
+    adoMain->open();
+    if (!keepTask.isEmpty()) adoMain->locate(QStringLiteral("TaskNO"), keepTask);
+    openLines();
+    showTask();
+}
+
+void TfmFee_TaskInfo::fillClasses() {
+    m_showing = true;
+    cbClassNO->clear();
+    cbClassNO->addItem(QString());
+    if (!m_nodeDepart.isEmpty()) {
+        const DeptRightsFilter rights = DepartRightsSQL(false);
+        db::Command c(
+            *connection(),
+            QStringLiteral(
+                "Select ClassNO, ClassName from bs_Class where (IsGraduated = 0 or IsGraduated is Null) "
+                "and DepartNO = :DepartNO and DepartNO in ") +
+                rights.sql + QStringLiteral(" order by ClassNO"));
+        c.bind(QStringLiteral("DepartNO"), m_nodeDepart);
+        rights.bindTo(c);
+        c.exec();
+        while (c.next())
+            cbClassNO->addItem(c.value(0).toString().trimmed() + QLatin1Char(' ') +
+                               c.value(1).toString().trimmed());
+    }
+    m_showing = false;
+    showTask();
+}
+
+void TfmFee_TaskInfo::openLines() {
+    if (!connection()) return;
+    adoDetail->close();
+    adoDetail->clearParams();
+    adoDetail->setCommandText(
+        QStringLiteral("select * from fee_TaskDetail Where TaskNO=:TaskNO order by TaskNO, RowID"));
+    adoDetail->setParam(QStringLiteral("TaskNO"),
+                        adoMain->isOpen() && !adoMain->isEmpty()
+                            ? rowText(*adoMain, adoMain->recNo(), QStringLiteral("TaskNO"))
+                            : QString());
+    adoDetail->open();
+}
+
+void TfmFee_TaskInfo::showTask() {
+    m_showing = true;
+    const bool has = adoMain->isOpen() && !adoMain->isEmpty();
+    const auto text = [&](const char* f) {
+        return has ? adoMain->value(QString::fromLatin1(f)).toString().trimmed() : QString();
+    };
+    edtTheYear->setText(text("TheYear"));
+    cbTheTerm->setCurrentIndex(
+        std::max(0, cbTheTerm->findData(has ? adoMain->value(QStringLiteral("TheTerm")).toInt() : -1)));
+    if (text("TheTerm").isEmpty()) cbTheTerm->setCurrentIndex(0);
+    cbRange->setCurrentIndex(has && adoMain->value(QStringLiteral("GetFeeRangeID")).toInt() == 1 ? 0 : 1);
+    const QString cls = text("ClassNO");
+    int at = -1;
+    for (int i = 0; i < cbClassNO->count(); ++i)
+        if (cbClassNO->itemText(i).section(QLatin1Char(' '), 0, 0).compare(cls, Qt::CaseInsensitive) == 0)
+            at = i;
+    if (at >= 0)
+        cbClassNO->setCurrentIndex(at);
+    else
+        cbClassNO->setEditText(cls);
+    edtTaskName->setText(text("TaskName"));
+    edtUserSelfNO->setText(text("UserSelfNO"));
+    edtRemark->setText(text("Remark"));
+    m_showing = false;
+}
+
+void TfmFee_TaskInfo::writeField(const QString& field, const QVariant& value) {
+    if (m_showing || !adoMain->isEditing()) return;
+    adoMain->setValue(field, value);
+}
+
+void TfmFee_TaskInfo::proposeName() {
+    if (!adoMain->isEditing()) return;
+    const QString cls = rowText(*adoMain, adoMain->recNo(), QStringLiteral("ClassNO"));
+    if (cls.isEmpty() || !edtTaskName->text().trimmed().isEmpty()) return;
+    const QString name = proposedTaskName(cls, rowText(*adoMain, adoMain->recNo(), QStringLiteral("TheYear")),
+                                          rowText(*adoMain, adoMain->recNo(), QStringLiteral("TheTerm")));
+    adoMain->setValue(QStringLiteral("TaskName"), name);
+    m_showing = true;
+    edtTaskName->setText(name);
+    m_showing = false;
+}
+
+void TfmFee_TaskInfo::btnSetBtnsClick() {
+    TMBFM_TreeBaseInfo::btnSetBtnsClick();
+    const bool editing = adoMain->isEditing();
+    const bool browsing = adoMain->isBrowsing() && !adoMain->hasPendingChanges();
+    const bool has = adoMain->isOpen() && !adoMain->isEmpty();
+    const QString checkId = has ? rowText(*adoMain, adoMain->recNo(), QStringLiteral("CheckID")) : QString();
+    const bool open = checkId != QLatin1String("T");
+    btnEdit->setEnabled(browsing && has && m_flag.CanEdit && open);
+    btnDelete->setEnabled(browsing && has && m_flag.CanDelete && open);
+    btnCheck->setEnabled(browsing && has && m_flag.CanCheck && open);
+    btnCreateDue->setEnabled(browsing && has && adoDetail->isOpen() && m_flag.CanNew && !open);
+    PageControl1->setCurrentIndex(editing ? 1 : 0);
+    gridDetail->setGridReadOnly(!editing);
+    for (QWidget* w : {static_cast<QWidget*>(edtTheYear), static_cast<QWidget*>(cbTheTerm),
+                       static_cast<QWidget*>(cbRange), static_cast<QWidget*>(edtTaskName),
+                       static_cast<QWidget*>(edtUserSelfNO), static_cast<QWidget*>(edtRemark)})
+        w->setEnabled(editing);
+    const bool oneClass = has && adoMain->value(QStringLiteral("GetFeeRangeID")).toInt() == 1;
+    cbClassNO->setEnabled(editing && oneClass);
+}
+
+void TfmFee_TaskInfo::btnNewClick() {
+    if (!adoMain->isOpen()) return;
+    adoMain->append();
+    adoMain->setValue(QStringLiteral("TaskNO"), kNewTaskNo);
+    adoMain->setValue(QStringLiteral("CreateMan"), gUserRealName);
+    adoMain->setValue(QStringLiteral("CreateDate"), QDateTime::currentDateTime());
+    adoMain->setValue(QStringLiteral("CheckID"), QStringLiteral("F"));
+    adoMain->setValue(QStringLiteral("CreatedDueID"), QStringLiteral("F"));
+    adoMain->setValue(QStringLiteral("GetFeeRangeID"), 1);
+    if (!m_nodeClass.isEmpty()) adoMain->setValue(QStringLiteral("ClassNO"), m_nodeClass);
+    openLines();
+    adoDetail->append();
+    showTask();
+    btnSetBtns->click();
+    edtTheYear->setFocus();
+}
+
+void TfmFee_TaskInfo::btnEditClick() {
+    TMBFM_TreeBaseInfo::btnEditClick();
+    showTask();
+    btnSetBtns->click();
+}
+
+void TfmFee_TaskInfo::btnCancelClick() {
+    adoDetail->cancelUpdates();
+    TMBFM_TreeBaseInfo::btnCancelClick();
+    openLines();
+    showTask();
+    btnSetBtns->click();
+}
+
+void TfmFee_TaskInfo::btnSaveClick() {
+    if (adoDetail->isEditing()) adoDetail->post();
+    if (adoMain->isEditing() && (rowText(*adoMain, adoMain->recNo(), QStringLiteral("TheYear")).isEmpty() ||
+                                 rowText(*adoMain, adoMain->recNo(), QStringLiteral("TheTerm")).isEmpty())) {
+        ErrMsg(QStringLiteral("[学年]和[学期]不可为空！请输入值！"));
+        edtTheYear->setFocus();
+        return;
+    }
+    m_savedNumber.clear();
+    const SaveTexts texts{QStringLiteral("数据已成功保存！"), QStringLiteral("保存"),
+                          QStringLiteral("保存数据时失败！原因:\r")};
+    bool saved = false;
+    if (!adoMain->isEditing() && !adoMain->hasPendingChanges() && adoDetail->hasPendingChanges() &&
+        !adoMain->isEmpty()) {
+        // Only the lines changed: the save's writes without a row of the task to send.
+        try {
+            db::Transaction tx(*connection());
+            maintenance().extraWrites(*connection());
+            tx.commit();
+            saved = true;
+            MsgBox(texts.success, texts.successCaption);
+        } catch (const std::exception& e) {
+            ErrMsg(texts.failurePrefix + core::errorTextOf(e));
+        }
+    } else {
+        saved = saveMain(texts);
+    }
+    if (!saved) return;
+    reloadList(m_savedNumber);
+    btnSetBtns->click();
+}
+
+void TfmFee_TaskInfo::btnDeleteClick() {
+    if (!adoMain->isBrowsing() || adoMain->isEmpty()) return;
+    if (deleteCurrent(QStringLiteral("警告：当前操作表示删除整张单据，确认删除吗？如果您是想删除从表中的一条"
+                                     "数据，请通过[修改]按钮实现。"),
+                      QStringLiteral("删除失败!原因:\r"))) {
+        openLines();
+        showTask();
+        btnSetBtns->click();
+    }
+}
+
+void TfmFee_TaskInfo::btnCheckClick() {
+    if (!adoMain->isBrowsing() || adoMain->isEmpty()) return;
+    const QString task = rowText(*adoMain, adoMain->recNo(), QStringLiteral("TaskNO"));
+    if (SetDocumentCheckState(*connection(), QStringLiteral("fee_Task"), task,
+                              rowText(*adoMain, adoMain->recNo(), QStringLiteral("CheckID")), gUserRealName))
+        reloadList(task);
+    btnSetBtns->click();
+}
+
+void TfmFee_TaskInfo::createDues() {
+    if (!adoMain->isBrowsing() || adoMain->isEmpty()) return;
+    const int row = adoMain->recNo();
+    if (rowText(*adoMain, row, QStringLiteral("CreatedDueID")) == QLatin1String("T") &&
+        !Ask(QStringLiteral("此收费任务已生成过[学生应收款]，是否重新生成？"), kCaptionAsk))
+        return;
+    DueTask task;
+    task.taskNo = rowText(*adoMain, row, QStringLiteral("TaskNO"));
+    task.year = rowText(*adoMain, row, QStringLiteral("TheYear")).toInt();
+    task.term = rowText(*adoMain, row, QStringLiteral("TheTerm")).toInt();
+    {
+        Tfmfee_CreateDueFee dlg(connection(), this);
+        dlg.setTask(task, rowText(*adoMain, row, QStringLiteral("GetFeeRangeID")).toInt(),
+                    rowText(*adoMain, row, QStringLiteral("ClassNO")),
+                    rowText(*adoMain, row, QStringLiteral("DepartNO")));
+        dlg.exec();
+    }
+    reloadList(task.taskNo);
+    btnSetBtns->click();
+}
+
+} // namespace tavu::fees

@@ -1,0 +1,108 @@
+#pragma once
+
+// The fee module loaded the way the program loads it: libTesmori.so by path, its entry called with a
+// host screen whose message boxes are this test's scripted prompter.
+
+#include "common/globals.h"
+#include "common/moduleentry.h"
+#include "platform/db/command.h"
+#include "platform/db/connection.h"
+#include "platform/settings/paths.h"
+#include "schema/schema.h"
+#include "tests/support/scriptedprompter.h"
+#include "tests/support/testdb.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSqlRecord>
+#include <QTableView>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tavu::test {
+
+inline LoadModuleFn tesmoriEntry() {
+    static LoadModuleFn fn = [] {
+        void* h = dlopen(TAVU_TESMORI_FILE, RTLD_NOW | RTLD_LOCAL);
+        if (!h) {
+            ADD_FAILURE() << "cannot load " << TAVU_TESMORI_FILE << ": " << dlerror();
+            return LoadModuleFn{};
+        }
+        return reinterpret_cast<LoadModuleFn>(dlsym(h, "Load_Tesmori"));
+    }();
+    return fn;
+}
+
+template <class T = QWidget> T* feeChild(QObject* parent, const char* name) {
+    T* w = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << "no child " << name;
+    return w;
+}
+
+inline void feeClick(QObject* parent, const char* name) {
+    auto* b = feeChild<QAbstractButton>(parent, name);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->isEnabled()) << name << " is disabled";
+    b->click();
+}
+
+class FeeFixture : public ::testing::TestWithParam<db::DbKind> {
+protected:
+    void SetUp() override {
+        db = std::make_unique<TestDatabase>(kind());
+        schema::ensureSchema(conn(), schema::DbRole::Account);
+        QDir(programDir()).removeRecursively();
+        QDir().mkpath(programDir());
+        mainWindow = std::make_unique<QMainWindow>();
+        mdi = new QMdiArea(mainWindow.get());
+        mainWindow->setCentralWidget(mdi);
+        host.mainWindow = mainWindow.get();
+        host.mdiArea = mdi;
+        host.prompter = &tavu::prompter;
+    }
+    void TearDown() override {
+        if (mdi) mdi->closeAllSubWindows();
+        QApplication::processEvents();
+        mainWindow.reset();
+        mdi = nullptr;
+        db.reset();
+    }
+    virtual db::DbKind kind() const { return GetParam(); }
+
+    QWidget* load(int code, const QString& user = QStringLiteral("admin")) {
+        const QByteArray u = user.toUtf8();
+        return tesmoriEntry()(qApp, &host, code, u.constData(), "", &conn());
+    }
+
+    db::Connection& conn() { return db->conn(); }
+    QVariant scalar(const QString& sql, const QVariantMap& p = {}) { return conn().scalar(sql, p); }
+    int count(const QString& sql, const QVariantMap& p = {}) { return scalar(sql, p).toInt(); }
+    QStringList rows(const QString& sql, const QVariantMap& p = {}) {
+        db::Command c(conn(), sql);
+        for (auto it = p.begin(); it != p.end(); ++it)
+            c.bind(it.key(), it.value());
+        c.exec();
+        QStringList out;
+        while (c.next()) {
+            QStringList cols;
+            for (int i = 0; i < c.query().record().count(); ++i)
+                cols << c.value(i).toString().trimmed();
+            out << cols.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    void exec(const QString& sql, const QVariantMap& p = {}) { conn().exec(sql, p); }
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<QMainWindow> mainWindow;
+    QMdiArea* mdi = nullptr;
+    HostScreen host;
+    PrompterScope prompts;
+};
+
+} // namespace tavu::test

@@ -1,0 +1,321 @@
+// The cashier desk: proposal, save with its automatic voucher in one transaction, void, the data
+// log of the server installation, the ticket batches offered, and the printed receipt.
+#include "common/report/reportoutput.h"
+#include "modules/fees/feedesk.h"
+#include "modules/fees/feedesk_window.h"
+#include "modules/fees/feereceipt.h"
+#include "modules/fees/tesmori_windows.h"
+#include "platform/settings/paths.h"
+#include "tests/modules/fees/feesfixture.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace tavu::test {
+namespace {
+
+class FeeDesk : public FeeFixture {
+protected:
+    void SetUp() override {
+        FeeFixture::SetUp();
+        exec(QStringLiteral("delete from bs_Depart"));
+        exec(QStringLiteral(
+            "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', '信息系', 0)"));
+        exec(QStringLiteral("insert into bs_Class (ClassNO, ClassName, DepartNO, IsGraduated) values ('C1', "
+                            "'一班', '001', 0)"));
+        exec(QStringLiteral("insert into bs_Student (StudentNO, StudentName, ClassNO, DepartNO) values "
+                            "('S1', '张三', 'C1', '001')"));
+        const struct {
+            const char* no;
+            const char* style;
+            qint64 fee;
+        } items[] = {{"01", "001", 10000}, {"02", "002", 5000}, {"03", "003", 2000}};
+        exec(QStringLiteral("insert into fee_FeeRevertByStyle (StyleNO, StyleName) values ('003', '其他')"));
+        exec(QStringLiteral("insert into fee_Task (TaskNO, TaskName, TheYear, TheTerm, GetFeeRangeID, "
+                            "ClassNO, DepartNO, CheckID) "
+                            "values ('T1', '一班收费', 2025, 1, 1, 'C1', '001', 'T')"));
+        exec(
+            QStringLiteral("insert into fee_DueOrder (TaskNO, StudentNO, CheckID) values ('T1', 'S1', 'F')"));
+        int i = 0;
+        for (const auto& it : items) {
+            const QVariantMap p{{QStringLiteral("i"), QString::fromLatin1(it.no)},
+                                {QStringLiteral("s"), QString::fromLatin1(it.style)},
+                                {QStringLiteral("f"), it.fee},
+                                {QStringLiteral("n"), ++i}};
+            exec(QStringLiteral(
+                     "insert into fee_FeeItem (ItemNO, ItemName, StyleNO, IsEnabled) values (:i, :i, :s, 1)"),
+                 p);
+            exec(QStringLiteral("insert into fee_DueOrderDetail (IndexNO, TaskNO, StudentNO, FeeItemNO, "
+                                "NormalFee, ThisManNormalFee) "
+                                "values (:n, 'T1', 'S1', :i, :f, :f)"),
+                 p);
+        }
+        exec(QStringLiteral("update bs_TableNo set ChangeDate = :d, NowNo = 5, MaxLength = 4 where TableName "
+                            "in ('fee_Income', 'fee_Reduce')"),
+             {{QStringLiteral("d"), QDateTime(QDate::currentDate(), QTime(0, 0))}});
+    }
+    int nowNo(const char* table) {
+        return scalar(QStringLiteral("select NowNo from bs_TableNo where TableName = :t"),
+                      {{QStringLiteral("t"), QString::fromLatin1(table)}})
+            .toInt();
+    }
+    int documents() {
+        return count(QStringLiteral(
+            "select (select count(*) from fee_Income) + (select count(*) from fee_IncomeDetail) + "
+            "(select count(*) from fee_Reduce) + (select count(*) from fee_ReduceDetail)"));
+    }
+    fees::DeskReceipt receipt(bool payAll = true) {
+        fees::DeskReceipt r;
+        r.studentNo = QStringLiteral("S1");
+        r.departNo = QStringLiteral("001");
+        r.classNo = QStringLiteral("C1");
+        r.taskNo = QStringLiteral("T1");
+        r.year = 2025;
+        r.term = 1;
+        r.createMan = QStringLiteral("出纳甲");
+        r.invoiceNo = QStringLiteral("J0001");
+        r.lines = fees::loadStudentDues(conn(), r.taskNo, r.studentNo, payAll);
+        return r;
+    }
+};
+
+TEST_P(FeeDesk, TheProposalComesFromTheHistory) {
+    exec(QStringLiteral(
+        "insert into fee_Reduce (OS_NO, TaskNO, StudentNO, CancelID) values ('JMold', 'T1', 'S1', 'F')"));
+    exec(QStringLiteral(
+        "insert into fee_ReduceDetail (OS_NO, FeeItemNO, ThisReduceFee) values ('JMold', '01', 2000)"));
+    exec(QStringLiteral(
+        "insert into fee_Income (OS_NO, TaskNO, StudentNO, CancelID) values ('SKold', 'T1', 'S1', 'F')"));
+    exec(QStringLiteral(
+        "insert into fee_IncomeDetail (OS_NO, FeeItemNO, ThisFactFee) values ('SKold', '01', 3000)"));
+    QStringList said;
+    const auto lines = fees::loadStudentDues(conn(), QStringLiteral("T1"), QStringLiteral("S1"), true,
+                                             [&](const QString& s) { said << s; });
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].itemNo, QStringLiteral("01"));
+    EXPECT_EQ(lines[0].beforeReduce, 2000);
+    EXPECT_EQ(lines[0].beforePay, 3000);
+    EXPECT_EQ(lines[0].thisFact, 5000);
+    EXPECT_EQ(lines[1].thisFact, 5000);
+    EXPECT_TRUE(said.contains(QStringLiteral("任务代码：T1，收费项目：01，以往总[已减免]：20")));
+    EXPECT_EQ(said.last(), QStringLiteral("加载数据到表格完毕。"));
+    EXPECT_EQ(fees::loadStudentDues(conn(), QStringLiteral("T1"), QStringLiteral("S1"), false)[0].thisFact,
+              0);
+}
+
+TEST_P(FeeDesk, ASaveIsOneTransactionAndAVoidVoidsItsVoucher) {
+    const QDateTime at(QDate::currentDate(), QTime(9, 30, 0));
+    for (const char* failAt : {"number", "lines", "header", "voucher number", "voucher lines", "voucher"}) {
+        SCOPED_TRACE(failAt);
+        fees::DeskReceipt r = receipt();
+        r.lines[0].thisReduce = 1000;
+        EXPECT_ANY_THROW(fees::saveDeskReceipt(conn(), r, at, [&](const QString& step) {
+            if (step == QLatin1String(failAt)) throw db::DbError(QStringLiteral("injected"));
+        }));
+        EXPECT_EQ(documents(), 0);
+        EXPECT_EQ(nowNo("fee_Income"), 5);
+        EXPECT_EQ(nowNo("fee_Reduce"), 5);
+        EXPECT_TRUE(r.osNo.isEmpty());
+    }
+
+    fees::DeskReceipt r = receipt();
+    r.lines[0].thisReduce = 1000;
+    r.lines[0].thisFact = 9000;
+    const QString no = fees::saveDeskReceipt(conn(), r, at);
+    const QString yymm = QDate::currentDate().toString(QStringLiteral("yyMM"));
+    EXPECT_EQ(no, QStringLiteral("SK001/") + yymm + QStringLiteral("0005"));
+    EXPECT_EQ(
+        rows(QStringLiteral(
+            "select SumThisManNormalFee, SumReduceFee, SumFactFee, CancelID, CreateMan from fee_Income")),
+        QStringList{QStringLiteral("17000|1000|16000|F|出纳甲")});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from fee_IncomeDetail")), 3);
+    const QString voucher = QStringLiteral("JM") + QDate::currentDate().toString(QStringLiteral("yyyyMM")) +
+                            QStringLiteral("0005");
+    EXPECT_EQ(rows(QStringLiteral(
+                  "select OS_NO, InComeOS_NO, CheckID, CheckMan, SumReduceFee, CancelID from fee_Reduce")),
+              QStringList{voucher + QLatin1Char('|') + no + QStringLiteral("|T|出纳甲|1000|F")});
+    EXPECT_EQ(scalar(QStringLiteral("select CheckDate from fee_Reduce")).toDateTime(), at);
+    EXPECT_EQ(rows(QStringLiteral("select FeeItemNO, ThisReduceFee from fee_ReduceDetail")),
+              QStringList{QStringLiteral("01|1000")});
+
+    fees::voidDeskReceipt(conn(), no, QStringLiteral("出纳乙"), at);
+    EXPECT_EQ(rows(QStringLiteral("select CancelID, CancelMan from fee_Income")),
+              QStringList{QStringLiteral("T|出纳乙")});
+    EXPECT_EQ(rows(QStringLiteral("select CancelID, CancelMan from fee_Reduce")),
+              QStringList{QStringLiteral("T|出纳乙")});
+    // Voided: the history no longer counts it, so the proposal is whole again.
+    EXPECT_EQ(receipt().lines[0].thisFact, 10000);
+
+    fees::DeskReceipt plain = receipt();
+    fees::saveDeskReceipt(conn(), plain, at);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from fee_Reduce")), 1);
+
+    fees::DeskReceipt empty;
+    EXPECT_EQ(fees::checkDeskReceipt(empty), QStringLiteral("[学号]不可为空！无法保存！"));
+    empty.studentNo = QStringLiteral("S1");
+    EXPECT_EQ(fees::checkDeskReceipt(empty), QStringLiteral("[收费任务]不可为空！无法保存！"));
+    empty.taskNo = QStringLiteral("T1");
+    EXPECT_EQ(fees::checkDeskReceipt(empty), QStringLiteral("表格数据不可为空！无法保存！"));
+}
+
+TEST_P(FeeDesk, TheWindowTakesAPaymentAndLogsOnlyOnTheServer) {
+    QStringList logged;
+    bool failLog = false;
+    const fees::DataLogWriter old =
+        fees::setDeskLogWriter([&](const QString& op, const QString& key, const QString& remark) {
+            if (failLog) throw db::DbError(QStringLiteral("日志库不可用"));
+            logged << op + QLatin1Char('|') + key + QLatin1Char('|') + remark;
+        });
+    QStringList printed;
+    const fees::ReceiptSink oldSink = fees::setReceiptSink([&](const report::Document& doc, QString*) {
+        printed << doc.allTexts().join(QLatin1Char(' '));
+        return true;
+    });
+    // The desk of this program (the test's own copy of the module code), so the log writer and the
+    // printer set above are the ones it uses; the entry itself is driven in the editors' tests.
+    EXPECT_NE(load(507), nullptr);
+    gUserID = QStringLiteral("admin");
+    fees::readUserRealName(conn(), gUserID);
+    auto desk = std::make_unique<fees::TfmFee_FeeDesk>();
+    desk->setConnection(&conn());
+    desk->initSet();
+    QWidget* w = desk.get();
+    feeClick(w, "btnNew");
+    auto* student = feeChild<QLineEdit>(w, "edtStudentNO");
+    QTest::keyClicks(student, QStringLiteral("nobody"));
+    QTest::keyClick(student, Qt::Key_Return);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("对不起，系统没有找到当前学生相关信息！"));
+    student->clear();
+    QTest::keyClicks(student, QStringLiteral("s1"));
+    QTest::keyClick(student, Qt::Key_Return);
+    auto* grid = feeChild<QTableWidget>(w, "gridLines");
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->item(0, 7)->text(), QStringLiteral("100.00"));
+    grid->item(0, 6)->setText(QStringLiteral("10"));
+    grid->item(0, 7)->setText(QStringLiteral("90"));
+    feeChild<QLineEdit>(w, "edtInvoiceNO")->setText(QStringLiteral("J0009"));
+    failLog = true;
+    feeClick(w, "btnSave");
+    const bool server = kind() == db::DbKind::PostgreSQL;
+    EXPECT_EQ(count(QStringLiteral(
+                  "select count(*) from fee_Income where InvoiceNO = 'J0009' and SumFactFee = 16000")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from fee_Reduce where SumReduceFee = 1000")), 1);
+    EXPECT_EQ(prompts->anyContains(QStringLiteral("保存数据操作日志时失败！但这不会影响收费数据！")), server);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+
+    failLog = false;
+    feeClick(w, "btnPrint");
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(printed[0].contains(QStringLiteral("张三")));
+    prompts->answer(true);
+    feeClick(w, "btnVoid");
+    EXPECT_EQ(prompts->lastText(),
+              QStringLiteral(
+                  "[收款单]作废处理 成功！如果本单据有减免项目，则原来系统自动生成的[减免单]同时作废！"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from fee_Reduce where CancelID = 'T'")), 1);
+    const QString no = scalar(QStringLiteral("select OS_NO from fee_Income")).toString();
+    if (server)
+        EXPECT_EQ(logged,
+                  (QStringList{QStringLiteral("PRINT|") + no +
+                                   QStringLiteral("|打印收款单。收据号：J0009，学号：S1，姓名：张三"),
+                               QStringLiteral("CANCEL|") + no +
+                                   QStringLiteral("|作废收款单。收据号：J0009，学号：S1，姓名：张三")}));
+    else
+        EXPECT_TRUE(logged.isEmpty());
+    fees::setDeskLogWriter(old);
+    fees::setReceiptSink(oldSink);
+}
+
+TEST_P(FeeDesk, TicketBatchesOfferedToAUser) {
+    const struct {
+        const char* no;
+        const char* pub;
+        const char* owner;
+        const char* stop;
+        int start, end;
+        QVariant next;
+    } batches[] = {
+        {"A-public", "T", "", "F", 1, 10, QVariant()},  {"B-mine", "F", "u1", "F", 1, 10, 3},
+        {"C-other", "F", "u2", "F", 1, 10, QVariant()}, {"D-stopped", "T", "", "T", 1, 10, QVariant()},
+        {"E-usedup", "T", "", "F", 1, 10, 11},          {"F-MINE", "F", "U1", "", 5, 9, 9},
+    };
+    for (const auto& b : batches)
+        exec(QStringLiteral("insert into fee_TicketStore (TicketNO, IsPublicID, PowerByUserID, StopUseID, "
+                            "StartNum, EndNum, NextWillUseNum) "
+                            "values (:n, :p, :o, :s, :a, :e, :x)"),
+             {{QStringLiteral("n"), QString::fromLatin1(b.no)},
+              {QStringLiteral("p"), QString::fromLatin1(b.pub)},
+              {QStringLiteral("o"), QString::fromLatin1(b.owner)},
+              {QStringLiteral("s"), *b.stop ? QVariant(QString::fromLatin1(b.stop)) : QVariant()},
+              {QStringLiteral("a"), b.start},
+              {QStringLiteral("e"), b.end},
+              {QStringLiteral("x"), b.next}});
+    QStringList listed;
+    for (const fees::TicketBatch& b : fees::ticketBatchesFor(conn(), QStringLiteral("u1")))
+        listed << b.ticketNo;
+    EXPECT_EQ(listed,
+              (QStringList{QStringLiteral("A-public"), QStringLiteral("B-mine"), QStringLiteral("F-MINE")}));
+}
+
+TEST_P(FeeDesk, TheReceiptPageModelAndItsPdf) {
+    fees::ReceiptPrintData d;
+    d.osNo = QStringLiteral("SK001/25090001");
+    d.invoiceNo = QStringLiteral("J0007");
+    d.studentName = QStringLiteral("张三");
+    d.createMan = QStringLiteral("出纳甲");
+    d.createDate = QDateTime(QDate(2007, 9, 5), QTime(10, 0));
+    for (int i = 1; i <= 7; ++i)
+        d.lines.append({QStringLiteral("行政%1").arg(i), QStringLiteral("001"), 10000});
+    d.lines.append({QStringLiteral("杂费"), QStringLiteral("002"), 50050});
+    d.lines.append({QStringLiteral("其他费"), QStringLiteral("003"), 5000});
+    const fees::ReceiptGroups g = fees::groupReceiptLines(d.lines);
+    EXPECT_EQ(g.names1.size(), 7);
+    EXPECT_EQ(g.subtotal1, 70000);
+    EXPECT_EQ(g.amounts2, QStringList{QStringLiteral("500.5")});
+    EXPECT_EQ(g.total, 125050);
+    const report::Document doc = fees::buildReceiptDocument(d);
+    ASSERT_EQ(doc.pageCount(), 1);
+    const QStringList texts = doc.pageTexts(0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("行政5")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("行政6")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("其他费")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("700")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("(小写)：￥1250.5元")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("合计金额 (大写)：壹仟贰佰伍拾元伍角")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("填制日期：2007 年 9 月 5 日")));
+    EXPECT_EQ(fees::buildReceiptDocument(fees::ReceiptPrintData{}).pageCount(), 0);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
+    QString error;
+    ASSERT_TRUE(report::writePdf(doc, pdf, &error)) << error.toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is missing";
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("壹仟贰佰伍拾元伍角"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1250.5"))) << text.toStdString();
+
+    QFile ini(programDir() + QStringLiteral("/FeePrint.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[PageMould]\nCount=3\nRemark1=\nFile1=\nRemark2=A4\nFile2=a4.qr\nDefaultIndex=1\n");
+    ini.close();
+    int def = -1;
+    EXPECT_EQ(fees::receiptTemplates(programDir() + QStringLiteral("/FeePrint.ini"), &def),
+              (QStringList{QStringLiteral("系统自带模板"), QStringLiteral("A4==a4.qr")}));
+    EXPECT_EQ(def, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, FeeDesk, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+} // namespace
+} // namespace tavu::test
