@@ -35,6 +35,7 @@
 // the program's prompter, so every box of every library is shown (and scripted in tests) in one
 // place.
 
+#include "common/fieldlabels.h"
 #include "common/globals.h"
 #include "common/helpers.h"
 #include "common/msg.h"
@@ -154,6 +155,7 @@ inline QMdiSubWindow* placeInMdiArea(QMdiArea* area, QWidget* w) {
 
 inline QWidget* showChildWindow(HostScreen* host, std::unique_ptr<QWidget> window) {
     QWidget* w = window.release();
+    linkFieldLabels(w);
     w->setAttribute(Qt::WA_DeleteOnClose);
     if (host && host->mdiArea) {
         placeInMdiArea(host->mdiArea, w);

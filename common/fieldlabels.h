@@ -1,0 +1,12 @@
+#pragma once
+
+class QWidget;
+
+namespace tavu {
+
+// Gives every input field of a window that sits right after its caption label (the next cell of a
+// grid row, or the next item of a row layout) that label as its buddy, so screen readers and
+// automation find the field by its visible words. Labels that already have a buddy are left alone.
+void linkFieldLabels(QWidget* root);
+
+} // namespace tavu
