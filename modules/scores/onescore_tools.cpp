@@ -95,26 +95,30 @@ QVector<StoredScore> storedScores(db::Connection& conn, const QString& ksno, con
 
 // Writes one value per student into the course's column of a detail table, in one transaction.
 int writeColumn(db::Connection& conn, const QString& table, const OpenCourse& course,
-                const std::function<double(const QVariant& score)>& valueOf) {
+                const std::function<double(const QVariant& score)>& valueOf, const RowProgress& progress) {
     const QString scoreCol = sc::quotedScoreColumn(conn, kDetailTable, course.column);
     const QString target = sc::quotedScoreColumn(conn, table, course.column);
     db::Transaction tx(conn);
     const QVector<StoredScore> scores = storedScores(conn, course.ksno, scoreCol);
     int written = 0;
-    for (const StoredScore& s : scores)
+    for (int i = 0; i < scores.size(); ++i) {
+        const StoredScore& s = scores[i];
         written +=
             conn.exec(QStringLiteral("update %1 set %2 = :v where KSNO = :KSNO and StudentNO = :StudentNO")
                           .arg(table, target),
                       {{QStringLiteral("v"), valueOf(s.score)},
                        {QStringLiteral("KSNO"), course.ksno},
                        {QStringLiteral("StudentNO"), s.studentNo}});
+        if (progress) progress(i + 1, int(scores.size()));
+    }
     tx.commit();
     return written;
 }
 
 } // namespace
 
-int rankCourse(db::Connection& conn, const QString& ksno, const QString& column) {
+int rankCourse(db::Connection& conn, const QString& ksno, const QString& column,
+               const RowProgress& progress) {
     const QString col = sc::quotedScoreColumn(conn, kDetailTable, column);
     db::Transaction tx(conn);
     const QVector<StoredScore> scores = storedScores(conn, ksno, col);
@@ -123,27 +127,31 @@ int rankCourse(db::Connection& conn, const QString& ksno, const QString& column)
     for (const StoredScore& s : scores)
         values << std::optional<double>(sc::countedValue(s.score));
     const QVector<int> rank = sc::ranks(values, sc::RankStyle::Competition);
-    for (int i = 0; i < scores.size(); ++i)
+    for (int i = 0; i < scores.size(); ++i) {
         conn.exec(
             QStringLiteral(
                 "update ks_CJDetail set DKMingCi = :DKMingCi where KSNO = :KSNO and StudentNO = :StudentNO"),
             {{QStringLiteral("DKMingCi"), rank[i]},
              {QStringLiteral("KSNO"), ksno},
              {QStringLiteral("StudentNO"), scores[i].studentNo}});
+        if (progress) progress(i + 1, int(scores.size()));
+    }
     tx.commit();
     return int(scores.size());
 }
 
-int writeCredits(db::Connection& conn, const OpenCourse& course) {
+int writeCredits(db::Connection& conn, const OpenCourse& course, const RowProgress& progress) {
     const double credit = course.credit;
-    return writeColumn(conn, kCreditTable, course,
-                       [credit](const QVariant& score) { return sc::creditEarned(score, credit); });
+    return writeColumn(
+        conn, kCreditTable, course,
+        [credit](const QVariant& score) { return sc::creditEarned(score, credit); }, progress);
 }
 
-int writeGradePoints(db::Connection& conn, const OpenCourse& course) {
+int writeGradePoints(db::Connection& conn, const OpenCourse& course, const RowProgress& progress) {
     const QMap<int, double> table = sc::gradePointTable(conn);
-    return writeColumn(conn, kGradePointTable, course,
-                       [&table](const QVariant& score) { return sc::gradePoint(score, table); });
+    return writeColumn(
+        conn, kGradePointTable, course,
+        [&table](const QVariant& score) { return sc::gradePoint(score, table); }, progress);
 }
 
 // --- the printed score list

@@ -44,13 +44,16 @@ QVector<StatRow> courseStatistics(db::Connection& conn, const QString& ksno, con
 // The class rank of every student of the sheet in the course (DKMingCi of ks_CJDetail): higher
 // first, equal marks sharing a rank (1, 2, 2, 4); special values and no score count as 0. All rows
 // are written in one transaction. Returns the number of students ranked.
-int rankCourse(db::Connection& conn, const QString& ksno, const QString& column);
+// progress, when given, is told after each row (rows done, rows in all).
+using RowProgress = std::function<void(int done, int total)>;
+int rankCourse(db::Connection& conn, const QString& ksno, const QString& column,
+               const RowProgress& progress = {});
 
 // Credits earned in the course (the course's credit for 60 or more) into the course's column of
 // ks_CJDetail_XueF, for every student of the sheet, in one transaction; returns the rows written.
-int writeCredits(db::Connection& conn, const OpenCourse& course);
+int writeCredits(db::Connection& conn, const OpenCourse& course, const RowProgress& progress = {});
 // Grade points of the course's scores (bs_ScoreJiDian) into ks_CJDetail_JiD, in one transaction.
-int writeGradePoints(db::Connection& conn, const OpenCourse& course);
+int writeGradePoints(db::Connection& conn, const OpenCourse& course, const RowProgress& progress = {});
 
 // --- the printed score list
 

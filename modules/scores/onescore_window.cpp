@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMdiArea>
+#include <QProgressBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -188,6 +189,12 @@ TfmCJ_OneScore::TfmCJ_OneScore(QWidget* parent)
     chkPrintMingCi->setObjectName(QStringLiteral("chkPrintMingCi"));
     chkPrintMingCi->setChecked(true);
     side->addWidget(chkPrintMingCi);
+    Gauge1 = new QProgressBar(Tab2);
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setRange(0, 1);
+    Gauge1->setValue(0);
+    Gauge1->setMaximumWidth(120);
+    side->addWidget(Gauge1);
     side->addStretch();
 
     btnPrint->show();
@@ -643,6 +650,7 @@ bool TfmCJ_OneScore::runSheetTool(const std::function<void()>& tool, const QStri
     if (adoMain->hasPendingChanges() && !settlePendingChanges()) return false;
     if (adoMain->hasPendingChanges()) return false;
     const int row = adoMain->recNo();
+    Gauge1->setValue(0);
     bool done = true;
     try {
         tool();
@@ -655,23 +663,37 @@ bool TfmCJ_OneScore::runSheetTool(const std::function<void()>& tool, const QStri
     return done;
 }
 
+void TfmCJ_OneScore::showProgress(int done, int total) {
+    Gauge1->setRange(0, qMax(1, total));
+    Gauge1->setValue(done);
+    Gauge1->repaint(); // painted now: no events are run while the rows are written
+}
+
 void TfmCJ_OneScore::rank() {
-    if (runSheetTool([this] { rankCourse(*connection(), m_course.ksno, m_course.column); },
-                     QStringLiteral("排名时出错！原因：\n")))
+    if (runSheetTool(
+            [this] {
+                rankCourse(*connection(), m_course.ksno, m_course.column,
+                           [this](int d, int t) { showProgress(d, t); });
+            },
+            QStringLiteral("排名时出错！原因：\n")))
         MsgBox(QStringLiteral("排名已经成功完成！"), QStringLiteral("排名"));
 }
 
 void TfmCJ_OneScore::credits() {
     if (m_course.audited || !m_withCredits) return;
-    if (runSheetTool([this] { writeCredits(*connection(), m_course); },
-                     QStringLiteral("学分计算时出错！原因：\n")))
+    if (runSheetTool(
+            [this] { writeCredits(*connection(), m_course, [this](int d, int t) { showProgress(d, t); }); },
+            QStringLiteral("学分计算时出错！原因：\n")))
         MsgBox(QStringLiteral("学分计算已经成功完成！"), QStringLiteral("学分计算"));
 }
 
 void TfmCJ_OneScore::gradePoints() {
     if (m_course.audited || !m_withPoints) return;
-    if (runSheetTool([this] { writeGradePoints(*connection(), m_course); },
-                     QStringLiteral("绩点计算时出错！原因：\n")))
+    if (runSheetTool(
+            [this] {
+                writeGradePoints(*connection(), m_course, [this](int d, int t) { showProgress(d, t); });
+            },
+            QStringLiteral("绩点计算时出错！原因：\n")))
         MsgBox(QStringLiteral("绩点计算已经成功完成！"), QStringLiteral("绩点计算"));
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace tavu::ovelti {
@@ -49,6 +50,7 @@ public:
                 *btnRefresh = nullptr;
     QRadioButton *radSortNo = nullptr, *radSortScore = nullptr;
     QCheckBox* chkPrintMingCi = nullptr;
+    QProgressBar* Gauge1 = nullptr; // rows done while ranks, credits or grade points are written
     // Statistics page
     QPushButton *btnTJExport = nullptr, *btnTJBack = nullptr, *btnTJClose = nullptr;
 
@@ -80,6 +82,8 @@ private:
     // Runs a tool that writes the sheet's tables: unsaved typing is settled first, the tool's
     // failure is shown with the prefix, and the grid is read again on the row it was on.
     bool runSheetTool(const std::function<void()>& tool, const QString& failurePrefix);
+    // Moves the gauge (rows done of all).
+    void showProgress(int done, int total);
 
     // The described detail table, with the sheet number taken as plain text: it carries "/" by design.
     core::TableDesc m_detailTable;

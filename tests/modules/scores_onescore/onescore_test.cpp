@@ -21,6 +21,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QPrintPreviewWidget>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -574,6 +575,7 @@ TEST_P(OneScoreTest, RankTiesAndCountsSpecialAndEmptyAsZero) {
     prompts->clear();
     click(w, "btnMingCi");
     EXPECT_EQ(prompts->lastText(), QStringLiteral("排名已经成功完成！"));
+    EXPECT_EQ(child<QProgressBar>(w, "Gauge1")->value(), 7);
     EXPECT_FALSE(conn().inTransaction());
     const int expected[] = {1, 2, 2, 4, 5, 5, 5};
     for (int i = 0; i < 7; ++i)
