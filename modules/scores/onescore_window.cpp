@@ -1,7 +1,10 @@
 #include "modules/scores/onescore_window.h"
 
+#include "modules/scores/onescore_tools.h"
+
 #include "common/core/scorerules.h"
 #include "common/core/tabledesc.h"
+#include "common/dbfuncs.h"
 #include "common/grid/datagrid.h"
 #include "common/help.h"
 #include "common/msg.h"
@@ -16,6 +19,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMdiArea>
+#include <QProgressBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -168,10 +172,10 @@ TfmCJ_OneScore::TfmCJ_OneScore(QWidget* parent)
     btnScoreStyle = sideButton(Tab2, side, "btnScoreStyle", QStringLiteral("分制/及格线/学分..."), true);
     btnRefresh = sideButton(Tab2, side, "btnRefresh", QStringLiteral("刷新"));
     btnPrior = sideButton(Tab2, side, "btnPrior", QStringLiteral("上一步"));
-    btnTJ = sideButton(Tab2, side, "btnTJ", QStringLiteral("成绩统计>>"), true);
-    btnXueFen = sideButton(Tab2, side, "btnXueFen", QStringLiteral("计算学分"), true);
-    btnJiDian = sideButton(Tab2, side, "btnJiDian", QStringLiteral("计算绩点"), true);
-    btnMingCi = sideButton(Tab2, side, "btnMingCi", QStringLiteral("排名"), true);
+    btnTJ = sideButton(Tab2, side, "btnTJ", QStringLiteral("成绩统计>>"));
+    btnXueFen = sideButton(Tab2, side, "btnXueFen", QStringLiteral("计算学分"));
+    btnJiDian = sideButton(Tab2, side, "btnJiDian", QStringLiteral("计算绩点"));
+    btnMingCi = sideButton(Tab2, side, "btnMingCi", QStringLiteral("排名"));
     btnHeCheng = sideButton(Tab2, side, "btnHeCheng", QStringLiteral("成绩合成..."), true);
     btnDelStudent = sideButton(Tab2, side, "btnDelStudent", QStringLiteral("删除当前学生"));
     radSortNo = new QRadioButton(QStringLiteral("按学号排序"), Tab2);
@@ -181,10 +185,64 @@ TfmCJ_OneScore::TfmCJ_OneScore(QWidget* parent)
     radSortScore->setObjectName(QStringLiteral("radSortScore"));
     side->addWidget(radSortNo);
     side->addWidget(radSortScore);
+    chkPrintMingCi = new QCheckBox(QStringLiteral("打印名次"), Tab2);
+    chkPrintMingCi->setObjectName(QStringLiteral("chkPrintMingCi"));
+    chkPrintMingCi->setChecked(true);
+    side->addWidget(chkPrintMingCi);
+    Gauge1 = new QProgressBar(Tab2);
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setRange(0, 1);
+    Gauge1->setValue(0);
+    Gauge1->setMaximumWidth(120);
+    side->addWidget(Gauge1);
     side->addStretch();
 
-    // The printout belongs to the course's statistics tools.
-    btnPrint->hide();
+    btnPrint->show();
+
+    // --- the statistics page: the rows are the window's own, never written anywhere
+    {
+        db::ColumnSpec item = column(QStringLiteral("ItemName"), QStringLiteral("统计项目"), true);
+        item.width = 120;
+        db::ColumnSpec num = column(QStringLiteral("Num"), QStringLiteral("统计值"), true);
+        num.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        num.width = 90;
+        num.display = [](const QVariant& v) -> QVariant {
+            return v.isNull() ? QVariant() : QVariant(QString::number(v.toDouble(), 'g', 15));
+        };
+        db::ColumnSpec percent = column(QStringLiteral("PercentNum"), QStringLiteral("百分比"), true);
+        percent.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        percent.width = 90;
+        percent.display = [](const QVariant& v) -> QVariant {
+            return v.isNull()
+                       ? QVariant()
+                       : QVariant(QString::number(RoundHalfUp(2, v.toDouble()), 'f', 2) + QLatin1Char('%'));
+        };
+        DBGridEhTJ->setDataSet(adoTJ, {item, num, percent});
+        auto* tjButtons = new QHBoxLayout;
+        btnTJExport = new QPushButton(QStringLiteral("导出..."), Tab3);
+        btnTJExport->setObjectName(QStringLiteral("btnTJExport"));
+        btnTJBack = new QPushButton(QStringLiteral("返回成绩单"), Tab3);
+        btnTJBack->setObjectName(QStringLiteral("btnTJBack"));
+        btnTJClose = new QPushButton(QStringLiteral("关闭"), Tab3);
+        btnTJClose->setObjectName(QStringLiteral("btnTJClose"));
+        tjButtons->addStretch();
+        tjButtons->addWidget(btnTJExport);
+        tjButtons->addWidget(btnTJBack);
+        tjButtons->addWidget(btnTJClose);
+        if (auto* t3 = qobject_cast<QVBoxLayout*>(Tab3->layout())) t3->addLayout(tjButtons);
+        connect(btnTJExport, &QPushButton::clicked, this, [this] {
+            guarded([this] {
+                if (adoTJ->isOpen()) ExportGrid(DBGridEhTJ, QStringLiteral("单科成绩统计"), true, true);
+            });
+        });
+        connect(btnTJBack, &QPushButton::clicked, this, [this] {
+            guarded([this] {
+                showPage(1);
+                btnSetBtns->click();
+            });
+        });
+        connect(btnTJClose, &QPushButton::clicked, this, [this] { close(); });
+    }
 
     const auto on = [this](QAbstractButton* b, void (TfmCJ_OneScore::*fn)()) {
         connect(b, &QAbstractButton::clicked, this, [this, fn] { guarded([this, fn] { (this->*fn)(); }); });
@@ -195,6 +253,10 @@ TfmCJ_OneScore::TfmCJ_OneScore(QWidget* parent)
     on(btnRefresh, &TfmCJ_OneScore::refresh);
     on(btnPrior, &TfmCJ_OneScore::back);
     on(btnDelStudent, &TfmCJ_OneScore::deleteStudent);
+    on(btnTJ, &TfmCJ_OneScore::statistics);
+    on(btnMingCi, &TfmCJ_OneScore::rank);
+    on(btnXueFen, &TfmCJ_OneScore::credits);
+    on(btnJiDian, &TfmCJ_OneScore::gradePoints);
     connect(radSortNo, &QRadioButton::toggled, this, [this](bool ticked) {
         if (ticked) guarded([this] { applySort(); });
     });
@@ -322,6 +384,8 @@ void TfmCJ_OneScore::openGrid() {
     const QString col = sc::quotedScoreColumn(conn, kDetailTable, m_course.column);
     const bool credits = chkXueFen->isChecked();
     const bool points = chkJiDian->isChecked();
+    m_withCredits = credits;
+    m_withPoints = points;
     // Sheets made before credits or grade points were wanted get their rows now.
     if (credits || points) {
         for (const auto& [wanted, table] :
@@ -438,6 +502,7 @@ void TfmCJ_OneScore::showCourse() {
         conn.scalar(QStringLiteral("select ClassName from bs_Class where ClassNO = :c"),
                     {{QStringLiteral("c"), m_course.classNo}});
     m_courseName = courseName;
+    m_className = className.toString().trimmed();
     lbCourse->setText(m_course.courseNo + QLatin1Char(' ') + courseName);
     lbClass->setText(m_course.classNo + QLatin1Char(' ') + className.toString().trimmed());
     lbExam->setText(examNameText);
@@ -473,6 +538,11 @@ void TfmCJ_OneScore::btnSetBtnsClick() {
     btnDelStudent->setEnabled(browsing && f.CanDelete != 0 && !m_course.audited && adoMain->rowCount() > 0);
     btnPrior->setEnabled(true);
     btnExport->setEnabled(browsing && f.CanExport != 0);
+    btnPrint->setEnabled(browsing && f.CanPrint != 0);
+    btnMingCi->setEnabled(browsing && (f.CanNew != 0 || f.CanEdit != 0) && adoMain->rowCount() > 0);
+    btnTJ->setEnabled(open && adoMain->isBrowsing());
+    btnXueFen->setEnabled(open && m_withCredits && !m_course.audited);
+    btnJiDian->setEnabled(open && m_withPoints && !m_course.audited);
     // An audited course is never typed into.
     if (m_course.audited) DBGridEhOneKC->setGridReadOnly(true);
 }
@@ -552,6 +622,114 @@ void TfmCJ_OneScore::deleteStudent() {
         adoMain->setRecNo(row);
     else if (adoMain->rowCount() > 0)
         adoMain->last();
+}
+
+void TfmCJ_OneScore::statistics() {
+    if (!m_courseOpen || !adoMain->isOpen()) return;
+    const QVector<StatRow> rows =
+        courseStatistics(*connection(), m_course.ksno, m_course.column, adoMain->rowCount());
+    adoTJ->close();
+    adoTJ->clearParams();
+    adoTJ->setCommandText(
+        QStringLiteral("select ItemName, Num, PercentNum from ks_CJ_TJ_OneScore where 1 = 0"));
+    adoTJ->open();
+    for (const StatRow& r : rows) {
+        adoTJ->append();
+        adoTJ->setValue(QStringLiteral("ItemName"), r.item);
+        adoTJ->setValue(QStringLiteral("Num"), r.num ? QVariant(*r.num) : QVariant());
+        adoTJ->setValue(QStringLiteral("PercentNum"), r.percent ? QVariant(*r.percent) : QVariant());
+        adoTJ->post();
+    }
+    adoTJ->first();
+    showPage(2);
+}
+
+bool TfmCJ_OneScore::runSheetTool(const std::function<void()>& tool, const QString& failurePrefix) {
+    if (!m_courseOpen || !adoMain->isOpen()) return false;
+    // Typed scores count only once saved: they are settled first.
+    if (adoMain->hasPendingChanges() && !settlePendingChanges()) return false;
+    if (adoMain->hasPendingChanges()) return false;
+    const int row = adoMain->recNo();
+    Gauge1->setValue(0);
+    bool done = true;
+    try {
+        tool();
+    } catch (const std::exception& e) {
+        ErrMsg(failurePrefix + core::errorTextOf(e));
+        done = false;
+    }
+    showCourse();
+    if (row >= 0 && row < adoMain->rowCount()) adoMain->setRecNo(row);
+    return done;
+}
+
+void TfmCJ_OneScore::showProgress(int done, int total) {
+    Gauge1->setRange(0, qMax(1, total));
+    Gauge1->setValue(done);
+    Gauge1->repaint(); // painted now: no events are run while the rows are written
+}
+
+void TfmCJ_OneScore::rank() {
+    if (runSheetTool(
+            [this] {
+                rankCourse(*connection(), m_course.ksno, m_course.column,
+                           [this](int d, int t) { showProgress(d, t); });
+            },
+            QStringLiteral("排名时出错！原因：\n")))
+        MsgBox(QStringLiteral("排名已经成功完成！"), QStringLiteral("排名"));
+}
+
+void TfmCJ_OneScore::credits() {
+    if (m_course.audited || !m_withCredits) return;
+    if (runSheetTool(
+            [this] { writeCredits(*connection(), m_course, [this](int d, int t) { showProgress(d, t); }); },
+            QStringLiteral("学分计算时出错！原因：\n")))
+        MsgBox(QStringLiteral("学分计算已经成功完成！"), QStringLiteral("学分计算"));
+}
+
+void TfmCJ_OneScore::gradePoints() {
+    if (m_course.audited || !m_withPoints) return;
+    if (runSheetTool(
+            [this] {
+                writeGradePoints(*connection(), m_course, [this](int d, int t) { showProgress(d, t); });
+            },
+            QStringLiteral("绩点计算时出错！原因：\n")))
+        MsgBox(QStringLiteral("绩点计算已经成功完成！"), QStringLiteral("绩点计算"));
+}
+
+void TfmCJ_OneScore::btnPrintClick() {
+    if (!m_courseOpen || !adoMain->isOpen() || m_course.column.isEmpty()) return;
+    const int no = adoMain->fieldIndex(QStringLiteral("StudentNO"));
+    const int name = adoMain->fieldIndex(QStringLiteral("StudentName"));
+    const int score = 4; // the open course's column
+    const int rank = adoMain->fieldIndex(QStringLiteral("DKMingCi"));
+    QVector<OneScoreLine> lines;
+    for (int row = 0; row < adoMain->rowCount(); ++row) {
+        QVariant typed = adoMain->value(row, score);
+        if (typed.typeId() == QMetaType::QString) typed = storedScore(typed);
+        lines << OneScoreLine{adoMain->value(row, no).toString(), adoMain->value(row, name).toString(), typed,
+                              adoMain->value(row, rank)};
+    }
+    OneScoreReportInfo info;
+    info.courseName = m_courseName;
+    info.classNo = m_course.classNo;
+    info.className = m_className;
+    info.yearTerm = lbYearTerm->text();
+    info.examName = lbExam->text();
+    info.column = m_course.column;
+    info.levels = m_levels;
+    info.gradingSystem = m_course.gradingSystem;
+    info.printRanks = chkPrintMingCi->isChecked();
+    const report::Document doc = buildOneScoreReport(info, oneScorePrintRows(m_course.ksno, lines));
+    showOneScorePreview(doc, this);
+}
+
+void TfmCJ_OneScore::btnExportClick() {
+    if (!adoMain->isOpen()) return;
+    const int edit = DBGridEhOneKC->columnOfField(QStringLiteral("IsEditID"));
+    if (edit >= 0) DBGridEhOneKC->setColumnShown(edit, false);
+    ExportGrid(DBGridEhOneKC, QStringLiteral("单科成绩"), true, true);
+    if (edit >= 0) DBGridEhOneKC->setColumnShown(edit, true);
 }
 
 void TfmCJ_OneScore::importScores() {

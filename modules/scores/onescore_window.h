@@ -5,7 +5,10 @@
 #include "modules/scores/mbfmscore.h"
 #include "modules/scores/onescore_rules.h"
 
+#include <functional>
+
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace tavu::ovelti {
@@ -46,6 +49,10 @@ public:
                 *btnJiDian = nullptr, *btnMingCi = nullptr, *btnHeCheng = nullptr, *btnDelStudent = nullptr,
                 *btnRefresh = nullptr;
     QRadioButton *radSortNo = nullptr, *radSortScore = nullptr;
+    QCheckBox* chkPrintMingCi = nullptr;
+    QProgressBar* Gauge1 = nullptr; // rows done while ranks, credits or grade points are written
+    // Statistics page
+    QPushButton *btnTJExport = nullptr, *btnTJBack = nullptr, *btnTJClose = nullptr;
 
 protected:
     void btnInitSetClick() override;
@@ -54,6 +61,8 @@ protected:
     void btnYesClick() override;
     void btnSaveClick() override;
     void btnEditClick() override;
+    void btnPrintClick() override;
+    void btnExportClick() override;
 
 private:
     void loadCourses();
@@ -66,11 +75,23 @@ private:
     void importScores();
     void toggleLevels();
     void back();
+    void statistics();
+    void rank();
+    void credits();
+    void gradePoints();
+    // Runs a tool that writes the sheet's tables: unsaved typing is settled first, the tool's
+    // failure is shown with the prefix, and the grid is read again on the row it was on.
+    bool runSheetTool(const std::function<void()>& tool, const QString& failurePrefix);
+    // Moves the gauge (rows done of all).
+    void showProgress(int done, int total);
 
     // The described detail table, with the sheet number taken as plain text: it carries "/" by design.
     core::TableDesc m_detailTable;
     OpenCourse m_course;
     QString m_courseName;
+    QString m_className;
+    bool m_withCredits = false; // the open grid shows credits / grade points
+    bool m_withPoints = false;
     HostScreen m_host; // where the import window is placed: this window's main window
     QString m_userId;
     bool m_levels = false;

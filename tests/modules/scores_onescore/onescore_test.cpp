@@ -1,6 +1,7 @@
 // Single-course score entry, driven headless through "Load_Ovelti" as the menu opens it: creating a
 // sheet (and refusing to), a course that finds no free column, the input and edit stamps, audited
-// courses, bad scores and removing a student.
+// courses, bad scores and removing a student; the tools of the sheet page (rank, statistics,
+// credits, grade points, printout).
 
 #include "common/moduleentry.h"
 #include "modules/scores/onescore_rules.h"
@@ -17,7 +18,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
+#include <QPrintPreviewWidget>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -524,6 +528,197 @@ TEST_P(OneScoreTest, NewRightAloneEntersScores) {
               66.0);
     EXPECT_EQ(note(ksno(w), QStringLiteral("YW"), QStringLiteral("Input_UserID")).toString(),
               QStringLiteral("u2"));
+}
+
+// --- the tools of the sheet page: statistics, rank, credits, grade points, printout
+
+// Students S4.. of class C01 beyond the three of the fixture.
+void addStudents(db::Connection& c, int upTo) {
+    for (int i = 4; i <= upTo; ++i)
+        c.exec(QStringLiteral("insert into bs_Student (StudentNO, DepartNO, ClassNO, SN_NO, StudentName) "
+                              "values (:s, 'D01', 'C01', :n, :m)"),
+               {{QStringLiteral("s"), QStringLiteral("S%1").arg(i)},
+                {QStringLiteral("n"), i},
+                {QStringLiteral("m"), QStringLiteral("学生%1").arg(i)}});
+}
+
+// Stores the scores of S1, S2, ... in the sheet's first column (an invalid value: no score).
+void storeScores(db::Connection& c, const QString& ksno, const QVector<QVariant>& scores) {
+    for (int i = 0; i < scores.size(); ++i)
+        c.exec(QStringLiteral("update ks_CJDetail set Score1 = :v where KSNO = :k and StudentNO = :s"),
+               {{QStringLiteral("v"), scores[i]},
+                {QStringLiteral("k"), ksno},
+                {QStringLiteral("s"), QStringLiteral("S%1").arg(i + 1)}});
+}
+
+// The statistics page as shown: caption -> (value, percentage).
+QMap<QString, QPair<QString, QString>> shownStatistics(QWidget* w) {
+    QMap<QString, QPair<QString, QString>> out;
+    auto* g = child<QTableView>(w, "DBGridEhTJ");
+    QAbstractItemModel* m = g->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const QString item = m->data(m->index(r, 0)).toString();
+        if (!item.isEmpty())
+            out[item] = {m->data(m->index(r, 1)).toString(), m->data(m->index(r, 2)).toString()};
+    }
+    return out;
+}
+
+TEST_P(OneScoreTest, RankTiesAndCountsSpecialAndEmptyAsZero) {
+    addStudents(conn(), 7);
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    const QString k = ksno(w);
+    // 95, 80, 80, 70, absent, no score, 0: the last three share the rank after 70.
+    storeScores(conn(), k, {95, 80, 80, 70, -901, QVariant(), 0});
+    click(w, "btnRefresh");
+    prompts->clear();
+    click(w, "btnMingCi");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("排名已经成功完成！"));
+    EXPECT_EQ(child<QProgressBar>(w, "Gauge1")->value(), 7);
+    EXPECT_FALSE(conn().inTransaction());
+    const int expected[] = {1, 2, 2, 4, 5, 5, 5};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(
+            scalar(QStringLiteral("select DKMingCi from ks_CJDetail where KSNO = :k and StudentNO = :s"),
+                   {{QStringLiteral("k"), k}, {QStringLiteral("s"), QStringLiteral("S%1").arg(i + 1)}})
+                .toInt(),
+            expected[i])
+            << "S" << i + 1;
+    QTableView* g = grid(w);
+    EXPECT_EQ(g->model()->data(g->model()->index(3, columnOf(g, QStringLiteral("名次")))).toString(),
+              QStringLiteral("4"));
+
+    // A failing row leaves every rank as it was and says why.
+    storeScores(conn(), k, {10, 20, 30});
+    if (GetParam() == db::DbKind::SQLite) {
+        exec("create trigger tavu_refuse before update of DKMingCi on ks_CJDetail when new.StudentNO = 'S5' "
+             "begin select raise(abort, 'refused by test'); end");
+    } else {
+        exec("create function tavu_refuse() returns trigger as $$ begin if new.StudentNO = 'S5' then "
+             "raise exception 'refused by test'; end if; return new; end $$ language plpgsql");
+        exec("create trigger tavu_refuse before update on ks_CJDetail for each row "
+             "execute function tavu_refuse()");
+    }
+    prompts->clear();
+    click(w, "btnMingCi");
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("排名时出错！"))) << prompts->lastText().toStdString();
+    EXPECT_FALSE(prompts->anyContains(QStringLiteral("排名已经成功完成！")));
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(scalar(QStringLiteral("select DKMingCi from ks_CJDetail where StudentNO = 'S1'")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select DKMingCi from ks_CJDetail where StudentNO = 'S3'")).toInt(), 2);
+}
+
+TEST_P(OneScoreTest, StatisticsBandsAndExtremes) {
+    addStudents(conn(), 6);
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    const QString k = ksno(w);
+    exec("update ks_CJNote set JiFenZhi_ID = 'C'");
+    // 130 of 150 counts in the total only; cheating and no score fall below 60.
+    storeScores(conn(), k, {130, 95, 85, 75, -903, QVariant()});
+    click(w, "btnRefresh");
+    click(w, "btnTJ");
+    ASSERT_EQ(page(w), 2);
+    auto s = shownStatistics(w);
+    EXPECT_EQ(s[QStringLiteral("总人数")].first, QStringLiteral("6"));
+    EXPECT_EQ(s[QStringLiteral("90-100分")], qMakePair(QStringLiteral("1"), QStringLiteral("16.67%")));
+    EXPECT_EQ(s[QStringLiteral("80-89分")], qMakePair(QStringLiteral("1"), QStringLiteral("16.67%")));
+    EXPECT_EQ(s[QStringLiteral("70-79分")], qMakePair(QStringLiteral("1"), QStringLiteral("16.67%")));
+    EXPECT_EQ(s[QStringLiteral("60-69分")], qMakePair(QStringLiteral("0"), QStringLiteral("0.00%")));
+    EXPECT_EQ(s[QStringLiteral("60分以下")], qMakePair(QStringLiteral("2"), QStringLiteral("33.33%")));
+    EXPECT_EQ(s[QStringLiteral("最高分")].first, QStringLiteral("130"));
+    EXPECT_EQ(s[QStringLiteral("最低分")].first, QStringLiteral("-903"));
+    // (130 + 95 + 85 + 75 - 903 + 0) / 6 = -86.333...
+    EXPECT_EQ(s[QStringLiteral("平均分")].first, QStringLiteral("-86.33"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ks_CJ_TJ_OneScore")), 0);
+
+    // Back to the sheet; a sheet without students shows 0 and neither percentages nor an average.
+    click(w, "btnTJBack");
+    EXPECT_EQ(page(w), 1);
+    exec("delete from ks_CJDetail");
+    click(w, "btnRefresh");
+    click(w, "btnTJ");
+    s = shownStatistics(w);
+    EXPECT_EQ(s[QStringLiteral("总人数")].first, QStringLiteral("0"));
+    for (const char* band : {"90-100分", "80-89分", "70-79分", "60-69分", "60分以下"})
+        EXPECT_EQ(s[QString::fromUtf8(band)], qMakePair(QStringLiteral("0"), QString())) << band;
+    EXPECT_EQ(s[QStringLiteral("最高分")].first, QStringLiteral("0"));
+    EXPECT_EQ(s[QStringLiteral("最低分")].first, QStringLiteral("0"));
+    EXPECT_TRUE(s.contains(QStringLiteral("平均分")));
+    EXPECT_TRUE(s[QStringLiteral("平均分")].first.isEmpty());
+}
+
+TEST_P(OneScoreTest, CreditsAndGradePointsAtTheEdges) {
+    addStudents(conn(), 5);
+    for (const auto& [score, point] : {std::pair{59, 0.5}, {60, 1.0}, {89, 3.7}, {90, 4.0}})
+        conn().exec(QStringLiteral("insert into bs_ScoreJiDian (Score, JiDian) values (:s, :j)"),
+                    {{QStringLiteral("s"), score}, {QStringLiteral("j"), point}});
+    QWidget* w = open();
+    pick(w, QStringLiteral("YW"));
+    child<QCheckBox>(w, "chkXueFen")->setChecked(true);
+    child<QCheckBox>(w, "chkJiDian")->setChecked(true);
+    prompts->answer(true);
+    confirm(w, [](QDialog* d) { child<QAbstractButton>(d, "btnOK")->click(); });
+    ASSERT_EQ(page(w), 1) << prompts->lastText().toStdString();
+    const QString k = ksno(w);
+    // A pass mark of 90 changes nothing: 60 earns the credit.
+    exec("update ks_CJNote set PassedScore = 90");
+    storeScores(conn(), k, {59.9, 60, 89.99, -901, QVariant()});
+    click(w, "btnRefresh");
+
+    const auto column = [&](const char* table, int student) {
+        return scalar(QStringLiteral("select Score1 from %1 where KSNO = :k and StudentNO = :s")
+                          .arg(QLatin1String(table)),
+                      {{QStringLiteral("k"), k}, {QStringLiteral("s"), QStringLiteral("S%1").arg(student)}})
+            .toDouble();
+    };
+    // The note has no credit: the plan's 3 counts.
+    click(w, "btnXueFen");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("学分计算已经成功完成！"));
+    const double planCredits[] = {0, 3, 3, 0, 0};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(column("ks_CJDetail_XueF", i + 1), planCredits[i]) << "S" << i + 1;
+    QTableView* g = grid(w);
+    EXPECT_EQ(g->model()->data(g->model()->index(1, columnOf(g, QStringLiteral("学分")))).toString(),
+              QStringLiteral("3"));
+
+    // The note's own credit wins over the plan's.
+    exec("update ks_CJNote set XueFen = 4.5");
+    click(w, "btnRefresh");
+    click(w, "btnXueFen");
+    const double noteCredits[] = {0, 4.5, 4.5, 0, 0};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(column("ks_CJDetail_XueF", i + 1), noteCredits[i]) << "S" << i + 1;
+
+    // 59.9 looks up row 59, 89.99 row 89; absent and no score get 0.
+    click(w, "btnJiDian");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("绩点计算已经成功完成！"));
+    const double points[] = {0.5, 1.0, 3.7, 0, 0};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(column("ks_CJDetail_JiD", i + 1), points[i]) << "S" << i + 1;
+    EXPECT_FALSE(conn().inTransaction());
+
+    // Audited: neither can be run.
+    exec("update ks_CJNote set CHK_ID = 'T'");
+    click(w, "btnRefresh");
+    EXPECT_FALSE(child<QAbstractButton>(w, "btnXueFen")->isEnabled());
+    EXPECT_FALSE(child<QAbstractButton>(w, "btnJiDian")->isEnabled());
+}
+
+TEST_P(OneScoreTest, PrintShowsThePreviewAndWritesNoRows) {
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    int pages = -1;
+    QString title;
+    onNextDialog([&](QDialog* d) {
+        title = d->windowTitle();
+        if (auto* p = d->findChild<QPrintPreviewWidget*>()) pages = p->pageCount();
+    });
+    click(w, "btnPrint");
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ks_PrintOneScore")), 0);
+    EXPECT_FALSE(conn().inTransaction());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, OneScoreTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
