@@ -344,6 +344,7 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmcj_ZHScore"),     QStringLiteral("fmKS_PropSet"),
         QStringLiteral("fmCJ_GetKCInfo"),     QStringLiteral("fmKs_ExternalCJ"),
         QStringLiteral("fmbs_ClassCourse"), QStringLiteral("fmbs_CopyCourse"),
+        QStringLiteral("fmCJ_SchoolSort"),  QStringLiteral("fmCJ_MCCompare"),
     };
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
     QFile index(QStringLiteral(":/help/index.html"));
