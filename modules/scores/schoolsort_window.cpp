@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tavu::ovelti {
 
@@ -282,6 +283,8 @@ void TfmCJ_SchoolSort::btnPaiMingClick() {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     try {
         rankCourseSums(*connection(), m_sheets, [this](int done, int total) {
+            // a step per hundredth of the rows is enough for the eye
+            if (done != total && done % std::max(1, total / 100) != 0) return;
             ProgressBar1->setMaximum(total);
             ProgressBar1->setValue(done);
         });
