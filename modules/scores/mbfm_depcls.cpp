@@ -76,7 +76,7 @@ TMBFM_DepCLS::TMBFM_DepCLS(const QString& name, const QString& caption, QWidget*
     PanelTitle1 = title(Tab1, "PanelTitle1");
     t1->addWidget(PanelTitle1);
     auto* centre = new QHBoxLayout;
-    t1->addLayout(centre, 1);
+    t1->addLayout(centre, 0);
     centre->addStretch(1);
     auto* conditions = new QVBoxLayout;
     centre->addLayout(conditions, 0);
@@ -123,7 +123,7 @@ TMBFM_DepCLS::TMBFM_DepCLS(const QString& name, const QString& caption, QWidget*
     edtTheTerm->addItem(QStringLiteral("1"), 1);
     edtTheTerm->addItem(QStringLiteral("2"), 2);
     edtTheTerm->setCurrentIndex(0);
-    lbTheYear = new QLabel(QStringLiteral("年份/学期(&Y)："), gbPick);
+    lbTheYear = new QLabel(QStringLiteral("年份/学期(&N)："), gbPick);
     lbTheYear->setObjectName(QStringLiteral("lbTheYear"));
     lbTheYear->setBuddy(edtTheYear);
     g->addWidget(lbTheYear, 1, 0);

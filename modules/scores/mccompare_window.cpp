@@ -50,6 +50,7 @@ TfmCJ_MCCompare::TfmCJ_MCCompare(QWidget* parent)
     edtClassNO = new QComboBox(Tab1);
     edtClassNO->setObjectName(QStringLiteral("edtClassNO"));
     edtClassNO->setMinimumWidth(100);
+    edtClassNO->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     edtClassName = new QLineEdit(Tab1);
     edtClassName->setObjectName(QStringLiteral("edtClassName"));
     edtClassName->setReadOnly(true);
@@ -64,17 +65,18 @@ TfmCJ_MCCompare::TfmCJ_MCCompare(QWidget* parent)
     conditionGrid->addWidget(edtClassNO, 1, 1);
     conditionGrid->addWidget(edtClassName, 1, 2);
 
-    const auto examGroup = [this](const char* name, const QString& title, QSpinBox* year, QComboBox* term,
-                                  QComboBox* exam, QLineEdit* examName) {
+    const auto examGroup = [this](const char* name, const QString& title, const QString& timeLabel,
+                                  const QString& examLabel, QSpinBox* year, QComboBox* term, QComboBox* exam,
+                                  QLineEdit* examName) {
         auto* gb = new QGroupBox(title, Tab1);
         gb->setObjectName(QString::fromLatin1(name));
         auto* g = new QGridLayout(gb);
-        auto* lbTime = new QLabel(QStringLiteral("年份/学期："), gb);
+        auto* lbTime = new QLabel(timeLabel, gb);
         lbTime->setBuddy(year);
         g->addWidget(lbTime, 0, 0);
         g->addWidget(year, 0, 1);
         g->addWidget(term, 0, 2, Qt::AlignLeft);
-        auto* lbExam = new QLabel(QStringLiteral("考试类型："), gb);
+        auto* lbExam = new QLabel(examLabel, gb);
         lbExam->setBuddy(exam);
         g->addWidget(lbExam, 1, 0);
         g->addWidget(exam, 1, 1);
@@ -84,7 +86,8 @@ TfmCJ_MCCompare::TfmCJ_MCCompare(QWidget* parent)
     };
     lbTheYear->hide();
     lbExamType->hide();
-    examGroup("gbExam1", QStringLiteral("考试时间一"), edtTheYear, edtTheTerm, edtExamTypeNO, edtExamName);
+    examGroup("gbExam1", QStringLiteral("考试时间一"), QStringLiteral("年份/学期(&N)："),
+              QStringLiteral("考试类型(&E)："), edtTheYear, edtTheTerm, edtExamTypeNO, edtExamName);
     edtExamTypeNO->show();
     edtExamName->show();
 
@@ -104,8 +107,8 @@ TfmCJ_MCCompare::TfmCJ_MCCompare(QWidget* parent)
     edtExamName2->setObjectName(QStringLiteral("edtExamName2"));
     edtExamName2->setReadOnly(true);
     edtExamName2->setFocusPolicy(Qt::NoFocus);
-    examGroup("gbExam2", QStringLiteral("考试时间二"), edtTheYear2, edtTheJiDu2, edtExamTypeNO2,
-              edtExamName2);
+    examGroup("gbExam2", QStringLiteral("考试时间二"), QStringLiteral("年份/学期(&T)："),
+              QStringLiteral("考试类型(&K)："), edtTheYear2, edtTheJiDu2, edtExamTypeNO2, edtExamName2);
 
     // --- Tab2: the sheet numbers, the actions and their messages on the left, the comparison right
     auto* gbKSNO = new QGroupBox(QStringLiteral("查询返回之考试流水号: "), PanelHead1);

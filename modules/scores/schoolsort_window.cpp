@@ -59,7 +59,7 @@ TfmCJ_SchoolSort::TfmCJ_SchoolSort(QWidget* parent)
     : TMBFM_DepCLS(QString::fromLatin1(kWindowKey), QStringLiteral("全校指定课程总分排名"), parent) {
     // --- condition page: the exam type is asked for; year and term are the exam's time
     showExamType(true);
-    lbTheYear->setText(QStringLiteral("考试时间(&Y)："));
+    lbTheYear->setText(QStringLiteral("考试时间(&N)："));
 
     // --- Tab2: sheets on the left, their common courses on the right
     const auto label = [](QWidget* parent, const QString& text) { return new QLabel(text, parent); };
