@@ -210,7 +210,7 @@ TEST_P(SchoolRankTest, ACourseWithoutAColumnAddsNothingAndNoTickedCourseSumsToZe
     EXPECT_EQ(count("select count(*) from ks_CJDetail where TempMingCi = 1"), 5);
 }
 
-TEST_P(SchoolRankTest, RefusalsAndAFailingSumThatChangesNothing) {
+TEST_P(SchoolRankTest, RefusalsAndFailingSumsAndRanksThatChangeNothing) {
     sheet("KS1", "C01", 2026, 1, "E1", {"K01"}, {"K01"});
     sheet("KS2", "C02", 2026, 1, "E1", {"K01"}, {"K01"});
     conn().exec("update ks_CJDetail set TempSumScore=7");
@@ -246,6 +246,26 @@ TEST_P(SchoolRankTest, RefusalsAndAFailingSumThatChangesNothing) {
     EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("injected failure")));
     EXPECT_EQ(page(w), 1);
     EXPECT_EQ(count("select count(*) from ks_CJDetail where TempSumScore = 7"), 5);
+    EXPECT_FALSE(conn().inTransaction());
+
+    // the sums made, the ranks fail on the last row: no rank is written
+    conn().exec("drop trigger fail_s5" + QString(GetParam() == db::DbKind::SQLite ? "" : " on ks_CJDetail"));
+    conn().exec("update ks_CJDetail set TempMingCi=7");
+    click(w, "btnSortNext");
+    ASSERT_EQ(page(w), 2);
+    EXPECT_DOUBLE_EQ(temp("KS1", "S1", "TempSumScore").toDouble(), 88.0);
+    if (GetParam() == db::DbKind::SQLite)
+        conn().exec("create trigger fail_s5 before update of TempMingCi on ks_CJDetail "
+                    "when new.StudentNO = 'S5' begin select raise(abort, 'injected failure'); end");
+    else
+        conn().exec(
+            "create trigger fail_s5 before update on ks_CJDetail for each row execute function fail_s5()");
+    prompts->clear();
+    click(w, "btnPaiMing");
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("排列名次时出错！原因：\n")))
+        << prompts->lastText().toStdString();
+    EXPECT_EQ(count("select count(*) from ks_CJDetail where TempMingCi = 7"), 5);
+    EXPECT_TRUE(child<QPushButton>(w, "btnMSG")->isHidden());
     EXPECT_FALSE(conn().inTransaction());
 }
 
