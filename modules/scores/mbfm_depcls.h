@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <functional>
 
 class QGridLayout;
 class QHBoxLayout;
