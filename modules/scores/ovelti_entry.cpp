@@ -1,7 +1,9 @@
 // The entry of the scores module: "Load_Ovelti" opens the window of a function code.
 
+#include "modules/scores/mccompare_window.h"
 #include "modules/scores/onescore_window.h"
 #include "modules/scores/ovelti_windows.h"
+#include "modules/scores/schoolsort_window.h"
 #include "modules/scores/zhscore_window.h"
 
 namespace tavu::ovelti {
@@ -15,8 +17,10 @@ struct WindowEntry {
 
 // Every window of the module, by function code. A new window adds its include above and one row.
 const WindowEntry kWindows[] = {
-    {402, &openWindow<TfmCJ_OneScore>}, // 单科成绩
-    {403, &openWindow<TfmCJ_ZHScore>}, // 总成绩
+    {402, &openWindow<TfmCJ_OneScore>},   // 单科成绩
+    {403, &openWindow<TfmCJ_ZHScore>},    // 总成绩
+    {408, &openWindow<TfmCJ_MCCompare>},  // 名次比较
+    {409, &openWindow<TfmCJ_SchoolSort>}, // 全校指定课程总分排名
 };
 
 } // namespace
