@@ -88,6 +88,7 @@ const Track& accountTrack() {
                              {4, {QStringLiteral(":/schema/sql/account/004_teaching.sql")}, nullptr},
                              {5, {QStringLiteral(":/schema/sql/account/005_public_and_khfs.sql")}, nullptr},
                              {6, {QStringLiteral(":/schema/sql/account/006_scores.sql")}, nullptr},
+                             {10, {QStringLiteral(":/schema/sql/account/010_level_exams.sql")}, nullptr},
                          }};
     return t;
 }

@@ -1,6 +1,9 @@
 // The entry of the scores module: "Load_Ovelti" opens the window of a function code.
 
+#include "modules/scores/cetjsj_window.h"
+#include "modules/scores/deletescore_window.h"
 #include "modules/scores/ovelti_windows.h"
+#include "modules/scores/scorechk_window.h"
 #include "modules/scores/zhscore_window.h"
 
 namespace tavu::ovelti {
@@ -15,7 +18,10 @@ struct WindowEntry {
 // Every window of the module, by function code. A new window adds its include above and one row.
 const WindowEntry kWindows[] = {
     // {402, &openWindow<TfmCJ_OneScore>}, // 单科成绩 (row added together with the window)
-    {403, &openWindow<TfmCJ_ZHScore>}, // 总成绩
+    {403, &openWindow<TfmCJ_ZHScore>},        // 总成绩
+    {406, &openWindow<TfmCJ_CET_JSJ>},        // 计算机/英语等级考试
+    {410, &openWindow<TfmCJ_ScoreCHK_UnCHK>}, // 成绩审核/反审核
+    {411, &openWindow<TfmCJ_DeleteScore>},    // 删除考试
 };
 
 } // namespace
