@@ -344,6 +344,8 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmcj_ZHScore"),     QStringLiteral("fmKS_PropSet"),
         QStringLiteral("fmCJ_GetKCInfo"),     QStringLiteral("fmKs_ExternalCJ"),
         QStringLiteral("fmbs_ClassCourse"), QStringLiteral("fmbs_CopyCourse"),
+        QStringLiteral("fmCJ_CET_JSJ"), QStringLiteral("fmCJ_ScoreCHK_UnCHK"),
+        QStringLiteral("fmCJ_DeleteScore"),
     };
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
     QFile index(QStringLiteral(":/help/index.html"));
