@@ -57,6 +57,7 @@ db::ColumnSpec column(const QString& field, const QString& title, bool readOnly)
 
 TfmCJ_CET_JSJ::TfmCJ_CET_JSJ(QWidget* parent)
     : TMBFM_Normal(QString::fromLatin1(kWindowKey), QStringLiteral("计算机/英语等级考试"), parent) {
+    setMinimumSize(760, 520);
     auto* l = new QVBoxLayout(this);
     Page1 = new QStackedWidget(this);
     Page1->setObjectName(QStringLiteral("Page1"));
@@ -99,7 +100,8 @@ TfmCJ_CET_JSJ::TfmCJ_CET_JSJ(QWidget* parent)
                             QComboBox*& box, QLineEdit*& nameEdit) {
         box = new QComboBox(gbPick);
         box->setObjectName(QString::fromLatin1(name));
-        box->setMinimumWidth(90);
+        box->setMinimumWidth(110);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         nameEdit = new QLineEdit(gbPick);
         nameEdit->setObjectName(QString::fromLatin1(nameName));
         nameEdit->setReadOnly(true);
@@ -257,8 +259,8 @@ void TfmCJ_CET_JSJ::btnTab1_YesClick() {
 
 void TfmCJ_CET_JSJ::openList() {
     QString sql = QStringLiteral(
-        "SELECT b.StudentNO, b.CET3, b.CET4, b.CET6, b.JSJ2, b.JSJ3, b.JSJ4, b.JSJ_JiNeng, b.IsSelected, "
-        "a.StudentName, a.StudentNO as StudentNO_Base, a.ClassNO, a.DepartNO "
+        "SELECT a.StudentNO as StudentNO_Base, a.StudentName, a.ClassNO, a.DepartNO, b.StudentNO, b.CET3, "
+        "b.CET4, b.CET6, b.JSJ2, b.JSJ3, b.JSJ4, b.JSJ_JiNeng, b.IsSelected "
         "FROM bs_Student a LEFT JOIN ks_CET_JSJ b ON b.StudentNO=a.StudentNO WHERE a.ClassNO=:ClassNO");
     const QString student = chosenStudent();
     if (!student.isEmpty()) sql += QStringLiteral(" and a.StudentNO=:StudentNO");

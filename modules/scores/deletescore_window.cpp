@@ -32,6 +32,7 @@ const QString kBuKaoTable = QStringLiteral("ks_BuKaoList");
 
 TfmCJ_DeleteScore::TfmCJ_DeleteScore(QWidget* parent)
     : TMBFM_Normal(QString::fromLatin1(kWindowKey), QStringLiteral("删除考试"), parent) {
+    setMinimumSize(560, 460);
     auto* l = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("     删除考试"), this);
     title->setObjectName(QStringLiteral("pnTitle"));
@@ -68,7 +69,8 @@ TfmCJ_DeleteScore::TfmCJ_DeleteScore(QWidget* parent)
     cbOnlyOneCourse->setObjectName(QStringLiteral("cbOnlyOneCourse"));
     edtCourseNO = new QComboBox(gbOptions);
     edtCourseNO->setObjectName(QStringLiteral("edtCourseNO"));
-    edtCourseNO->setMinimumWidth(90);
+    edtCourseNO->setMinimumWidth(110);
+    edtCourseNO->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     edtCourseNO->setEnabled(false);
     auto* lbCourseName = new QLabel(gbOptions);
     lbCourseName->setObjectName(QStringLiteral("lbCourseName"));

@@ -72,6 +72,7 @@ void tickSelected(QTreeWidget* list) {
 
 TfmCJ_ScoreCHK_UnCHK::TfmCJ_ScoreCHK_UnCHK(QWidget* parent)
     : TMBFM_Normal(QString::fromLatin1(kWindowKey), QStringLiteral("成绩审核/反审核"), parent) {
+    setMinimumSize(900, 520);
     auto* main = new QHBoxLayout(this);
     Page1 = new QTabWidget(this);
     Page1->setObjectName(QStringLiteral("Page1"));
@@ -143,8 +144,10 @@ TfmCJ_ScoreCHK_UnCHK::TfmCJ_ScoreCHK_UnCHK(QWidget* parent)
                             QLabel*& label) {
         box = new QComboBox(gbPick);
         box->setObjectName(QString::fromLatin1(name));
-        box->setMinimumWidth(90);
+        box->setMinimumWidth(110);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         label = new QLabel(gbPick);
+        label->setMinimumWidth(110);
         label->setObjectName(QString::fromLatin1(labelName));
         auto* caption = new QLabel(text, gbPick);
         caption->setBuddy(box);
