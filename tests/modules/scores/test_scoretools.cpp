@@ -268,6 +268,45 @@ TEST_P(ScoreToolsTest, DeletingNeedsTheDeleteRightAndAFailureChangesNothing) {
         EXPECT_GT(rowsOf(QString::fromLatin1(t), "KS1"), 0) << t;
 }
 
+TEST_P(ScoreToolsTest, MakeUpEntriesGoOnlyWhenAsked) {
+    // the make-up list, where the database has one
+    conn().exec("create table ks_BuKaoList (KSNO varchar(15), CourseNO varchar(5), StudentNO varchar(15))");
+    const struct {
+        const char* name;
+        bool oneCourse;
+        bool withMakeUp;
+        int left; // of the three make-up entries: K01 S1, K01 S2, K02 S1
+    } cases[] = {
+        {"whole sheet, entries kept", false, false, 3},
+        {"whole sheet with entries", false, true, 0},
+        {"one course with its entries", true, true, 1},
+        {"one course, entries kept", true, false, 3},
+    };
+    for (const auto& c : cases) {
+        conn().exec("delete from ks_BuKaoList");
+        for (const char* t : {"ks_CJNote", "ks_CJMain", "ks_CJDetail", "ks_CJDetail_XueF", "ks_CJDetail_JiD"})
+            conn().exec(QStringLiteral("delete from %1").arg(QString::fromLatin1(t)));
+        addSheet("KS1", "C01", "D01", "E1", {"K01", "K02"});
+        conn().exec("insert into ks_BuKaoList (KSNO, CourseNO, StudentNO) values ('KS1', 'K01', 'S1'), "
+                    "('KS1', 'K01', 'S2'), ('KS1', 'K02', 'S1')");
+        QWidget* w = open(411);
+        ASSERT_NE(w, nullptr);
+        child<QLineEdit>(w, "edtKSNO")->setText("KS1");
+        child<QCheckBox>(w, "cbOnlyOneCourse")->setChecked(c.oneCourse);
+        if (c.oneCourse) {
+            ASSERT_TRUE(choose(w, "edtCourseNO", "K01"));
+        }
+        child<QCheckBox>(w, "cbDelBK")->setChecked(c.withMakeUp);
+        if (!c.oneCourse) prompts->answer(true);
+        click(w, "btnYes");
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("指定成绩删除/清空完毕！")) << c.name;
+        EXPECT_EQ(count("select count(*) from ks_BuKaoList"), c.left) << c.name;
+        EXPECT_EQ(rowsOf("ks_CJNote", "KS1"), c.oneCourse ? 1 : 0) << c.name;
+        w->close();
+        delete w;
+    }
+}
+
 // --- level exams
 
 class LevelExamTest : public ScoreToolsTest {
