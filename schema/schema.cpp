@@ -92,6 +92,7 @@ const Track& accountTrack() {
                              {7, {QStringLiteral(":/schema/sql/account/007_dormitory.sql")}, nullptr},
                              {8, {QStringLiteral(":/schema/sql/account/008_fees.sql")}, nullptr},
                              {12, {QStringLiteral(":/schema/sql/account/012_onescore_work.sql")}, nullptr},
+                             {10, {QStringLiteral(":/schema/sql/account/010_level_exams.sql")}, nullptr},
                          }};
     return t;
 }

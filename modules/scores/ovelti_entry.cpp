@@ -1,9 +1,12 @@
 // The entry of the scores module: "Load_Ovelti" opens the window of a function code.
 
+#include "modules/scores/cetjsj_window.h"
+#include "modules/scores/deletescore_window.h"
 #include "modules/scores/mccompare_window.h"
 #include "modules/scores/onescore_window.h"
 #include "modules/scores/ovelti_windows.h"
 #include "modules/scores/schoolsort_window.h"
+#include "modules/scores/scorechk_window.h"
 #include "modules/scores/zhscore_window.h"
 
 namespace tavu::ovelti {
@@ -17,10 +20,13 @@ struct WindowEntry {
 
 // Every window of the module, by function code. A new window adds its include above and one row.
 const WindowEntry kWindows[] = {
-    {402, &openWindow<TfmCJ_OneScore>},   // 单科成绩
-    {403, &openWindow<TfmCJ_ZHScore>},    // 总成绩
-    {408, &openWindow<TfmCJ_MCCompare>},  // 名次比较
-    {409, &openWindow<TfmCJ_SchoolSort>}, // 全校指定课程总分排名
+    {402, &openWindow<TfmCJ_OneScore>},       // 单科成绩
+    {403, &openWindow<TfmCJ_ZHScore>},        // 总成绩
+    {406, &openWindow<TfmCJ_CET_JSJ>},        // 计算机/英语等级考试
+    {408, &openWindow<TfmCJ_MCCompare>},      // 名次比较
+    {409, &openWindow<TfmCJ_SchoolSort>},     // 全校指定课程总分排名
+    {410, &openWindow<TfmCJ_ScoreCHK_UnCHK>}, // 成绩审核/反审核
+    {411, &openWindow<TfmCJ_DeleteScore>},    // 删除考试
 };
 
 } // namespace

@@ -383,6 +383,9 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmFee_FeeDesk"),
         QStringLiteral("fmCJ_SchoolSort"),
         QStringLiteral("fmCJ_MCCompare"),
+        QStringLiteral("fmCJ_CET_JSJ"),
+        QStringLiteral("fmCJ_ScoreCHK_UnCHK"),
+        QStringLiteral("fmCJ_DeleteScore"),
     };
     // clang-format on
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
