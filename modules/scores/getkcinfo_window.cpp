@@ -40,8 +40,9 @@ ImportLauncher importLauncher() {
     return launcherSlot();
 }
 
-TfmCJ_GetKCInfo::TfmCJ_GetKCInfo(TfmCJ_ZHScore* sheet, db::Connection* conn, const QString& ksno)
-    : QWidget(nullptr, Qt::Tool), m_sheet(sheet), m_conn(conn) {
+TfmCJ_GetKCInfo::TfmCJ_GetKCInfo(TfmCJ_ZHScore* sheet, db::Connection* conn, const QString& ksno,
+                                 QWidget* parent)
+    : QWidget(parent, Qt::Tool), m_sheet(sheet), m_conn(conn) {
     setObjectName(QStringLiteral("fmCJ_GetKCInfo"));
     setWindowTitle(QStringLiteral("获取当前考试科目信息"));
     setAttribute(Qt::WA_DeleteOnClose);

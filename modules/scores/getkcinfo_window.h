@@ -36,7 +36,9 @@ ImportLauncher importLauncher();
 class TfmCJ_GetKCInfo : public QWidget {
     Q_OBJECT
 public:
-    TfmCJ_GetKCInfo(TfmCJ_ZHScore* sheet, db::Connection* conn, const QString& ksno);
+    // parent: the program's main window (the picker outlives the sheet window), or none.
+    TfmCJ_GetKCInfo(TfmCJ_ZHScore* sheet, db::Connection* conn, const QString& ksno,
+                    QWidget* parent = nullptr);
     ~TfmCJ_GetKCInfo() override;
 
     // A click on the sheet's grid: the column's field name and title.

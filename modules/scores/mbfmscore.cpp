@@ -108,6 +108,7 @@ TMBFMScore::TMBFMScore(const QString& name, const QString& caption, QWidget* par
     edtDepartNO = new QComboBox(gbPick);
     edtDepartNO->setObjectName(QStringLiteral("edtDepartNO"));
     edtDepartNO->setMinimumWidth(90);
+    edtDepartNO->setAccessibleName(QStringLiteral("科系"));
     edtDepartName = readOnlyEdit(gbPick, "edtDepartName");
     edtDepartName->hide();
     lbDepartName = new QLabel(gbPick);
@@ -119,6 +120,7 @@ TMBFMScore::TMBFMScore(const QString& name, const QString& caption, QWidget* par
     edtClassNO = new QComboBox(gbPick);
     edtClassNO->setObjectName(QStringLiteral("edtClassNO"));
     edtClassNO->setMinimumWidth(90);
+    edtClassNO->setAccessibleName(QStringLiteral("班级"));
     edtClassName = readOnlyEdit(gbPick, "edtClassName");
     edtClassName->hide();
     lbClassName = new QLabel(gbPick);
@@ -130,12 +132,14 @@ TMBFMScore::TMBFMScore(const QString& name, const QString& caption, QWidget* par
     edtTheYear = new QSpinBox(gbPick);
     edtTheYear->setObjectName(QStringLiteral("edtTheYear"));
     edtTheYear->setRange(1990, 2099);
+    edtTheYear->setAccessibleName(QStringLiteral("学年"));
     edtTheYear->setValue(std::clamp(QDate::currentDate().year(), 1990, 2099));
     label(QStringLiteral("学年(&Y)："), edtTheYear);
     g->addWidget(edtTheYear, r++, 1);
 
     edtTheTerm = new QComboBox(gbPick);
     edtTheTerm->setObjectName(QStringLiteral("edtTheTerm"));
+    edtTheTerm->setAccessibleName(QStringLiteral("学期"));
     edtTheTerm->addItem(QStringLiteral("1"), 1);
     edtTheTerm->addItem(QStringLiteral("2"), 2);
     edtTheTerm->setCurrentIndex(0);
@@ -145,6 +149,7 @@ TMBFMScore::TMBFMScore(const QString& name, const QString& caption, QWidget* par
     edtExamTypeNO = new QComboBox(gbPick); // not editable: only codes of the list can be chosen
     edtExamTypeNO->setObjectName(QStringLiteral("edtExamTypeNO"));
     edtExamTypeNO->setMinimumWidth(90);
+    edtExamTypeNO->setAccessibleName(QStringLiteral("考试"));
     edtExamName = readOnlyEdit(gbPick, "edtExamName");
     edtExamName->hide();
     lbExamName = new QLabel(gbPick);
@@ -190,6 +195,7 @@ TMBFMScore::TMBFMScore(const QString& name, const QString& caption, QWidget* par
     lvHistoryScore = new QTreeWidget(Tab1);
     lvHistoryScore->setObjectName(QStringLiteral("lvHistoryScore"));
     lvHistoryScore->setRootIsDecorated(false);
+    lvHistoryScore->setAccessibleName(QStringLiteral("历史记录"));
     lvHistoryScore->setAlternatingRowColors(true);
     lvHistoryScore->setHeaderLabels(
         {QStringLiteral("审核"), QStringLiteral("流水号"), QStringLiteral("学年"), QStringLiteral("学期"),

@@ -191,6 +191,7 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
     btnPrint->show();
     btnProp->show();
     btnProp->setText(QStringLiteral("属性..."));
+    btnProp->setAccessibleName(btnProp->text());
     // printing comes with the reports of the sheet
     btnPrint->setEnabled(false);
     btnPrintSet->setEnabled(false);
@@ -431,7 +432,9 @@ void TfmCJ_ZHScore::openGrids() {
           << column(QStringLiteral("StudentNO"), QStringLiteral("学号"))
           << column(QStringLiteral("StudentName"), QStringLiteral("姓名"), true, 60);
     for (const SheetCourse& c : m_courses) {
-        db::ColumnSpec s = column(c.column, c.courseName, c.audited, 50);
+        // at least 50 pixels, and wide enough for the course name in the title
+        const int width = std::max(50, DBGridEh_AllScore->fontMetrics().horizontalAdvance(c.courseName) + 16);
+        db::ColumnSpec s = column(c.column, c.courseName, c.audited, width);
         s.display = specialDisplay;
         s.alignment = Qt::AlignRight | Qt::AlignVCenter;
         specs << s;
@@ -711,7 +714,13 @@ void TfmCJ_ZHScore::deleteStudent() {
 
 void TfmCJ_ZHScore::openImportPicker() {
     if (m_ksno.isEmpty()) return;
-    if (!m_picker) m_picker = new TfmCJ_GetKCInfo(this, connection(), m_ksno);
+    if (!m_picker) {
+        HostScreen* host = moduleHost();
+        m_picker = new TfmCJ_GetKCInfo(this, connection(), m_ksno, host ? host->mainWindow : nullptr);
+        // beside the sheet, over its upper right corner
+        const QPoint corner = mapToGlobal(QPoint(std::max(0, width() - 420), 120));
+        m_picker->move(corner);
+    }
     m_picker->edtKSNO->setText(m_ksno);
     m_picker->show();
     m_picker->raise();
