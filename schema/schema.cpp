@@ -90,6 +90,7 @@ const Track& accountTrack() {
                              {5, {QStringLiteral(":/schema/sql/account/005_public_and_khfs.sql")}, nullptr},
                              {6, {QStringLiteral(":/schema/sql/account/006_scores.sql")}, nullptr},
                              {7, {QStringLiteral(":/schema/sql/account/007_dormitory.sql")}, nullptr},
+                             {9, {QStringLiteral(":/schema/sql/account/009_recordcard.sql")}, nullptr},
                          }};
     return t;
 }
