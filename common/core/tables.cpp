@@ -104,7 +104,9 @@ void addBedColumns(QVector<TableDesc>& tables) {
 // the term totals, FailNum<n><t>; years 1 to 4 are floating point, years 5 and 6 exact.
 void addRecordCardTables(QVector<TableDesc>& tables) {
     const auto col = [](const QString& name, const QString& caption, ColumnKind kind, int length,
-                        unsigned flags = 0) { return ColumnDesc{name, caption, kind, length, flags}; };
+                        unsigned flags = 0) {
+        return ColumnDesc{name, caption, kind, length, flags};
+    };
     const ColumnDesc student = col(QStringLiteral("StudentNO"), QStringLiteral("学号"), Code, 15, Required);
 
     TableDesc family;
@@ -112,9 +114,11 @@ void addRecordCardTables(QVector<TableDesc>& tables) {
     family.key = QStringList{QStringLiteral("StudentNO")};
     family.columns << student;
     for (int i = 1; i <= 5; ++i)
-        family.columns << col(QStringLiteral("ParentName%1").arg(i), QStringLiteral("家庭成员%1").arg(i), Text, 15)
+        family.columns << col(QStringLiteral("ParentName%1").arg(i), QStringLiteral("家庭成员%1").arg(i),
+                              Text, 15)
                        << col(QStringLiteral("Relation%1").arg(i), QStringLiteral("关系%1").arg(i), Text, 10)
-                       << col(QStringLiteral("WorkAddress%1").arg(i), QStringLiteral("工作单位%1").arg(i), Text, 50)
+                       << col(QStringLiteral("WorkAddress%1").arg(i), QStringLiteral("工作单位%1").arg(i),
+                              Text, 50)
                        << col(QStringLiteral("TelNO%1").arg(i), QStringLiteral("电话%1").arg(i), Text, 15);
     tables << family;
 
@@ -123,11 +127,12 @@ void addRecordCardTables(QVector<TableDesc>& tables) {
     history.key = QStringList{QStringLiteral("StudentNO")};
     history.columns << student;
     for (int i = 1; i <= 3; ++i)
-        history.columns << col(QStringLiteral("StartDate%1").arg(i), QStringLiteral("起始日期%1").arg(i), Date, 0)
-                        << col(QStringLiteral("EndDate%1").arg(i), QStringLiteral("终止日期%1").arg(i), Date, 0)
-                        << col(QStringLiteral("School%1").arg(i), QStringLiteral("学校%1").arg(i), Text, 50)
-                        << col(QStringLiteral("Teacher%1").arg(i), QStringLiteral("证明人%1").arg(i), Text, 15)
-                        << col(QStringLiteral("XueLi%1").arg(i), QStringLiteral("学历%1").arg(i), Text, 10);
+        history.columns
+            << col(QStringLiteral("StartDate%1").arg(i), QStringLiteral("起始日期%1").arg(i), Date, 0)
+            << col(QStringLiteral("EndDate%1").arg(i), QStringLiteral("终止日期%1").arg(i), Date, 0)
+            << col(QStringLiteral("School%1").arg(i), QStringLiteral("学校%1").arg(i), Text, 50)
+            << col(QStringLiteral("Teacher%1").arg(i), QStringLiteral("证明人%1").arg(i), Text, 15)
+            << col(QStringLiteral("XueLi%1").arg(i), QStringLiteral("学历%1").arg(i), Text, 10);
     tables << history;
 
     for (const bool sums : {true, false}) {
@@ -146,13 +151,14 @@ void addRecordCardTables(QVector<TableDesc>& tables) {
                                     n <= 4 ? 0 : 2);
         for (int n = 1; n <= 6; ++n)
             for (int t = 1; t <= 2; ++t)
-                card.columns << col(term("MingCi", n, t), QStringLiteral("第%1学年第%2学期名次").arg(n).arg(t),
-                                    Integer, 0);
+                card.columns << col(term("MingCi", n, t),
+                                    QStringLiteral("第%1学年第%2学期名次").arg(n).arg(t), Integer, 0);
         if (sums)
             for (int n = 1; n <= 6; ++n)
                 for (int t = 1; t <= 2; ++t)
                     card.columns << col(term("FailNum", n, t),
-                                        QStringLiteral("第%1学年第%2学期不及格课程数").arg(n).arg(t), Integer, 0);
+                                        QStringLiteral("第%1学年第%2学期不及格课程数").arg(n).arg(t), Integer,
+                                        0);
         card.columns << col(QStringLiteral("Remark"), QStringLiteral("备注"), Text, 250);
         tables << card;
     }
