@@ -5,10 +5,14 @@
 #include "modules/scores/mbfmscore.h"
 #include "modules/scores/onescore_rules.h"
 
+#include <QPointer>
+
 class QLabel;
 class QPushButton;
 
 namespace tavu::ovelti {
+
+class Tfmcj_ScoreStyle;
 
 // "单科成绩": the scores of one course for one class and one exam. The condition page picks class,
 // year, term, exam type and course; "确定(&Y)" finds or makes the sheet, gives the course a note and a
@@ -66,6 +70,8 @@ private:
     void importScores();
     void toggleLevels();
     void back();
+    void editScoreStyle();
+    void mergeCourse();
 
     // The described detail table, with the sheet number taken as plain text: it carries "/" by design.
     core::TableDesc m_detailTable;
@@ -75,6 +81,7 @@ private:
     QString m_userId;
     bool m_levels = false;
     bool m_courseOpen = false;
+    QPointer<Tfmcj_ScoreStyle> m_scoreStyle; // kept while open, freed when it closes
 };
 
 } // namespace tavu::ovelti
