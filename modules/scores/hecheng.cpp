@@ -5,7 +5,6 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
-#include <QHash>
 #include <QSet>
 #include <cmath>
 
@@ -42,12 +41,9 @@ int mergeScores(db::Connection& conn, db::DataSet& grid, const SheetKey& key,
     if (!mergeRefusal(targets).isEmpty()) return 0;
     if (grid.isEditing()) grid.post();
 
-    // the grid's rows by student number, and the columns of the targets
-    QHash<QString, int> rowOf;
-    const int studentCol = grid.fieldIndex(QStringLiteral("StudentNO"));
-    if (studentCol < 0) throw db::DbError(QStringLiteral("成绩表中没有学号栏目。"));
-    for (int r = 0; r < grid.rowCount(); ++r)
-        rowOf.insert(grid.value(r, studentCol).toString().trimmed().toUpper(), r);
+    // the grid's columns of the targets
+    if (grid.fieldIndex(QStringLiteral("StudentNO")) < 0)
+        throw db::DbError(QStringLiteral("成绩表中没有学号栏目。"));
     QVector<int> targetCol;
     for (const MergeTarget& t : targets) {
         const int c = grid.fieldIndex(t.column);
@@ -56,7 +52,7 @@ int mergeScores(db::Connection& conn, db::DataSet& grid, const SheetKey& key,
     }
 
     const QStringList detailColumns = ScoreColumnsOf(conn, kDetailTable);
-    QSet<QString> started; // "row/column" given a contribution in this run
+    QSet<QString> started; // "student/column" given a contribution in this run
     int found = 0;
     int done = 0;
     for (const MergeSource& source : sources) {
@@ -100,19 +96,18 @@ int mergeScores(db::Connection& conn, db::DataSet& grid, const SheetKey& key,
                 if (options.subProgress) options.subProgress(n++, int(rows.size()));
                 const double value = sc::countedValue(stored);
                 log(QStringLiteral("查找学号：") + student);
-                const auto it = rowOf.constFind(student.toUpper());
-                if (it == rowOf.constEnd()) {
+                // found by number each time: a grid sorted by score may reorder as values change
+                if (!grid.locate(QStringLiteral("StudentNO"), student)) {
                     log(QStringLiteral("查找学号，失败"));
                     continue;
                 }
-                const int row = *it;
                 const int col = targetCol[ti];
                 const double part = source.percent * value * 0.01;
-                const QString mark = QString::number(row) + QLatin1Char('/') + QString::number(col);
+                const QString mark = student.toUpper() + QLatin1Char('/') + QString::number(col);
                 double result = part;
-                if (started.contains(mark)) result = sc::countedValue(grid.value(row, col)) + part;
+                if (started.contains(mark)) result = sc::countedValue(grid.value(grid.recNo(), col)) + part;
                 started.insert(mark);
-                grid.setValue(row, col, roundCents(result));
+                grid.setValue(grid.recNo(), col, roundCents(result));
                 grid.post();
                 log(QStringLiteral("查找学号成功，已更新成绩==>") + QString::number(value));
             }
