@@ -362,6 +362,9 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmBatchDelete"),
         QStringLiteral("fmcj_OneScore"),
         QStringLiteral("fmCJ_NewOneScoreSet"),
+        QStringLiteral("fmcj_ScoreStyle"),
+        QStringLiteral("fmCJ_HeCheng"),
+        QStringLiteral("fmCJ_HeCheng_More"),
     };
     // clang-format on
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
