@@ -91,8 +91,9 @@ const Track& accountTrack() {
                              {6, {QStringLiteral(":/schema/sql/account/006_scores.sql")}, nullptr},
                              {7, {QStringLiteral(":/schema/sql/account/007_dormitory.sql")}, nullptr},
                              {8, {QStringLiteral(":/schema/sql/account/008_fees.sql")}, nullptr},
-                             {12, {QStringLiteral(":/schema/sql/account/012_onescore_work.sql")}, nullptr},
+                             {9, {QStringLiteral(":/schema/sql/account/009_recordcard.sql")}, nullptr},
                              {10, {QStringLiteral(":/schema/sql/account/010_level_exams.sql")}, nullptr},
+                             {11, {QStringLiteral(":/schema/sql/account/011_onescore_work.sql")}, nullptr},
                          }};
     return t;
 }

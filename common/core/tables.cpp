@@ -99,6 +99,95 @@ void addBedColumns(QVector<TableDesc>& tables) {
     }
 }
 
+// The record card's tables beside bs_Student (one row per student, except the user-defined layout).
+// Term columns carry the school year n (1..6) and the term t (1, 2): Year<n><t>, MingCi<n><t> and, for
+// the term totals, FailNum<n><t>; years 1 to 4 are floating point, years 5 and 6 exact.
+void addRecordCardTables(QVector<TableDesc>& tables) {
+    const auto col = [](const QString& name, const QString& caption, ColumnKind kind, int length,
+                        unsigned flags = 0) {
+        return ColumnDesc{name, caption, kind, length, flags};
+    };
+    const ColumnDesc student = col(QStringLiteral("StudentNO"), QStringLiteral("学号"), Code, 15, Required);
+
+    TableDesc family;
+    family.name = QStringLiteral("bs_StdFamily");
+    family.key = QStringList{QStringLiteral("StudentNO")};
+    family.columns << student;
+    for (int i = 1; i <= 5; ++i)
+        family.columns << col(QStringLiteral("ParentName%1").arg(i), QStringLiteral("家庭成员%1").arg(i),
+                              Text, 15)
+                       << col(QStringLiteral("Relation%1").arg(i), QStringLiteral("关系%1").arg(i), Text, 10)
+                       << col(QStringLiteral("WorkAddress%1").arg(i), QStringLiteral("工作单位%1").arg(i),
+                              Text, 50)
+                       << col(QStringLiteral("TelNO%1").arg(i), QStringLiteral("电话%1").arg(i), Text, 15);
+    tables << family;
+
+    TableDesc history;
+    history.name = QStringLiteral("xj_STDHistoryEdu");
+    history.key = QStringList{QStringLiteral("StudentNO")};
+    history.columns << student;
+    for (int i = 1; i <= 3; ++i)
+        history.columns
+            << col(QStringLiteral("StartDate%1").arg(i), QStringLiteral("起始日期%1").arg(i), Date, 0)
+            << col(QStringLiteral("EndDate%1").arg(i), QStringLiteral("终止日期%1").arg(i), Date, 0)
+            << col(QStringLiteral("School%1").arg(i), QStringLiteral("学校%1").arg(i), Text, 50)
+            << col(QStringLiteral("Teacher%1").arg(i), QStringLiteral("证明人%1").arg(i), Text, 15)
+            << col(QStringLiteral("XueLi%1").arg(i), QStringLiteral("学历%1").arg(i), Text, 10);
+    tables << history;
+
+    for (const bool sums : {true, false}) {
+        TableDesc card;
+        card.name = sums ? QStringLiteral("xjCard_SumScore") : QStringLiteral("xjCard_ZongHeCP");
+        card.key = QStringList{QStringLiteral("StudentNO")};
+        card.columns << student;
+        const QString valueCaption =
+            sums ? QStringLiteral("第%1学年第%2学期总成绩") : QStringLiteral("第%1学年第%2学期综合测评");
+        const auto term = [](const char* prefix, int n, int t) {
+            return QString::fromLatin1(prefix) + QString::number(n) + QString::number(t);
+        };
+        for (int n = 1; n <= 6; ++n)
+            for (int t = 1; t <= 2; ++t)
+                card.columns << col(term("Year", n, t), valueCaption.arg(n).arg(t), n <= 4 ? Real : Decimal,
+                                    n <= 4 ? 0 : 2);
+        for (int n = 1; n <= 6; ++n)
+            for (int t = 1; t <= 2; ++t)
+                card.columns << col(term("MingCi", n, t),
+                                    QStringLiteral("第%1学年第%2学期名次").arg(n).arg(t), Integer, 0);
+        if (sums)
+            for (int n = 1; n <= 6; ++n)
+                for (int t = 1; t <= 2; ++t)
+                    card.columns << col(term("FailNum", n, t),
+                                        QStringLiteral("第%1学年第%2学期不及格课程数").arg(n).arg(t), Integer,
+                                        0);
+        card.columns << col(QStringLiteral("Remark"), QStringLiteral("备注"), Text, 250);
+        tables << card;
+    }
+
+    TableDesc status;
+    status.name = QStringLiteral("xj_XJCardYD");
+    status.key = QStringList{QStringLiteral("StudentNO")};
+    status.columns << student;
+    tables << status;
+
+    TableDesc layout;
+    layout.name = QStringLiteral("sy_UserField");
+    layout.key = QStringList{QStringLiteral("MouldCode"), QStringLiteral("ControlName")};
+    layout.columns << col(QStringLiteral("MouldCode"), QStringLiteral("模块代码"), Code, 50, Required)
+                   << col(QStringLiteral("ControlName"), QStringLiteral("控件名"), Code, 50, Required)
+                   << col(QStringLiteral("IsLabel"), QStringLiteral("是否标签"), Integer, 0)
+                   << col(QStringLiteral("LableCaption_Def"), QStringLiteral("默认标题"), Text, 50)
+                   << col(QStringLiteral("LableCaption_User"), QStringLiteral("用户标题"), Text, 50)
+                   << col(QStringLiteral("IsShow"), QStringLiteral("是否显示"), Integer, 0)
+                   << col(QStringLiteral("ControlWidth"), QStringLiteral("宽度"), Integer, 0)
+                   << col(QStringLiteral("ControlHeight"), QStringLiteral("高度"), Integer, 0)
+                   << col(QStringLiteral("ControlLeft"), QStringLiteral("左边距"), Integer, 0)
+                   << col(QStringLiteral("ControlTop"), QStringLiteral("上边距"), Integer, 0)
+                   << col(QStringLiteral("ControlLeft_Def"), QStringLiteral("默认左边距"), Integer, 0)
+                   << col(QStringLiteral("ControlTop_Def"), QStringLiteral("默认上边距"), Integer, 0)
+                   << col(QStringLiteral("FieldTag"), QStringLiteral("字段组"), Integer, 0);
+    tables << layout;
+}
+
 } // namespace
 
 const QVector<TableDesc>& allTables() {
@@ -977,6 +1066,7 @@ const QVector<TableDesc>& allTables() {
             out << makeTable(r);
         addScoreColumns(out);
         addBedColumns(out);
+        addRecordCardTables(out);
         return out;
     }();
     return tables;

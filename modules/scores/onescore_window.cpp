@@ -9,8 +9,10 @@
 #include "common/help.h"
 #include "common/msg.h"
 #include "modules/scores/externalcj_launch.h"
+#include "modules/scores/hecheng_dialog.h"
 #include "modules/scores/newonescoreset_dialog.h"
 #include "modules/scores/ovelti_windows.h"
+#include "modules/scores/scorestyle_dialog.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
@@ -169,14 +171,14 @@ TfmCJ_OneScore::TfmCJ_OneScore(QWidget* parent)
     btnImport->setToolTip(QStringLiteral("从Excel中导入成绩"));
     btnUpdateStudents = sideButton(Tab2, side, "btnUpdateStudents", QStringLiteral("更新学生名单"));
     btnSwitch = sideButton(Tab2, side, "btnSwitch", QStringLiteral("分数/等级切换"));
-    btnScoreStyle = sideButton(Tab2, side, "btnScoreStyle", QStringLiteral("分制/及格线/学分..."), true);
+    btnScoreStyle = sideButton(Tab2, side, "btnScoreStyle", QStringLiteral("分制/及格线/学分..."));
     btnRefresh = sideButton(Tab2, side, "btnRefresh", QStringLiteral("刷新"));
     btnPrior = sideButton(Tab2, side, "btnPrior", QStringLiteral("上一步"));
     btnTJ = sideButton(Tab2, side, "btnTJ", QStringLiteral("成绩统计>>"));
     btnXueFen = sideButton(Tab2, side, "btnXueFen", QStringLiteral("计算学分"));
     btnJiDian = sideButton(Tab2, side, "btnJiDian", QStringLiteral("计算绩点"));
     btnMingCi = sideButton(Tab2, side, "btnMingCi", QStringLiteral("排名"));
-    btnHeCheng = sideButton(Tab2, side, "btnHeCheng", QStringLiteral("成绩合成..."), true);
+    btnHeCheng = sideButton(Tab2, side, "btnHeCheng", QStringLiteral("成绩合成..."));
     btnDelStudent = sideButton(Tab2, side, "btnDelStudent", QStringLiteral("删除当前学生"));
     radSortNo = new QRadioButton(QStringLiteral("按学号排序"), Tab2);
     radSortNo->setObjectName(QStringLiteral("radSortNo"));
@@ -257,6 +259,8 @@ TfmCJ_OneScore::TfmCJ_OneScore(QWidget* parent)
     on(btnMingCi, &TfmCJ_OneScore::rank);
     on(btnXueFen, &TfmCJ_OneScore::credits);
     on(btnJiDian, &TfmCJ_OneScore::gradePoints);
+    on(btnScoreStyle, &TfmCJ_OneScore::editScoreStyle);
+    on(btnHeCheng, &TfmCJ_OneScore::mergeCourse);
     connect(radSortNo, &QRadioButton::toggled, this, [this](bool ticked) {
         if (ticked) guarded([this] { applySort(); });
     });
@@ -536,6 +540,8 @@ void TfmCJ_OneScore::btnSetBtnsClick() {
     btnSwitch->setEnabled(open && adoMain->isBrowsing() && (f.CanNew != 0 || f.CanEdit != 0));
     btnRefresh->setEnabled(browsing);
     btnDelStudent->setEnabled(browsing && f.CanDelete != 0 && !m_course.audited && adoMain->rowCount() > 0);
+    btnScoreStyle->setEnabled(browsing && mayWrite);
+    btnHeCheng->setEnabled(open && mayWrite && adoMain->rowCount() > 0);
     btnPrior->setEnabled(true);
     btnExport->setEnabled(browsing && f.CanExport != 0);
     btnPrint->setEnabled(browsing && f.CanPrint != 0);
@@ -745,6 +751,34 @@ void TfmCJ_OneScore::importScores() {
     m_host.prompter = &tavu::prompter;
     scores::launchExternalCJ(&m_host, connection(), QStringLiteral("Load_ExternalCJ"), m_course.ksno,
                              m_course.column, m_courseName);
+}
+
+void TfmCJ_OneScore::editScoreStyle() {
+    if (!m_courseOpen) return;
+    if (!m_scoreStyle)
+        m_scoreStyle = new Tfmcj_ScoreStyle(*connection(), m_course.ksno, m_course.courseNo, this);
+    m_scoreStyle->setAttribute(Qt::WA_DeleteOnClose);
+    m_scoreStyle->exec();
+    // grading system, pass mark and credit of the course as they are now
+    readCourseSettings(*connection(), m_course);
+    btnSetBtns->click();
+}
+
+void TfmCJ_OneScore::mergeCourse() {
+    if (!m_courseOpen || !adoMain->isOpen()) return;
+    if (!adoMain->isEditing() && !adoMain->hasPendingChanges()) {
+        MsgBox(QStringLiteral("请先点[修改]按钮，再进行此操作！"));
+        return;
+    }
+    if (m_course.audited) {
+        MsgBox(auditedTargetText({m_course.courseNo, m_courseName, m_course.column, true}));
+        return;
+    }
+    TfmCJ_HeCheng dlg(*connection(), *adoMain, {m_course.classNo, m_course.year, m_course.term, QString()},
+                      {m_course.courseNo, m_courseName, m_course.column, false}, this);
+    dlg.exec();
+    DBGridEhOneKC->viewport()->update();
+    btnSetBtns->click();
 }
 
 } // namespace tavu::ovelti

@@ -6,12 +6,15 @@
 #include "modules/scores/onescore_rules.h"
 
 #include <functional>
+#include <QPointer>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
 namespace tavu::ovelti {
+
+class Tfmcj_ScoreStyle;
 
 // "单科成绩": the scores of one course for one class and one exam. The condition page picks class,
 // year, term, exam type and course; "确定(&Y)" finds or makes the sheet, gives the course a note and a
@@ -84,6 +87,8 @@ private:
     bool runSheetTool(const std::function<void()>& tool, const QString& failurePrefix);
     // Moves the gauge (rows done of all).
     void showProgress(int done, int total);
+    void editScoreStyle();
+    void mergeCourse();
 
     // The described detail table, with the sheet number taken as plain text: it carries "/" by design.
     core::TableDesc m_detailTable;
@@ -96,6 +101,7 @@ private:
     QString m_userId;
     bool m_levels = false;
     bool m_courseOpen = false;
+    QPointer<Tfmcj_ScoreStyle> m_scoreStyle; // kept while open, freed when it closes
 };
 
 } // namespace tavu::ovelti

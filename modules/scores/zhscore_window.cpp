@@ -7,8 +7,10 @@
 #include "common/helpers.h"
 #include "common/msg.h"
 #include "modules/scores/getkcinfo_window.h"
+#include "modules/scores/hecheng_dialog.h"
 #include "modules/scores/ovelti_windows.h"
 #include "modules/scores/propset_dialog.h"
+#include "modules/scores/xjcard_transfer.h"
 #include "modules/scores/zhscore_rules.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -163,7 +165,8 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
     btnImport = button("btnImport", QStringLiteral("导入成绩..."));
     btnUpdateStudents = button("btnUpdateStudents", QStringLiteral("更新学生列表"));
     btnPrior = button("btnPrior", QStringLiteral("上一步"));
-    btnUpdateCard = button("btnUpdateCard", QStringLiteral("更新学籍卡"));
+    btnUpdateCard = button("btnUpdateCard", QStringLiteral("更新学籍卡"),
+                           QStringLiteral("同步更新学生学籍卡中[总成绩]、[不及格课程数]等栏目。"));
     btnZHCPMingCi = button("btnZHCPMingCi", QStringLiteral("综合测评排名"),
                            QStringLiteral("排列结果只包括专案处理的[综合测评]栏目。"));
     btnHeCheng = button("btnHeCheng", QStringLiteral("成绩合成..."));
@@ -176,9 +179,6 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
     for (QCheckBox* c : {chkSortNo, chkSortSum, chkHideNo, chkVoice})
         side->addWidget(c);
     side->addStretch();
-    // the transfer to the record card and the merge come with their own work
-    btnUpdateCard->setEnabled(false);
-    btnHeCheng->setEnabled(false);
 
     // --- toolbar: 修改 保存 取消 刷新 打印 打印设置... 导出 属性... 关闭
     btnRefresh = new QToolButton(PnToolBar);
@@ -218,6 +218,8 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
             [this] { guarded([this] { updateStudents(); }); });
     connect(btnDeleteStudent, &QPushButton::clicked, this, [this] { guarded([this] { deleteStudent(); }); });
     connect(btnImport, &QPushButton::clicked, this, [this] { guarded([this] { openImportPicker(); }); });
+    connect(btnUpdateCard, &QPushButton::clicked, this, [this] { guarded([this] { updateCard(); }); });
+    connect(btnHeCheng, &QPushButton::clicked, this, [this] { guarded([this] { mergeCourses(); }); });
     connect(btnPrior, &QPushButton::clicked, this, [this] { showPage(0); });
     connect(chkSortNo, &QCheckBox::toggled, this, [this](bool on) {
         if (on) chkSortSum->setChecked(false);
@@ -511,6 +513,8 @@ void TfmCJ_ZHScore::btnSetBtnsClick() {
         b->setEnabled(browsing && write);
     btnZHCPMingCi->setEnabled(browsing && f.CanNew && f.CanEdit);
     btnDeleteStudent->setEnabled(browsing && f.CanDelete && !adoMain->isEmpty());
+    btnUpdateCard->setEnabled(open && write && !adoMain->isEmpty());
+    btnHeCheng->setEnabled(open && write && !adoMain->isEmpty());
     DBGridEh_AllScore->setGridReadOnly(!m_editing);
     DBGridEh_XueF->setGridReadOnly(true);
     DBGridEh_JiD->setGridReadOnly(true);
@@ -775,6 +779,43 @@ bool TfmCJ_ZHScore::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return TMBFMScore::eventFilter(watched, event);
+}
+
+void TfmCJ_ZHScore::updateCard() {
+    if (m_ksno.isEmpty() || !adoMain->isOpen()) return;
+    db::Connection& conn = *connection();
+    const QVariantMap sheet = SheetRow(conn, m_ksno);
+    const QVariant year = RowValue(sheet, QStringLiteral("TheYear"));
+    const QVariant term = RowValue(sheet, QStringLiteral("TheTerm"));
+    const CardTerm target = cardTermOf(conn, classNo(), year.isNull() ? theYear() : year.toInt(),
+                                       term.isNull() ? QVariant(theTerm()) : term);
+    if (!target.refusal.isEmpty()) {
+        MsgBox(target.refusal);
+        return;
+    }
+    if (!Ask(cardQuestion(classNo(), target))) return;
+    if (adoMain->isEditing()) adoMain->post();
+    edtReport->setMaximumHeight(200);
+    edtReport->show();
+    edtReport->clear();
+    transferToCard(conn, target, cardRowsOf(*adoMain),
+                   [this](const QString& line) { edtReport->appendPlainText(line); });
+    if (!adoMain->isEmpty()) adoMain->first();
+}
+
+void TfmCJ_ZHScore::mergeCourses() {
+    if (m_ksno.isEmpty() || !adoMain->isOpen()) return;
+    if (!m_editing && !adoMain->isEditing() && !adoMain->hasPendingChanges()) {
+        MsgBox(QStringLiteral("请先点[修改]按钮，使记录集进入修改状态！"));
+        return;
+    }
+    QVector<MergeTarget> courses;
+    for (const SheetCourse& c : m_courses)
+        courses << MergeTarget{c.courseNo, c.courseName, c.column, c.audited};
+    TfmCJ_HeCheng_More dlg(*connection(), *adoMain, sheetKey(), courses, this);
+    dlg.exec();
+    DBGridEh_AllScore->viewport()->update();
+    btnSetBtnsClick();
 }
 
 } // namespace tavu::ovelti

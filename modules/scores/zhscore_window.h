@@ -79,6 +79,8 @@ private:
     void updateStudents();
     void deleteStudent();
     void openImportPicker();
+    void updateCard();
+    void mergeCourses();
     void normaliseScores(db::DataSet& ds) const;
     void writeStamps(db::Connection& conn) const;
 

@@ -386,6 +386,9 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmCJ_CET_JSJ"),
         QStringLiteral("fmCJ_ScoreCHK_UnCHK"),
         QStringLiteral("fmCJ_DeleteScore"),
+        QStringLiteral("fmcj_ScoreStyle"),
+        QStringLiteral("fmCJ_HeCheng"),
+        QStringLiteral("fmCJ_HeCheng_More"),
     };
     // clang-format on
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program

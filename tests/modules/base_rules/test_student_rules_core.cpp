@@ -157,6 +157,27 @@ TEST_P(StudentRules, DeleteTakesTheDependentRowsAlongOrNothing) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from xj_XJCardYD where StudentNO='C102'")), 1);
 }
 
+// The record card's tables come with the schema: the delete takes the student's rows of all three
+// along and leaves the other students' rows.
+TEST_P(StudentRules, DeleteTakesTheRecordCardRowsOfTheSchemaAlong) {
+    const QStringList tables{QStringLiteral("xj_XJCardYD"), QStringLiteral("bs_StdFamily"),
+                             QStringLiteral("xj_STDHistoryEdu")};
+    for (const QString& table : tables) {
+        ASSERT_TRUE(conn().hasTable(table)) << table.toStdString();
+        for (const char* student : {"C101", "C102"})
+            conn().exec(QStringLiteral("insert into %1 (StudentNO) values (:s)").arg(table),
+                        {{QStringLiteral("s"), QString::fromLatin1(student)}});
+    }
+    core::Maintenance& m = openStudents();
+    ASSERT_TRUE(m.remove(0).done());
+    for (const QString& table : tables) {
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where StudentNO='C101'").arg(table)), 0)
+            << table.toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where StudentNO='C102'").arg(table)), 1)
+            << table.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, StudentRules, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 TEST(StudentGridColumns, EveryColumnOfTheTableWithItsTitle) {

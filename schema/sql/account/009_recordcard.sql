@@ -1,0 +1,137 @@
+-- The tables of a student's record card beside bs_Student: family members, education history,
+-- term totals and ranks, comprehensive-evaluation scores, status lines, and the layout of the card's
+-- user-defined page. Each student table keeps at most one row per student, held by its key.
+
+create table bs_StdFamily (
+    StudentNO {CODE(15)} not null primary key,
+    ParentName1 {TEXT(15)},
+    Relation1 {TEXT(10)},
+    WorkAddress1 {TEXT(50)},
+    TelNO1 {TEXT(15)},
+    ParentName2 {TEXT(15)},
+    Relation2 {TEXT(10)},
+    WorkAddress2 {TEXT(50)},
+    TelNO2 {TEXT(15)},
+    ParentName3 {TEXT(15)},
+    Relation3 {TEXT(10)},
+    WorkAddress3 {TEXT(50)},
+    TelNO3 {TEXT(15)},
+    ParentName4 {TEXT(15)},
+    Relation4 {TEXT(10)},
+    WorkAddress4 {TEXT(50)},
+    TelNO4 {TEXT(15)},
+    ParentName5 {TEXT(15)},
+    Relation5 {TEXT(10)},
+    WorkAddress5 {TEXT(50)},
+    TelNO5 {TEXT(15)}
+);
+
+create table xj_STDHistoryEdu (
+    StudentNO {CODE(15)} not null primary key,
+    StartDate1 {DATE},
+    EndDate1 {DATE},
+    School1 {TEXT(50)},
+    Teacher1 {TEXT(15)},
+    XueLi1 {TEXT(10)},
+    StartDate2 {DATE},
+    EndDate2 {DATE},
+    School2 {TEXT(50)},
+    Teacher2 {TEXT(15)},
+    XueLi2 {TEXT(10)},
+    StartDate3 {DATE},
+    EndDate3 {DATE},
+    School3 {TEXT(50)},
+    Teacher3 {TEXT(15)},
+    XueLi3 {TEXT(10)}
+);
+
+create table xjCard_SumScore (
+    StudentNO {CODE(15)} not null primary key,
+    Year11 {FLOAT},
+    Year12 {FLOAT},
+    Year21 {FLOAT},
+    Year22 {FLOAT},
+    Year31 {FLOAT},
+    Year32 {FLOAT},
+    Year41 {FLOAT},
+    Year42 {FLOAT},
+    Year51 numeric(18,2),
+    Year52 numeric(18,2),
+    Year61 numeric(18,2),
+    Year62 numeric(18,2),
+    MingCi11 integer,
+    MingCi12 integer,
+    MingCi21 integer,
+    MingCi22 integer,
+    MingCi31 integer,
+    MingCi32 integer,
+    MingCi41 integer,
+    MingCi42 integer,
+    MingCi51 integer,
+    MingCi52 integer,
+    MingCi61 integer,
+    MingCi62 integer,
+    FailNum11 integer,
+    FailNum12 integer,
+    FailNum21 integer,
+    FailNum22 integer,
+    FailNum31 integer,
+    FailNum32 integer,
+    FailNum41 integer,
+    FailNum42 integer,
+    FailNum51 integer,
+    FailNum52 integer,
+    FailNum61 integer,
+    FailNum62 integer,
+    Remark {TEXT(250)}
+);
+
+create table xjCard_ZongHeCP (
+    StudentNO {CODE(15)} not null primary key,
+    Year11 {FLOAT},
+    Year12 {FLOAT},
+    Year21 {FLOAT},
+    Year22 {FLOAT},
+    Year31 {FLOAT},
+    Year32 {FLOAT},
+    Year41 {FLOAT},
+    Year42 {FLOAT},
+    Year51 numeric(18,2),
+    Year52 numeric(18,2),
+    Year61 numeric(18,2),
+    Year62 numeric(18,2),
+    MingCi11 integer,
+    MingCi12 integer,
+    MingCi21 integer,
+    MingCi22 integer,
+    MingCi31 integer,
+    MingCi32 integer,
+    MingCi41 integer,
+    MingCi42 integer,
+    MingCi51 integer,
+    MingCi52 integer,
+    MingCi61 integer,
+    MingCi62 integer,
+    Remark {TEXT(250)}
+);
+
+create table xj_XJCardYD (
+    StudentNO {CODE(15)} not null primary key
+);
+
+create table sy_UserField (
+    MouldCode {CODE(50)} not null,
+    ControlName {CODE(50)} not null,
+    IsLabel integer,
+    LableCaption_Def {TEXT(50)},
+    LableCaption_User {TEXT(50)},
+    IsShow integer,
+    ControlWidth integer,
+    ControlHeight integer,
+    ControlLeft integer,
+    ControlTop integer,
+    ControlLeft_Def integer,
+    ControlTop_Def integer,
+    FieldTag integer,
+    primary key (MouldCode, ControlName)
+);
