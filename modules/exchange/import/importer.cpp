@@ -59,18 +59,23 @@ core::Refusal checkCell(const core::TableDesc& desc, const core::ColumnDesc& col
 // A checked cell in the form its column stores.
 QVariant storedValue(const core::ColumnDesc& col, const QString& text) {
     switch (col.kind) {
-    case core::ColumnKind::Integer: return text.trimmed().toInt();
-    case core::ColumnKind::Real: return text.trimmed().toDouble();
-    case core::ColumnKind::Code: return text.trimmed();
-    default: return text;
+    case core::ColumnKind::Integer:
+        return text.trimmed().toInt();
+    case core::ColumnKind::Real:
+        return text.trimmed().toDouble();
+    case core::ColumnKind::Code:
+        return text.trimmed();
+    default:
+        return text;
     }
 }
 
 QString insertSql(const QString& table, const QStringList& columns) {
     QStringList names;
-    for (int i = 0; i < columns.size(); ++i) names << QStringLiteral(":p%1").arg(i);
-    return QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(QLatin1Char(',')),
-                                                                 names.join(QLatin1Char(',')));
+    for (int i = 0; i < columns.size(); ++i)
+        names << QStringLiteral(":p%1").arg(i);
+    return QStringLiteral("insert into %1 (%2) values (%3)")
+        .arg(table, columns.join(QLatin1Char(',')), names.join(QLatin1Char(',')));
 }
 
 bool report(const Progress& progress, int done, int total) {
@@ -85,7 +90,8 @@ QString text(const char* s) {
 
 SheetLayout measureSheet(const sheet::Sheet& sheet, int headerRow, int firstDataRow) {
     SheetLayout out;
-    for (int r = firstDataRow; r <= sheet.rowCount() && !sheet.cell(r, 1).trimmed().isEmpty(); ++r) ++out.rows;
+    for (int r = firstDataRow; r <= sheet.rowCount() && !sheet.cell(r, 1).trimmed().isEmpty(); ++r)
+        ++out.rows;
     for (int c = 1; c <= sheet.columnCount(); ++c) {
         const QString h = sheet.cell(headerRow, c);
         if (h.trimmed().isEmpty()) break;
@@ -98,9 +104,9 @@ QDate readBirthday(const QString& raw) {
     QString t = raw.trimmed();
     const int blank = t.indexOf(QLatin1Char(' '));
     if (blank > 0) t = t.left(blank);
-    static const QRegularExpression re(
-        QStringLiteral("^(\\d{4})(?:(-)(\\d{1,2})-(\\d{1,2})|(/)(\\d{1,2})/(\\d{1,2})|(\\.)(\\d{1,2})\\.(\\d{1,2})|"
-                       "(年)(\\d{1,2})月(\\d{1,2})日)$"));
+    static const QRegularExpression re(QStringLiteral(
+        "^(\\d{4})(?:(-)(\\d{1,2})-(\\d{1,2})|(/)(\\d{1,2})/(\\d{1,2})|(\\.)(\\d{1,2})\\.(\\d{1,2})|"
+        "(年)(\\d{1,2})月(\\d{1,2})日)$"));
     const QRegularExpressionMatch m = re.match(t);
     if (!m.hasMatch()) return {};
     for (int sep : {2, 5, 8, 11}) {
@@ -137,7 +143,8 @@ StageResult stageSheet(db::Connection& conn, const ImportKindInfo& info, const s
         out.lines << QStringLiteral("中文字段:") + caption + QStringLiteral("   英文:") + col->name;
     }
     out.lines << QStringLiteral("Excel文件中总记录行数:") + QString::number(layout.rows)
-              << QStringLiteral("******准备读取Excel中字段的具体值......") << QStringLiteral("******************");
+              << QStringLiteral("******准备读取Excel中字段的具体值......")
+              << QStringLiteral("******************");
 
     const int total = layout.rows * 2;
     QVector<QVector<QVariant>> rows;
@@ -168,7 +175,8 @@ StageResult stageSheet(db::Connection& conn, const ImportKindInfo& info, const s
     if (deleteOld) conn.exec(QStringLiteral("Delete from ") + QLatin1Char(' ') + desc.name);
     db::Command insert(conn, insertSql(desc.name, fields));
     for (int i = 0; i < rows.size(); ++i) {
-        for (int c = 0; c < fields.size(); ++c) insert.bind(QStringLiteral("p%1").arg(c), rows[i][c]);
+        for (int c = 0; c < fields.size(); ++c)
+            insert.bind(QStringLiteral("p%1").arg(c), rows[i][c]);
         insert.exec();
         if (!report(progress, layout.rows + i + 1, total)) {
             out.cancelled = true;
@@ -188,7 +196,8 @@ CheckResult duplicatesInside(db::Connection& conn, const ImportKindInfo& info) {
     QStringList keys;
     db::Command read(conn, QStringLiteral("select %1 from %2 order by RowID").arg(key, staging(info)));
     read.exec();
-    while (read.next()) keys << read.value(0).toString().trimmed();
+    while (read.next())
+        keys << read.value(0).toString().trimmed();
     if (keys.size() <= 1) return out;
     std::sort(keys.begin(), keys.end(),
               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
@@ -198,10 +207,12 @@ CheckResult duplicatesInside(db::Connection& conn, const ImportKindInfo& info) {
         ++out.found;
         out.lines << QStringLiteral("  #") + QString::number(out.found) + text(info.keyCaption) +
                          QStringLiteral(" 重复:") + keys[i];
-        db::Command rows(conn, QStringLiteral("Select * from  %1 Where %2=:Key order by RowID").arg(staging(info), key));
+        db::Command rows(
+            conn, QStringLiteral("Select * from  %1 Where %2=:Key order by RowID").arg(staging(info), key));
         rows.bind(QStringLiteral("Key"), keys[i]);
         rows.exec();
-        while (rows.next()) out.lines << text(info.detailCaption) + rows.value(detail).toString();
+        while (rows.next())
+            out.lines << text(info.detailCaption) + rows.value(detail).toString();
         out.lines << QStringLiteral("--------------------");
     }
     return out;
@@ -220,8 +231,8 @@ CheckResult duplicatesExisting(db::Connection& conn, const ImportKindInfo& info)
                         QStringLiteral("==班级:") + v("ClassNO");
             break;
         case ImportKind::Teachers:
-            rows << QStringLiteral("教师代码:") + v("TeacherNO") + QStringLiteral("==姓名:") + v("TeacherName") +
-                        QStringLiteral("==系/学部:") + v("DepartNO");
+            rows << QStringLiteral("教师代码:") + v("TeacherNO") + QStringLiteral("==姓名:") +
+                        v("TeacherName") + QStringLiteral("==系/学部:") + v("DepartNO");
             break;
         case ImportKind::Rooms:
             rows << QStringLiteral("宿舍代码:") + v("RoomNO") + QStringLiteral("==名称:") + v("RoomName");
@@ -235,7 +246,8 @@ CheckResult duplicatesExisting(db::Connection& conn, const ImportKindInfo& info)
     if (rows.isEmpty()) return out;
     switch (info.kind) {
     case ImportKind::Students:
-        out.lines << QStringLiteral("发现以下学生学号已经存在于学生基本信息中!") << QStringLiteral("以下是已有学号相关信息!");
+        out.lines << QStringLiteral("发现以下学生学号已经存在于学生基本信息中!")
+                  << QStringLiteral("以下是已有学号相关信息!");
         break;
     case ImportKind::Teachers:
         out.lines << QStringLiteral("发现以下教师代码已经存在于教师基本信息中!")
@@ -257,7 +269,8 @@ CheckResult duplicatesExisting(db::Connection& conn, const ImportKindInfo& info)
 CheckResult checkValidity(db::Connection& conn, const ImportKindInfo& info) {
     CheckResult out;
     QStringList fields;
-    for (const RequiredField& f : info.required) fields << QString::fromLatin1(f.field);
+    for (const RequiredField& f : info.required)
+        fields << QString::fromLatin1(f.field);
     const QString label = QString::fromLatin1(info.rowLabel);
     db::Command q(conn, QStringLiteral("select %1,%2 from %3 order by RowID")
                             .arg(fields.join(QLatin1Char(',')), label, staging(info)));
@@ -281,9 +294,11 @@ namespace {
 int fillFromStudents(db::Connection& conn, const QString& field) {
     QHash<QString, QString> byNumber;
     {
-        db::Command s(conn, QStringLiteral("Select ClassNO,StudentNO,StudentName from bs_Student Order by StudentNO"));
+        db::Command s(
+            conn, QStringLiteral("Select ClassNO,StudentNO,StudentName from bs_Student Order by StudentNO"));
         s.exec();
-        while (s.next()) byNumber.insert(s.value(1).toString().trimmed().toUpper(), s.value(field).toString());
+        while (s.next())
+            byNumber.insert(s.value(1).toString().trimmed().toUpper(), s.value(field).toString());
     }
     QVector<std::pair<QVariant, QString>> changes;
     {
@@ -318,9 +333,9 @@ int fillResidentName(db::Connection& conn) {
 int fillResidentBuilding(db::Connection& conn) {
     fillResidentName(conn);
     db::Transaction tx(conn);
-    const int n = conn.exec(QStringLiteral(
-        "update bsMod_RoomMan set RoomBuildNO=(select r.RoomBuildNO from bs_Room r where r.RoomNO=bsMod_RoomMan.RoomNO) "
-        "where RoomNO in (select RoomNO from bs_Room)"));
+    const int n = conn.exec(QStringLiteral("update bsMod_RoomMan set RoomBuildNO=(select r.RoomBuildNO from "
+                                           "bs_Room r where r.RoomNO=bsMod_RoomMan.RoomNO) "
+                                           "where RoomNO in (select RoomNO from bs_Room)"));
     tx.commit();
     return n;
 }
@@ -328,7 +343,8 @@ int fillResidentBuilding(db::Connection& conn) {
 QString numberResidentBeds(db::Connection& conn) {
     QVector<std::pair<QVariant, int>> beds;
     {
-        db::Command q(conn, QStringLiteral("Select RowID,RoomNO from bsMod_RoomMan Order by RoomNO,StudentNO,RowID"));
+        db::Command q(
+            conn, QStringLiteral("Select RowID,RoomNO from bsMod_RoomMan Order by RoomNO,StudentNO,RowID"));
         q.exec();
         QString room;
         int bed = 0;
@@ -339,8 +355,9 @@ QString numberResidentBeds(db::Connection& conn) {
             first = false;
             room = r;
             if (bed > 200)
-                return QStringLiteral("床位号太大！现在自动编排的床位号已大于200！\r引起此错误的原因可能是您要导入的数据中，"
-                                      "[宿舍代码]相同的记录太多。\r请检测数据后再导入。系统现在已停止执行后续语句！");
+                return QStringLiteral(
+                    "床位号太大！现在自动编排的床位号已大于200！\r引起此错误的原因可能是您要导入的数据中，"
+                    "[宿舍代码]相同的记录太多。\r请检测数据后再导入。系统现在已停止执行后续语句！");
             beds.push_back({q.value(0), bed});
         }
     }
@@ -366,8 +383,8 @@ WriteResult writeStaged(db::Connection& conn, const ImportKindInfo& info, const 
         if (c.compare(kCBirthDay, Qt::CaseInsensitive) == 0) continue;
         const core::ColumnDesc* t = to.column(c);
         if (!t) {
-            out.memoLine = QStringLiteral("数据写入时出错！原因：") +
-                           QStringLiteral("[%1]中没有字段%2").arg(to.name, c);
+            out.memoLine =
+                QStringLiteral("数据写入时出错！原因：") + QStringLiteral("[%1]中没有字段%2").arg(to.name, c);
             return out;
         }
         copied << t->name;
@@ -401,7 +418,8 @@ WriteResult writeStaged(db::Connection& conn, const ImportKindInfo& info, const 
 
     db::Transaction tx(conn);
     db::Command insert(conn, insertSql(to.name, copied));
-    db::Command stamp(conn, QStringLiteral("update %1 set BirthDay=:BirthDay where RowID=:RowID").arg(from.name));
+    db::Command stamp(conn,
+                      QStringLiteral("update %1 set BirthDay=:BirthDay where RowID=:RowID").arg(from.name));
     const int atPos = copied.indexOf(QStringLiteral("AtPOS"));
     const int birthday = copied.indexOf(kBirthDay);
     for (int i = 0; i < rows.size(); ++i) {
@@ -411,13 +429,14 @@ WriteResult writeStaged(db::Connection& conn, const ImportKindInfo& info, const 
         for (int c = 0; c < copied.size(); ++c) {
             const core::Refusal r = checkCell(to, *targetColumns[c], values[c]);
             if (r) {
-                out.memoLine = QStringLiteral("数据写入时出错！原因：") +
-                               QStringLiteral("第%1行 ").arg(i + 1) + r.text;
+                out.memoLine =
+                    QStringLiteral("数据写入时出错！原因：") + QStringLiteral("第%1行 ").arg(i + 1) + r.text;
                 return out; // the scope rolls back
             }
         }
         try {
-            for (int c = 0; c < copied.size(); ++c) insert.bind(QStringLiteral("p%1").arg(c), values[c]);
+            for (int c = 0; c < copied.size(); ++c)
+                insert.bind(QStringLiteral("p%1").arg(c), values[c]);
             insert.exec();
             if (hasBirthday && birthday >= 0 && !values[birthday].isNull()) {
                 stamp.bind(QStringLiteral("BirthDay"), values[birthday]);

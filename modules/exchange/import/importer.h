@@ -36,11 +36,11 @@ SheetLayout measureSheet(const sheet::Sheet& sheet, int headerRow, int firstData
 QDate readBirthday(const QString& text);
 
 struct StageResult {
-    bool done = false;      // staged (false: refused, cancelled or failed; the staging table unchanged)
+    bool done = false; // staged (false: refused, cancelled or failed; the staging table unchanged)
     bool cancelled = false;
-    QString error;          // the count refusal or the failure shown in a box
-    int stagedRows = 0;     // rows in the staging table afterwards
-    QStringList lines;      // status lines (per-cell refusals included)
+    QString error;      // the count refusal or the failure shown in a box
+    int stagedRows = 0; // rows in the staging table afterwards
+    QStringList lines;  // status lines (per-cell refusals included)
 };
 
 // Reads the sheet's data rows into the kind's staging table, the i-th column into the field of the
@@ -55,8 +55,8 @@ StageResult stageSheet(db::Connection& conn, const ImportKindInfo& info, const s
 QString countRefusal(const SheetLayout& layout, const QStringList& chosenCaptions);
 
 struct CheckResult {
-    int found = 0;      // duplicate pairs, rows already existing, rows with missing values
-    QStringList lines;  // for the check memo
+    int found = 0;     // duplicate pairs, rows already existing, rows with missing values
+    QStringList lines; // for the check memo
 };
 
 // Keys staged more than once (letter case ignored); a key staged three times is two pairs.

@@ -84,7 +84,8 @@ void TMBParaSet::buildParameterPage() {
     auto* kinds = new QGroupBox(QStringLiteral("导入类型(由系统自动判断)"), page);
     kinds->setObjectName(QStringLiteral("grpKind"));
     auto* kindLay = new QHBoxLayout(kinds);
-    for (ImportKind k : {ImportKind::Students, ImportKind::Teachers, ImportKind::Rooms, ImportKind::Residents}) {
+    for (ImportKind k :
+         {ImportKind::Students, ImportKind::Teachers, ImportKind::Rooms, ImportKind::Residents}) {
         auto* r = new QRadioButton(u8(kindInfo(k).radio), kinds);
         r->setObjectName(QStringLiteral("rbKind%1").arg(kindInfo(k).code));
         kindLay->addWidget(r);
@@ -109,7 +110,8 @@ void TMBParaSet::buildParameterPage() {
     fl->addWidget(m_file, 1, 0);
     auto* browseBtn = makeButton(pFile, QStringLiteral("浏览..."), "btnBrowse");
     fl->addWidget(browseBtn, 1, 1);
-    auto* note = new QLabel(QStringLiteral("(导入数据前请确认Microsoft Excel 没有被打开, 否则会出错 )"), pFile);
+    auto* note =
+        new QLabel(QStringLiteral("(导入数据前请确认Microsoft Excel 没有被打开, 否则会出错 )"), pFile);
     note->setStyleSheet(QStringLiteral("color: red"));
     fl->addWidget(note, 2, 0, 1, 2);
     m_deleteOld = new QCheckBox(QStringLiteral("删除以前导入在临时表中的数据"), pFile);
@@ -162,7 +164,8 @@ void TMBParaSet::buildParameterPage() {
     m_backAll = makeButton(pCols, QStringLiteral(">>"), "btnRemoveAll");
     auto* up = makeButton(pCols, QStringLiteral("上"), "btnUp");
     auto* down = makeButton(pCols, QStringLiteral("下"), "btnDown");
-    for (QPushButton* b : {m_moveOne, m_moveAll, m_backOne, m_backAll, up, down}) moves->addWidget(b);
+    for (QPushButton* b : {m_moveOne, m_moveAll, m_backOne, m_backAll, up, down})
+        moves->addWidget(b);
     moves->addStretch(1);
     cl->addWidget(m_available, 1, 0);
     cl->addLayout(moves, 1, 1);
@@ -245,7 +248,8 @@ void TMBParaSet::buildDataPage() {
     m_checkMenu->setObjectName(QStringLiteral("pmCheck"));
     QAction* a1 = m_checkMenu->addAction(QStringLiteral("检测上表中数据是否有重复记录"));
     a1->setObjectName(QStringLiteral("actCheckInside"));
-    QAction* a2 = m_checkMenu->addAction(QStringLiteral("参照检测数据的唯一性(指用当前要导入的数据和已有的数据对比)"));
+    QAction* a2 =
+        m_checkMenu->addAction(QStringLiteral("参照检测数据的唯一性(指用当前要导入的数据和已有的数据对比)"));
     a2->setObjectName(QStringLiteral("actCheckExisting"));
     QAction* a3 = m_checkMenu->addAction(QStringLiteral("检测数据的有效性"));
     a3->setObjectName(QStringLiteral("actCheckValid"));
@@ -301,7 +305,8 @@ void TMBParaSet::addStatus(const QString& line) {
 void TMBParaSet::browse() {
     const QString file = QFileDialog::getOpenFileName(
         this, QStringLiteral("选择文件"), gPrgPath,
-        QStringLiteral("Excel File (*.xls *.xlsx);;Excel 97-2003 (*.xls);;Excel 2007 (*.xlsx);;所有文件 (*)"));
+        QStringLiteral(
+            "Excel File (*.xls *.xlsx);;Excel 97-2003 (*.xls);;Excel 2007 (*.xlsx);;所有文件 (*)"));
     if (file.isEmpty()) return;
     m_file->setText(file);
     addStatus(QStringLiteral("用户已选定文件."));
@@ -320,7 +325,8 @@ void TMBParaSet::nextPage() {
     const int page = m_wizard->currentIndex();
     if (page == 2) {
         QStringList chosen;
-        for (int i = 0; i < m_chosen->count(); ++i) chosen << m_chosen->item(i)->text();
+        for (int i = 0; i < m_chosen->count(); ++i)
+            chosen << m_chosen->item(i)->text();
         const QString refusal = countRefusal(m_layout, chosen);
         if (!refusal.isEmpty()) {
             ErrMsg(refusal);
@@ -353,9 +359,11 @@ void TMBParaSet::readHeader() {
     addStatus(QStringLiteral("正在计算Excel文件的行列数......"));
     m_sheet = std::move(read.sheet);
     m_layout = measureSheet(*m_sheet, m_headerRow->value(), m_firstRow->value());
-    addStatus(QStringLiteral("统计算完毕:总行数:%1  总列数:%2").arg(m_layout.rows).arg(m_layout.headers.size()));
+    addStatus(
+        QStringLiteral("统计算完毕:总行数:%1  总列数:%2").arg(m_layout.rows).arg(m_layout.headers.size()));
     addStatus(QStringLiteral("\n以下读取Excel文件中的字段..."));
-    for (const QString& h : m_layout.headers) addStatus(h);
+    for (const QString& h : m_layout.headers)
+        addStatus(h);
     m_headerMemo->setPlainText(m_layout.headers.join(QLatin1Char('\n')));
     addStatus(QStringLiteral("\n以下读取可以接受导入的字段..."));
     addStatus(QStringLiteral("\n文件中的字段已读取完毕!"));
@@ -384,23 +392,27 @@ Progress TMBParaSet::progress(const QString& label) {
 void TMBParaSet::readIntoStaging() {
     if (!m_sheet) return;
     QStringList chosen;
-    for (int i = 0; i < m_chosen->count(); ++i) chosen << m_chosen->item(i)->text();
+    for (int i = 0; i < m_chosen->count(); ++i)
+        chosen << m_chosen->item(i)->text();
     const ImportKindInfo& info = kindInfo(m_kind);
     StageResult r;
     try {
-        r = stageSheet(*m_conn, info, *m_sheet, m_layout, m_firstRow->value(), chosen, m_deleteOld->isChecked(),
-                       progress(QStringLiteral("正在读取Excel中的数据......")));
+        r = stageSheet(*m_conn, info, *m_sheet, m_layout, m_firstRow->value(), chosen,
+                       m_deleteOld->isChecked(), progress(QStringLiteral("正在读取Excel中的数据......")));
     } catch (const db::DbError& e) {
         ErrMsg(QStringLiteral("数据批次保存到临时表时出错!原因\r") + e.text());
         return;
     }
-    for (const QString& line : r.lines) addStatus(line);
+    for (const QString& line : r.lines)
+        addStatus(line);
     if (!r.done) {
-        if (r.cancelled) MsgBox(QStringLiteral("已取消读取，临时表中的数据没有改动。"), QStringLiteral("取消"));
+        if (r.cancelled)
+            MsgBox(QStringLiteral("已取消读取，临时表中的数据没有改动。"), QStringLiteral("取消"));
         return;
     }
     addStatus(QStringLiteral("Microsoft Excel 程序已退出。"));
-    MsgBox(QStringLiteral("MS-Excel数据已成功读出!\r总记录数: ") + QString::number(r.stagedRows), QStringLiteral("完毕"));
+    MsgBox(QStringLiteral("MS-Excel数据已成功读出!\r总记录数: ") + QString::number(r.stagedRows),
+           QStringLiteral("完毕"));
     openStaging();
     m_checkMemo->setPlainText(m_status->toPlainText());
     m_pages->setCurrentIndex(1);
@@ -411,7 +423,8 @@ void TMBParaSet::openStaging() {
     const core::TableDesc& desc = core::table(QString::fromLatin1(info.staging));
     if (!m_staging) {
         m_staging = new db::DataSet(m_conn, this);
-        m_staging->setCommandText(QStringLiteral("select * from ") + desc.name + QStringLiteral(" order by RowID"));
+        m_staging->setCommandText(QStringLiteral("select * from ") + desc.name +
+                                  QStringLiteral(" order by RowID"));
         m_staging->setUpdateTable(desc.name, {QStringLiteral("RowID")});
         m_staging->setAutoIncColumn(QStringLiteral("RowID"));
         m_staging->setTrimColumns(desc.codeColumns());
@@ -464,9 +477,11 @@ void TMBParaSet::checkInside() {
     if (!sendStaging(false)) return;
     try {
         const CheckResult r = duplicatesInside(*m_conn, info);
-        for (const QString& line : r.lines) m_checkMemo->appendPlainText(line);
+        for (const QString& line : r.lines)
+            m_checkMemo->appendPlainText(line);
         if (r.found == 0)
-            MsgBox(QStringLiteral("恭喜，上表中以下类型的代码没有重复！\r") + u8(info.bracketLabel), kCaptionNotice);
+            MsgBox(QStringLiteral("恭喜，上表中以下类型的代码没有重复！\r") + u8(info.bracketLabel),
+                   kCaptionNotice);
         else
             ErrMsg(QStringLiteral("上表中以下类型的代码有重复！\r") + u8(info.bracketLabel));
     } catch (const db::DbError& e) {
@@ -487,7 +502,8 @@ void TMBParaSet::checkExisting() {
         QString box;
         switch (m_kind) {
         case ImportKind::Students:
-            box = QStringLiteral("系统发现您刚才导入的学生信息与已有学生数据之学号发生重复!请改正!\r重复记录数:");
+            box = QStringLiteral(
+                "系统发现您刚才导入的学生信息与已有学生数据之学号发生重复!请改正!\r重复记录数:");
             break;
         case ImportKind::Teachers:
             box = QStringLiteral(
@@ -548,9 +564,15 @@ void TMBParaSet::autoFill(int which) {
     if (!sendStaging(false)) return;
     try {
         switch (which) {
-        case 0: fillResidentClass(*m_conn); break;
-        case 1: fillResidentName(*m_conn); break;
-        case 2: fillResidentBuilding(*m_conn); break;
+        case 0:
+            fillResidentClass(*m_conn);
+            break;
+        case 1:
+            fillResidentName(*m_conn);
+            break;
+        case 2:
+            fillResidentBuilding(*m_conn);
+            break;
         default: {
             const QString refusal = numberResidentBeds(*m_conn);
             if (!refusal.isEmpty()) {
@@ -574,7 +596,8 @@ void TMBParaSet::updateMoveButtons() {
 
 void TMBParaSet::moveChosen(bool all) {
     if (all) {
-        while (m_available->count() > 0) m_chosen->addItem(m_available->takeItem(0));
+        while (m_available->count() > 0)
+            m_chosen->addItem(m_available->takeItem(0));
     } else {
         // Selected fields are taken from the bottom of the list upwards.
         for (int i = m_available->count() - 1; i >= 0; --i)
@@ -585,7 +608,8 @@ void TMBParaSet::moveChosen(bool all) {
 
 void TMBParaSet::moveBack(bool all) {
     if (all) {
-        while (m_chosen->count() > 0) m_available->addItem(m_chosen->takeItem(0));
+        while (m_chosen->count() > 0)
+            m_available->addItem(m_chosen->takeItem(0));
     } else {
         for (int i = m_chosen->count() - 1; i >= 0; --i)
             if (m_chosen->item(i)->isSelected()) m_available->addItem(m_chosen->takeItem(i));
