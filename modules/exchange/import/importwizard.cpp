@@ -327,7 +327,10 @@ void TMBParaSet::nextPage() {
         QStringList chosen;
         for (int i = 0; i < m_chosen->count(); ++i)
             chosen << m_chosen->item(i)->text();
-        const QString refusal = countRefusal(m_layout, chosen);
+        // Without a sheet read there is nothing to count against: refused the same way.
+        const QString refusal =
+            m_sheet ? countRefusal(m_layout, chosen)
+                    : QStringLiteral("要导入到系统中的字段数与当前Excel文件中的字段数不相同!请重新选择!");
         if (!refusal.isEmpty()) {
             ErrMsg(refusal);
             return;
