@@ -94,6 +94,7 @@ const Track& accountTrack() {
                              {9, {QStringLiteral(":/schema/sql/account/009_recordcard.sql")}, nullptr},
                              {10, {QStringLiteral(":/schema/sql/account/010_level_exams.sql")}, nullptr},
                              {11, {QStringLiteral(":/schema/sql/account/011_onescore_work.sql")}, nullptr},
+                             {12, {QStringLiteral(":/schema/sql/account/012_import.sql")}, nullptr},
                          }};
     return t;
 }

@@ -389,6 +389,7 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmcj_ScoreStyle"),
         QStringLiteral("fmCJ_HeCheng"),
         QStringLiteral("fmCJ_HeCheng_More"),
+        QStringLiteral("MBParaSet"),
     };
     // clang-format on
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program

@@ -1,0 +1,422 @@
+// The spreadsheet import: the wizard opened through "Load_Lumbrix", its pages, the staging of a
+// sheet, the checks, the resident auto-fill and the write; on both database kinds.
+#include "common/globals.h"
+#include "common/helpers.h"
+#include "common/moduleentry.h"
+#include "modules/exchange/import/importer.h"
+#include "modules/exchange/import/importwizard.h"
+#include "platform/db/command.h"
+#include "platform/db/connection.h"
+#include "platform/spreadsheet/firstsheet.h"
+#include "schema/schema.h"
+#include "tests/support/scriptedprompter.h"
+#include "tests/support/sheetfiles.h"
+#include "tests/support/testdb.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLibrary>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace tavu::test {
+namespace {
+
+using namespace tavu::lumbrix;
+
+LoadModuleFn loadEntry() {
+    static QLibrary lib(QStringLiteral(TAVU_LUMBRIX_FILE));
+    if (!lib.isLoaded() && !lib.load()) return nullptr;
+    return reinterpret_cast<LoadModuleFn>(lib.resolve("Load_Lumbrix"));
+}
+
+Prompter& hostPrompter() {
+    return prompter();
+}
+
+XRows textRows(const QVector<QStringList>& rows) {
+    XRows out;
+    for (const QStringList& r : rows) {
+        QVector<XCell> cells;
+        for (const QString& c : r)
+            cells << (c.isEmpty() ? XCell{} : XCell::t(c));
+        out << cells;
+    }
+    return out;
+}
+
+class ImportTest : public ::testing::TestWithParam<db::DbKind> {
+protected:
+    void SetUp() override {
+        m_load = loadEntry();
+        ASSERT_NE(m_load, nullptr) << "libLumbrix.so or its entry is missing";
+        m_db = std::make_unique<TestDatabase>(GetParam());
+        schema::ensureSchema(m_db->conn(), schema::DbRole::Account);
+        exec("insert into bs_Student (StudentNO, StudentName, Sex, DepartNO, ClassNO) values "
+             "('S90', '老生', '男', '001', 'C01')");
+        exec("insert into bs_Student (StudentNO, StudentName, Sex, DepartNO, ClassNO) values "
+             "('S91', '老二', '女', '001', 'C02')");
+        exec("insert into bs_Room (RoomBuildNO, RoomNO, RoomName, RoomSex, BedNum) values ('A', 'A101', "
+             "'一零一', "
+             "'男', 4)");
+        m_prompter.emplace();
+        m_host.prompter = &hostPrompter;
+        ASSERT_TRUE(m_dir.isValid());
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_prompter.reset();
+        m_db.reset();
+    }
+
+    db::Connection& conn() { return m_db->conn(); }
+    ScriptedPrompter& msgs() { return **m_prompter; }
+    void exec(const char* sql) { conn().exec(QString::fromUtf8(sql)); }
+    int count(const QString& sql) { return conn().scalar(sql).toInt(); }
+    QStringList rows(const QString& sql) {
+        db::Command c(conn(), sql);
+        c.exec();
+        QStringList out;
+        while (c.next()) {
+            QStringList cols;
+            for (int i = 0; i < c.query().record().count(); ++i)
+                cols << (c.value(i).isNull() ? QStringLiteral("~") : c.value(i).toString().trimmed());
+            out << cols.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    QWidget* open(int code, const QString& user = QStringLiteral("admin")) {
+        gUserID = user;
+        InitUserPaths();
+        const QByteArray u = user.toUtf8();
+        QWidget* w = m_load(qApp, &m_host, code, u.constData(), "", &m_db->conn());
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    QString sheetFile(const XRows& rows, bool xls) {
+        const QString path =
+            m_dir.filePath(QStringLiteral("s%1.%2").arg(++m_serial).arg(xls ? "xls" : "xlsx"));
+        EXPECT_TRUE(xls ? writeXls(path, rows) : writeXlsx(path, rows));
+        return path;
+    }
+
+    static void press(QWidget* w, const char* name) {
+        auto* b = w->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+        QCoreApplication::processEvents();
+    }
+    static void trigger(QWidget* w, const char* name) {
+        auto* a = w->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        a->trigger();
+    }
+    // Runs the wizard's pages with this file, choosing these captions in this order.
+    static void runWizard(QWidget* w, const QString& file, const QStringList& captions) {
+        w->findChild<QLineEdit*>(QStringLiteral("edtFile"))->setText(file);
+        press(w, "btnNext");
+        press(w, "btnNext"); // reads the header
+        auto* avail = w->findChild<QListWidget*>(QStringLiteral("lstAvailable"));
+        auto* chosen = w->findChild<QListWidget*>(QStringLiteral("lstChosen"));
+        while (chosen->count() > 0)
+            avail->addItem(chosen->takeItem(0));
+        for (const QString& c : captions) {
+            const auto found = avail->findItems(c, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << c.toStdString();
+            chosen->addItem(avail->takeItem(avail->row(found.first())));
+        }
+        press(w, "btnNext");
+    }
+
+    // Stages rows straight into a staging table.
+    void stage(const QString& table, const QStringList& columns, const QVector<QStringList>& values) {
+        for (const QStringList& v : values) {
+            db::Command c(
+                conn(), QStringLiteral("insert into %1 (%2) values (:%3)")
+                            .arg(table, columns.join(QLatin1Char(',')), columns.join(QStringLiteral(",:"))));
+            for (int i = 0; i < columns.size(); ++i)
+                c.bind(columns[i], v[i].isEmpty() ? QVariant() : QVariant(v[i]));
+            c.exec();
+        }
+    }
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::optional<PrompterScope> m_prompter;
+    HostScreen m_host;
+    LoadModuleFn m_load = nullptr;
+    QTemporaryDir m_dir;
+    int m_serial = 0;
+};
+
+TEST_P(ImportTest, EntryOpensOneWizardForTheFourKindsAndRefusesWithoutRights) {
+    EXPECT_EQ(open(99), nullptr);
+    EXPECT_EQ(open(55), nullptr); // the exchange windows come with their own files
+    EXPECT_TRUE(msgs().texts().isEmpty());
+
+    // Without any right the students' import says so once and leaves no window.
+    conn().exec(QStringLiteral("insert into sy_Users (UserID, RealName, IsEnabled, NoLimitForDepart) values "
+                               "('clerk', 'clerk', 1, 'F')"));
+    EXPECT_EQ(open(11, QStringLiteral("clerk")), nullptr);
+    EXPECT_EQ(msgs().texts(), QStringList{QStringLiteral("在当前模块中，您没有任何执行权限！")});
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->objectName(), QStringLiteral("MBParaSet")) << "a wizard stayed open";
+
+    msgs().clear();
+    QWidget* w = open(22);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("教师基本信息导入#1"));
+    // While it is open, every kind's code gets the same window, whatever it shows.
+    for (int code : {11, 33, 44})
+        EXPECT_EQ(open(code), w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("教师基本信息导入#1"));
+    EXPECT_TRUE(msgs().texts().isEmpty()) << msgs().texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_P(ImportTest, WizardStagesColumnsByPositionAndRefusesBadCells) {
+    for (const bool xls : {false, true}) {
+        SCOPED_TRACE(xls ? "xls" : "xlsx");
+        conn().exec(QStringLiteral("delete from bsMod_Student"));
+        // The sheet's header texts are not matched: the i-th column goes to the i-th chosen field.
+        XRows sheet = textRows({{"姓名", "学号", "编号", "出生日期", "班级"},
+                                {"张三", "S01", "7", "2008年3月5日", "C01"},
+                                {"李四", "S0123456789012345", "abc", "2008/3/6", "C01"},
+                                {"王五", "S03", "", "2008.3.7", "C0/1"},
+                                {"", "S04", "", "", ""},
+                                {"赵六", "S05", "", "", ""}});
+        sheet[1][2] = XCell::n(7);
+        QWidget* w = open(11);
+        ASSERT_NE(w, nullptr);
+        const QString file = sheetFile(sheet, xls);
+
+        // Fewer chosen fields than the sheet's columns: refused, nothing staged.
+        msgs().clear();
+        runWizard(w, file, {QStringLiteral("姓名"), QStringLiteral("学号")});
+        EXPECT_EQ(msgs().lastText(),
+                  QStringLiteral("要导入到系统中的字段数与当前Excel文件中的字段数不相同!请重新选择!"));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from bsMod_Student")), 0);
+
+        msgs().clear();
+        runWizard(w, file,
+                  {QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("编号"),
+                   QStringLiteral("出生日期"), QStringLiteral("班级代码")});
+        EXPECT_EQ(msgs().lastText(), QStringLiteral("MS-Excel数据已成功读出!\r总记录数: 3"));
+        // Rows end at the first empty cell of column 1; the names went to StudentNO as chosen.
+        EXPECT_EQ(
+            rows(QStringLiteral("select StudentNO, StudentName, SN_NO, CBirthDay, ClassNO from bsMod_Student "
+                                "order by RowID")),
+            (QStringList{QStringLiteral("张三|S01|7|2008年3月5日|C01"),
+                         QStringLiteral("李四|~|~|2008/3/6|C01"), QStringLiteral("王五|S03|~|2008.3.7|~")}));
+        const QString memo = w->findChild<QPlainTextEdit*>(QStringLiteral("memoDataCheck"))->toPlainText();
+        EXPECT_TRUE(memo.contains(
+            QStringLiteral("向临时表写数据时出错！行号(字符型字段):3 [姓名]最长只能有15个字符")));
+        EXPECT_TRUE(
+            memo.contains(QStringLiteral("向临时表写数据时出错！行号(字符型字段):3 [编号]必须是整数")));
+        EXPECT_TRUE(
+            memo.contains(QStringLiteral("向临时表写数据时出错！行号(字符型字段):4 [班级代码]中不可含有")));
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_P(ImportTest, ChecksFindDuplicatesInsideAndAgainstExistingRowsAndEmptyValues) {
+    const QStringList cols{QStringLiteral("DepartNO"),  QStringLiteral("ClassNO"),
+                           QStringLiteral("StudentNO"), QStringLiteral("StudentName"),
+                           QStringLiteral("Sex"),       QStringLiteral("CBirthDay")};
+    stage(QStringLiteral("bsMod_Student"), cols,
+          {{"001", "C01", "S01", "甲", "男", "2008-1-1"},
+           {"001", "C01", "s01", "乙", "男", "2008-1-1"},
+           {"001", "C01", "K", "丙", "女", ""},
+           {"001", "C01", "K", "丁", "女", "2008-1-1"},
+           {"001", "C01", "K", "戊", "女", "2008-1-1"},
+           {"", "", "s90", "己", "", "2008-1-1"}});
+    const ImportKindInfo& info = kindInfo(ImportKind::Students);
+
+    const CheckResult inside = duplicatesInside(conn(), info);
+    EXPECT_EQ(inside.found, 3); // K three times is two pairs; S01 and s01 one
+    EXPECT_EQ(inside.lines.mid(0, 5),
+              (QStringList{QStringLiteral("  #1学号 重复:K"), QStringLiteral("　姓名：丙"),
+                           QStringLiteral("　姓名：丁"), QStringLiteral("　姓名：戊"),
+                           QStringLiteral("--------------------")}));
+    EXPECT_TRUE(inside.lines.contains(QStringLiteral("　姓名：乙")));
+
+    const CheckResult existing = duplicatesExisting(conn(), info);
+    EXPECT_EQ(existing.found, 1);
+    EXPECT_EQ(existing.lines.last(), QStringLiteral("学号:s90==姓名:己==班级:"));
+
+    const CheckResult valid = checkValidity(conn(), info);
+    EXPECT_EQ(valid.lines, (QStringList{QStringLiteral("丙>>     无出生日期."),
+                                        QStringLiteral("己>>无系/学部代码.     无班级代码.     无性别."),
+                                        QStringLiteral("数据有效性检测完毕！")}));
+
+    // The same through the window's menu: the boxes.
+    QWidget* w = open(11);
+    ASSERT_NE(w, nullptr);
+    msgs().clear();
+    trigger(w, "actCheckInside");
+    EXPECT_EQ(msgs().lastText(), QStringLiteral("上表中以下类型的代码有重复！\r[学号]"));
+    trigger(w, "actCheckExisting");
+    EXPECT_EQ(
+        msgs().lastText(),
+        QStringLiteral("系统发现您刚才导入的学生信息与已有学生数据之学号发生重复!请改正!\r重复记录数:1"));
+    trigger(w, "actCheckValid");
+    EXPECT_EQ(msgs().lastText(), QStringLiteral("数据有效性检测完毕!"));
+
+    // Writing anyway: the existing number (in another letter case) fails the whole write.
+    msgs().clear();
+    const int before = count(QStringLiteral("select count(*) from bs_Student"));
+    press(w, "btnWrite");
+    EXPECT_TRUE(msgs().lastText().startsWith(QStringLiteral("批次提交保存到[基本信息]数据库时出错！原因\r")))
+        << msgs().lastText().toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Student")), before);
+}
+
+TEST_P(ImportTest, WriteIsAllOrNothingAndReadsTheBirthdayForms) {
+    const ImportKindInfo& info = kindInfo(ImportKind::Teachers);
+    const QStringList cols{QStringLiteral("DepartNO"), QStringLiteral("TeacherNO"),
+                           QStringLiteral("TeacherName"), QStringLiteral("CBirthDay"),
+                           QStringLiteral("EMail")};
+    // An e-mail longer than the real table holds stops the write before anything stays.
+    stage(QStringLiteral("bsMod_Teacher"), cols,
+          {{"001", "T1", "一", "1980-01-02", ""},
+           {"001", "T2", "二", "1981/2/3", ""},
+           {"001", "T3", "三", "1982.3.4", "a-very-long-address@school.example"}});
+    WriteResult r = writeStaged(conn(), info);
+    EXPECT_FALSE(r.done);
+    EXPECT_TRUE(
+        r.memoLine.startsWith(QStringLiteral("数据写入时出错！原因：第3行 [电子邮箱]最长只能有20个字符")))
+        << r.memoLine.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Teacher")), 0);
+
+    conn().exec(QStringLiteral("update bsMod_Teacher set EMail = null"));
+    stage(QStringLiteral("bsMod_Teacher"), cols,
+          {{"001", "T4", "四", "1983年4月5日", ""}, {"001", "T5", "五", "昨天", ""}});
+    r = writeStaged(conn(), info);
+    EXPECT_TRUE(r.done) << r.error.toStdString() << r.memoLine.toStdString();
+    EXPECT_EQ(
+        rows(QStringLiteral("select TeacherNO, BirthDay, AtPOS from bs_Teacher order by TeacherNO")).size(),
+        5);
+    QStringList days;
+    for (const QString& row :
+         rows(QStringLiteral("select TeacherNO, BirthDay from bs_Teacher order by TeacherNO")))
+        days << row.left(row.indexOf(QLatin1Char('|')) + 11);
+    EXPECT_EQ(days, (QStringList{QStringLiteral("T1|1980-01-02"), QStringLiteral("T2|1981-02-03"),
+                                 QStringLiteral("T3|1982-03-04"), QStringLiteral("T4|1983-04-05"),
+                                 QStringLiteral("T5|~")}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Teacher where AtPOS = 1")), 5);
+
+    // The same rows again: every key exists, nothing more is written.
+    r = writeStaged(conn(), info);
+    EXPECT_FALSE(r.done);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Teacher")), 5);
+
+    // A cancelled write writes nothing.
+    conn().exec(QStringLiteral("delete from bs_Teacher"));
+    r = writeStaged(conn(), info, [](int done, int) { return done < 4; });
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Teacher")), 0);
+
+    // An empty staging table writes nothing and succeeds.
+    conn().exec(QStringLiteral("delete from bsMod_Teacher"));
+    EXPECT_TRUE(writeStaged(conn(), info).done);
+}
+
+TEST_P(ImportTest, ResidentAutoFillAndBedNumbers) {
+    stage(QStringLiteral("bsMod_RoomMan"), {QStringLiteral("StudentNO"), QStringLiteral("RoomNO")},
+          {{"s90", "A101"}, {"S91", "A101"}, {"S99", "B1"}});
+    EXPECT_EQ(fillResidentClass(conn()), 2);
+    fillResidentBuilding(conn());
+    EXPECT_TRUE(numberResidentBeds(conn()).isEmpty());
+    EXPECT_EQ(
+        rows(QStringLiteral("select StudentNO, ClassNO, StudentName, RoomBuildNO, BedNO from bsMod_RoomMan "
+                            "order by RowID")),
+        (QStringList{QStringLiteral("s90|C01|老生|A|1"), QStringLiteral("S91|C02|老二|A|2"),
+                     QStringLiteral("S99|~|~|~|1")}));
+
+    // 200 residents of one room are numbered 1 to 200; the 201st stops the numbering unsaved.
+    conn().exec(QStringLiteral("delete from bsMod_RoomMan"));
+    QVector<QStringList> many;
+    for (int i = 1; i <= 200; ++i)
+        many << QStringList{QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0')), "R1"};
+    stage(QStringLiteral("bsMod_RoomMan"), {QStringLiteral("StudentNO"), QStringLiteral("RoomNO")}, many);
+    EXPECT_TRUE(numberResidentBeds(conn()).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("select max(BedNO) from bsMod_RoomMan")), 200);
+    conn().exec(QStringLiteral("update bsMod_RoomMan set BedNO = null"));
+    stage(QStringLiteral("bsMod_RoomMan"), {QStringLiteral("StudentNO"), QStringLiteral("RoomNO")},
+          {{"N201", "R1"}});
+    QWidget* w = open(44);
+    ASSERT_NE(w, nullptr);
+    msgs().clear();
+    press(w, "btnFillBed");
+    EXPECT_TRUE(msgs().lastText().startsWith(QStringLiteral("床位号太大！现在自动编排的床位号已大于200！")));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bsMod_RoomMan where BedNO is not null")), 0);
+}
+
+TEST_P(ImportTest, CancelledReadingLeavesTheStagingTableAsItWas) {
+    stage(QStringLiteral("bsMod_Room"), {QStringLiteral("RoomBuildNO"), QStringLiteral("RoomNO")},
+          {{"A", "OLD"}});
+    const sheet::ReadResult read = sheet::readFirstSheet(
+        sheetFile(textRows({{"房间", "楼"}, {"R1", "A"}, {"R2", "A"}, {"R3", "A"}}), false));
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    const SheetLayout layout = measureSheet(*read.sheet, 1, 2);
+    const ImportKindInfo& info = kindInfo(ImportKind::Rooms);
+    const QStringList chosen{QStringLiteral("宿舍代码(必须唯一)"), QStringLiteral("楼宇代码")};
+    // Cancelled while reading the cells and while storing them: the old row stays alone.
+    for (const int stopAt : {2, 5}) {
+        const StageResult r = stageSheet(conn(), info, *read.sheet, layout, 2, chosen, true,
+                                         [&](int done, int) { return done < stopAt; });
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_EQ(rows(QStringLiteral("select RoomNO from bsMod_Room")), QStringList{QStringLiteral("OLD")});
+    }
+
+    // Through the window: "取消" of the progress box.
+    QWidget* w = open(33);
+    ASSERT_NE(w, nullptr);
+    msgs().clear();
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        if (auto* d = w->findChild<QProgressDialog*>(QStringLiteral("dlgProgress"))) {
+            d->cancel();
+            canceller.stop();
+        }
+    });
+    canceller.start(0);
+    runWizard(w, m_dir.filePath(QStringLiteral("s1.xlsx")), chosen);
+    EXPECT_EQ(msgs().lastText(), QStringLiteral("已取消读取，临时表中的数据没有改动。"));
+    EXPECT_EQ(rows(QStringLiteral("select RoomNO from bsMod_Room")), QStringList{QStringLiteral("OLD")});
+}
+
+TEST(ImportBirthday, FourFormsAndNothingElse) {
+    const struct {
+        const char* text;
+        QDate date;
+    } cases[] = {{"2008-03-05", QDate(2008, 3, 5)},
+                 {"2008-3-5", QDate(2008, 3, 5)},
+                 {"2008/3/5", QDate(2008, 3, 5)},
+                 {"2008.03.05", QDate(2008, 3, 5)},
+                 {"2008年3月5日", QDate(2008, 3, 5)},
+                 {" 2008-03-05 00:00:00", QDate(2008, 3, 5)},
+                 {"2008-2-30", QDate()},
+                 {"05/03/2008", QDate()},
+                 {"2008/3-5", QDate()},
+                 {"二〇〇八年三月五日", QDate()}};
+    for (const auto& c : cases)
+        EXPECT_EQ(readBirthday(QString::fromUtf8(c.text)), c.date) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ImportTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+} // namespace
+} // namespace tavu::test
