@@ -381,6 +381,10 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmFee_FeeItem"),
         QStringLiteral("fmFee_TaskInfo"),
         QStringLiteral("fmFee_FeeDesk"),
+        QStringLiteral("fmFee_SeekIncomeDetail"),
+        QStringLiteral("fmFee_SeekReduceDetail"),
+        QStringLiteral("fmFee_SeekRefundDetail"),
+        QStringLiteral("fmFee_SeekArrearDetail"),
     };
     // clang-format on
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
