@@ -60,7 +60,7 @@ QComboBox* lookUp(QWidget* parent, const char* name, const char* accessible) {
 
 // Fills a look-up with code + name rows of a statement; the code is the item's data.
 void fillLookUp(QComboBox* box, db::Connection& conn, const QString& sql, const QVariantMap& params,
-                const QString& failure) {
+                const QString& failure, const QString& shownStatement = {}) {
     // The rows are read first: filling the box moves its current item, and the look-ups that
     // follow it read from the same connection.
     QVector<QPair<QString, QString>> items;
@@ -72,7 +72,8 @@ void fillLookUp(QComboBox* box, db::Connection& conn, const QString& sql, const 
         while (c.next())
             items.append({c.value(0).toString().trimmed(), c.value(1).toString().trimmed()});
     } catch (const std::exception& e) {
-        ErrMsg(failure + QStringLiteral("\r") + QString::fromUtf8(e.what()));
+        ErrMsg(failure + QStringLiteral("\r") + QString::fromUtf8(e.what()) +
+               (shownStatement.isEmpty() ? QString() : QStringLiteral("\r") + shownStatement));
     }
     const QSignalBlocker quiet(box);
     box->clear();
@@ -236,7 +237,7 @@ void TMBFM_FeeSeek::loadStudents() {
 
 void TMBFM_FeeSeek::loadTasks() {
     const QString sql = QStringLiteral("select TaskNO, TaskName from fee_Task order by TaskNO");
-    fillLookUp(lcTask, *connection(), sql, {}, QStringLiteral("adoTask数据集打开错误！"));
+    fillLookUp(lcTask, *connection(), sql, {}, QStringLiteral("adoTask数据集打开错误！"), sql);
 }
 
 void TMBFM_FeeSeek::openResult(const QString& sql, const QVariantMap& params) {

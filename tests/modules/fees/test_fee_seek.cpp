@@ -381,6 +381,19 @@ TEST_P(FeeSeek, ArrearWindowFooterOnlyArrearsAndUsableAfterError) {
     EXPECT_EQ(w->adoMain->rowCount(), 1);
 }
 
+TEST_P(FeeSeek, UserWithoutRightsGetsTheMessageAndNoData) {
+    exec(QStringLiteral("insert into sy_Users (UserID, RealName, IsEnabled, NoLimitForDepart) values ('u2', "
+                        "'用户二', 1, 'T')"));
+    gUserID = QStringLiteral("u2");
+    fees::TfmFee_SeekReduceDetail w;
+    w.setConnection(&conn());
+    w.initSet();
+    gUserID = QStringLiteral("admin");
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("对不起,在当前模块中您没有任何执行权限！")));
+    EXPECT_FALSE(w.btnQuery->isEnabled());
+    EXPECT_FALSE(w.adoMain->isOpen());
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, FeeSeek, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace
