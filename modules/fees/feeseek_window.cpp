@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,6 +102,10 @@ TMBFM_FeeSeek::TMBFM_FeeSeek(const QString& name, const QString& caption, QWidge
     lcStudent = lookUp(pnFilter, "lcStudent", "学号");
     cbTask = filterBox(pnFilter, "cbTask", "收费任务：");
     lcTask = lookUp(pnFilter, "lcTask", "收费任务");
+    btnTaskPick = new QPushButton(QStringLiteral("..."), pnFilter);
+    btnTaskPick->setObjectName(QStringLiteral("btnTaskPick"));
+    btnTaskPick->setAccessibleName(QStringLiteral("选择收费任务"));
+    btnTaskPick->setMaximumWidth(32);
     cbTerm = filterBox(pnFilter, "cbTerm", "学期：");
     seYear = new QSpinBox(pnFilter);
     seYear->setObjectName(QStringLiteral("seYear"));
@@ -139,7 +144,10 @@ TMBFM_FeeSeek::TMBFM_FeeSeek(const QString& name, const QString& caption, QWidge
     m_grid->addWidget(cbStudent, 0, 4);
     m_grid->addWidget(lcStudent, 0, 5);
     m_grid->addWidget(cbTask, 1, 0);
-    m_grid->addWidget(lcTask, 1, 1);
+    auto* task = new QHBoxLayout;
+    task->addWidget(lcTask, 1);
+    task->addWidget(btnTaskPick);
+    m_grid->addLayout(task, 1, 1);
     m_grid->addWidget(cbTerm, 1, 2);
     auto* term = new QHBoxLayout;
     term->addWidget(seYear);
@@ -163,6 +171,7 @@ TMBFM_FeeSeek::TMBFM_FeeSeek(const QString& name, const QString& caption, QWidge
 
     connect(lcDepart, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { loadClasses(); }); });
     connect(lcClass, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { loadStudents(); }); });
+    connect(btnTaskPick, &QPushButton::clicked, this, [this] { guarded([this] { pickTask(); }); });
     connect(btnQuery, &QPushButton::clicked, this, [this] { guarded([this] { search(); }); });
 }
 
@@ -238,6 +247,45 @@ void TMBFM_FeeSeek::loadStudents() {
 void TMBFM_FeeSeek::loadTasks() {
     const QString sql = QStringLiteral("select TaskNO, TaskName from fee_Task order by TaskNO");
     fillLookUp(lcTask, *connection(), sql, {}, QStringLiteral("adoTask数据集打开错误！"), sql);
+}
+
+void TMBFM_FeeSeek::pickTask() {
+    QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("dlgTaskPick"));
+    dlg.setWindowTitle(QStringLiteral("选择收费任务"));
+    auto* layout = new QVBoxLayout(&dlg);
+    db::DataSet tasks(connection(), &dlg);
+    tasks.setCommandText(QStringLiteral("select * from fee_Task order by TaskNO"));
+    try {
+        tasks.open();
+    } catch (const std::exception& e) {
+        ErrMsg(QStringLiteral("adoTask数据集打开错误！\r") + QString::fromUtf8(e.what()) +
+               QStringLiteral("\r") + tasks.commandText());
+        return;
+    }
+    auto* grid = new DataGrid(&dlg);
+    grid->setObjectName(QStringLiteral("gridTask"));
+    grid->setAccessibleName(QStringLiteral("收费任务"));
+    grid->setDataSet(&tasks,
+                     {col("TaskNO", "任务代码"), col("TaskName", "任务名称"), col("UserSelfNO", "用户自编号"),
+                      col("TheYear", "学年"), col("TheTerm", "学期"), col("DepartNO", "科系代码"),
+                      col("ClassNO", "班级代码"), col("GetFeeRangeID", "缴费对象"), col("SumFee", "总金额"),
+                      col("CreateMan", "建立人"), dateCol("CreateDate", "建立日期"), col("CheckID", "审核否"),
+                      col("CheckMan", "审核人"), dateCol("CheckDate", "审核日期"), col("Remark", "备注"),
+                      col("CreatedDueID", "已生成应收单")});
+    grid->setGridReadOnly(true);
+    layout->addWidget(grid);
+    auto* ok = new QPushButton(QStringLiteral("确定"), &dlg);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    layout->addWidget(ok);
+    connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+    connect(grid, &QAbstractItemView::doubleClicked, &dlg, &QDialog::accept);
+    dlg.resize(760, 420);
+    if (dlg.exec() != QDialog::Accepted || tasks.recNo() < 0) return;
+    const QString no = tasks.value(QStringLiteral("TaskNO")).toString().trimmed();
+    const int at = lcTask->findData(no, Qt::UserRole, Qt::MatchFixedString);
+    if (at >= 0) lcTask->setCurrentIndex(at);
+    cbTask->setChecked(true);
 }
 
 void TMBFM_FeeSeek::openResult(const QString& sql, const QVariantMap& params) {

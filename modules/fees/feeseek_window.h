@@ -37,6 +37,7 @@ public:
     QLineEdit* edtCreateMan = nullptr;
     QDateEdit *dtFrom = nullptr, *dtTo = nullptr;
     QPushButton* btnQuery = nullptr;
+    QPushButton* btnTaskPick = nullptr; // the task look-up dialog
 
 protected:
     void btnInitSetClick() override;
@@ -52,6 +53,7 @@ private:
     void loadClasses();
     void loadStudents();
     void loadTasks();
+    void pickTask();
     QGridLayout* m_grid = nullptr;
     QVariantMap m_lastParams; // of the rows the grid shows
 };

@@ -9,9 +9,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 namespace tavu::test {
 namespace {
@@ -379,6 +381,29 @@ TEST_P(FeeSeek, ArrearWindowFooterOnlyArrearsAndUsableAfterError) {
     EXPECT_TRUE(w->btnQuery->isEnabled());
     w->btnQuery->click();
     EXPECT_EQ(w->adoMain->rowCount(), 1);
+}
+
+TEST_P(FeeSeek, TaskLookUpDialogSetsTheTaskFilter) {
+    receipts();
+    fees::TfmFee_SeekIncomeDetail w;
+    w.setConnection(&conn());
+    w.initSet();
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        auto* grid = d->findChild<DataGrid*>(QStringLiteral("gridTask"));
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(grid->dataSet()->rowCount(), 2);
+        grid->dataSet()->setRecNo(1);
+        d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    });
+    w.btnTaskPick->click();
+    EXPECT_TRUE(w.cbTask->isChecked());
+    EXPECT_EQ(w.lcTask->currentData().toString(), QStringLiteral("T2"));
+    w.cbHideCancel->setChecked(false);
+    w.btnQuery->click();
+    ASSERT_EQ(w.adoMain->rowCount(), 1);
+    EXPECT_EQ(w.adoMain->value(QStringLiteral("OS_NO")).toString().trimmed(), QStringLiteral("I2"));
 }
 
 TEST_P(FeeSeek, UserWithoutRightsGetsTheMessageAndNoData) {
