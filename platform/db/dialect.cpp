@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -211,6 +212,23 @@ QString Dialect::ciEquals(const QString& expr, const QString& placeholder) const
 
 QString Dialect::createTableAs(const QString& table, const QString& select) const {
     return QStringLiteral("create table %1 as %2").arg(quoteIdentifier(table), select);
+}
+
+namespace {
+QString plainIdentifier(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!re.match(name).hasMatch()) throw DbError(QStringLiteral("无效的表名：%1").arg(name));
+    return name;
+}
+} // namespace
+
+QString Dialect::selectIntoTemp(const QString& table, const QString& select) const {
+    return QStringLiteral("create temporary table %1 as %2").arg(plainIdentifier(table), select);
+}
+
+QString Dialect::dropTempTable(const QString& table) const {
+    return QStringLiteral("drop table if exists %1.%2")
+        .arg(isPostgres() ? QStringLiteral("pg_temp") : QStringLiteral("temp"), plainIdentifier(table));
 }
 
 QString Dialect::upsert(const QString& table, const QStringList& columns,

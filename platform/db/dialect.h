@@ -72,6 +72,13 @@ public:
     // "CREATE TABLE t AS SELECT ..." is the same on both; kept here so callers do not write SELECT INTO.
     QString createTableAs(const QString& table, const QString& select) const;
 
+    // What "SELECT ... INTO work table" makes: a table of this connection alone, filled from the
+    // select and dropped when the connection closes. Throws DbError unless the name is a plain
+    // identifier (letters, digits, "_").
+    QString selectIntoTemp(const QString& table, const QString& select) const;
+    // Drops this connection's work table of that name when it exists (never a shared table).
+    QString dropTempTable(const QString& table) const;
+
     // Upsert of one row by its key columns.
     QString upsert(const QString& table, const QStringList& columns, const QStringList& keyColumns) const;
 

@@ -390,6 +390,10 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmCJ_HeCheng"),
         QStringLiteral("fmCJ_HeCheng_More"),
         QStringLiteral("MBParaSet"),
+        QStringLiteral("fmFee_SeekIncomeDetail"),
+        QStringLiteral("fmFee_SeekReduceDetail"),
+        QStringLiteral("fmFee_SeekRefundDetail"),
+        QStringLiteral("fmFee_SeekArrearDetail"),
     };
     // clang-format on
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
