@@ -2,6 +2,7 @@
 
 #include "common/globals.h"
 #include "common/moduleentry.h"
+#include "modules/fees/dueorder_window.h"
 #include "modules/fees/feebase_windows.h"
 #include "modules/fees/tesmori_windows.h"
 #include "platform/db/command.h"
@@ -32,6 +33,7 @@ const WindowEntry kWindows[] = {
     {502, &openWindow<TfmFee_TicketStore>},      // 票据库存及领用
     {503, &openWindow<TfmFee_FeeRevertByStyle>}, // 费用归属种类
     {504, &openWindow<TfmFee_FeeItem>},          // 收费项目
+    {506, &openWindow<TfmFee_DueOrder>},         // 应收款
 };
 
 } // namespace
