@@ -4,6 +4,7 @@
 #include "common/moduleentry.h"
 #include "modules/fees/dueorder_window.h"
 #include "modules/fees/feebase_windows.h"
+#include "modules/fees/reducefee_window.h"
 #include "modules/fees/tesmori_windows.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -34,6 +35,7 @@ const WindowEntry kWindows[] = {
     {503, &openWindow<TfmFee_FeeRevertByStyle>}, // 费用归属种类
     {504, &openWindow<TfmFee_FeeItem>},          // 收费项目
     {506, &openWindow<TfmFee_DueOrder>},         // 应收款
+    {508, &openWindow<TfmFee_ReduceFee>},        // 费用减免
 };
 
 } // namespace
