@@ -5,6 +5,7 @@
 #include "modules/fees/dueorder_window.h"
 #include "modules/fees/feebase_windows.h"
 #include "modules/fees/reducefee_window.h"
+#include "modules/fees/refundfee_window.h"
 #include "modules/fees/tesmori_windows.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -36,6 +37,7 @@ const WindowEntry kWindows[] = {
     {504, &openWindow<TfmFee_FeeItem>},          // 收费项目
     {506, &openWindow<TfmFee_DueOrder>},         // 应收款
     {508, &openWindow<TfmFee_ReduceFee>},        // 费用减免
+    {509, &openWindow<TfmFee_MoreRefundFee>},    // 费用退回
 };
 
 } // namespace

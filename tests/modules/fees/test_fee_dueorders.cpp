@@ -210,6 +210,17 @@ TEST_P(FeeDueOrders, AUserSeesOnlyTheOrdersAndTasksOfTheirDepartments) {
     EXPECT_EQ(feeChild<QTableView>(w, "gridReport")->model()->rowCount(), 4);
 }
 
+TEST_P(FeeDueOrders, TheEntryOpensTheDueOrderReductionAndRefundWindows) {
+    for (auto [code, title] :
+         {std::pair{506, "应收款"}, std::pair{508, "费用减免"}, std::pair{509, "费用退回"}}) {
+        QWidget* w = load(code);
+        ASSERT_NE(w, nullptr) << code;
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(title));
+        EXPECT_EQ(load(code), w);
+    }
+    EXPECT_TRUE(prompts->shown().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, FeeDueOrders, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace
