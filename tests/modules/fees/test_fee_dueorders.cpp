@@ -221,6 +221,25 @@ TEST_P(FeeDueOrders, TheEntryOpensTheDueOrderReductionAndRefundWindows) {
     EXPECT_TRUE(prompts->shown().empty());
 }
 
+TEST_P(FeeDueOrders, DemonstrationDataHoldsReceiptsAndVouchers) {
+    TestDatabase demo(kind());
+    schema::ensureDemoData(demo.conn());
+    const auto n = [&](const char* sql) { return demo.conn().scalar(QString::fromUtf8(sql)).toLongLong(); };
+    EXPECT_EQ(n("select count(*) from fee_Income"), 3);
+    EXPECT_EQ(n("select count(*) from fee_Income where CancelID = 'T'"), 1);
+    EXPECT_EQ(n("select count(*) from fee_Reduce where CheckID = 'T'"), 1);
+    EXPECT_EQ(n("select count(*) from fee_RefundDetail"), 1);
+    EXPECT_EQ(n("select count(distinct StudentNO) from fee_Income"), 2);
+    // Every document belongs to a due order of the task.
+    EXPECT_EQ(n("select count(*) from fee_Income a where not exists (select 1 from fee_DueOrder b where "
+                "b.TaskNO = a.TaskNO and b.StudentNO = a.StudentNO)"),
+              0);
+    EXPECT_EQ(
+        n("select count(*) from fee_RefundDetail a where not exists (select 1 from fee_DueOrder b where "
+          "b.StudentNO = a.StudentNO)"),
+        0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, FeeDueOrders, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace
