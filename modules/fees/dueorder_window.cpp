@@ -391,7 +391,14 @@ void TfmFee_DueOrder::checkItem(int column, int row) {
     auto* model = qobject_cast<db::DataSetModel*>(gridDetail->model());
     if (!model || model->fieldOfColumn(column) != QLatin1String("FeeItemNO")) return;
     const QString code = model->data(model->index(row, column), Qt::EditRole).toString().trimmed();
-    if (code.isEmpty() || m_itemNames.contains(code.toLower())) return;
+    if (code.isEmpty() || m_itemNames.contains(code.toLower())) {
+        m_unknownItem.clear();
+        return;
+    }
+    // A change elsewhere in the row reports the whole row: say it once per typed code.
+    const QString unknown = QString::number(row) + QLatin1Char('|') + code;
+    if (unknown == m_unknownItem) return;
+    m_unknownItem = unknown;
     ErrMsg(QStringLiteral("对不起，没有这个收费项目！"));
     gridDetail->setCurrentIndex(model->index(row, column));
     gridDetail->setFocus();

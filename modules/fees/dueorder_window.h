@@ -53,6 +53,7 @@ private:
     QString m_nodeDepart, m_nodeClass, m_pickedTask;
     int m_nodeLevel = 0;
     QString m_reportSql;
+    QString m_unknownItem;
     QHash<QString, QString> m_itemNames, m_studentNames;
 };
 

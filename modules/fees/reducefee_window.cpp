@@ -350,6 +350,9 @@ void TfmFee_ReduceFee::lineItemChanged(int column, int row) {
     const QString code = model->data(model->index(row, column), Qt::EditRole).toString().trimmed();
     for (const ItemStandard& s : m_standards)
         if (s.itemNo.compare(code, Qt::CaseInsensitive) == 0) {
+            if (rowFen(*adoDetail, row, QStringLiteral("NormalFee")) == s.standard &&
+                !adoDetail->value(row, adoDetail->fieldIndex(QStringLiteral("NormalFee"))).isNull())
+                return; // already set: the row's own change signal comes back here
             adoDetail->setRecNo(row);
             adoDetail->setValue(QStringLiteral("NormalFee"), s.standard);
             return;

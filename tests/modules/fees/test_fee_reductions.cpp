@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -191,6 +192,30 @@ TEST_P(FeeReductions, ApprovedAndDeskVouchersAreRefusedByTheCore) {
         main.cancelUpdates();
     }
     EXPECT_EQ(count(QStringLiteral("select count(*) from fee_Reduce where Remark is not null")), 0);
+}
+
+TEST_P(FeeReductions, APickedItemTakesTheChosenStandard) {
+    QWidget* w = load(508);
+    ASSERT_NE(w, nullptr);
+    auto* tree = feeChild<QTreeWidget>(w, "TreeView1");
+    for (QTreeWidgetItem* it : tree->findItems(QStringLiteral("C1"), Qt::MatchContains | Qt::MatchRecursive))
+        tree->setCurrentItem(it);
+    for (bool own : {false, true}) {
+        feeChild<QRadioButton>(w, own ? "rbStudentStandard" : "rbClassStandard")->setChecked(true);
+        feeClick(w, "btnNew");
+        feeChild<QComboBox>(w, "cbStudentNO")->setEditText(QStringLiteral("S1"));
+        feeChild<QComboBox>(w, "cbTaskNO")->setEditText(QStringLiteral("T1"));
+        auto* lines = feeChild<QTableView>(w, "gridDetail");
+        ASSERT_TRUE(lines->model()->setData(lines->model()->index(0, 0), QStringLiteral("02"), Qt::EditRole));
+        ASSERT_TRUE(lines->model()->setData(lines->model()->index(0, 3), 1000, Qt::EditRole));
+        feeClick(w, "btnSave");
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    }
+    EXPECT_EQ(
+        rows(QStringLiteral("select NormalFee, ThisReduceFee from fee_ReduceDetail order by NormalFee")),
+        (QStringList{QStringLiteral("3000|1000"), QStringLiteral("5000|1000")}));
+    EXPECT_EQ(rows(QStringLiteral("select SumReduceFee from fee_Reduce")),
+              (QStringList{QStringLiteral("1000"), QStringLiteral("1000")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, FeeReductions, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
