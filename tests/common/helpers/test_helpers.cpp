@@ -381,6 +381,9 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmFee_FeeItem"),
         QStringLiteral("fmFee_TaskInfo"),
         QStringLiteral("fmFee_FeeDesk"),
+        QStringLiteral("fmFee_DueOrder"),
+        QStringLiteral("fmFee_ReduceFee"),
+        QStringLiteral("fmFee_MoreRefundFee"),
     };
     // clang-format on
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
