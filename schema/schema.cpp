@@ -120,6 +120,7 @@ const Track& demoTrack() {
                              {6, {}, addDemoScores},
                              {7, {QStringLiteral(":/schema/sql/demo/007_dormitory.sql")}, addDemoResidents},
                              {8, {QStringLiteral(":/schema/sql/demo/008_fees.sql")}, nullptr},
+                             {9, {QStringLiteral(":/schema/sql/demo/009_fee_documents.sql")}, nullptr},
                          }};
     return t;
 }

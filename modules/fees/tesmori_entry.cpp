@@ -2,7 +2,10 @@
 
 #include "common/globals.h"
 #include "common/moduleentry.h"
+#include "modules/fees/dueorder_window.h"
 #include "modules/fees/feebase_windows.h"
+#include "modules/fees/reducefee_window.h"
+#include "modules/fees/refundfee_window.h"
 #include "modules/fees/tesmori_windows.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -25,13 +28,15 @@ struct WindowEntry {
     OpenWindowFn open;
 };
 
-// Every window of the module, by function code. The due orders (506), reductions (508), refunds
-// (509) and the fee queries (510 to 513) open nothing yet.
+// Every window of the module, by function code.
 const WindowEntry kWindows[] = {
     {501, &openWindow<TfmFee_TicketStyle>},      // 票据类型
     {502, &openWindow<TfmFee_TicketStore>},      // 票据库存及领用
     {503, &openWindow<TfmFee_FeeRevertByStyle>}, // 费用归属种类
     {504, &openWindow<TfmFee_FeeItem>},          // 收费项目
+    {506, &openWindow<TfmFee_DueOrder>},         // 应收款
+    {508, &openWindow<TfmFee_ReduceFee>},        // 费用减免
+    {509, &openWindow<TfmFee_MoreRefundFee>},    // 费用退回
 };
 
 } // namespace

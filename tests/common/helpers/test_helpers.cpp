@@ -394,6 +394,9 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmFee_SeekReduceDetail"),
         QStringLiteral("fmFee_SeekRefundDetail"),
         QStringLiteral("fmFee_SeekArrearDetail"),
+        QStringLiteral("fmFee_DueOrder"),
+        QStringLiteral("fmFee_ReduceFee"),
+        QStringLiteral("fmFee_MoreRefundFee"),
     };
     // clang-format on
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program

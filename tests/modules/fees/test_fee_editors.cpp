@@ -77,7 +77,7 @@ TEST_P(FeeEditors, NewRowsGetTheirDefaultsAndARefusedSaveKeepsTheGrid) {
 }
 
 TEST_P(FeeEditors, EntryOpensOneWindowPerCodeAndNothingForOtherCodes) {
-    for (int code : {500, 506, 508, 509, 514})
+    for (int code : {500, 514})
         EXPECT_EQ(load(code), nullptr) << code;
     EXPECT_TRUE(prompts->shown().empty());
     QWidget* first = load(501);
