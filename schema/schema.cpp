@@ -91,6 +91,7 @@ const Track& accountTrack() {
                              {6, {QStringLiteral(":/schema/sql/account/006_scores.sql")}, nullptr},
                              {7, {QStringLiteral(":/schema/sql/account/007_dormitory.sql")}, nullptr},
                              {8, {QStringLiteral(":/schema/sql/account/008_fees.sql")}, nullptr},
+                             {14, {QStringLiteral(":/schema/sql/account/014_exchange.sql")}, nullptr},
                          }};
     return t;
 }
