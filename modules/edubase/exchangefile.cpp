@@ -137,6 +137,7 @@ QVector<FileColumn> fileColumnsOf(const QString& table, const QSqlRecord& record
         c.label = f.name();
         const core::ColumnDesc* cd = desc ? desc->column(f.name()) : nullptr;
         if (cd) {
+            c.name = cd->name;
             c.label = cd->caption.isEmpty() ? cd->name : cd->caption;
             c.kind = cd->kind;
             c.length = (cd->kind == ColumnKind::Code || cd->kind == ColumnKind::Text) ? cd->length : 0;
