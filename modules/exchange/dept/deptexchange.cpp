@@ -192,6 +192,7 @@ bool DeptExchange::exportTo(const QString& fileName, const QString& departNo, QV
         for (const ExchangeEntry& o : offeredTables())
             if (o.table.compare(e.table.trimmed(), Qt::CaseInsensitive) == 0) e.table = o.table;
         if (!exportTable(*file, live, departNo, e, ++counter, onlyNew, fb)) return false;
+        if (fb.tableDone) fb.tableDone(e);
     }
     return true;
 }
@@ -353,6 +354,7 @@ bool DeptExchange::importFrom(db::Connection& file, const QString& departNo, QVe
                             ? importResidents(file, live, departNo, e, showReason, fb)
                             : importTable(file, live, departNo, e, rowByRow, showReason, fb);
         if (!ok) return false;
+        if (fb.tableDone) fb.tableDone(e);
     }
     return true;
 }

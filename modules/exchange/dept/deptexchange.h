@@ -24,10 +24,11 @@ struct ExchangeEntry {
 };
 
 struct ExchangeFeedback {
-    std::function<void(const QString&)> report;       // one line of the report
-    std::function<void(int value, int maximum)> part; // the part gauge
-    std::function<bool()> cancelled;                  // polled while rows are copied
-    std::function<void(const QString&)> error;        // an error box
+    std::function<void(const QString&)> report;          // one line of the report
+    std::function<void(int value, int maximum)> part;    // the part gauge
+    std::function<bool()> cancelled;                     // polled while rows are copied
+    std::function<void(const QString&)> error;           // an error box
+    std::function<void(const ExchangeEntry&)> tableDone; // after each entry, written or skipped
 };
 
 class DeptExchange {
