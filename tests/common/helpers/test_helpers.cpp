@@ -381,6 +381,8 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmFee_FeeItem"),
         QStringLiteral("fmFee_TaskInfo"),
         QStringLiteral("fmFee_FeeDesk"),
+        QStringLiteral("fm_ExportData"),
+        QStringLiteral("fm_ImportData"),
     };
     // clang-format on
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
