@@ -95,6 +95,7 @@ const Track& accountTrack() {
                              {10, {QStringLiteral(":/schema/sql/account/010_level_exams.sql")}, nullptr},
                              {11, {QStringLiteral(":/schema/sql/account/011_onescore_work.sql")}, nullptr},
                              {12, {QStringLiteral(":/schema/sql/account/012_import.sql")}, nullptr},
+                             {13, {QStringLiteral(":/schema/sql/account/013_exchange.sql")}, nullptr},
                          }};
     return t;
 }

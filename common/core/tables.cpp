@@ -188,6 +188,25 @@ void addRecordCardTables(QVector<TableDesc>& tables) {
     tables << layout;
 }
 
+// The tables a department exchanges with the school carry six stamp columns after their own: when
+// and by whom a row was sent and received.
+void addExchangeStampColumns(QVector<TableDesc>& tables) {
+    static const char* const exchanged[] = {"bs_Major",  "bs_Class",       "bs_Student", "bs_Teacher", "bs_Course",
+                                            "bs_ClassCourse", "bs_Nation", "bs_RoomBuild", "bs_Room",   "rm_RoomMan"};
+    for (TableDesc& t : tables) {
+        bool found = false;
+        for (const char* name : exchanged)
+            found = found || t.name == QLatin1String(name);
+        if (!found) continue;
+        t.columns << ColumnDesc{QStringLiteral("ExportID"), QStringLiteral("已导出"), ColumnKind::Text, 1, 0}
+                  << ColumnDesc{QStringLiteral("ExportDate"), QStringLiteral("导出时间"), ColumnKind::DateTime, 0, 0}
+                  << ColumnDesc{QStringLiteral("ExportUserID"), QStringLiteral("导出人"), ColumnKind::Text, 15, 0}
+                  << ColumnDesc{QStringLiteral("ImportID"), QStringLiteral("已导入"), ColumnKind::Text, 1, 0}
+                  << ColumnDesc{QStringLiteral("ImportDate"), QStringLiteral("导入时间"), ColumnKind::DateTime, 0, 0}
+                  << ColumnDesc{QStringLiteral("ImportUserID"), QStringLiteral("导入人"), ColumnKind::Text, 15, 0};
+    }
+}
+
 } // namespace
 
 const QVector<TableDesc>& allTables() {
@@ -1140,6 +1159,15 @@ const QVector<TableDesc>& allTables() {
                  {"DataKeyCode", "数据主键", Code, 50, 0},
                  {"Remark", "备注", Text, 200, 0},
              }},
+            {"sy_Tables",
+             Account,
+             {"TableName_EN"},
+             {
+                 {"TableName_EN", "表名(英文)", Code, 50, 0},
+                 {"TableName_CN", "表名(中文含义)", Text, 100, 0},
+                 {"TheType", "类别", Integer, 0, 0},
+                 {"SortIndex", "顺序", Integer, 0, 0},
+             }},
         };
         QVector<TableDesc> out;
         for (const TableRow& r : rows)
@@ -1147,6 +1175,7 @@ const QVector<TableDesc>& allTables() {
         addScoreColumns(out);
         addBedColumns(out);
         addRecordCardTables(out);
+        addExchangeStampColumns(out);
         return out;
     }();
     return tables;

@@ -20,8 +20,8 @@ const WindowEntry kWindows[] = {
     {22, &openImportWizard}, // 教师信息导入
     {33, &openImportWizard}, // 宿舍基本信息导入
     {44, &openImportWizard}, // 宿舍入住人员信息导入
-    {55, nullptr},           // 数据导出 (department exchange)
-    {56, nullptr},           // 数据导入 (department exchange)
+    {55, &openDeptExchange}, // 数据导出(上报数据)
+    {56, &openDeptExchange}, // 数据导入(接收数据)
 };
 
 const WindowEntry* entryOf(int code) {

@@ -22,6 +22,8 @@ using OpenWindowFn = QWidget* (*)(HostScreen* host, db::Connection* conn, int co
 // 11 学生信息导入, 22 教师信息导入, 33 宿舍基本信息导入, 44 宿舍入住人员信息导入: the one import
 // wizard; while it is open every one of these codes returns it (code 11 brings it forward).
 QWidget* openImportWizard(HostScreen* host, db::Connection* conn, int code);
+// 55 数据导出(上报数据), 56 数据导入(接收数据): the department exchange window in its two modes.
+QWidget* openDeptExchange(HostScreen* host, db::Connection* conn, int code);
 
 // The open module window of this object name (letter case ignored), untouched; null when none.
 inline QWidget* findChildWindow(HostScreen* host, const QString& name) {

@@ -397,6 +397,8 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmFee_DueOrder"),
         QStringLiteral("fmFee_ReduceFee"),
         QStringLiteral("fmFee_MoreRefundFee"),
+        QStringLiteral("fm_ExportData"),
+        QStringLiteral("fm_ImportData"),
     };
     // clang-format on
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program

@@ -1,0 +1,73 @@
+#pragma once
+
+// The department exchange without its window: a department's rows of the exchanged tables are
+// written into an exchange file ("上报") and read from one into another database ("接收").
+// Table names come only from sy_Tables and column names only from the live tables; every value is
+// bound. Each table is written in one scope, so a cancelled or failed table leaves nothing behind.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+namespace tavu::db {
+class Connection;
+}
+
+namespace tavu::lumbrix {
+
+struct ExchangeEntry {
+    QString table;   // TableName_EN
+    QString caption; // TableName_CN
+    int source = 0;  // rows read
+    int done = 0;    // rows written
+};
+
+struct ExchangeFeedback {
+    std::function<void(const QString&)> report;          // one line of the report
+    std::function<void(int value, int maximum)> part;    // the part gauge
+    std::function<bool()> cancelled;                     // polled while rows are copied
+    std::function<void(const QString&)> error;           // an error box
+    std::function<void(const ExchangeEntry&)> tableDone; // after each entry, written or skipped
+};
+
+class DeptExchange {
+public:
+    DeptExchange(db::Connection& account, QString userId, int timeoutSeconds);
+
+    // The tables offered for exchange (sy_Tables, by TheType and SortIndex) that exist.
+    QVector<ExchangeEntry> offeredTables();
+    // The live name of an exchanged table (sy_Tables, letter case ignored); empty when not offered.
+    QString exchangedName(const QString& table);
+    // Adds the stamp columns table lacks; returns the columns added.
+    QStringList addStampColumns(const QString& table);
+
+    // Writes the department's rows of each entry into the file (made when missing). Returns false
+    // when the run stopped early (cancelled or the file could not be made or opened).
+    bool exportTo(const QString& fileName, const QString& departNo, QVector<ExchangeEntry>& entries,
+                  bool onlyNew, const ExchangeFeedback& fb);
+
+    // The tables listed in a file's OutTables, by SortIndex; throws db::DbError when it has none.
+    static QVector<ExchangeEntry> fileTables(db::Connection& file);
+    // Reads the department's rows of each entry from the file. rowByRow: a refused row is reported and
+    // skipped; otherwise it ends the run and its table is left as it was. Returns false when stopped.
+    bool importFrom(db::Connection& file, const QString& departNo, QVector<ExchangeEntry>& entries,
+                    bool rowByRow, bool showReason, const ExchangeFeedback& fb);
+
+private:
+    bool exportTable(db::Connection& file, const QString& live, const QString& departNo, ExchangeEntry& e,
+                     int sortIndex, bool onlyNew, const ExchangeFeedback& fb);
+    bool importTable(db::Connection& file, const QString& live, const QString& departNo, ExchangeEntry& e,
+                     bool rowByRow, bool showReason, const ExchangeFeedback& fb);
+    bool importResidents(db::Connection& file, const QString& live, const QString& departNo, ExchangeEntry& e,
+                         bool showReason, const ExchangeFeedback& fb);
+
+    db::Connection& m_account;
+    QString m_user;
+    int m_timeout;
+};
+
+// The columns of a table that an exchange carries: every column but secrets (WebPassWord).
+QStringList carriedColumns(db::Connection& conn, const QString& table);
+
+} // namespace tavu::lumbrix

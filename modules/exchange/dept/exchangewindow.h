@@ -1,0 +1,79 @@
+#pragma once
+
+// The department exchange window: export ("上报", function code 55) writes the chosen department's
+// rows of the ticked tables into an exchange file; import ("接收", code 56) reads them from one.
+// The window works on its own connection, opened like the program's.
+
+#include "modules/exchange/dept/deptexchange.h"
+#include "modules/exchange/lumbrix_windows.h"
+
+#include <QWidget>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTreeWidget;
+
+namespace tavu {
+struct HostScreen;
+}
+namespace tavu::db {
+class Connection;
+}
+
+namespace tavu::lumbrix {
+
+class TMBDataInOut : public QWidget {
+    Q_OBJECT
+public:
+    enum Mode { ExportMode = 11, ImportMode = 22 };
+    static constexpr const char* kExportKey = "fm_ExportData";
+    static constexpr const char* kImportKey = "fm_ImportData";
+
+    TMBDataInOut(Mode mode, QWidget* parent = nullptr);
+    ~TMBDataInOut() override;
+
+    // Opens the window's own connection like the program's and fills the lists; throws db::DbError.
+    void initSet(const db::Connection& host);
+    // Import: reads the table list of an exchange file; false (after saying why) when it cannot.
+    bool loadFile(const QString& fileName);
+    void runExport();
+    void runImport();
+    QString reportText() const;
+
+private:
+    void fillTables(const QVector<ExchangeEntry>& entries);
+    QVector<ExchangeEntry> tickedEntries() const;
+    void putCounts(const QVector<ExchangeEntry>& done);
+    QString departNo() const;
+    ExchangeFeedback feedback();
+    void setRunning(bool running);
+    void say(const QString& line);
+
+    Mode m_mode;
+    std::unique_ptr<db::Connection> m_conn;
+    std::unique_ptr<db::Connection> m_file;
+    bool m_cancel = false;
+    QComboBox* m_depart = nullptr;
+    QSpinBox* m_timeout = nullptr;
+    QTreeWidget* m_tables = nullptr;
+    QLineEdit* m_exportFile = nullptr;
+    QLineEdit* m_fromFile = nullptr;
+    QCheckBox* m_onlyNew = nullptr;
+    QCheckBox* m_rowByRow = nullptr;
+    QCheckBox* m_showReason = nullptr;
+    QProgressBar* m_total = nullptr;
+    QProgressBar* m_part = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPlainTextEdit* m_report = nullptr;
+    QTabWidget* m_pages = nullptr;
+};
+
+} // namespace tavu::lumbrix

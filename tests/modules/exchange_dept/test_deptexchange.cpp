@@ -1,0 +1,275 @@
+#include "modules/edubase/exchangefile.h"
+#include "modules/exchange/dept/deptexchange.h"
+#include "platform/db/command.h"
+#include "platform/db/connection.h"
+#include "platform/db/dberror.h"
+#include "schema/schema.h"
+#include "tests/support/scriptedprompter.h"
+#include "tests/support/testdb.h"
+
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <utility>
+
+using namespace tavu;
+using lumbrix::DeptExchange;
+using lumbrix::ExchangeEntry;
+using lumbrix::ExchangeFeedback;
+
+namespace {
+
+using KindPair = std::pair<db::DbKind, db::DbKind>; // sending side, receiving side
+
+std::vector<KindPair> kindPairs() {
+    std::vector<KindPair> out{{db::DbKind::SQLite, db::DbKind::SQLite}};
+    if (test::postgresAvailable()) {
+        out.push_back({db::DbKind::PostgreSQL, db::DbKind::PostgreSQL});
+        out.push_back({db::DbKind::SQLite, db::DbKind::PostgreSQL});
+    }
+    return out;
+}
+
+const char* const kSchool[] = {
+    "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', '信息技术系', 0)",
+    "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('002', '机电工程系', 0)",
+    "insert into bs_Class (DepartNO, ClassNO, ClassName, InYear, StudyYears, IsGraduated) "
+    "values ('001', 'C2401', '24级计算机1班', 2024, 3, 0)",
+    "insert into bs_Class (DepartNO, ClassNO, ClassName, InYear, StudyYears, IsGraduated) "
+    "values ('002', 'M2501', '25级数控1班', 2025, 3, 0)",
+    "insert into bs_Student (StudentNO, StudentName, Sex, DepartNO, ClassNO, WebPassWord) "
+    "values ('S01', '张一', '男', '001', 'C2401', 'pw-secret')",
+    "insert into bs_Student (StudentNO, StudentName, Sex, DepartNO, ClassNO) values ('S02', '王二', '男', "
+    "'001', 'C2401')",
+    "insert into bs_Student (StudentNO, StudentName, Sex, DepartNO, ClassNO) values ('S07', '周七', '男', "
+    "'002', 'M2501')",
+    "insert into rm_RoomMan (RoomBuildNO, RoomNO, StudentNO, StudentName, BedNO, ClassNO) "
+    "values ('A', 'A101', 'S01', '张一', 1, 'C2401')",
+    "insert into rm_RoomMan (RoomBuildNO, RoomNO, StudentNO, StudentName, BedNO, ClassNO) "
+    "values ('B', 'B201', 'S07', '周七', 2, 'M2501')",
+};
+
+bool columnMissing(db::Connection& c, const char* table, const char* column) {
+    const QSqlRecord r = c.db().record(QString::fromUtf8(table));
+    return r.count() > 0 && r.indexOf(QString::fromUtf8(column)) < 0;
+}
+
+class DeptExchangeTest : public ::testing::TestWithParam<KindPair> {
+protected:
+    void SetUp() override {
+        m_src = std::make_unique<test::TestDatabase>(GetParam().first);
+        m_dst = std::make_unique<test::TestDatabase>(GetParam().second);
+        for (auto* t : {m_src.get(), m_dst.get()})
+            schema::ensureSchema(t->conn(), schema::DbRole::Account);
+        for (const char* sql : kSchool)
+            src().exec(QString::fromUtf8(sql));
+        dst().exec(QStringLiteral(
+            "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', '信息技术系', 0)"));
+        // The receiving side has S01 in another bed already, and a resident of another department.
+        dst().exec(QStringLiteral(
+            "insert into rm_RoomMan (RoomBuildNO, RoomNO, StudentNO, StudentName, BedNO, ClassNO) "
+            "values ('C', 'C301', 'S01', '张一', 4, 'C2401')"));
+        dst().exec(QStringLiteral(
+            "insert into rm_RoomMan (RoomBuildNO, RoomNO, StudentNO, StudentName, BedNO, ClassNO) "
+            "values ('B', 'B202', 'S09', '吴九', 1, 'M2502')"));
+        m_file = m_dir.filePath(QStringLiteral("导出数据_admin.db"));
+        m_fb.report = [this](const QString& s) { m_report << s; };
+        m_fb.error = [this](const QString& s) { m_errors << s; };
+    }
+
+    db::Connection& src() { return m_src->conn(); }
+    db::Connection& dst() { return m_dst->conn(); }
+    std::unique_ptr<db::Connection> openFile() {
+        db::ConnectionSpec s;
+        s.database = m_file;
+        return db::Connection::open(s);
+    }
+    static QVector<ExchangeEntry> entries(std::initializer_list<const char*> names) {
+        QVector<ExchangeEntry> out;
+        for (const char* n : names)
+            out << ExchangeEntry{QString::fromUtf8(n), QString::fromUtf8(n), 0, 0};
+        return out;
+    }
+    static QStringList col(db::Connection& c, const QString& sql) {
+        db::Command cmd(c, sql);
+        cmd.exec();
+        QStringList out;
+        while (cmd.next())
+            out << (cmd.value(0).isNull() ? QStringLiteral("~") : cmd.value(0).toString());
+        return out;
+    }
+    bool reportHas(const QString& part) const {
+        for (const QString& s : m_report)
+            if (s.contains(part)) return true;
+        return false;
+    }
+
+    test::PrompterScope m_prompts;
+    std::unique_ptr<test::TestDatabase> m_src, m_dst;
+    QTemporaryDir m_dir;
+    QString m_file;
+    ExchangeFeedback m_fb;
+    QStringList m_report, m_errors;
+};
+
+TEST_P(DeptExchangeTest, ExportStampsAndImportsTheDepartmentsRows) {
+    DeptExchange out(src(), QStringLiteral("admin"), 30);
+    // The offered list: sy_Tables in its order, the residents after the classes.
+    QStringList offered;
+    for (const auto& e : out.offeredTables())
+        offered << e.table;
+    ASSERT_TRUE(offered.indexOf(QStringLiteral("rm_RoomMan")) > offered.indexOf(QStringLiteral("bs_Class")));
+
+    auto list = entries({"bs_Class", "bs_Student", "bs_Nation", "rm_RoomMan"});
+    ASSERT_TRUE(out.exportTo(m_file, QStringLiteral("001"), list, true, m_fb));
+    EXPECT_EQ(list[1].source, 2);
+    EXPECT_EQ(list[1].done, 2);
+    const int nations = src().scalar(QStringLiteral("select count(*) from bs_Nation")).toInt();
+    EXPECT_GT(nations, 0);
+    EXPECT_EQ(list[2].done, nations); // no DepartNO: the whole table
+    EXPECT_EQ(list[3].done, 1);       // the residents of the department's classes
+    EXPECT_EQ(col(src(),
+                  QStringLiteral("select StudentNO from bs_Student where ExportID = 'T' order by StudentNO")),
+              (QStringList{"S01", "S02"}));
+    EXPECT_EQ(col(src(), QStringLiteral("select ExportUserID from bs_Student where StudentNO = 'S01'")),
+              QStringList{"admin"});
+
+    {
+        auto file = openFile();
+        EXPECT_EQ(col(*file, QStringLiteral("select TableName_EN || ':' || RecordNum || ':' || SortIndex "
+                                            "from OutTables order by SortIndex")),
+                  (QStringList{"bs_Class:1:1", "bs_Student:2:2",
+                               QStringLiteral("bs_Nation:%1:3").arg(nations), "rm_RoomMan:1:4"}));
+        EXPECT_TRUE(columnMissing(*file, "bs_Student", "WebPassWord"));
+        EXPECT_EQ(col(*file, QStringLiteral("select ExportID from bs_Student")), (QStringList{"T", "T"}));
+    }
+
+    // A second export of the same department sends only what is new.
+    src().exec(QStringLiteral("insert into bs_Student (StudentNO, StudentName, Sex, DepartNO, ClassNO) "
+                              "values ('S03', '李三', '女', '001', 'C2401')"));
+    src().exec(QStringLiteral("update bs_Student set ExportID = 'F' where StudentNO = 'S02'"));
+    auto again = entries({"bs_Student"});
+    ASSERT_TRUE(out.exportTo(m_file, QStringLiteral("001"), again, true, m_fb));
+    {
+        auto file = openFile();
+        EXPECT_EQ(col(*file, QStringLiteral("select StudentNO from bs_Student order by StudentNO")),
+                  (QStringList{"S02", "S03"}));
+        // The other tables of the first run stay in the file and in its list.
+        EXPECT_EQ(
+            col(*file, QStringLiteral(
+                           "select TableName_EN || ':' || RecordNum from OutTables order by TableName_EN")),
+            (QStringList{"bs_Class:1", QStringLiteral("bs_Nation:%1").arg(nations), "bs_Student:2",
+                         "rm_RoomMan:1"}));
+    }
+
+    // The receiving side takes the file's rows of the chosen department.
+    DeptExchange in(dst(), QStringLiteral("clerk"), 30);
+    auto file = openFile();
+    auto inList = DeptExchange::fileTables(*file);
+    ASSERT_EQ(inList.size(), 4);
+    dst().exec(QStringLiteral("delete from bs_Nation"));
+    ASSERT_TRUE(in.importFrom(*file, QStringLiteral("001"), inList, true, true, m_fb));
+    EXPECT_EQ(col(dst(), QStringLiteral("select StudentNO from bs_Student order by StudentNO")),
+              (QStringList{"S02", "S03"}));
+    EXPECT_EQ(col(dst(),
+                  QStringLiteral(
+                      "select ImportID || ImportUserID || ExportID from bs_Student where StudentNO = 'S03'")),
+              QStringList{"TclerkT"});
+    EXPECT_EQ(dst().scalar(QStringLiteral("select count(*) from bs_Nation")).toInt(), nations);
+    // Residents replaced, not added: S01 in the bed of the file; the other department's untouched.
+    EXPECT_EQ(
+        col(dst(), QStringLiteral("select StudentNO || ':' || RoomNO from rm_RoomMan order by StudentNO")),
+        (QStringList{"S01:A101", "S09:B202"}));
+
+    // A second import row by row refuses every existing key and writes nothing; residents stay single.
+    m_errors.clear();
+    auto inAgain = DeptExchange::fileTables(*file);
+    ASSERT_TRUE(in.importFrom(*file, QStringLiteral("001"), inAgain, true, false, m_fb));
+    EXPECT_EQ(inAgain[1].done, 0);
+    EXPECT_EQ(m_errors.count(QStringLiteral("向目标表输出数据失败！")), 2 + 1 + nations);
+    EXPECT_EQ(dst().scalar(QStringLiteral("select count(*) from rm_RoomMan where StudentNO = 'S01'")).toInt(),
+              1);
+    EXPECT_EQ(dst().scalar(QStringLiteral("select count(*) from bs_Student")).toInt(), 2);
+
+    // In one batch the refused row ends the run and leaves its table as it was.
+    auto batch = entries({"bs_Student"});
+    EXPECT_THROW(in.importFrom(*file, QStringLiteral("001"), batch, false, true, m_fb), db::DbError);
+    EXPECT_EQ(dst().scalar(QStringLiteral("select count(*) from bs_Student")).toInt(), 2);
+}
+
+TEST_P(DeptExchangeTest, ARowEditedBetweenReadAndStampStaysUnstamped) {
+    DeptExchange out(src(), QStringLiteral("admin"), 30);
+    auto other = m_src->connect();
+    bool edited = false;
+    m_fb.part = [&](int value, int maximum) {
+        if (!edited && maximum == 2 && value == 2) {
+            other->exec(
+                QStringLiteral("update bs_Student set StudentName = '王二改' where StudentNO = 'S02'"));
+            edited = true;
+        }
+    };
+    auto list = entries({"bs_Student"});
+    ASSERT_TRUE(out.exportTo(m_file, QStringLiteral("001"), list, true, m_fb));
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(col(src(), QStringLiteral("select StudentNO || ':' || coalesce(ExportID, '~') from bs_Student "
+                                        "where DepartNO = '001' order by StudentNO")),
+              (QStringList{"S01:T", "S02:~"}));
+    EXPECT_TRUE(reportHas(QStringLiteral("下次将再次导出")));
+    // So the edited row goes out again next time.
+    m_fb.part = nullptr;
+    auto again = entries({"bs_Student"});
+    ASSERT_TRUE(out.exportTo(m_file, QStringLiteral("001"), again, true, m_fb));
+    EXPECT_EQ(again[0].done, 1);
+}
+
+TEST_P(DeptExchangeTest, ACraftedFileChangesOnlyExchangedTablesAndACancelRollsBackTheTableInHand) {
+    ASSERT_EQ(edubase::CreateMDB(m_file, QString()), 1);
+    {
+        auto file = openFile();
+        file->exec(
+            QStringLiteral("create table OutTables (TableName_EN varchar(50), TableName_CN varchar(100), "
+                           "RecordNum int, SortIndex int)"));
+        file->exec(QStringLiteral("create table sy_Users (UserID varchar(15), UserName varchar(15))"));
+        file->exec(QStringLiteral("insert into sy_Users values ('intruder', 'x')"));
+        file->exec(QStringLiteral("create table BS_STUDENT (StudentNO varchar(15), StudentName varchar(15), "
+                                  "DepartNO varchar(3), ClassNO varchar(15))"));
+        file->exec(QStringLiteral(
+            "insert into BS_STUDENT values ('S11', '甲', '001', 'C2401'), ('S12', '乙', '001', 'C2401')"));
+        int i = 0;
+        for (const char* t : {"sy_Users", "sy_Tables; drop table bs_Student", "BS_STUDENT"})
+            file->exec(QStringLiteral("insert into OutTables values (:t, :t, 1, :i)"),
+                       {{QStringLiteral("t"), QString::fromUtf8(t)}, {QStringLiteral("i"), ++i}});
+    }
+    const int users = dst().scalar(QStringLiteral("select count(*) from sy_Users")).toInt();
+    DeptExchange in(dst(), QStringLiteral("clerk"), 30);
+    auto file = openFile();
+    auto list = DeptExchange::fileTables(*file);
+    ASSERT_TRUE(in.importFrom(*file, QStringLiteral("001"), list, true, true, m_fb));
+    EXPECT_EQ(dst().scalar(QStringLiteral("select count(*) from sy_Users")).toInt(), users);
+    EXPECT_TRUE(reportHas(QStringLiteral("[sy_Users] 不在可交换的表清单中，已跳过。")));
+    EXPECT_TRUE(dst().hasTable(QStringLiteral("bs_Student")));
+    // The table named in another letter case is taken.
+    EXPECT_EQ(col(dst(), QStringLiteral("select StudentNO from bs_Student order by StudentNO")),
+              (QStringList{"S11", "S12"}));
+
+    // Cancelled at the second row: the table in hand is left as it was, and the report says where.
+    dst().exec(QStringLiteral("delete from bs_Student"));
+    int polls = 0;
+    m_fb.cancelled = [&] { return ++polls == 2; };
+    auto again = entries({"bs_Student"});
+    EXPECT_FALSE(in.importFrom(*file, QStringLiteral("001"), again, true, true, m_fb));
+    EXPECT_EQ(dst().scalar(QStringLiteral("select count(*) from bs_Student")).toInt(), 0);
+    EXPECT_TRUE(reportHas(QStringLiteral("已取消：[bs_Student] 未导入，停在第 2 条记录")));
+
+    // A file without a table list is refused.
+    file->exec(QStringLiteral("drop table OutTables"));
+    EXPECT_THROW(DeptExchange::fileTables(*file), db::DbError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, DeptExchangeTest, ::testing::ValuesIn(kindPairs()),
+                         [](const ::testing::TestParamInfo<KindPair>& i) {
+                             return std::string(test::kindName(i.param.first)) + "To" +
+                                    test::kindName(i.param.second);
+                         });
+
+} // namespace

@@ -1,0 +1,122 @@
+// The exchange window opened through "Load_Lumbrix": a department exported from one database and
+// imported into another, driven through the window's own controls.
+
+#include "common/globals.h"
+#include "common/moduleentry.h"
+#include "schema/schema.h"
+#include "tests/support/scriptedprompter.h"
+#include "tests/support/testdb.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLibrary>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace tavu;
+
+namespace {
+
+LoadModuleFn loadEntry() {
+    static QLibrary lib(QStringLiteral(TAVU_LUMBRIX_FILE));
+    if (!lib.isLoaded() && !lib.load()) return nullptr;
+    return reinterpret_cast<LoadModuleFn>(lib.resolve("Load_Lumbrix"));
+}
+
+Prompter& hostPrompter() {
+    return prompter();
+}
+
+class ExchangeWindowTest : public ::testing::TestWithParam<db::DbKind> {};
+
+void chooseDepart(QWidget* w, const QString& code) {
+    auto* box = w->findChild<QComboBox*>(QStringLiteral("edtDepartNO"));
+    ASSERT_NE(box, nullptr);
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemText(i).startsWith(code + QStringLiteral("---"))) box->setCurrentIndex(i);
+}
+
+TEST_P(ExchangeWindowTest, ExportsADepartmentAndImportsItElsewhere) {
+    LoadModuleFn load = loadEntry();
+    ASSERT_NE(load, nullptr);
+    test::TestDatabase src(GetParam()), dst(GetParam());
+    for (auto* t : {&src, &dst}) {
+        schema::ensureSchema(t->conn(), schema::DbRole::Account);
+        t->conn().exec(QStringLiteral(
+            "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', '信息技术系', 0)"));
+    }
+    src.conn().exec(
+        QStringLiteral("insert into bs_Class (DepartNO, ClassNO, ClassName, InYear, StudyYears, IsGraduated) "
+                       "values ('001', 'C2401', '24级计算机1班', 2024, 3, 0)"));
+    src.conn().exec(QStringLiteral("insert into bs_Student (StudentNO, StudentName, Sex, DepartNO, ClassNO) "
+                                   "values ('S01', '张一', '男', '001', 'C2401')"));
+    test::PrompterScope prompts;
+    HostScreen host;
+    host.prompter = &hostPrompter;
+    gUserID = QStringLiteral("admin");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("导出数据_admin.db"));
+
+    QWidget* out = load(qApp, &host, 55, "admin", "", &src.conn());
+    ASSERT_NE(out, nullptr) << prompts->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(out->objectName(), QStringLiteral("fm_ExportData"));
+    EXPECT_EQ(out->windowTitle(), QStringLiteral("数据导出(上报数据)"));
+    // Without a file name nothing happens.
+    QTest::mouseClick(out->findChild<QPushButton*>(QStringLiteral("btnExport")), Qt::LeftButton);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("请指定文件名！"));
+    out->findChild<QLineEdit*>(QStringLiteral("edtFile"))->setText(file);
+    chooseDepart(out, QStringLiteral("001"));
+    auto* list = out->findChild<QTreeWidget*>(QStringLiteral("lvTables"));
+    ASSERT_GE(list->topLevelItemCount(), 3);
+    QTest::mouseClick(out->findChild<QPushButton*>(QStringLiteral("btnSelectAll")), Qt::LeftButton);
+    QTest::mouseClick(out->findChild<QPushButton*>(QStringLiteral("btnExport")), Qt::LeftButton);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据处理完毕！"));
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(4) == QLatin1String("bs_Student")) {
+            EXPECT_EQ(list->topLevelItem(i)->text(2), QStringLiteral("1"));
+            EXPECT_EQ(list->topLevelItem(i)->text(3), QStringLiteral("1"));
+        }
+    EXPECT_TRUE(out->findChild<QPlainTextEdit*>(QStringLiteral("memReport"))
+                    ->toPlainText()
+                    .contains(QStringLiteral("[结束时间]")));
+    EXPECT_EQ(src.conn().scalar(QStringLiteral("select ExportID from bs_Student")).toString(),
+              QStringLiteral("T"));
+
+    QWidget* in = load(qApp, &host, 56, "admin", "", &dst.conn());
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->objectName(), QStringLiteral("fm_ImportData"));
+    auto* from = in->findChild<QLineEdit*>(QStringLiteral("edtFromFile"));
+    from->setText(file);
+    QTest::keyClick(from, Qt::Key_Return);
+    auto* inList = in->findChild<QTreeWidget*>(QStringLiteral("lvTables"));
+    EXPECT_EQ(inList->topLevelItemCount(), list->topLevelItemCount());
+    chooseDepart(in, QStringLiteral("001"));
+    QTest::mouseClick(in->findChild<QPushButton*>(QStringLiteral("btnSelectAll")), Qt::LeftButton);
+    // Row by row: the code lists both sides have already are refused row by row, the rest is written.
+    in->findChild<QCheckBox*>(QStringLiteral("chkRowByRow"))->setChecked(true);
+    QTest::mouseClick(in->findChild<QPushButton*>(QStringLiteral("btnImport")), Qt::LeftButton);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据处理完毕！"));
+    EXPECT_EQ(dst.conn()
+                  .scalar(QStringLiteral("select StudentName from bs_Student where StudentNO = 'S01'"))
+                  .toString(),
+              QStringLiteral("张一"));
+
+    // A file that is not an exchange file.
+    from->setText(dir.filePath(QStringLiteral("missing.db")));
+    QTest::keyClick(from, Qt::Key_Return);
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("来源数据无法打开！原因：\r")));
+
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ExchangeWindowTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+} // namespace
