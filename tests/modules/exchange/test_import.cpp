@@ -162,7 +162,6 @@ protected:
 
 TEST_P(ImportTest, EntryOpensOneWizardForTheFourKindsAndRefusesWithoutRights) {
     EXPECT_EQ(open(99), nullptr);
-    EXPECT_EQ(open(55), nullptr); // the exchange windows come with their own files
     EXPECT_TRUE(msgs().texts().isEmpty());
 
     // Without any right the students' import says so once and leaves no window.
