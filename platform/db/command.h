@@ -13,6 +13,9 @@ class Connection;
 class Command {
 public:
     Command(Connection& conn, const QString& sql);
+    ~Command();
+    Command(const Command&) = delete;
+    Command& operator=(const Command&) = delete;
 
     Command& bind(const QString& name, const QVariant& value);
     // Command time-out in seconds (PostgreSQL statement_timeout; SQLite waits on locks that long).
@@ -32,6 +35,11 @@ public:
     Connection& connection() { return m_conn; }
 
 private:
+    bool usesTimeout() const;
+    void applyTimeout();
+    void resetTimeout();
+    void afterRun(bool ok);
+
     Connection& m_conn;
     QString m_sql;
     QStringList m_names;
@@ -40,6 +48,7 @@ private:
     bool m_prepared = false;
     int m_timeout = 0;
     int m_rowsAffected = 0;
+    bool m_resetPending = false; // the time-out is put back once the read's rows are done with
 };
 
 } // namespace tavu::db

@@ -1,6 +1,7 @@
 #include "dbfixture.h"
 
 #include "platform/db/command.h"
+#include "platform/db/transaction.h"
 #include "platform/db/dberror.h"
 
 #include <QDir>
@@ -368,6 +369,32 @@ TEST_P(DataSetTest, StatementTimeoutEndsWithItsStatementInsideACommittedTransact
     conn().commit();
     if (GetParam() == db::DbKind::PostgreSQL) {
         EXPECT_EQ(conn().scalar(QStringLiteral("show statement_timeout")).toString(), QStringLiteral("0"));
+    }
+}
+
+TEST_P(DataSetTest, ReadWithTimeoutDeliversEveryRowAndPutsTheSettingBack) {
+    conn().exec(QStringLiteral("create table tst_Many (N integer)"));
+    {
+        db::Transaction tx(conn());
+        for (int i = 0; i < 3000; ++i)
+            conn().exec(QStringLiteral("insert into tst_Many (N) values (:N)"), {{QStringLiteral("N"), i}});
+        tx.commit();
+    }
+    for (const bool withParams : {false, true}) {
+        {
+            db::Command read(conn(), withParams ? QStringLiteral("select N from tst_Many where N >= :Low order by N")
+                                                : QStringLiteral("select N from tst_Many order by N"));
+            read.setTimeout(5);
+            if (withParams) read.bind(QStringLiteral("Low"), 0);
+            read.exec();
+            int rows = 0;
+            while (read.next())
+                ++rows;
+            EXPECT_EQ(rows, 3000) << withParams;
+        }
+        if (GetParam() == db::DbKind::PostgreSQL) {
+            EXPECT_EQ(conn().scalar(QStringLiteral("show statement_timeout")).toString(), QStringLiteral("0"));
+        }
     }
 }
 
