@@ -6,8 +6,8 @@
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
 #include "platform/usercheck/password.h"
-#include "schema/demo_scores.h"
 #include "schema/demo_dormitory.h"
+#include "schema/demo_scores.h"
 #include "schema/demo_students.h"
 #include "schema/steps.h"
 

@@ -191,19 +191,24 @@ void addRecordCardTables(QVector<TableDesc>& tables) {
 // The tables a department exchanges with the school carry six stamp columns after their own: when
 // and by whom a row was sent and received.
 void addExchangeStampColumns(QVector<TableDesc>& tables) {
-    static const char* const exchanged[] = {"bs_Major",  "bs_Class",       "bs_Student", "bs_Teacher", "bs_Course",
-                                            "bs_ClassCourse", "bs_Nation", "bs_RoomBuild", "bs_Room",   "rm_RoomMan"};
+    static const char* const exchanged[] = {"bs_Major",  "bs_Class",       "bs_Student", "bs_Teacher",
+                                            "bs_Course", "bs_ClassCourse", "bs_Nation",  "bs_RoomBuild",
+                                            "bs_Room",   "rm_RoomMan"};
     for (TableDesc& t : tables) {
         bool found = false;
         for (const char* name : exchanged)
             found = found || t.name == QLatin1String(name);
         if (!found) continue;
         t.columns << ColumnDesc{QStringLiteral("ExportID"), QStringLiteral("已导出"), ColumnKind::Text, 1, 0}
-                  << ColumnDesc{QStringLiteral("ExportDate"), QStringLiteral("导出时间"), ColumnKind::DateTime, 0, 0}
-                  << ColumnDesc{QStringLiteral("ExportUserID"), QStringLiteral("导出人"), ColumnKind::Text, 15, 0}
+                  << ColumnDesc{QStringLiteral("ExportDate"), QStringLiteral("导出时间"),
+                                ColumnKind::DateTime, 0, 0}
+                  << ColumnDesc{QStringLiteral("ExportUserID"), QStringLiteral("导出人"), ColumnKind::Text,
+                                15, 0}
                   << ColumnDesc{QStringLiteral("ImportID"), QStringLiteral("已导入"), ColumnKind::Text, 1, 0}
-                  << ColumnDesc{QStringLiteral("ImportDate"), QStringLiteral("导入时间"), ColumnKind::DateTime, 0, 0}
-                  << ColumnDesc{QStringLiteral("ImportUserID"), QStringLiteral("导入人"), ColumnKind::Text, 15, 0};
+                  << ColumnDesc{QStringLiteral("ImportDate"), QStringLiteral("导入时间"),
+                                ColumnKind::DateTime, 0, 0}
+                  << ColumnDesc{QStringLiteral("ImportUserID"), QStringLiteral("导入人"), ColumnKind::Text,
+                                15, 0};
     }
 }
 
@@ -963,28 +968,17 @@ const QVector<TableDesc>& allTables() {
              Account,
              {"OS_NO"},
              {
-                 {"OS_NO", "流水号", Code, 15, 0},
-                 {"InvoiceNO", "发票收据", Code, 20, 0},
-                 {"UserSelfNO", "自编号码", Text, 20, 0},
-                 {"TheYear", "学年", Integer, 0, 0},
-                 {"TheTerm", "学期", Integer, 0, 0},
-                 {"DepartNO", "科系代码", Code, 3, 0},
-                 {"ClassNO", "班级代码", Code, 15, 0},
-                 {"StudentNO", "学号", Code, 15, 0},
-                 {"TaskNO", "收费任务", Code, 20, 0},
-                 {"IsPrinted", "已打印", Integer, 0, 0},
-                 {"Remark", "备注", Text, 255, 0},
-                 {"SumThisManNormalFee", "标准小计", Money, 0, 0},
-                 {"SumReduceFee", "减免小计", Money, 0, 0},
-                 {"SumFactFee", "实收小计", Money, 0, 0},
-                 {"CreateMan", "开单人", Text, 15, 0},
-                 {"CreateDate", "开单日期", DateTime, 0, 0},
-                 {"CheckMan", "审核人", Text, 15, 0},
-                 {"CheckDate", "审核日期", DateTime, 0, 0},
-                 {"CheckID", "已审核", Code, 1, 0},
-                 {"CancelID", "已作废", Code, 1, 0},
-                 {"CancelMan", "作废人", Text, 15, 0},
-                 {"CancelDate", "作废日期", DateTime, 0, 0},
+                 {"OS_NO", "流水号", Code, 15, 0},          {"InvoiceNO", "发票收据", Code, 20, 0},
+                 {"UserSelfNO", "自编号码", Text, 20, 0},   {"TheYear", "学年", Integer, 0, 0},
+                 {"TheTerm", "学期", Integer, 0, 0},        {"DepartNO", "科系代码", Code, 3, 0},
+                 {"ClassNO", "班级代码", Code, 15, 0},      {"StudentNO", "学号", Code, 15, 0},
+                 {"TaskNO", "收费任务", Code, 20, 0},       {"IsPrinted", "已打印", Integer, 0, 0},
+                 {"Remark", "备注", Text, 255, 0},          {"SumThisManNormalFee", "标准小计", Money, 0, 0},
+                 {"SumReduceFee", "减免小计", Money, 0, 0}, {"SumFactFee", "实收小计", Money, 0, 0},
+                 {"CreateMan", "开单人", Text, 15, 0},      {"CreateDate", "开单日期", DateTime, 0, 0},
+                 {"CheckMan", "审核人", Text, 15, 0},       {"CheckDate", "审核日期", DateTime, 0, 0},
+                 {"CheckID", "已审核", Code, 1, 0},         {"CancelID", "已作废", Code, 1, 0},
+                 {"CancelMan", "作废人", Text, 15, 0},      {"CancelDate", "作废日期", DateTime, 0, 0},
              }},
             {"fee_IncomeDetail",
              Account,
@@ -1006,24 +1000,15 @@ const QVector<TableDesc>& allTables() {
              Account,
              {"OS_NO"},
              {
-                 {"OS_NO", "减免单号", Code, 15, 0},
-                 {"UserSelfNO", "自编号码", Text, 20, 0},
-                 {"DepartNO", "科系代码", Code, 3, 0},
-                 {"ClassNO", "班级代码", Code, 15, 0},
-                 {"StudentNO", "学号", Code, 15, 0},
-                 {"TaskNO", "收费任务", Code, 20, 0},
-                 {"TheYear", "学年", Integer, 0, 0},
-                 {"TheTerm", "学期", Integer, 0, 0},
-                 {"InComeOS_NO", "收款单号", Code, 15, 0},
-                 {"SumReduceFee", "减免合计", Money, 0, 0},
-                 {"CreateMan", "开单人", Text, 15, 0},
-                 {"CreateDate", "开单日期", DateTime, 0, 0},
-                 {"CheckID", "已审核", Code, 1, 0},
-                 {"CheckMan", "审核人", Text, 15, 0},
-                 {"CheckDate", "审核日期", DateTime, 0, 0},
-                 {"CancelID", "已作废", Code, 1, 0},
-                 {"CancelMan", "作废人", Text, 15, 0},
-                 {"CancelDate", "作废日期", DateTime, 0, 0},
+                 {"OS_NO", "减免单号", Code, 15, 0},        {"UserSelfNO", "自编号码", Text, 20, 0},
+                 {"DepartNO", "科系代码", Code, 3, 0},      {"ClassNO", "班级代码", Code, 15, 0},
+                 {"StudentNO", "学号", Code, 15, 0},        {"TaskNO", "收费任务", Code, 20, 0},
+                 {"TheYear", "学年", Integer, 0, 0},        {"TheTerm", "学期", Integer, 0, 0},
+                 {"InComeOS_NO", "收款单号", Code, 15, 0},  {"SumReduceFee", "减免合计", Money, 0, 0},
+                 {"CreateMan", "开单人", Text, 15, 0},      {"CreateDate", "开单日期", DateTime, 0, 0},
+                 {"CheckID", "已审核", Code, 1, 0},         {"CheckMan", "审核人", Text, 15, 0},
+                 {"CheckDate", "审核日期", DateTime, 0, 0}, {"CancelID", "已作废", Code, 1, 0},
+                 {"CancelMan", "作废人", Text, 15, 0},      {"CancelDate", "作废日期", DateTime, 0, 0},
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"fee_ReduceDetail",

@@ -5,8 +5,8 @@
 #include "modules/scores/mbfmscore.h"
 #include "modules/scores/onescore_rules.h"
 
-#include <functional>
 #include <QPointer>
+#include <functional>
 
 class QLabel;
 class QProgressBar;

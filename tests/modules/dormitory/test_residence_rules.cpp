@@ -16,12 +16,26 @@ TEST(BedColumnValid, BoundsBlanksAndOtherColumns) {
         int beds;
         bool valid;
     } cases[] = {
-        {"NO1", 1, true},     {"NO1", 0, false},   {"NO3", 4, true},         {"NO4", 4, true},
-        {"NO5", 4, false},    {"NO12", 10, false}, {"NO12", 12, true},       {"NO20", 20, true},
-        {"NO20", 50, true},   {"NO0", 4, false},   {"NO", 4, false},         {"no3", 4, true},
-        {"NO 3", 4, true},    {"NO3 ", 4, true},   {"NowManNum", 50, false}, {"NO-1", 4, false},
-        {"RoomNO", 4, false}, {"", 4, false},      {"NO123", 20, true}, // only the 3rd and 4th characters
-                                                                        // count
+        {"NO1", 1, true},
+        {"NO1", 0, false},
+        {"NO3", 4, true},
+        {"NO4", 4, true},
+        {"NO5", 4, false},
+        {"NO12", 10, false},
+        {"NO12", 12, true},
+        {"NO20", 20, true},
+        {"NO20", 50, true},
+        {"NO0", 4, false},
+        {"NO", 4, false},
+        {"no3", 4, true},
+        {"NO 3", 4, true},
+        {"NO3 ", 4, true},
+        {"NowManNum", 50, false},
+        {"NO-1", 4, false},
+        {"RoomNO", 4, false},
+        {"", 4, false},
+        {"NO123", 20, true}, // only the 3rd and 4th characters
+                             // count
         {"NO2", -1, false},
     };
     for (const auto& c : cases)

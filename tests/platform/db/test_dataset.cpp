@@ -1,8 +1,8 @@
 #include "dbfixture.h"
 
 #include "platform/db/command.h"
-#include "platform/db/transaction.h"
 #include "platform/db/dberror.h"
+#include "platform/db/transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -382,8 +382,9 @@ TEST_P(DataSetTest, ReadWithTimeoutDeliversEveryRowAndPutsTheSettingBack) {
     }
     for (const bool withParams : {false, true}) {
         {
-            db::Command read(conn(), withParams ? QStringLiteral("select N from tst_Many where N >= :Low order by N")
-                                                : QStringLiteral("select N from tst_Many order by N"));
+            db::Command read(conn(), withParams
+                                         ? QStringLiteral("select N from tst_Many where N >= :Low order by N")
+                                         : QStringLiteral("select N from tst_Many order by N"));
             read.setTimeout(5);
             if (withParams) read.bind(QStringLiteral("Low"), 0);
             read.exec();
@@ -393,7 +394,8 @@ TEST_P(DataSetTest, ReadWithTimeoutDeliversEveryRowAndPutsTheSettingBack) {
             EXPECT_EQ(rows, 3000) << withParams;
         }
         if (GetParam() == db::DbKind::PostgreSQL) {
-            EXPECT_EQ(conn().scalar(QStringLiteral("show statement_timeout")).toString(), QStringLiteral("0"));
+            EXPECT_EQ(conn().scalar(QStringLiteral("show statement_timeout")).toString(),
+                      QStringLiteral("0"));
         }
     }
 }
