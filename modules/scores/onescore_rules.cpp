@@ -238,13 +238,6 @@ void deleteStudentScores(db::Connection& conn, const QString& ksno, const QStrin
     tx.commit();
 }
 
-core::TableDesc sheetDetailTable(const core::TableDesc& described) {
-    core::TableDesc t = described;
-    for (core::ColumnDesc& c : t.columns)
-        if (c.name.compare(QLatin1String("KSNO"), Qt::CaseInsensitive) == 0) c.kind = core::ColumnKind::Text;
-    return t;
-}
-
 void applyOneScoreRules(core::Maintenance& m, const OpenCourse& course, const QString& userId) {
     const OpenCourse* c = &course;
     const QString* user = &userId;

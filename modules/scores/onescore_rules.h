@@ -94,9 +94,6 @@ void writeStamps(db::Connection& conn, const OpenCourse& course, const QString& 
 // Removes the student from the sheet: scores, credits and grade points, in one transaction.
 void deleteStudentScores(db::Connection& conn, const QString& ksno, const QString& studentNo);
 
-// The description of a detail table as the sheet's grid saves it: the sheet number is a code that
-// holds "/" by design ("KS" + department + "/" + serial), so it is not held to the code rules.
-core::TableDesc sheetDetailTable(const core::TableDesc& described);
 
 // Puts the save of the grid's data set (ks_CJDetail rows of one sheet) under the rules: typed words
 // become their values as they are typed, bad scores are refused, the stamps join the save. Called

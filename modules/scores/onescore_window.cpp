@@ -272,7 +272,7 @@ TfmCJ_OneScore::TfmCJ_OneScore(QWidget* parent)
         lbCourseName->setText(i < 0 ? QString() : edtCourseNO->itemData(i, Qt::ToolTipRole).toString());
     });
 
-    m_detailTable = sheetDetailTable(core::table(kDetailTable));
+    m_detailTable = core::table(kDetailTable);
     core::Maintenance& m = useTable(m_detailTable, kUndoFile);
     applyOneScoreRules(m, m_course, m_userId);
 }

@@ -35,17 +35,6 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 
 } // namespace
 
-const core::TableDesc& detailTableDesc() {
-    static const core::TableDesc desc = [] {
-        core::TableDesc d = core::table(QStringLiteral("ks_CJDetail"));
-        for (core::ColumnDesc& c : d.columns)
-            if (c.name.compare(QLatin1String("KSNO"), Qt::CaseInsensitive) == 0)
-                c.kind = core::ColumnKind::Text;
-        return d;
-    }();
-    return desc;
-}
-
 QString badScoreText(const QString& courseName, const QString& student, const QString& typed,
                      double maxMark) {
     return QStringLiteral("学生[%1]的[%2]成绩不正确：%3\n成绩必须是0到%4之间的数字，或填写缺考、缓考、作弊（-"

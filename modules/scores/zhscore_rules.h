@@ -14,11 +14,6 @@ namespace tavu::ovelti {
 
 struct SheetCourse;
 
-// The description of ks_CJDetail the sheet is saved with: the shared one, with the sheet number taken
-// as a plain text (sheet numbers carry a "/" between the department and the serial, which the code
-// rule of the shared description refuses).
-const core::TableDesc& detailTableDesc();
-
 // The text of a refused score: the course, the row's student and what was typed.
 QString badScoreText(const QString& courseName, const QString& student, const QString& typed, double maxMark);
 

@@ -197,7 +197,7 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
     btnPrintSet->setEnabled(false);
 
     // --- the maintenance core over the sheet's student rows
-    applyZHScoreRules(useTable(detailTableDesc(), QStringLiteral("ZHScore.Dat")),
+    applyZHScoreRules(useTable(core::table(QStringLiteral("ks_CJDetail")), QStringLiteral("ZHScore.Dat")),
                       [this] { return m_courses; });
     maintenance().extraWrites = [this](db::Connection& conn) {
         if (m_stampSave) writeStamps(conn);
