@@ -94,7 +94,6 @@ void writeStamps(db::Connection& conn, const OpenCourse& course, const QString& 
 // Removes the student from the sheet: scores, credits and grade points, in one transaction.
 void deleteStudentScores(db::Connection& conn, const QString& ksno, const QString& studentNo);
 
-
 // Puts the save of the grid's data set (ks_CJDetail rows of one sheet) under the rules: typed words
 // become their values as they are typed, bad scores are refused, the stamps join the save. Called
 // once per core; course and userId are read at each check and must outlive the core.
