@@ -1,5 +1,7 @@
 #include "modules/fees/reducefee_window.h"
 
+#include "modules/fees/feepickers.h"
+
 #include "common/core/maintenance.h"
 #include "common/depttree.h"
 #include "common/globals.h"
@@ -32,10 +34,6 @@ db::ColumnSpec column(const QString& field, const QString& title, bool readOnly 
     c.title = title;
     c.readOnly = readOnly;
     return c;
-}
-
-QString codeOf(const QString& text) {
-    return text.section(QLatin1Char(' '), 0, 0).trimmed();
 }
 
 } // namespace
@@ -211,10 +209,10 @@ void TfmFee_ReduceFee::btnInitSetClick() {
             });
     const DeptRightsFilter rights = DepartRightsSQL(false);
     m_showing = true;
-    fillCombo(cbDepartNO,
-              QStringLiteral("select DepartNO, DepartName from bs_Depart where DepartNO in ") + rights.sql +
-                  QStringLiteral(" order by DepartNO"),
-              rights.params);
+    fillCodeCombo(connection(), cbDepartNO,
+                  QStringLiteral("select DepartNO, DepartName from bs_Depart where DepartNO in ") +
+                      rights.sql + QStringLiteral(" order by DepartNO"),
+                  rights.params);
     m_showing = false;
     try {
         BuildDeptTree(TreeView1, connection(), 2, QStringLiteral("所有系/学部"), false, 2);
@@ -273,22 +271,6 @@ void TfmFee_ReduceFee::openLines() {
     adoDetail->open();
 }
 
-void TfmFee_ReduceFee::fillCombo(QComboBox* box, const QString& sql, const QVariantMap& params) {
-    const QString was = box->currentText();
-    box->clear();
-    box->addItem(QString());
-    if (connection()) {
-        db::Command c(*connection(), sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            c.bind(it.key(), it.value());
-        c.exec();
-        while (c.next())
-            box->addItem(c.value(0).toString().trimmed() + QLatin1Char(' ') +
-                         c.value(1).toString().trimmed());
-    }
-    box->setEditText(was);
-}
-
 void TfmFee_ReduceFee::writeField(const QString& field, const QVariant& value) {
     if (m_showing || !adoMain->isEditing()) return;
     adoMain->setValue(field, value);
@@ -299,8 +281,8 @@ void TfmFee_ReduceFee::departChanged() {
     const QString dep = codeOf(cbDepartNO->currentText());
     writeField(QStringLiteral("DepartNO"), dep.isEmpty() ? QVariant() : QVariant(dep));
     m_showing = true;
-    fillCombo(
-        cbClassNO,
+    fillCodeCombo(
+        connection(), cbClassNO,
         QStringLiteral("Select ClassNO, ClassName from bs_Class where (IsGraduated = 0 or IsGraduated is "
                        "Null) and DepartNO=:DepartNO order by ClassNO"),
         {{QStringLiteral("DepartNO"), dep}});
@@ -312,12 +294,13 @@ void TfmFee_ReduceFee::classChanged() {
     const QString cls = codeOf(cbClassNO->currentText());
     writeField(QStringLiteral("ClassNO"), cls.isEmpty() ? QVariant() : QVariant(cls));
     m_showing = true;
-    fillCombo(cbStudentNO,
-              QStringLiteral(
-                  "Select StudentNO, StudentName from bs_Student where ClassNO=:ClassNO order by StudentNO"),
-              {{QStringLiteral("ClassNO"), cls}});
-    fillCombo(
-        cbTaskNO,
+    fillCodeCombo(
+        connection(), cbStudentNO,
+        QStringLiteral(
+            "Select StudentNO, StudentName from bs_Student where ClassNO=:ClassNO order by StudentNO"),
+        {{QStringLiteral("ClassNO"), cls}});
+    fillCodeCombo(
+        connection(), cbTaskNO,
         QStringLiteral("select TaskNO, TaskName from fee_Task where ClassNO=:ClassNO order by CreateDate "
                        "desc, TaskNO desc"),
         {{QStringLiteral("ClassNO"), cls}});
@@ -415,8 +398,8 @@ void TfmFee_ReduceFee::btnNewClick() {
     showVoucher();
     btnSetBtns->click();
     m_showing = true;
-    fillCombo(
-        cbClassNO,
+    fillCodeCombo(
+        connection(), cbClassNO,
         QStringLiteral("Select ClassNO, ClassName from bs_Class where (IsGraduated = 0 or IsGraduated is "
                        "Null) and DepartNO=:DepartNO order by ClassNO"),
         {{QStringLiteral("DepartNO"), m_nodeDepart}});

@@ -1,5 +1,7 @@
 #include "modules/fees/refundfee_window.h"
 
+#include "modules/fees/feepickers.h"
+
 #include "common/core/maintenance.h"
 #include "common/depttree.h"
 #include "common/globals.h"
@@ -33,10 +35,6 @@ db::ColumnSpec column(const QString& field, const QString& title, bool readOnly 
     c.title = title;
     c.readOnly = readOnly;
     return c;
-}
-
-QString codeOf(const QString& text) {
-    return text.section(QLatin1Char(' '), 0, 0).trimmed();
 }
 
 } // namespace
@@ -186,10 +184,10 @@ void TfmFee_MoreRefundFee::btnInitSetClick() {
                                 QStringLiteral("ThisRefundFee")});
     const DeptRightsFilter rights = DepartRightsSQL(false);
     m_showing = true;
-    fillCombo(cbDepartNO,
-              QStringLiteral("select DepartNO, DepartName from bs_Depart where DepartNO in ") + rights.sql +
-                  QStringLiteral(" order by DepartNO"),
-              rights.params);
+    fillCodeCombo(connection(), cbDepartNO,
+                  QStringLiteral("select DepartNO, DepartName from bs_Depart where DepartNO in ") +
+                      rights.sql + QStringLiteral(" order by DepartNO"),
+                  rights.params);
     m_showing = false;
     try {
         BuildDeptTree(TreeView1, connection(), 2, QStringLiteral("所有系/学部"), false, 2);
@@ -255,22 +253,6 @@ void TfmFee_MoreRefundFee::openLines() {
     adoDetail->open();
 }
 
-void TfmFee_MoreRefundFee::fillCombo(QComboBox* box, const QString& sql, const QVariantMap& params) {
-    const QString was = box->currentText();
-    box->clear();
-    box->addItem(QString());
-    if (connection()) {
-        db::Command c(*connection(), sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            c.bind(it.key(), it.value());
-        c.exec();
-        while (c.next())
-            box->addItem(c.value(0).toString().trimmed() + QLatin1Char(' ') +
-                         c.value(1).toString().trimmed());
-    }
-    box->setEditText(was);
-}
-
 void TfmFee_MoreRefundFee::writeField(const QString& field, const QVariant& value) {
     if (m_showing || !adoMain->isEditing()) return;
     adoMain->setValue(field, value);
@@ -281,8 +263,8 @@ void TfmFee_MoreRefundFee::departChanged() {
     const QString dep = codeOf(cbDepartNO->currentText());
     writeField(QStringLiteral("DepartNO"), dep.isEmpty() ? QVariant() : QVariant(dep));
     m_showing = true;
-    fillCombo(
-        cbClassNO,
+    fillCodeCombo(
+        connection(), cbClassNO,
         QStringLiteral("Select ClassNO, ClassName from bs_Class where (IsGraduated = 0 or IsGraduated is "
                        "Null) and DepartNO=:DepartNO order by ClassNO"),
         {{QStringLiteral("DepartNO"), dep}});
@@ -294,8 +276,8 @@ void TfmFee_MoreRefundFee::classChanged() {
     const QString cls = codeOf(cbClassNO->currentText());
     writeField(QStringLiteral("ClassNO"), cls.isEmpty() ? QVariant() : QVariant(cls));
     m_showing = true;
-    fillCombo(
-        cbTaskNO,
+    fillCodeCombo(
+        connection(), cbTaskNO,
         QStringLiteral("select TaskNO, TaskName from fee_Task where ClassNO=:ClassNO order by CreateDate "
                        "desc, TaskNO desc"),
         {{QStringLiteral("ClassNO"), cls}});
@@ -397,8 +379,8 @@ void TfmFee_MoreRefundFee::btnNewClick() {
     showVoucher();
     btnSetBtns->click();
     m_showing = true;
-    fillCombo(
-        cbClassNO,
+    fillCodeCombo(
+        connection(), cbClassNO,
         QStringLiteral("Select ClassNO, ClassName from bs_Class where (IsGraduated = 0 or IsGraduated is "
                        "Null) and DepartNO=:DepartNO order by ClassNO"),
         {{QStringLiteral("DepartNO"), m_nodeDepart}});

@@ -47,7 +47,6 @@ private:
     void openLines();
     void showVoucher();
     void writeField(const QString& field, const QVariant& value);
-    void fillCombo(QComboBox* box, const QString& sql, const QVariantMap& params);
     void departChanged();
     void classChanged();
     void taskChanged();
