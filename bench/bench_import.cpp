@@ -222,9 +222,9 @@ void BM_ImportStudents_Raw(benchmark::State& state) {
         benchmark::Counter(double(kStudents), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The students of one department, filled once.
+// The students of one department, filled once (kept with the import's schools as number 2).
 School& exportSchool() {
-    static std::unique_ptr<School> s;
+    std::unique_ptr<School>& s = schools()[2];
     if (!s) {
         s = std::make_unique<School>(db::DbKind::SQLite);
         s->conn->exec(QStringLiteral(

@@ -14,6 +14,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <map>
 
 namespace tavu::lumbrix {
 
@@ -90,18 +91,30 @@ QString insertSql(const db::Dialect& d, const QString& table, const QStringList&
         .arg(d.quoteIdentifier(table), selectList(d, columns), names.join(QStringLiteral(", ")));
 }
 
-void insertRow(db::Connection& conn, const QString& sql, const QVariantList& values, int timeout) {
-    db::Command cmd(conn, sql);
-    cmd.setTimeout(timeout);
-    for (int i = 0; i < values.size(); ++i)
-        cmd.bind(QStringLiteral("p%1").arg(i), values[i]);
-    cmd.exec();
-}
+// One insert prepared once and run for every row of a table.
+class RowInserter {
+public:
+    RowInserter(db::Connection& conn, const QString& sql, int timeout) : m_cmd(conn, sql) {
+        m_cmd.setTimeout(timeout);
+    }
+    void insert(const QVariantList& values) {
+        while (m_names.size() < values.size())
+            m_names << QStringLiteral("p%1").arg(m_names.size());
+        for (int i = 0; i < values.size(); ++i)
+            m_cmd.bind(m_names[i], values[i]);
+        m_cmd.exec();
+    }
 
-QVariant valueOf(const Rows& r, const QVariantList& row, const QString& column) {
+private:
+    db::Command m_cmd;
+    QStringList m_names;
+};
+
+// The position of a column among the rows read (letter case ignored); -1 when they lack it.
+int columnIndex(const Rows& r, const QString& column) {
     for (int i = 0; i < r.columns.size(); ++i)
-        if (r.columns[i].compare(column, Qt::CaseInsensitive) == 0) return row[i];
-    return {};
+        if (r.columns[i].compare(column, Qt::CaseInsensitive) == 0) return i;
+    return -1;
 }
 
 } // namespace
@@ -305,8 +318,22 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
             edubase::buildExchangeTable(file, e.table, edubase::fileColumnsOf(e.table, probe.record()));
         say(fb, QStringLiteral("#1成功：建立所有字段。"));
         say(fb, QStringLiteral("正在向目标表输出数据...") + e.caption);
-        const QString ins = insertSql(file.dialect(), e.table, built.columns);
+        RowInserter inserter(file, insertSql(file.dialect(), e.table, built.columns), m_timeout);
         gauge(fb, 0, e.source);
+        // Where each file column's value comes from: a stamp (-1 ExportID, -2 ExportDate, -3
+        // ExportUserID) or a column of the rows read.
+        QVector<int> source;
+        for (const QString& c : built.columns) {
+            if (c.compare(QLatin1String("ExportID"), Qt::CaseInsensitive) == 0)
+                source << -1;
+            else if (c.compare(QLatin1String("ExportDate"), Qt::CaseInsensitive) == 0)
+                source << -2;
+            else if (c.compare(QLatin1String("ExportUserID"), Qt::CaseInsensitive) == 0)
+                source << -3;
+            else
+                source << columnIndex(rows, c);
+        }
+        const QVariant exported = QStringLiteral("T"), when = now, by = m_user;
         int copied = 0;
         for (const QVariantList& row : rows.values) {
             if (stopAsked(fb)) {
@@ -318,21 +345,14 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
                 return false;
             }
             QVariantList values;
-            for (const QString& c : built.columns) {
-                if (c.compare(QLatin1String("ExportID"), Qt::CaseInsensitive) == 0)
-                    values << QStringLiteral("T");
-                else if (c.compare(QLatin1String("ExportDate"), Qt::CaseInsensitive) == 0)
-                    values << now;
-                else if (c.compare(QLatin1String("ExportUserID"), Qt::CaseInsensitive) == 0)
-                    values << m_user;
-                else
-                    values << valueOf(rows, row, c);
-            }
+            values.reserve(source.size());
+            for (const int i : source)
+                values << (i == -1 ? exported : i == -2 ? when : i == -3 ? by : i >= 0 ? row[i] : QVariant());
             if (rowByRow) {
                 // Each row on its own: a refused row is reported, left unstamped, and the next follows.
                 try {
                     db::Transaction one(file);
-                    insertRow(file, ins, values, m_timeout);
+                    inserter.insert(values);
                     one.commit();
                 } catch (const db::DbError& err) {
                     if (fb.error)
@@ -343,7 +363,7 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
                     continue;
                 }
             } else {
-                insertRow(file, ins, values, m_timeout);
+                inserter.insert(values);
             }
             sent << true;
             ++copied;
@@ -365,14 +385,18 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
     int stamped = 0;
     {
         db::Transaction tx(m_account);
-        QSqlQuery q(m_account.db());
+        QStringList quoted;
+        for (const QString& c : rows.columns)
+            quoted << d.quoteIdentifier(c);
+        // One prepared statement for each pattern of empty columns.
+        std::map<QString, QSqlQuery> prepared;
         for (int r = 0; r < rows.values.size(); ++r) {
             if (!sent[r]) continue;
             const QVariantList& row = rows.values[r];
             QStringList where;
             QVariantList binds;
             for (int i = 0; i < rows.columns.size(); ++i) {
-                const QString qc = d.quoteIdentifier(rows.columns[i]);
+                const QString& qc = quoted[i];
                 if (rows.types[i] == QMetaType::QByteArray) continue;
                 if (row[i].isNull()) {
                     where << qc + QStringLiteral(" is null");
@@ -383,8 +407,16 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
                 for (int b = 0; b < m.binds; ++b)
                     binds << row[i];
             }
-            q.prepare(QStringLiteral("update %1 set ExportID = ?, ExportDate = ?, ExportUserID = ? where %2")
-                          .arg(d.quoteIdentifier(live), where.join(QStringLiteral(" and "))));
+            const QString sql =
+                QStringLiteral("update %1 set ExportID = ?, ExportDate = ?, ExportUserID = ? where %2")
+                    .arg(d.quoteIdentifier(live), where.join(QStringLiteral(" and ")));
+            auto at = prepared.find(sql);
+            if (at == prepared.end()) {
+                at = prepared.emplace(sql, QSqlQuery(m_account.db())).first;
+                if (!at->second.prepare(sql))
+                    throw db::DbError(m_account.failureText(at->second.lastError()));
+            }
+            QSqlQuery& q = at->second;
             q.addBindValue(QStringLiteral("T"));
             q.addBindValue(now);
             q.addBindValue(m_user);
@@ -469,7 +501,7 @@ bool DeptExchange::importTable(db::Connection& file, const QString& live, const 
     for (const char* s : {"ImportID", "ImportDate", "ImportUserID"})
         if (!target.contains(QString::fromLatin1(s), Qt::CaseInsensitive))
             target << columnIn(accRec, QString::fromLatin1(s));
-    const QString ins = insertSql(m_account.dialect(), live, target);
+    RowInserter inserter(m_account, insertSql(m_account.dialect(), live, target), m_timeout);
     const QDateTime now = QDateTime::currentDateTime();
     say(fb, QStringLiteral("正在向目标表输出数据...") + e.caption);
     gauge(fb, 0, e.source);
@@ -498,7 +530,7 @@ bool DeptExchange::importTable(db::Connection& file, const QString& live, const 
         }
         if (!rowByRow) {
             try {
-                insertRow(m_account, ins, values, m_timeout);
+                inserter.insert(values);
             } catch (const db::DbError& err) {
                 tx.rollback();
                 e.done = 0;
@@ -511,7 +543,7 @@ bool DeptExchange::importTable(db::Connection& file, const QString& live, const 
         } else {
             db::Transaction one(m_account);
             try {
-                insertRow(m_account, ins, values, m_timeout);
+                inserter.insert(values);
                 one.commit();
                 ++written;
             } catch (const db::DbError& err) {
@@ -578,10 +610,14 @@ bool DeptExchange::importResidents(db::Connection& file, const QString& live, co
                     .arg(rows.values.size() - mine.size()));
     e.source = mine.size();
     const QDateTime now = QDateTime::currentDateTime();
-    const QString ins = QStringLiteral("insert into rm_RoomMan (RoomBuildNO, RoomNO, StudentNO, StudentName, "
-                                       "BedNO, ClassNO, ImportID, ImportDate, "
-                                       "ImportUserID) values (:p0, :p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8)");
     db::Transaction tx(m_account);
+    RowInserter inserter(
+        m_account,
+        QStringLiteral("insert into rm_RoomMan (RoomBuildNO, RoomNO, StudentNO, StudentName, "
+                       "BedNO, ClassNO, ImportID, ImportDate, ImportUserID) values (:p0, :p1, "
+                       ":p2, :p3, :p4, :p5, :p6, :p7, :p8)"),
+        m_timeout);
+    db::Command del(m_account, QStringLiteral("delete from rm_RoomMan where StudentNO = :s"));
     int written = 0, at = 0;
     gauge(fb, 0, e.source);
     for (const QVariantList& r : mine) {
@@ -598,12 +634,11 @@ bool DeptExchange::importResidents(db::Connection& file, const QString& live, co
         db::Transaction one(m_account);
         QString step = QStringLiteral("[删除当前数据库一条旧记录]");
         try {
-            db::Command del(m_account, QStringLiteral("delete from rm_RoomMan where StudentNO = :s"));
             del.bind(QStringLiteral("s"), r[2]).exec();
             step = QStringLiteral("[插入一条新记录]");
             QVariantList values = r;
             values << QStringLiteral("T") << now << m_user;
-            insertRow(m_account, ins, values, m_timeout);
+            inserter.insert(values);
             one.commit();
             ++written;
         } catch (const db::DbError& err) {
