@@ -151,6 +151,21 @@ QVector<FileColumn> fileColumnsOf(const QString& table, const QSqlRecord& record
     return out;
 }
 
+QStringList carriedColumns(db::Connection& conn, const QString& table) {
+    const QSqlRecord rec = conn.db().record(table);
+    const core::TableDesc* desc = core::findTable(table);
+    QStringList out;
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString name = rec.fieldName(i);
+        if (!isPlainName(name)) continue;
+        if (name.compare(QLatin1String("WebPassWord"), Qt::CaseInsensitive) == 0) continue;
+        const core::ColumnDesc* cd = desc ? desc->column(name) : nullptr;
+        if (cd && cd->has(core::Masked)) continue;
+        out << name;
+    }
+    return out;
+}
+
 BuiltTable buildExchangeTable(db::Connection& file, const QString& table,
                               const QVector<FileColumn>& columns) {
     if (!isPlainName(table)) throw db::DbError(QStringLiteral("表名不合规：%1").arg(table));
@@ -185,8 +200,9 @@ BuiltTable buildExchangeTable(db::Connection& file, const QString& table,
     if (parts.isEmpty()) throw db::DbError(QStringLiteral("表 %1 没有可以建立的字段。").arg(table));
     const QString quoted = d.quoteIdentifier(table);
     file.exec(QStringLiteral("drop table if exists ") + quoted);
-    file.exec(QStringLiteral("create table ") + quoted + QStringLiteral(" (") +
-              parts.join(QStringLiteral(", ")) + QStringLiteral(")"));
+    built.createSql = QStringLiteral("create table ") + quoted + QStringLiteral(" (") +
+                      parts.join(QStringLiteral(", ")) + QStringLiteral(")");
+    file.exec(built.createSql);
     return built;
 }
 

@@ -43,6 +43,7 @@ QVector<FileColumn> fileColumnsOf(const QString& table, const QSqlRecord& record
 struct BuiltTable {
     QStringList columns;  // the columns made, in source order
     QStringList refusals; // one message per refused column
+    QString createSql;    // the statement that made the table
 };
 
 // Builds table `table` in the exchange file anew (a table of that name is dropped first) with every
@@ -50,6 +51,10 @@ struct BuiltTable {
 // and reason and costs only that column. Throws db::DbError when the table cannot be made at all
 // (a name that is not a plain name, no column at all, or the file refuses it).
 BuiltTable buildExchangeTable(db::Connection& file, const QString& table, const QVector<FileColumn>& columns);
+
+// The columns of a live table that an exchange or report file carries: every plain-named column
+// but secrets (WebPassWord and the columns the table's description masks).
+QStringList carriedColumns(db::Connection& conn, const QString& table);
 
 // True for a plain table or column name (letters, digits and "_", not starting with a digit).
 bool isPlainName(const QString& name);

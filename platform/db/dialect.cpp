@@ -210,10 +210,6 @@ QString Dialect::ciEquals(const QString& expr, const QString& placeholder) const
     return QStringLiteral("lower(%1) = lower(%2)").arg(expr, placeholder);
 }
 
-QString Dialect::createTableAs(const QString& table, const QString& select) const {
-    return QStringLiteral("create table %1 as %2").arg(quoteIdentifier(table), select);
-}
-
 namespace {
 QString plainIdentifier(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -221,6 +217,12 @@ QString plainIdentifier(const QString& name) {
     return name;
 }
 } // namespace
+
+QString Dialect::createTableAs(const QString& table, const QString& select) const {
+    // Unquoted, so the table is found by the same name as the tables of the schema (PostgreSQL
+    // folds unquoted names to lower case).
+    return QStringLiteral("create table %1 as %2").arg(plainIdentifier(table), select);
+}
 
 QString Dialect::selectIntoTemp(const QString& table, const QString& select) const {
     return QStringLiteral("create temporary table %1 as %2").arg(plainIdentifier(table), select);

@@ -70,6 +70,7 @@ public:
     QString ciEquals(const QString& expr, const QString& placeholder) const;
 
     // "CREATE TABLE t AS SELECT ..." is the same on both; kept here so callers do not write SELECT INTO.
+    // Throws DbError unless the name is a plain identifier (letters, digits, "_").
     QString createTableAs(const QString& table, const QString& select) const;
 
     // What "SELECT ... INTO work table" makes: a table of this connection alone, filled from the

@@ -251,11 +251,17 @@ QByteArray compoundFile(QByteArray stream) {
     }
     const int n = (stream.size() + sector - 1) / sector;
     stream.resize(n * sector, '\0');
+    // The FAT covers the stream, the directory, itself and the DIFAT sectors that list the FAT
+    // sectors beyond the header's 109 (127 a sector, the last entry chaining to the next).
     int fatSectors = 1;
-    while ((n + 1 + fatSectors) > fatSectors * 128)
+    int difatSectors = 0;
+    for (;;) {
+        difatSectors = fatSectors > 109 ? (fatSectors - 109 + 126) / 127 : 0;
+        if (n + 1 + fatSectors + difatSectors <= fatSectors * 128) break;
         ++fatSectors;
-    if (fatSectors > 109) return {};
-    const quint32 end = 0xFFFFFFFE, fatMark = 0xFFFFFFFD, free = 0xFFFFFFFF;
+    }
+    const quint32 end = 0xFFFFFFFE, fatMark = 0xFFFFFFFD, difatMark = 0xFFFFFFFC, free = 0xFFFFFFFF;
+    const int firstDifat = n + 1 + fatSectors;
 
     Bytes h;
     h.data.append(QByteArray::fromHex("D0CF11E0A1B11AE1"));
@@ -273,8 +279,8 @@ QByteArray compoundFile(QByteArray stream) {
     h.u32(4096);
     h.u32(end); // no mini FAT
     h.u32(0);
-    h.u32(end); // no DIFAT sectors
-    h.u32(0);
+    h.u32(difatSectors ? static_cast<quint32>(firstDifat) : end);
+    h.u32(static_cast<quint32>(difatSectors));
     for (int i = 0; i < 109; ++i)
         h.u32(i < fatSectors ? static_cast<quint32>(n + 1 + i) : free);
 
@@ -305,10 +311,21 @@ QByteArray compoundFile(QByteArray stream) {
     fat.u32(end); // directory
     for (int i = 0; i < fatSectors; ++i)
         fat.u32(fatMark);
+    for (int i = 0; i < difatSectors; ++i)
+        fat.u32(difatMark);
     while (fat.data.size() < fatSectors * sector)
         fat.u32(free);
 
-    return h.data + stream + dir.data + fat.data;
+    Bytes difat;
+    for (int d = 0; d < difatSectors; ++d) {
+        for (int j = 0; j < 127; ++j) {
+            const int k = 109 + d * 127 + j;
+            difat.u32(k < fatSectors ? static_cast<quint32>(n + 1 + k) : free);
+        }
+        difat.u32(d + 1 < difatSectors ? static_cast<quint32>(firstDifat + d + 1) : end);
+    }
+
+    return h.data + stream + dir.data + fat.data + difat.data;
 }
 
 } // namespace

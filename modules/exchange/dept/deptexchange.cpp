@@ -14,6 +14,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <map>
 
 namespace tavu::lumbrix {
 
@@ -90,36 +91,33 @@ QString insertSql(const db::Dialect& d, const QString& table, const QStringList&
         .arg(d.quoteIdentifier(table), selectList(d, columns), names.join(QStringLiteral(", ")));
 }
 
-void insertRow(db::Connection& conn, const QString& sql, const QVariantList& values, int timeout) {
-    db::Command cmd(conn, sql);
-    cmd.setTimeout(timeout);
-    for (int i = 0; i < values.size(); ++i)
-        cmd.bind(QStringLiteral("p%1").arg(i), values[i]);
-    cmd.exec();
-}
+// One insert prepared once and run for every row of a table.
+class RowInserter {
+public:
+    RowInserter(db::Connection& conn, const QString& sql, int timeout) : m_cmd(conn, sql) {
+        m_cmd.setTimeout(timeout);
+    }
+    void insert(const QVariantList& values) {
+        while (m_names.size() < values.size())
+            m_names << QStringLiteral("p%1").arg(m_names.size());
+        for (int i = 0; i < values.size(); ++i)
+            m_cmd.bind(m_names[i], values[i]);
+        m_cmd.exec();
+    }
 
-QVariant valueOf(const Rows& r, const QVariantList& row, const QString& column) {
+private:
+    db::Command m_cmd;
+    QStringList m_names;
+};
+
+// The position of a column among the rows read (letter case ignored); -1 when they lack it.
+int columnIndex(const Rows& r, const QString& column) {
     for (int i = 0; i < r.columns.size(); ++i)
-        if (r.columns[i].compare(column, Qt::CaseInsensitive) == 0) return row[i];
-    return {};
+        if (r.columns[i].compare(column, Qt::CaseInsensitive) == 0) return i;
+    return -1;
 }
 
 } // namespace
-
-QStringList carriedColumns(db::Connection& conn, const QString& table) {
-    const QSqlRecord rec = conn.db().record(table);
-    const core::TableDesc* desc = core::findTable(table);
-    QStringList out;
-    for (int i = 0; i < rec.count(); ++i) {
-        const QString name = rec.fieldName(i);
-        if (!edubase::isPlainName(name)) continue;
-        if (name.compare(QLatin1String("WebPassWord"), Qt::CaseInsensitive) == 0) continue;
-        const core::ColumnDesc* cd = desc ? desc->column(name) : nullptr;
-        if (cd && cd->has(core::Masked)) continue;
-        out << name;
-    }
-    return out;
-}
 
 DeptExchange::DeptExchange(db::Connection& account, QString userId, int timeoutSeconds)
     : m_account(account), m_user(std::move(userId)), m_timeout(timeoutSeconds) {}
@@ -169,8 +167,76 @@ QStringList DeptExchange::addStampColumns(const QString& table) {
     return added;
 }
 
+bool DeptExchange::showFound(const QString& sql, const ExchangeFeedback& fb) {
+    db::Command cmd(m_account, QStringLiteral("select count(*) from (") + sql + QStringLiteral(") found"));
+    cmd.exec();
+    const bool any = cmd.next() && cmd.value(0).toInt() > 0;
+    if (any && fb.errorRows) fb.errorRows(sql);
+    return any;
+}
+
+bool DeptExchange::preCheck(const QVector<ExchangeEntry>& entries, const ExchangeFeedback& fb) {
+    const db::Dialect& d = m_account.dialect();
+    const auto as = [&d](const char* column, const char* title) {
+        return QString::fromLatin1(column) + QStringLiteral(" as ") +
+               d.quoteIdentifier(QString::fromUtf8(title));
+    };
+    const QStringList fixLines{
+        QStringLiteral(
+            "如果[错误数据]为空，但错误记录数不为0，则表示系统找到的是没有输入有效数据的错误记录。"),
+        QStringLiteral("请打开相关模块，修改对应的数据。")};
+    for (const ExchangeEntry& e : entries) {
+        const QString table = e.table.trimmed();
+        if (table.compare(QLatin1String("bs_ClassCourse"), Qt::CaseInsensitive) == 0) {
+            const QString sql =
+                QStringLiteral(
+                    "select %1, %2, %3, %4, %5, %6 from (select DepartNO, ClassNO, TheYear, TheTerm, "
+                    "CourseNO from bs_ClassCourse group by DepartNO, ClassNO, TheYear, TheTerm, "
+                    "CourseNO having count(*) > 1) T1 left outer join (select CourseName, CourseNO "
+                    "as CourseNO_T2 from bs_Course) T2 on T1.CourseNO = T2.CourseNO_T2")
+                    .arg(as("T1.DepartNO", "科系代码"), as("T1.ClassNO", "班级代码"),
+                         as("T1.TheYear", "学年"), as("T1.TheTerm", "学期"), as("T1.CourseNO", "课程代码"),
+                         as("T2.CourseName", "课程名称"));
+            if (showFound(sql, fb)) {
+                say(fb, QStringLiteral(
+                            "检测 [班级课程设置] 信息时，发现有 重复 的数据：同一班级、同一学年和学期、"
+                            "同一课程只能存在一条记录。"));
+                for (const QString& l : fixLines)
+                    say(fb, l);
+                return false;
+            }
+        } else if (table.compare(QLatin1String("bs_Room"), Qt::CaseInsensitive) == 0) {
+            const QString columns = as("RoomBuildNO", "楼宇代码") + QStringLiteral(", ") +
+                                    as("RoomNO", "宿舍代码") + QStringLiteral(", ") +
+                                    as("RoomName", "宿舍名称");
+            const QString noCode = QStringLiteral(" where RoomNO is null or RoomNO = ''");
+            if (showFound(QStringLiteral("select ") + columns + QStringLiteral(" from bs_Room") + noCode,
+                          fb)) {
+                say(fb, QStringLiteral("检测 [宿舍信息] 时，发现有 [宿舍代码]为空 的数据。"));
+                db::Transaction tx(m_account);
+                m_account.exec(QStringLiteral("delete from bs_Room") + noCode);
+                tx.commit();
+                say(fb, QStringLiteral("\r"));
+                say(fb, QStringLiteral("系统已自动删除上述数据。"));
+            }
+            const QString twice = QStringLiteral("select ") + columns +
+                                  QStringLiteral(" from bs_Room where RoomNO in (select RoomNO from bs_Room "
+                                                 "group by RoomNO having count(RoomNO) > 1)");
+            if (showFound(twice, fb)) {
+                say(fb, QStringLiteral("检测宿舍信息时，发现有 [宿舍代码]重复 的数据。"));
+                for (const QString& l : fixLines)
+                    say(fb, l);
+                return false;
+            }
+        }
+        if (fb.errorRows) fb.errorRows(QString());
+    }
+    return true;
+}
+
 bool DeptExchange::exportTo(const QString& fileName, const QString& departNo, QVector<ExchangeEntry>& entries,
-                            bool onlyNew, const ExchangeFeedback& fb) {
+                            bool onlyNew, const ExchangeFeedback& fb, bool rowByRow, bool showReason) {
+    if (!preCheck(entries, fb)) return false;
     if (!QFileInfo::exists(fileName) && edubase::CreateMDB(fileName, QString()) != 1) return false;
     db::ConnectionSpec spec;
     spec.database = fileName;
@@ -191,18 +257,20 @@ bool DeptExchange::exportTo(const QString& fileName, const QString& departNo, QV
         }
         for (const ExchangeEntry& o : offeredTables())
             if (o.table.compare(e.table.trimmed(), Qt::CaseInsensitive) == 0) e.table = o.table;
-        if (!exportTable(*file, live, departNo, e, ++counter, onlyNew, fb)) return false;
+        if (!exportTable(*file, live, departNo, e, ++counter, onlyNew, rowByRow, showReason, fb))
+            return false;
         if (fb.tableDone) fb.tableDone(e);
     }
     return true;
 }
 
 bool DeptExchange::exportTable(db::Connection& file, const QString& live, const QString& departNo,
-                               ExchangeEntry& e, int sortIndex, bool onlyNew, const ExchangeFeedback& fb) {
+                               ExchangeEntry& e, int sortIndex, bool onlyNew, bool rowByRow, bool showReason,
+                               const ExchangeFeedback& fb) {
     const db::Dialect& d = m_account.dialect();
     addStampColumns(live);
     say(fb, QStringLiteral("正在打开来源数据......") + e.caption);
-    const QStringList columns = carriedColumns(m_account, live);
+    const QStringList columns = edubase::carriedColumns(m_account, live);
     const QSqlRecord rec = m_account.db().record(live);
     const QString from =
         QStringLiteral("select %1 from %2").arg(selectList(d, columns), d.quoteIdentifier(live));
@@ -238,6 +306,8 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
 
     // The file side: the table built anew, its rows and its line of OutTables in one scope.
     const QDateTime now = QDateTime::currentDateTime();
+    QVector<bool> sent; // the rows the file took
+    sent.reserve(rows.values.size());
     {
         db::Transaction tx(file);
         say(fb, QStringLiteral("正准备建立空表......"));
@@ -248,8 +318,22 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
             edubase::buildExchangeTable(file, e.table, edubase::fileColumnsOf(e.table, probe.record()));
         say(fb, QStringLiteral("#1成功：建立所有字段。"));
         say(fb, QStringLiteral("正在向目标表输出数据...") + e.caption);
-        const QString ins = insertSql(file.dialect(), e.table, built.columns);
+        RowInserter inserter(file, insertSql(file.dialect(), e.table, built.columns), m_timeout);
         gauge(fb, 0, e.source);
+        // Where each file column's value comes from: a stamp (-1 ExportID, -2 ExportDate, -3
+        // ExportUserID) or a column of the rows read.
+        QVector<int> source;
+        for (const QString& c : built.columns) {
+            if (c.compare(QLatin1String("ExportID"), Qt::CaseInsensitive) == 0)
+                source << -1;
+            else if (c.compare(QLatin1String("ExportDate"), Qt::CaseInsensitive) == 0)
+                source << -2;
+            else if (c.compare(QLatin1String("ExportUserID"), Qt::CaseInsensitive) == 0)
+                source << -3;
+            else
+                source << columnIndex(rows, c);
+        }
+        const QVariant exported = QStringLiteral("T"), when = now, by = m_user;
         int copied = 0;
         for (const QVariantList& row : rows.values) {
             if (stopAsked(fb)) {
@@ -261,19 +345,29 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
                 return false;
             }
             QVariantList values;
-            for (const QString& c : built.columns) {
-                if (c.compare(QLatin1String("ExportID"), Qt::CaseInsensitive) == 0)
-                    values << QStringLiteral("T");
-                else if (c.compare(QLatin1String("ExportDate"), Qt::CaseInsensitive) == 0)
-                    values << now;
-                else if (c.compare(QLatin1String("ExportUserID"), Qt::CaseInsensitive) == 0)
-                    values << m_user;
-                else
-                    values << valueOf(rows, row, c);
+            values.reserve(source.size());
+            for (const int i : source)
+                values << (i == -1 ? exported : i == -2 ? when : i == -3 ? by : i >= 0 ? row[i] : QVariant());
+            if (rowByRow) {
+                // Each row on its own: a refused row is reported, left unstamped, and the next follows.
+                try {
+                    db::Transaction one(file);
+                    inserter.insert(values);
+                    one.commit();
+                } catch (const db::DbError& err) {
+                    if (fb.error)
+                        fb.error(showReason ? QStringLiteral("向目标表输出数据失败！\r 原因：\r") + err.text()
+                                            : QStringLiteral("向目标表输出数据失败！"));
+                    sent << false;
+                    gauge(fb, sent.size(), e.source);
+                    continue;
+                }
+            } else {
+                inserter.insert(values);
             }
-            insertRow(file, ins, values, m_timeout);
+            sent << true;
             ++copied;
-            gauge(fb, copied, e.source);
+            gauge(fb, sent.size(), e.source);
         }
         file.exec(QStringLiteral("delete from OutTables where TableName_EN = :t"),
                   {{QStringLiteral("t"), e.table}});
@@ -291,12 +385,18 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
     int stamped = 0;
     {
         db::Transaction tx(m_account);
-        QSqlQuery q(m_account.db());
-        for (const QVariantList& row : rows.values) {
+        QStringList quoted;
+        for (const QString& c : rows.columns)
+            quoted << d.quoteIdentifier(c);
+        // One prepared statement for each pattern of empty columns.
+        std::map<QString, QSqlQuery> prepared;
+        for (int r = 0; r < rows.values.size(); ++r) {
+            if (!sent[r]) continue;
+            const QVariantList& row = rows.values[r];
             QStringList where;
             QVariantList binds;
             for (int i = 0; i < rows.columns.size(); ++i) {
-                const QString qc = d.quoteIdentifier(rows.columns[i]);
+                const QString& qc = quoted[i];
                 if (rows.types[i] == QMetaType::QByteArray) continue;
                 if (row[i].isNull()) {
                     where << qc + QStringLiteral(" is null");
@@ -307,8 +407,16 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
                 for (int b = 0; b < m.binds; ++b)
                     binds << row[i];
             }
-            q.prepare(QStringLiteral("update %1 set ExportID = ?, ExportDate = ?, ExportUserID = ? where %2")
-                          .arg(d.quoteIdentifier(live), where.join(QStringLiteral(" and "))));
+            const QString sql =
+                QStringLiteral("update %1 set ExportID = ?, ExportDate = ?, ExportUserID = ? where %2")
+                    .arg(d.quoteIdentifier(live), where.join(QStringLiteral(" and ")));
+            auto at = prepared.find(sql);
+            if (at == prepared.end()) {
+                at = prepared.emplace(sql, QSqlQuery(m_account.db())).first;
+                if (!at->second.prepare(sql))
+                    throw db::DbError(m_account.failureText(at->second.lastError()));
+            }
+            QSqlQuery& q = at->second;
             q.addBindValue(QStringLiteral("T"));
             q.addBindValue(now);
             q.addBindValue(m_user);
@@ -368,7 +476,7 @@ bool DeptExchange::importTable(db::Connection& file, const QString& live, const 
     const core::TableDesc* desc = core::findTable(live);
     // The columns both sides have, by the account table's names.
     QStringList accCols, fileCols;
-    for (const QString& c : carriedColumns(m_account, live)) {
+    for (const QString& c : edubase::carriedColumns(m_account, live)) {
         if (desc && desc->identityColumn().compare(c, Qt::CaseInsensitive) == 0) continue;
         const QString fc = columnIn(fileRec, c);
         if (fc.isEmpty() || !edubase::isPlainName(fc)) continue;
@@ -393,7 +501,7 @@ bool DeptExchange::importTable(db::Connection& file, const QString& live, const 
     for (const char* s : {"ImportID", "ImportDate", "ImportUserID"})
         if (!target.contains(QString::fromLatin1(s), Qt::CaseInsensitive))
             target << columnIn(accRec, QString::fromLatin1(s));
-    const QString ins = insertSql(m_account.dialect(), live, target);
+    RowInserter inserter(m_account, insertSql(m_account.dialect(), live, target), m_timeout);
     const QDateTime now = QDateTime::currentDateTime();
     say(fb, QStringLiteral("正在向目标表输出数据...") + e.caption);
     gauge(fb, 0, e.source);
@@ -422,7 +530,7 @@ bool DeptExchange::importTable(db::Connection& file, const QString& live, const 
         }
         if (!rowByRow) {
             try {
-                insertRow(m_account, ins, values, m_timeout);
+                inserter.insert(values);
             } catch (const db::DbError& err) {
                 tx.rollback();
                 e.done = 0;
@@ -435,7 +543,7 @@ bool DeptExchange::importTable(db::Connection& file, const QString& live, const 
         } else {
             db::Transaction one(m_account);
             try {
-                insertRow(m_account, ins, values, m_timeout);
+                inserter.insert(values);
                 one.commit();
                 ++written;
             } catch (const db::DbError& err) {
@@ -502,10 +610,14 @@ bool DeptExchange::importResidents(db::Connection& file, const QString& live, co
                     .arg(rows.values.size() - mine.size()));
     e.source = mine.size();
     const QDateTime now = QDateTime::currentDateTime();
-    const QString ins = QStringLiteral("insert into rm_RoomMan (RoomBuildNO, RoomNO, StudentNO, StudentName, "
-                                       "BedNO, ClassNO, ImportID, ImportDate, "
-                                       "ImportUserID) values (:p0, :p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8)");
     db::Transaction tx(m_account);
+    RowInserter inserter(
+        m_account,
+        QStringLiteral("insert into rm_RoomMan (RoomBuildNO, RoomNO, StudentNO, StudentName, "
+                       "BedNO, ClassNO, ImportID, ImportDate, ImportUserID) values (:p0, :p1, "
+                       ":p2, :p3, :p4, :p5, :p6, :p7, :p8)"),
+        m_timeout);
+    db::Command del(m_account, QStringLiteral("delete from rm_RoomMan where StudentNO = :s"));
     int written = 0, at = 0;
     gauge(fb, 0, e.source);
     for (const QVariantList& r : mine) {
@@ -522,12 +634,11 @@ bool DeptExchange::importResidents(db::Connection& file, const QString& live, co
         db::Transaction one(m_account);
         QString step = QStringLiteral("[删除当前数据库一条旧记录]");
         try {
-            db::Command del(m_account, QStringLiteral("delete from rm_RoomMan where StudentNO = :s"));
             del.bind(QStringLiteral("s"), r[2]).exec();
             step = QStringLiteral("[插入一条新记录]");
             QVariantList values = r;
             values << QStringLiteral("T") << now << m_user;
-            insertRow(m_account, ins, values, m_timeout);
+            inserter.insert(values);
             one.commit();
             ++written;
         } catch (const db::DbError& err) {

@@ -29,6 +29,8 @@ struct ExchangeFeedback {
     std::function<bool()> cancelled;                     // polled while rows are copied
     std::function<void(const QString&)> error;           // an error box
     std::function<void(const ExchangeEntry&)> tableDone; // after each entry, written or skipped
+    // The error grid: shows the rows of a check's statement (no outside values); empty clears it.
+    std::function<void(const QString& sql)> errorRows;
 };
 
 class DeptExchange {
@@ -42,10 +44,17 @@ public:
     // Adds the stamp columns table lacks; returns the columns added.
     QStringList addStampColumns(const QString& table);
 
-    // Writes the department's rows of each entry into the file (made when missing). Returns false
-    // when the run stopped early (cancelled or the file could not be made or opened).
+    // The checks an export runs on the ticked tables before it writes anything: class course plans
+    // kept twice, rooms without a code (deleted, the check goes on) and room codes kept twice.
+    // False when a check stops the export; its rows are then in the error grid.
+    bool preCheck(const QVector<ExchangeEntry>& entries, const ExchangeFeedback& fb);
+
+    // Runs the checks, then writes the department's rows of each entry into the file (made when
+    // missing). rowByRow: a row the file refuses is reported and skipped; otherwise it ends the run
+    // and its table is left out of the file. Returns false when the run stopped early (a check
+    // failed, cancelled, or the file could not be made or opened).
     bool exportTo(const QString& fileName, const QString& departNo, QVector<ExchangeEntry>& entries,
-                  bool onlyNew, const ExchangeFeedback& fb);
+                  bool onlyNew, const ExchangeFeedback& fb, bool rowByRow = false, bool showReason = true);
 
     // The tables listed in a file's OutTables, by SortIndex; throws db::DbError when it has none.
     static QVector<ExchangeEntry> fileTables(db::Connection& file);
@@ -56,7 +65,8 @@ public:
 
 private:
     bool exportTable(db::Connection& file, const QString& live, const QString& departNo, ExchangeEntry& e,
-                     int sortIndex, bool onlyNew, const ExchangeFeedback& fb);
+                     int sortIndex, bool onlyNew, bool rowByRow, bool showReason, const ExchangeFeedback& fb);
+    bool showFound(const QString& sql, const ExchangeFeedback& fb);
     bool importTable(db::Connection& file, const QString& live, const QString& departNo, ExchangeEntry& e,
                      bool rowByRow, bool showReason, const ExchangeFeedback& fb);
     bool importResidents(db::Connection& file, const QString& live, const QString& departNo, ExchangeEntry& e,
@@ -66,8 +76,5 @@ private:
     QString m_user;
     int m_timeout;
 };
-
-// The columns of a table that an exchange carries: every column but secrets (WebPassWord).
-QStringList carriedColumns(db::Connection& conn, const QString& table);
 
 } // namespace tavu::lumbrix

@@ -1,12 +1,15 @@
 #include "modules/exchange/dept/exchangewindow.h"
 
+#include "common/dbfuncs.h"
 #include "common/depttree.h"
 #include "common/globals.h"
+#include "common/grid/datagrid.h"
 #include "common/help.h"
 #include "common/msg.h"
 #include "modules/exchange/lumbrix_windows.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
+#include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
 
 #include <QApplication>
@@ -116,8 +119,11 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
         m_onlyNew->setObjectName(QStringLiteral("chkOnlyNew"));
         m_onlyNew->setChecked(true);
         g->addWidget(m_onlyNew, 1, 0, 1, 3);
+        m_rowByRowOut = new QCheckBox(QStringLiteral("用逐条记录方式导出数据"), exportBox);
+        m_rowByRowOut->setObjectName(QStringLiteral("chkRowByRowOut"));
+        g->addWidget(m_rowByRowOut, 2, 0, 1, 3);
         auto* go = makeButton(exportBox, QStringLiteral("立即导出"), "btnExport");
-        g->addWidget(go, 2, 2);
+        g->addWidget(go, 3, 2);
         connect(saveAs, &QPushButton::clicked, this, [this] {
             const QString f = QFileDialog::getSaveFileName(
                 this, QString(), QStringLiteral("导出数据_") + gUserID + QStringLiteral(".db"),
@@ -179,6 +185,30 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
     m_report->setObjectName(QStringLiteral("memReport"));
     m_report->setReadOnly(true);
     m_pages->addTab(m_report, QStringLiteral("状态报告"));
+    auto* errorPage = new QWidget(this);
+    {
+        auto* v = new QVBoxLayout(errorPage);
+        m_errorData = new db::DataSet(nullptr, this);
+        m_errorData->setObjectName(QStringLiteral("adoErrorData"));
+        m_errorGrid = new DataGrid(errorPage);
+        m_errorGrid->setObjectName(QStringLiteral("DBGridEhErrorData"));
+        m_errorGrid->setGridReadOnly(true);
+        m_errorGrid->setAccessibleName(QStringLiteral("错误数据"));
+        v->addWidget(m_errorGrid, 1);
+        auto* exportErrors = makeButton(errorPage, QStringLiteral("导出错误数据..."), "btnExportErrorData");
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        row->addWidget(exportErrors);
+        v->addLayout(row);
+        connect(exportErrors, &QPushButton::clicked, this, [this] {
+            if (!m_errorData->isOpen() || m_errorData->isEmpty()) {
+                ErrMsg(QStringLiteral("无数据可导出！"));
+                return;
+            }
+            ExportGrid(m_errorGrid, windowTitle() + QStringLiteral("_错误数据"), true, true);
+        });
+    }
+    m_pages->addTab(errorPage, QStringLiteral("错误数据"));
     right->addWidget(m_pages, 1);
     body->addLayout(right, 3);
     lay->addLayout(body, 1);
@@ -294,6 +324,7 @@ ExchangeFeedback TMBDataInOut::feedback() {
         if (v % 50 == 0) QApplication::processEvents();
     };
     fb.cancelled = [this] { return m_cancel; };
+    fb.errorRows = [this](const QString& sql) { showErrorRows(sql); };
     fb.tableDone = [this](const ExchangeEntry& e) {
         putCounts({e});
         m_total->setValue(m_total->value() + 1);
@@ -327,7 +358,8 @@ void TMBDataInOut::runExport() {
     bool finished = false;
     try {
         DeptExchange ex(*m_conn, gUserID, m_timeout->value());
-        finished = ex.exportTo(file, departNo(), entries, m_onlyNew->isChecked(), feedback());
+        finished = ex.exportTo(file, departNo(), entries, m_onlyNew->isChecked(), feedback(),
+                               m_rowByRowOut->isChecked(), m_showReason->isChecked());
     } catch (const db::DbError& e) {
         setRunning(false);
         ErrMsg(e.text());
@@ -337,6 +369,23 @@ void TMBDataInOut::runExport() {
     say(QStringLiteral("\r[结束时间]") + stamp());
     m_part->setValue(m_part->maximum());
     if (finished) MsgBox(QStringLiteral("数据处理完毕！"), kCaptionNotice);
+}
+
+void TMBDataInOut::showErrorRows(const QString& sql) {
+    m_errorData->close();
+    if (sql.isEmpty()) {
+        m_errorGrid->setDataSet(nullptr);
+        return;
+    }
+    m_errorData->setConnection(m_conn.get());
+    m_errorData->setCommandText(sql);
+    m_errorData->open();
+    m_errorGrid->setDataSet(m_errorData);
+    m_pages->setCurrentIndex(1);
+}
+
+int TMBDataInOut::errorRowCount() const {
+    return m_errorData->isOpen() ? m_errorData->rowCount() : 0;
 }
 
 bool TMBDataInOut::loadFile(const QString& fileName) {

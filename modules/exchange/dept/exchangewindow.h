@@ -22,6 +22,13 @@ class QTabWidget;
 class QTreeWidget;
 
 namespace tavu {
+class DataGrid;
+}
+namespace tavu::db {
+class DataSet;
+}
+
+namespace tavu {
 struct HostScreen;
 }
 namespace tavu::db {
@@ -47,6 +54,8 @@ public:
     void runExport();
     void runImport();
     QString reportText() const;
+    // The rows of the error grid (a failed check before an export).
+    int errorRowCount() const;
 
 private:
     void fillTables(const QVector<ExchangeEntry>& entries);
@@ -56,6 +65,7 @@ private:
     ExchangeFeedback feedback();
     void setRunning(bool running);
     void say(const QString& line);
+    void showErrorRows(const QString& sql);
 
     Mode m_mode;
     std::unique_ptr<db::Connection> m_conn;
@@ -69,6 +79,9 @@ private:
     QCheckBox* m_onlyNew = nullptr;
     QCheckBox* m_rowByRow = nullptr;
     QCheckBox* m_showReason = nullptr;
+    QCheckBox* m_rowByRowOut = nullptr;
+    db::DataSet* m_errorData = nullptr;
+    DataGrid* m_errorGrid = nullptr;
     QProgressBar* m_total = nullptr;
     QProgressBar* m_part = nullptr;
     QPushButton* m_cancelButton = nullptr;

@@ -399,6 +399,7 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmFee_MoreRefundFee"),
         QStringLiteral("fm_ExportData"),
         QStringLiteral("fm_ImportData"),
+        QStringLiteral("fmbs_ExportDataToJW"),
     };
     // clang-format on
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program

@@ -7,6 +7,7 @@
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testdb.h"
 
+#include <QFile>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -264,6 +265,46 @@ TEST_P(DeptExchangeTest, ACraftedFileChangesOnlyExchangedTablesAndACancelRollsBa
     // A file without a table list is refused.
     file->exec(QStringLiteral("drop table OutTables"));
     EXPECT_THROW(DeptExchange::fileTables(*file), db::DbError);
+}
+
+TEST_P(DeptExchangeTest, PreChecksRemoveRoomsWithoutACodeAndStopOnPlansKeptTwice) {
+    QStringList shown;
+    m_fb.errorRows = [&](const QString& sql) {
+        shown << (sql.isEmpty() ? QStringLiteral("-") : QString::number(col(src(), sql).size()));
+    };
+    src().exec(
+        QStringLiteral("insert into bs_Room (RoomBuildNO, RoomNO, RoomName) values ('A', '', '无号房')"));
+    src().exec(QStringLiteral(
+        "insert into bs_Room (RoomBuildNO, RoomNO, RoomName, DepartNO) values ('A', 'A101', '101', '001')"));
+    DeptExchange out(src(), QStringLiteral("admin"), 30);
+    auto list = entries({"bs_Room", "bs_Class"});
+    ASSERT_TRUE(out.exportTo(m_file, QStringLiteral("001"), list, true, m_fb));
+    // The room without a code was shown, then deleted, and the export went on.
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("1"), QStringLiteral("-"), QStringLiteral("-")}));
+    EXPECT_TRUE(reportHas(QStringLiteral("检测 [宿舍信息] 时，发现有 [宿舍代码]为空 的数据。")));
+    EXPECT_TRUE(reportHas(QStringLiteral("系统已自动删除上述数据。")));
+    EXPECT_EQ(col(src(), QStringLiteral("select RoomNO from bs_Room")), QStringList{QStringLiteral("A101")});
+    EXPECT_EQ(col(*openFile(), QStringLiteral("select RoomNO from bs_Room")),
+              QStringList{QStringLiteral("A101")});
+
+    if (src().dialect().isPostgres()) return;
+    // A plan kept twice (possible in databases made before plans had their key) stops the export
+    // before anything is written: no file, no stamp columns.
+    QFile::remove(m_file);
+    src().exec(QStringLiteral("drop table bs_ClassCourse"));
+    src().exec(QStringLiteral("create table bs_ClassCourse (DepartNO varchar(3), ClassNO varchar(15), "
+                              "TheYear integer, TheTerm integer, CourseNO varchar(5))"));
+    for (int i = 0; i < 2; ++i)
+        src().exec(QStringLiteral("insert into bs_ClassCourse values ('001', 'C2401', 2025, 1, '01')"));
+    shown.clear();
+    m_report.clear();
+    auto plans = entries({"bs_Student", "bs_ClassCourse"});
+    EXPECT_FALSE(out.exportTo(m_file, QStringLiteral("001"), plans, true, m_fb));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("-"), QStringLiteral("1")}));
+    EXPECT_TRUE(reportHas(QStringLiteral("检测 [班级课程设置] 信息时，发现有 重复 的数据：")));
+    EXPECT_TRUE(reportHas(QStringLiteral("请打开相关模块，修改对应的数据。")));
+    EXPECT_FALSE(QFile::exists(m_file));
+    EXPECT_TRUE(columnMissing(src(), "bs_ClassCourse", "ExportID"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DeptExchangeTest, ::testing::ValuesIn(kindPairs()),
