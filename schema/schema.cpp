@@ -97,6 +97,7 @@ const Track& accountTrack() {
                              {12, {QStringLiteral(":/schema/sql/account/012_import.sql")}, nullptr},
                              {13, {QStringLiteral(":/schema/sql/account/013_exchange.sql")}, nullptr},
                              {14, {QStringLiteral(":/schema/sql/account/014_status.sql")}, nullptr},
+                             {15, {QStringLiteral(":/schema/sql/account/015_makeup.sql")}, nullptr},
                          }};
     return t;
 }
