@@ -98,6 +98,7 @@ const Track& accountTrack() {
                              {13, {QStringLiteral(":/schema/sql/account/013_exchange.sql")}, nullptr},
                              {14, {QStringLiteral(":/schema/sql/account/014_status.sql")}, nullptr},
                              {15, {QStringLiteral(":/schema/sql/account/015_makeup.sql")}, nullptr},
+                             {16, {QStringLiteral(":/schema/sql/account/016_graduation.sql")}, nullptr},
                          }};
     return t;
 }
