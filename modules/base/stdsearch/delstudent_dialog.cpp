@@ -137,8 +137,8 @@ void Tfmbs_DelStudent::deleteChosen() {
     // One deletion per opening of the dialog.
     btnYes->setEnabled(false);
     StatusBar1->showMessage(kDeletingInfo);
-    const StudentDeleteResult r =
-        deleteStudentInfo(*m_conn, m_n, number, chosenGroups(), DepartRightsSQL(false), [this](const QString& s) {
+    const StudentDeleteResult r = deleteStudentInfo(
+        *m_conn, m_n, number, chosenGroups(), DepartRightsSQL(false), [this](const QString& s) {
             StatusBar1->showMessage(s);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });

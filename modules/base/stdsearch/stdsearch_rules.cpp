@@ -85,16 +85,21 @@ StudentSearchQuery studentSearchQuery(const StudentWindowNames& n, const Student
 QVector<StudentDeleteGroupInfo> studentDeleteGroups(const StudentWindowNames& n) {
     const QString scoreStep = QStringLiteral("正在成绩信息......");
     return {
-        {DeleteBaseInfo, QStringLiteral("正在基本信息......"),
+        {DeleteBaseInfo,
+         QStringLiteral("正在基本信息......"),
          {n.studentTable, QStringLiteral("xj_STDHistoryEdu"), QStringLiteral("bs_StdFamily"),
-          QStringLiteral("xj_XJCardYD"), QStringLiteral("xjCard_SumScore"), QStringLiteral("xjCard_ZongHeCP")}},
-        {DeleteStatus, QStringLiteral("正在学籍异动信息......"),
+          QStringLiteral("xj_XJCardYD"), QStringLiteral("xjCard_SumScore"),
+          QStringLiteral("xjCard_ZongHeCP")}},
+        {DeleteStatus,
+         QStringLiteral("正在学籍异动信息......"),
          {QStringLiteral("xj_TurnSchIn"), QStringLiteral("xj_TurnSchOut"), QStringLiteral("xj_TurnClass"),
           QStringLiteral("xj_Unusal"), QStringLiteral("xj_Suspend"), QStringLiteral("xj_BorrIn"),
           QStringLiteral("xj_BorrOut"), QStringLiteral("xj_FailGrade"), QStringLiteral("xj_DropOut"),
           QStringLiteral("xj_Award_Punish")}},
-        {DeleteScores, scoreStep,
-         {QStringLiteral("ks_CJDetail"), QStringLiteral("ks_CJDetail_XueF"), QStringLiteral("ks_CJDetail_JiD")}},
+        {DeleteScores,
+         scoreStep,
+         {QStringLiteral("ks_CJDetail"), QStringLiteral("ks_CJDetail_XueF"),
+          QStringLiteral("ks_CJDetail_JiD")}},
         {DeleteMakeUp, scoreStep, {QStringLiteral("ks_BukaoList")}},
         {DeleteGradScores, QStringLiteral("正在毕业成绩信息......"), {QStringLiteral("ks_BiYeCJ")}},
     };
@@ -129,7 +134,8 @@ QString studentDeleteRefusal(db::Connection& conn, const StudentWindowNames& n, 
                              int groups, const DeptRightsFilter& rights) {
     if (rights.params.isEmpty()) return {};
     const QString number = studentNo.trimmed();
-    const QString refusal = QStringLiteral("学号[%1]的学生不属于您有权访问的%2，不能删除！").arg(number, n.departCaption);
+    const QString refusal =
+        QStringLiteral("学号[%1]的学生不属于您有权访问的%2，不能删除！").arg(number, n.departCaption);
     const QVariantMap own{{QStringLiteral("StudentNO"), number}};
 
     // The student's own department decides while the student table holds him.
@@ -138,11 +144,11 @@ QString studentDeleteRefusal(db::Connection& conn, const StudentWindowNames& n, 
                                  own)
                          .toInt();
     if (rows > 0) {
-        const int visible = conn.scalar(QStringLiteral("select count(*) from ") + n.studentTable +
-                                            QStringLiteral(" where StudentNO=:StudentNO and DepartNO in ") +
-                                            rights.sql,
-                                        rights.merged(own))
-                                .toInt();
+        const int visible =
+            conn.scalar(QStringLiteral("select count(*) from ") + n.studentTable +
+                            QStringLiteral(" where StudentNO=:StudentNO and DepartNO in ") + rights.sql,
+                        rights.merged(own))
+                .toInt();
         return visible > 0 ? QString() : refusal;
     }
     // Otherwise the departments recorded on the rows that would go.
@@ -172,7 +178,8 @@ StudentDeleteResult deleteStudentInfo(db::Connection& conn, const StudentWindowN
     StudentDeleteResult result;
     const QString number = studentNo.trimmed();
     try {
-        if (const QString refusal = studentDeleteRefusal(conn, n, number, groups, rights); !refusal.isEmpty()) {
+        if (const QString refusal = studentDeleteRefusal(conn, n, number, groups, rights);
+            !refusal.isEmpty()) {
             result.outcome = StudentDeleteResult::Outcome::Refused;
             result.text = refusal;
             return result;

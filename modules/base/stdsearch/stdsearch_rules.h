@@ -78,10 +78,10 @@ StudentSearchQuery studentSearchQuery(const StudentWindowNames& n, const Student
 
 // The groups of the comprehensive delete, in the order they run.
 enum StudentDeleteGroup : int {
-    DeleteBaseInfo = 1,  // the student, the record card tables
-    DeleteStatus = 2,    // status-change documents, status history, awards and punishments
-    DeleteScores = 4,    // the score sheets' rows of the student
-    DeleteMakeUp = 8,    // the make-up list
+    DeleteBaseInfo = 1,    // the student, the record card tables
+    DeleteStatus = 2,      // status-change documents, status history, awards and punishments
+    DeleteScores = 4,      // the score sheets' rows of the student
+    DeleteMakeUp = 8,      // the make-up list
     DeleteGradScores = 16, // the graduation scores
     DeleteAllGroups = 31,
 };

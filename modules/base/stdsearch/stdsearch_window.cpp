@@ -107,11 +107,13 @@ Tfmbs_SeekStudent::Tfmbs_SeekStudent(db::Connection* conn, const StudentWindowNa
 
     edtFromSchool = lineEdit("edtFromSchool");
     chkFromSchoolExact = exactBox("chkFromSchoolExact");
-    chkFromSchool = addRow(grid, "chkFromSchool", QStringLiteral("来源学校"), edtFromSchool, chkFromSchoolExact);
+    chkFromSchool =
+        addRow(grid, "chkFromSchool", QStringLiteral("来源学校"), edtFromSchool, chkFromSchoolExact);
 
     edtParentName = lineEdit("edtParentName");
     chkParentNameExact = exactBox("chkParentNameExact");
-    chkParentName = addRow(grid, "chkParentName", QStringLiteral("家长姓名"), edtParentName, chkParentNameExact);
+    chkParentName =
+        addRow(grid, "chkParentName", QStringLiteral("家长姓名"), edtParentName, chkParentNameExact);
 
     if (!bureau) {
         cbLodge = new QComboBox(box);
@@ -216,7 +218,9 @@ StudentSearchCriteria Tfmbs_SeekStudent::criteria() const {
     c.studentNo = text(chkStudentNO, edtStudentNO);
     c.name = text(chkStudentName, edtStudentName, chkNameExact);
     c.sexOn = chkSex->isChecked();
-    c.sex = rbMale->isChecked() ? SexChoice::Male : rbFemale->isChecked() ? SexChoice::Female : SexChoice::None;
+    c.sex = rbMale->isChecked()     ? SexChoice::Male
+            : rbFemale->isChecked() ? SexChoice::Female
+                                    : SexChoice::None;
     c.nation = {chkNationNO->isChecked(), cbNation->currentText(), true};
     c.league = {chkLeagueNO->isChecked(), cbLeague->currentText(), true};
     c.jiGuan = text(chkJiguan, edtJiguan, chkJiguanExact);
@@ -230,7 +234,8 @@ StudentSearchCriteria Tfmbs_SeekStudent::criteria() const {
     c.parentName = text(chkParentName, edtParentName, chkParentNameExact);
     if (chkLodge) {
         c.lodgeOn = chkLodge->isChecked();
-        static const LodgeChoice lodges[] = {LodgeChoice::DayStudent, LodgeChoice::Boarder, LodgeChoice::Empty};
+        static const LodgeChoice lodges[] = {LodgeChoice::DayStudent, LodgeChoice::Boarder,
+                                             LodgeChoice::Empty};
         const int i = cbLodge->currentIndex();
         c.lodge = lodges[i >= 0 && i < 3 ? i : 0];
     }

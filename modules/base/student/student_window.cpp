@@ -574,8 +574,8 @@ void Tfmbs_Student::btnSeekClick() {
         m_seek->activateWindow();
         return;
     }
-    auto* seek = new Tfmbs_SeekStudent(connection(), m_n,
-                                       [this](const StudentSearchQuery& q) { return showSearchResult(q); }, this);
+    auto* seek = new Tfmbs_SeekStudent(
+        connection(), m_n, [this](const StudentSearchQuery& q) { return showSearchResult(q); }, this);
     QStringList nations, leagues;
     for (int r = 0; adoNation->isOpen() && r < adoNation->rowCount(); ++r)
         nations << rowText(*adoNation, r, QStringLiteral("NationName"));
