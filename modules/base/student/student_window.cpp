@@ -8,6 +8,8 @@
 #include "modules/base/license/license_dialog.h"
 #include "modules/base/prandel_windows.h"
 #include "modules/base/settings/propset_dialog.h"
+#include "modules/base/stdsearch/delstudent_dialog.h"
+#include "modules/base/stdsearch/stdsearch_window.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
@@ -170,9 +172,8 @@ Tfmbs_Student::Tfmbs_Student(const StudentWindowNames& names, QWidget* parent)
     mnDeleteBase->setObjectName(QStringLiteral("mnDeleteBase"));
     mnDeleteAll = pmDelete->addAction(QStringLiteral("综合信息删除..."));
     mnDeleteAll->setObjectName(QStringLiteral("mnDeleteAll"));
-    // The comprehensive delete dialog comes with its own window.
-    mnDeleteAll->setEnabled(false);
     connect(mnDeleteBase, &QAction::triggered, this, [this] { guarded([this] { deleteBaseInfo(); }); });
+    connect(mnDeleteAll, &QAction::triggered, this, [this] { guarded([this] { deleteAllInfo(); }); });
 
     // The look-up lists of the editing grid.
     adoNation = new db::DataSet(nullptr, this);
@@ -310,6 +311,7 @@ void Tfmbs_Student::TreeView1Change(QTreeWidgetItem* node) {
     btnNew->setEnabled(false);
     btnEdit->setEnabled(false);
     adoMain->close();
+    if (m_showingResult) return;
 
     StudentNode kind = StudentNode::Root;
     QString code;
@@ -356,6 +358,7 @@ void Tfmbs_Student::btnSetBtnsClick() {
                       QString::number(adoMain->isOpen() ? adoMain->rowCount() : 0));
     edtBiYeFilter->setEnabled(!lockTreeWhilePending(this));
     btnProp->setEnabled(true);
+    mnDeleteAll->setEnabled(m_flag.CanDelete != 0);
 }
 
 void Tfmbs_Student::btnNewClick() {
@@ -533,6 +536,90 @@ void Tfmbs_Student::deleteBaseInfo() {
         return;
     }
     MsgBox(QStringLiteral("数据已成功删除!"), QStringLiteral("删除"));
+}
+
+bool Tfmbs_Student::refusePending(const QString& action) {
+    if (!adoMain->isOpen() || (!adoMain->isEditing() && !adoMain->hasPendingChanges())) return false;
+    ErrMsg(QStringLiteral("学生信息中有尚未保存的修改，请先保存或取消后再") + action + QStringLiteral("！"));
+    return true;
+}
+
+void Tfmbs_Student::deleteAllInfo() {
+    if (!m_flag.CanDelete || refusePending(QStringLiteral("删除"))) return;
+    QString number, name;
+    int recNo = -1;
+    if (adoMain->isOpen() && !adoMain->isEmpty()) {
+        recNo = adoMain->recNo();
+        number = rowText(*adoMain, recNo, QStringLiteral("StudentNO"));
+        name = rowText(*adoMain, recNo, QStringLiteral("StudentName"));
+    }
+    if (!openDelStudent(this, connection(), m_n, number, name) || !adoMain->isOpen()) return;
+    // The list again, back at the remembered row where it still exists.
+    try {
+        adoMain->reopen();
+        if (recNo >= 0 && !adoMain->isEmpty()) adoMain->setRecNo(qMin(recNo, adoMain->rowCount() - 1));
+    } catch (const std::exception&) {
+    }
+    btnSetBtns->click();
+}
+
+Tfmbs_SeekStudent* Tfmbs_Student::seekWindow() const {
+    return m_seek.data();
+}
+
+void Tfmbs_Student::btnSeekClick() {
+    if (m_seek) {
+        m_seek->show();
+        m_seek->raise();
+        m_seek->activateWindow();
+        return;
+    }
+    auto* seek = new Tfmbs_SeekStudent(
+        connection(), m_n, [this](const StudentSearchQuery& q) { return showSearchResult(q); }, this);
+    QStringList nations, leagues;
+    for (int r = 0; adoNation->isOpen() && r < adoNation->rowCount(); ++r)
+        nations << rowText(*adoNation, r, QStringLiteral("NationName"));
+    for (int r = 0; adoLeague->isOpen() && r < adoLeague->rowCount(); ++r)
+        leagues << rowText(*adoLeague, r, QStringLiteral("LeagueName"));
+    try {
+        seek->loadLookups(nations, leagues);
+    } catch (...) {
+        delete seek;
+        throw;
+    }
+    m_seek = seek;
+    seek->show();
+}
+
+int Tfmbs_Student::showSearchResult(const StudentSearchQuery& q) {
+    if (refusePending(QStringLiteral("查找"))) return -1;
+    // The root of the tree stands for the found students.
+    if (QTreeWidgetItem* root = TreeView1->topLevelItem(0)) {
+        root->setExpanded(true);
+        root->setText(0, QStringLiteral("所有班级"));
+        m_showingResult = true;
+        try {
+            TreeView1->setCurrentItem(root);
+        } catch (...) {
+            m_showingResult = false;
+            throw;
+        }
+        m_showingResult = false;
+    }
+    adoMain->close();
+    adoMain->clearParams();
+    adoMain->setCommandText(q.sql);
+    for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it)
+        adoMain->setParam(it.key(), it.value());
+    adoMain->open();
+    edtDepartNO->clear();
+    edtDepartName->clear();
+    edtClassNO->clear();
+    edtClassName->clear();
+    m_classNo.clear();
+    m_departNo.clear();
+    btnSetBtns->click();
+    return adoMain->rowCount();
 }
 
 bool Tfmbs_Student::classOnlyAction() {

@@ -5,6 +5,7 @@
 #include "modules/base/student/student_rules.h"
 
 #include <QHash>
+#include <QPointer>
 
 class QAction;
 class QComboBox;
@@ -16,6 +17,9 @@ class DataGrid;
 }
 
 namespace tavu::prandel {
+
+class Tfmbs_SeekStudent;
+struct StudentSearchQuery;
 
 // 学生信息: the students of the department or class chosen in the tree, entered and kept in a grid.
 class Tfmbs_Student : public TMBFM_TreeBaseInfo {
@@ -50,6 +54,11 @@ public:
     // Reads the window settings from the user's "MyConFig.Ini" (the hide filter applies from the
     // next change of the tree).
     void readSettings();
+    // The search window while it is open.
+    Tfmbs_SeekStudent* seekWindow() const;
+    // Shows the students a search found (the root of the tree chosen and renamed "所有班级"); the
+    // number found, or -1 after a refusal while changes wait to be saved.
+    int showSearchResult(const StudentSearchQuery& q);
 
 protected:
     void btnInitSetClick() override;
@@ -58,6 +67,7 @@ protected:
     void btnSaveClick() override;
     void btnDeleteClick() override;
     void btnPropClick() override;
+    void btnSeekClick() override;
     void TreeView1Change(QTreeWidgetItem* node) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -77,6 +87,10 @@ private:
     void makeStudentNo();
     void speakKeys(const QString& text);
     void deleteBaseInfo();
+    // "综合信息删除...": the comprehensive delete of the current student, then the list read again.
+    void deleteAllInfo();
+    // True (after the message) while changes of the list wait to be saved.
+    bool refusePending(const QString& action);
     // False (after the message) while no class is chosen.
     bool classOnlyAction();
     void syncLookupCodes(db::DataSet& ds);
@@ -89,6 +103,8 @@ private:
     bool m_adjusting = false;
     core::Refusal m_postRefusal; // the refusal of the row being posted
     QString m_deleteStep;        // the dependent table whose delete failed, by its message
+    QPointer<Tfmbs_SeekStudent> m_seek;
+    bool m_showingResult = false; // the root is chosen for a search result: its own list is not read
 };
 
 } // namespace tavu::prandel
