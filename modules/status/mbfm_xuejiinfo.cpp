@@ -4,27 +4,23 @@
 #include "common/depttree.h"
 #include "common/globals.h"
 #include "common/grid/datagrid.h"
-#include "common/moduleentry.h"
 #include "common/msg.h"
 #include "modules/status/approval_call.h"
+#include "modules/status/recordcard.h"
 #include "modules/status/vardosi_windows.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/transaction.h"
-#include "platform/settings/paths.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
-#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSysInfo>
 #include <QVBoxLayout>
-#include <dlfcn.h>
 
 namespace tavu::vardosi {
 
@@ -46,19 +42,6 @@ bool hiddenColumn(const core::ColumnDesc& c) {
     static const QStringList hidden{QStringLiteral("LoginUserID"), QStringLiteral("SystemDate"),
                                     QStringLiteral("HostName"), QStringLiteral("OPID")};
     return c.kind == core::ColumnKind::Identity || hidden.contains(c.name, Qt::CaseInsensitive);
-}
-
-// The base data module library, loaded once by its absolute path in the program folder and kept until
-// the program ends; null while it cannot be loaded (the next call tries again).
-void* prandelLibrary() {
-    static QHash<QString, void*> loaded;
-    const QString path = programDir() + QStringLiteral("/libPrandel.so");
-    void* handle = loaded.value(path, nullptr);
-    if (!handle) {
-        handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (handle) loaded.insert(path, handle);
-    }
-    return handle;
 }
 
 } // namespace
@@ -593,25 +576,12 @@ bool TMBFM_XueJiInfo::eventFilter(QObject* watched, QEvent* event) {
 
 void TMBFM_XueJiInfo::setRecordCardOnDoubleClick(bool on) {
     m_recordCard = on;
-    if (DBGridEhMain)
-        DBGridEhMain->setToolTip(on ? QStringLiteral("在表格上双击，可以查看学籍卡信息。") : QString());
+    if (DBGridEhMain) DBGridEhMain->setToolTip(on ? kRecordCardHint : QString());
 }
 
-// The record card runs on a connection of its own to the same database, opened from the list's
-// connection settings (which hold no password), in the base data module's library.
 void TMBFM_XueJiInfo::openRecordCard() {
     if (!connection()) return;
-    myDllConn.reset();
-    myDllConn = db::Connection::open(connection()->spec());
-    void* lib = prandelLibrary();
-    auto load = lib ? reinterpret_cast<LoadPrandelFn>(dlsym(lib, "Load_Prandel")) : nullptr;
-    if (!load) {
-        ErrMsg(QStringLiteral("DLL加载失败！因为加载DLL时返回值为Nil！"));
-        return;
-    }
-    const QByteArray user = gUserID.toUtf8();
-    const QByteArray student = currentText(*adoMain, QStringLiteral("StudentNO")).toUtf8();
-    load(qApp, moduleHost(), 1051, user.constData(), "baseinfo", myDllConn.get(), student.constData());
+    vardosi::openRecordCard(*connection(), myDllConn, currentText(*adoMain, QStringLiteral("StudentNO")));
 }
 
 } // namespace tavu::vardosi
