@@ -87,7 +87,16 @@ TMBFM_XueJiInfo::TMBFM_XueJiInfo(const QString& name, const QString& caption, co
     QStringList columns;
     for (const core::ColumnDesc& c : desc.columns)
         if (!hiddenColumn(c)) columns << c.name;
-    createMainGrid(describedColumns(columns));
+    QVector<db::ColumnSpec> specs = describedColumns(columns);
+    for (db::ColumnSpec& c : specs) {
+        const core::ColumnDesc* d = desc.column(c.field);
+        if (d && d->isDate()) c.kind = db::ColumnSpec::Kind::Date; // dates only: the time is not used
+        if (c.field.compare(QLatin1String("CheckID"), Qt::CaseInsensitive) == 0)
+            c.display = [](const QVariant& v) -> QVariant {
+                return sameText(v.toString(), QStringLiteral("T")) ? QStringLiteral("√") : QString();
+            };
+    }
+    createMainGrid(specs);
     DBGridEhMain->setGridReadOnly(true);
     DBGridEhMain->viewport()->installEventFilter(this);
 
