@@ -283,6 +283,12 @@ void TMBFM_XueJiInfo::showDocument() {
     const int ci = edtXJClassNO->findText(cls, Qt::MatchFixedString);
     edtXJClassNO->setCurrentIndex(ci);
     edtXJClassName->setText(lookupName(edtXJClassNO, cls));
+    // A document being edited offers the students of its class again.
+    if (adoMain->isEditing() && !cls.isEmpty() &&
+        (!adoAllSTDNO_Lookup->isOpen() ||
+         adoAllSTDNO_Lookup->param(QStringLiteral("ClassNO")).toString().compare(cls, Qt::CaseInsensitive) !=
+             0))
+        reopenStudents(cls);
     const int si = edtXJStudentNO_Lookup->findText(student, Qt::MatchFixedString);
     edtXJStudentNO_Lookup->setCurrentIndex(si);
     m_showing = was;
@@ -396,6 +402,11 @@ void TMBFM_XueJiInfo::edtXJClassNOCloseUp() {
     if (cls.isEmpty()) return;
     edtXJClassName->setText(lookupName(edtXJClassNO, cls));
     writeField(QStringLiteral("ClassNO"), cls);
+    reopenStudents(cls);
+}
+
+// The students of the class that the window's kind may take.
+void TMBFM_XueJiInfo::reopenStudents(const QString& cls) {
     QString filter, hint;
     if (!studentFilterOf(objectName(), &filter, &hint)) {
         ErrMsg(QStringLiteral("在继承的模块中没有发现当前学籍处理对应子过程！"));
@@ -409,11 +420,12 @@ void TMBFM_XueJiInfo::edtXJClassNOCloseUp() {
         filter);
     adoAllSTDNO_Lookup->setParam(QStringLiteral("ClassNO"), cls);
     adoAllSTDNO_Lookup->open();
+    const bool was = m_showing;
     m_showing = true;
     fillLookup(edtXJStudentNO_Lookup, *adoAllSTDNO_Lookup, QStringLiteral("StudentNO"),
                QStringLiteral("StudentName"));
     edtXJStudentNO_Lookup->setCurrentIndex(-1);
-    m_showing = false;
+    m_showing = was;
     edtXJStudentNO_Lookup->setToolTip(hint);
     edtXJStudentNO->setToolTip(hint);
 }
