@@ -402,6 +402,14 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fm_ExportData"),
         QStringLiteral("fm_ImportData"),
         QStringLiteral("fmbs_ExportDataToJW"),
+        QStringLiteral("fmxj_TurnSchIn"),
+        QStringLiteral("fmxj_TurnSchOut"),
+        QStringLiteral("fmxj_TurnClass"),
+        QStringLiteral("fmxj_BorrIn"),
+        QStringLiteral("fmxj_BorrOut"),
+        QStringLiteral("fmXj_FailGrade"),
+        QStringLiteral("fmXj_DropOut"),
+        QStringLiteral("fmXj_Suspend"),
     };
     // clang-format on
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
