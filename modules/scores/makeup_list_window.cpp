@@ -14,6 +14,7 @@
 #include "platform/db/dataset.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -368,8 +369,12 @@ void TfmCJ_BuKaoList::btnConfireUpdateBKClick() {
     for (int i = 0; i < lvScore->topLevelItemCount() && i < m_sheetCourses.size(); ++i)
         if (lvScore->topLevelItem(i)->checkState(0) == Qt::Checked) ticked << m_sheetCourses[i];
     edtUpStatus->clear();
-    const makeup::RebuildOutcome out = makeup::rebuildList(
-        *connection(), ticked, [this](const QString& line) { edtUpStatus->appendPlainText(line); });
+    const makeup::RebuildOutcome out =
+        makeup::rebuildList(*connection(), ticked, [this](const QString& line) {
+            edtUpStatus->appendPlainText(line);
+            QCoreApplication::processEvents(
+                QEventLoop::ExcludeUserInputEvents); // the report shows the progress
+        });
     if (out.end == makeup::RebuildOutcome::End::StepFailed) return;
     if (out.end == makeup::RebuildOutcome::End::OtherFailed)
         ErrMsg(QStringLiteral("更新出错！原因：") + out.error);
