@@ -184,7 +184,7 @@ report::Document courseReport(const report::RecordSource& rows, const ReportInfo
         for (int i = 0; i < values.size(); ++i)
             if (!values[i].isEmpty() || i == values.size() - 1)
                 c.addText({cols[i].x, y, cols[i].w, kRowMm}, values[i], kBodyFont, cols[i].align,
-                          report::TextFit::Shrink);
+                          i == values.size() - 1 ? report::TextFit::Shrink : report::TextFit::None);
     };
     r.pageFooter.draw = [](BandCanvas& c, const BandContext& ctx) {
         c.addText({0, 1, c.width() * 0.7, 6}, footerText(true, ctx.recordCount), kBodyFont,
