@@ -203,7 +203,12 @@ TEST_P(MakeupTest, TheBaseWindowStartsAtTheCurrentYearAndRefusesMissingCondition
     EXPECT_EQ(term2->currentText(), "2");
 
     // the class picker follows the graduation filter; the course picker the department
+    conn().exec("update bs_Course set DepartNO='D01' where CourseNO='K02'");
+    conn().exec("update bs_Course set DepartNO='D02' where CourseNO='K03'");
     choose(w, "edtDepartNO", "D01");
+    auto* courses = child<QComboBox>(w, "edtCourseNO");
+    ASSERT_EQ(courses->count(), 1);
+    EXPECT_EQ(courses->itemText(0), "K02");
     auto* classes = child<QComboBox>(w, "edtClassNO");
     const auto classCodes = [&] {
         QStringList out;
@@ -246,6 +251,16 @@ TEST_P(MakeupTest, RebuildListsEveryFailingScoreAgainstItsPassMark) {
     ASSERT_EQ(grid(w)->model()->rowCount(), 6);
     EXPECT_EQ(cell(grid(w), 2, "学号"), "S2"); // by class, student, course
     EXPECT_EQ(cell(grid(w), 2, "原始成绩"), "缺考");
+
+    // a pass mark of 0 counts as 60 too, shown so in the sheet-course list
+    const QStringList before = entries();
+    conn().exec("update ks_CJNote set PassedScore=0 where CourseNO='K01'");
+    rebuild(w);
+    EXPECT_EQ(entries(), before);
+    auto* sheetCourses = child<QTreeWidget>(w, "lvScore");
+    ASSERT_EQ(sheetCourses->topLevelItemCount(), 2);
+    EXPECT_EQ(sheetCourses->topLevelItem(0)->text(5), "60");
+    EXPECT_EQ(sheetCourses->topLevelItem(1)->text(5), "50");
 }
 
 TEST_P(MakeupTest, RebuildKeepsMakeupScoresDropsPassedStudentsAndLeavesUntickedCourses) {
