@@ -149,6 +149,17 @@ void TfmCJ_BuKaoScore::btnTab1_YesClick() {
     lvLeftList->setFocus();
 }
 
+void TfmCJ_BuKaoScore::btnGotoTab1Click() {
+    if (adoMain->isEditing()) adoMain->post();
+    if (adoMain->hasPendingChanges()) {
+        MsgBox(QStringLiteral("当前还有尚未保存的修改，请先保存或取消！"), kCaptionNotice, true);
+        return;
+    }
+    m_editing = false;
+    btnSetBtnsClick();
+    showPage(0);
+}
+
 void TfmCJ_BuKaoScore::openList() {
     const int row = adoMain->isOpen() ? adoMain->recNo() : 0;
     makeup::openQuery(*adoMain, makeup::listQuery(m_filter));

@@ -40,6 +40,8 @@ public:
 protected:
     void btnInitSetClick() override;
     void btnTab1_YesClick() override;
+    // Back to the conditions; refused while typed scores wait to be saved.
+    void btnGotoTab1Click() override;
 
 private:
     void openList();

@@ -480,6 +480,14 @@ TEST_P(MakeupTest, MakeupSaveMarksPassedEntriesInsideTheSave) {
     ASSERT_EQ(prompts->texts().size(), 1);
     EXPECT_TRUE(prompts->lastText().contains("不是有效的成绩")) << prompts->lastText().toStdString();
     EXPECT_TRUE(scalar("select BKScore from ks_BuKaoList where CourseNO='K01' and StudentNO='S2'").isNull());
+    // and the typed text is not dropped by going back to the conditions
+    prompts->clear();
+    click(w, "btnGotoTab1");
+    EXPECT_EQ(prompts->texts(), QStringList{"当前还有尚未保存的修改，请先保存或取消！"});
+    EXPECT_EQ(child<QStackedWidget>(w, "Page1")->currentIndex(), 1);
+    click(w, "btnCancel");
+    click(w, "btnGotoTab1");
+    EXPECT_EQ(child<QStackedWidget>(w, "Page1")->currentIndex(), 0);
 }
 
 TEST_P(MakeupTest, PrintMenuBuildsTheThreeLayoutsFromTheShownList) {
