@@ -8,6 +8,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
+#include "platform/db/dialect.h"
 #include "platform/db/transaction.h"
 
 #include <QHash>
@@ -214,6 +215,7 @@ RebuildOutcome rebuildList(db::Connection& conn, const QVector<SheetCourse>& cou
     try {
         db::Transaction tx(conn);
         const QStringList sheetColumns = ScoreColumnsOf(conn, QStringLiteral("ks_CJMain"));
+        const QStringList detailColumns = ScoreColumnsOf(conn, QStringLiteral("ks_CJDetail"));
         QHash<QString, QVariantMap> sheets; // sheet number -> its ks_CJMain row
         db::Command oldEntries(conn, oldSql);
         db::Command del(conn,
@@ -234,8 +236,13 @@ RebuildOutcome rebuildList(db::Connection& conn, const QVector<SheetCourse>& cou
                            .arg(c.ksno, c.courseNo, c.classNo, kDashes));
                 continue;
             }
-            // checked against the detail table and quoted: no other text becomes a column name
-            const QString col = scores::quotedScoreColumn(conn, QStringLiteral("ks_CJDetail"), column);
+            // checked against the detail table's score columns and quoted: no other text becomes a
+            // column name
+            QString col;
+            for (const QString& c2 : detailColumns)
+                if (c2.compare(column, Qt::CaseInsensitive) == 0) col = conn.dialect().quoteIdentifier(c2);
+            if (col.isEmpty())
+                throw db::DbError(QStringLiteral("“%1”不是表 ks_CJDetail 的成绩列！").arg(column));
 
             // the students who fail the course (no score and the special values included)
             db::Command failing(conn,
