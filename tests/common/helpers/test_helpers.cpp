@@ -386,6 +386,8 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmCJ_SchoolSort"),
         QStringLiteral("fmCJ_MCCompare"),
         QStringLiteral("fmCJ_CET_JSJ"),
+        QStringLiteral("fmCJ_BuKaoList"),
+        QStringLiteral("fmcj_BuKaoScore"),
         QStringLiteral("fmCJ_ScoreCHK_UnCHK"),
         QStringLiteral("fmCJ_DeleteScore"),
         QStringLiteral("fmcj_ScoreStyle"),
