@@ -111,7 +111,9 @@ Tfmcj_PrtCjBoard::Tfmcj_PrtCjBoard(QWidget* parent)
     tailLayout->addWidget(btnClose);
     DBGridEhMain->setColumnShown(DBGridEhMain->columnOfField(QStringLiteral("Score")), false);
 
-    adoClass->afterScroll = [this](db::DataSet&) { guarded([this] { openRoster(); }); };
+    adoClass->afterScroll = [this](db::DataSet&) {
+        if (!m_exporting) guarded([this] { openRoster(); });
+    };
     connect(chkShowScore, &QCheckBox::toggled, this, [this](bool on) {
         DBGridEhMain->setColumnShown(DBGridEhMain->columnOfField(QStringLiteral("Score")), on);
     });
@@ -227,6 +229,11 @@ void Tfmcj_PrtCjBoard::exportAllClasses() {
     Gauge1->setRange(0, std::max(1, classes));
     Gauge1->setValue(0);
     int written = 0;
+    m_exporting = true; // the loop opens each roster itself
+    const struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_exporting};
     for (int row = 0; row < classes; ++row) {
         adoClass->setRecNo(row); // the roster follows the class
         const QString name =
@@ -234,10 +241,15 @@ void Tfmcj_PrtCjBoard::exportAllClasses() {
                              currentClassText(QStringLiteral("ClassNO")) + QStringLiteral(")"));
         const QString file = exportFileName(folder + QLatin1Char('/') + name, ExportKind::Excel);
         try {
+            openRoster(); // unguarded: a roster that cannot be read stops the export
             writeGridTable(ExportKind::Excel, file, DBGridEhMain->snapshot(), name);
         } catch (const std::exception& e) {
             Gauge1->setValue(0);
-            if (current >= 0) adoClass->setRecNo(current);
+            m_exporting = false;
+            if (current >= 0) {
+                adoClass->setRecNo(current);
+                guarded([this] { openRoster(); });
+            }
             ErrMsg(QStringLiteral("数据导出失败！原因：\n") + exceptionText(e) +
                    QStringLiteral("\n已导出的班级数：%1").arg(written));
             return;
@@ -245,7 +257,11 @@ void Tfmcj_PrtCjBoard::exportAllClasses() {
         ++written;
         Gauge1->setValue(row + 1);
     }
-    if (current >= 0 && current < classes) adoClass->setRecNo(current);
+    m_exporting = false;
+    if (current >= 0 && current < classes) {
+        adoClass->setRecNo(current);
+        openRoster();
+    }
     MsgBox(QStringLiteral("花名册已成功导出!\r\r班级数:") + QString::number(written) + QStringLiteral("\r") +
                QStringLiteral("文件保存在以下路径:") + QStringLiteral("\r") +
                QDir::toNativeSeparators(folder),

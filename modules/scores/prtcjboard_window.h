@@ -52,6 +52,8 @@ private:
     void btnExportClick();
     void exportAllClasses();
     QString currentClassText(const QString& field) const;
+
+    bool m_exporting = false;
 };
 
 } // namespace tavu::ovelti

@@ -146,6 +146,11 @@ TEST_P(PrtCjBoardTest, ScoreBooksFillWholePagesWithTheCopiesAsked) {
     EXPECT_NEAR(s1->box.left(), s35->box.left(), 0.01);
     EXPECT_GT(s2->box.top(), s1->box.top());
     EXPECT_TRUE(child<QPushButton>(w, "btnPrint")->isEnabled());
+    const QString pdf = pdfText(book);
+    if (!pdf.isEmpty()) {
+        EXPECT_TRUE(pdf.contains(QStringLiteral("总人数：35")));
+        EXPECT_TRUE(pdf.contains(QStringLiteral("S35")));
+    }
 
     w->cbSign->setChecked(true);
     conn().exec("update bs_Class set InYear=2024 where ClassNO='C02'");

@@ -68,6 +68,7 @@ protected:
             addPlan("C01", 2026, 1, QStringLiteral("K%1").arg(i, 2, 10, QLatin1Char('0')));
         auto* w = qobject_cast<ovelti::TfmCJ_ZHScore*>(openHere(403));
         if (!w) return nullptr;
+        QFile::remove(gMyConfigFile); // every test starts without print settings
         pick(w, "D01", "C01", 2026, 1, "E1");
         click(w, "btnFilter");
         prompts->answer(true);
@@ -157,6 +158,14 @@ TEST_P(ZHPrintTest, WholeSheetPrintsEveryCourseWithWrappedHeadings) {
         EXPECT_TRUE(find(tall, p, QStringLiteral("名次")));
     EXPECT_TRUE(allText(tall).contains(QStringLiteral("缺考")));
     EXPECT_EQ(find(tall, 0, QStringLiteral("88.5"))->align, Qt::AlignRight | Qt::AlignVCenter);
+
+    // narrow headings still put no more than eighteen courses on a page
+    settings("Width", "210");
+    settings("CourseName_GBHZNum", "2");
+    print(w, "mnStyle1");
+    ASSERT_EQ(printed[0].doc.pageCount(), 2);
+    EXPECT_TRUE(find(printed[0].doc, 0, QStringLiteral("课程\n18")));
+    EXPECT_TRUE(find(printed[0].doc, 1, QStringLiteral("课程\n19")));
 }
 
 // Both totals lists: 70 lines a page, the padding prints nothing, the evaluation list its own columns.
