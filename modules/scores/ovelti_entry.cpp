@@ -7,6 +7,7 @@
 #include "modules/scores/mccompare_window.h"
 #include "modules/scores/onescore_window.h"
 #include "modules/scores/ovelti_windows.h"
+#include "modules/scores/prtcjboard_window.h"
 #include "modules/scores/schoolsort_window.h"
 #include "modules/scores/scorechk_window.h"
 #include "modules/scores/zhscore_window.h"
@@ -22,6 +23,7 @@ struct WindowEntry {
 
 // Every window of the module, by function code. A new window adds its include above and one row.
 const WindowEntry kWindows[] = {
+    {401, &openWindow<Tfmcj_PrtCjBoard>},     // 成绩册/花名册
     {402, &openWindow<TfmCJ_OneScore>},       // 单科成绩
     {403, &openWindow<TfmCJ_ZHScore>},        // 总成绩
     {404, &openWindow<TfmCJ_BuKaoList>},      // 补考学生名单分析/查询

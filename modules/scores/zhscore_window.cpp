@@ -1,16 +1,22 @@
 #include "modules/scores/zhscore_window.h"
 
+#include "common/core/maintenance.h"
 #include "common/core/scorerules.h"
 #include "common/core/tableno.h"
 #include "common/dbfuncs.h"
+#include "common/globals.h"
 #include "common/grid/datagrid.h"
 #include "common/helpers.h"
 #include "common/msg.h"
+#include "common/report/gridprint.h"
 #include "modules/scores/getkcinfo_window.h"
 #include "modules/scores/hecheng_dialog.h"
 #include "modules/scores/ovelti_windows.h"
 #include "modules/scores/propset_dialog.h"
+#include "modules/scores/scorereport_preview.h"
 #include "modules/scores/xjcard_transfer.h"
+#include "modules/scores/zhscore_print.h"
+#include "modules/scores/zhscore_prtset_dialog.h"
 #include "modules/scores/zhscore_rules.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -20,6 +26,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QToolButton>
@@ -192,9 +199,20 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
     btnProp->show();
     btnProp->setText(QStringLiteral("属性..."));
     btnProp->setAccessibleName(btnProp->text());
-    // printing comes with the reports of the sheet
+    pmPrint = new QMenu(btnPrint);
+    pmPrint->setObjectName(QStringLiteral("pmPrint"));
+    const auto item = [this](const char* name, const QString& text) {
+        QAction* a = pmPrint->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    mnStyle1 = item("mnStyle1", QStringLiteral("式样1(默认)"));
+    mnStyle2 = item("mnStyle2", QStringLiteral("式样2"));
+    mnSumScore = item("mnSumScore", QStringLiteral("学习成绩统计总表"));
+    mnZHCPSum = item("mnZHCPSum", QStringLiteral("综合素质测评成绩统计总表"));
+    btnPrint->setMenu(pmPrint);
+    btnPrint->setPopupMode(QToolButton::MenuButtonPopup);
     btnPrint->setEnabled(false);
-    btnPrintSet->setEnabled(false);
 
     // --- the maintenance core over the sheet's student rows
     applyZHScoreRules(useTable(core::table(QStringLiteral("ks_CJDetail")), QStringLiteral("ZHScore.Dat")),
@@ -211,6 +229,11 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
 
     connect(adoMain, &db::DataSet::stateChanged, this, [this] { guarded([this] { btnSetBtnsClick(); }); });
     connect(btnRefresh, &QToolButton::clicked, this, [this] { guarded([this] { refresh(); }); });
+    connect(mnStyle1, &QAction::triggered, this, [this] { guarded([this] { printStyle1(); }); });
+    connect(mnStyle2, &QAction::triggered, this, [this] { guarded([this] { printStyle2(); }); });
+    connect(mnSumScore, &QAction::triggered, this, [this] { guarded([this] { printTotals(false); }); });
+    connect(mnZHCPSum, &QAction::triggered, this, [this] { guarded([this] { printTotals(true); }); });
+    connect(btnPrintSet, &QToolButton::clicked, this, [this] { guarded([this] { printSettings(); }); });
     connect(btnSumScore, &QPushButton::clicked, this, [this] { guarded([this] { sumScores(); }); });
     connect(btnMingCi, &QPushButton::clicked, this, [this] { guarded([this] { rank(false); }); });
     connect(btnZHCPMingCi, &QPushButton::clicked, this, [this] { guarded([this] { rank(true); }); });
@@ -508,6 +531,7 @@ void TfmCJ_ZHScore::btnSetBtnsClick() {
     btnCancel->setEnabled(changing);
     btnRefresh->setEnabled(browsing);
     btnExport->setEnabled(browsing && f.CanExport);
+    btnPrint->setEnabled(browsing && f.CanPrint);
     btnProp->setEnabled(open && !m_ksno.isEmpty());
     for (QPushButton* b : {btnSumScore, btnMingCi, btnUpdateStudents, btnImport})
         b->setEnabled(browsing && write);
@@ -816,6 +840,88 @@ void TfmCJ_ZHScore::mergeCourses() {
     dlg.exec();
     DBGridEh_AllScore->viewport()->update();
     btnSetBtnsClick();
+}
+
+namespace {
+
+QString settingsFile() {
+    if (gMyConfigFile.isEmpty()) InitUserPaths();
+    return gMyConfigFile;
+}
+
+} // namespace
+
+void TfmCJ_ZHScore::btnPrintClick() {
+    printStyle1();
+}
+
+ZHReportInfo TfmCJ_ZHScore::reportInfo() const {
+    ZHReportInfo info;
+    info.schoolName = GetSchoolName();
+    info.classNo = classNo();
+    info.className = lbClassName->text().trimmed();
+    info.termText = QStringLiteral("%1学年第%2学期").arg(theYear()).arg(theTerm());
+    info.examName = examName().trimmed();
+    return info;
+}
+
+void TfmCJ_ZHScore::printStyle1() {
+    if (m_ksno.isEmpty() || !adoMain->isOpen()) return;
+    try {
+        // the saved rows of the sheet, in the grid's query order
+        db::DataSet rows(connection());
+        rows.setCommandText(adoMain->commandText());
+        rows.setParam(QStringLiteral("KSNO"), m_ksno);
+        rows.open();
+        QVector<ZHCourseColumn> columns;
+        for (const SheetCourse& c : m_courses)
+            columns << ZHCourseColumn{c.courseName, c.column};
+        const report::Document doc = buildZHScoreReport(
+            reportInfo(), columns, report::DataSetRecordSource(rows), readZHPrintSettings(settingsFile()));
+        showScoreReport(doc, this);
+    } catch (const std::exception& e) {
+        ErrMsg(QStringLiteral("打印时出错!原因:") + core::errorTextOf(e));
+    }
+}
+
+void TfmCJ_ZHScore::printStyle2() {
+    if (!adoMain->isOpen()) return;
+    const GridTable table = DBGridEh_AllScore->snapshot();
+    const ZHReportInfo info = reportInfo();
+    report::GridPrintOptions o;
+    o.title = info.className + QStringLiteral(" 成绩汇总表");
+    o.headerLines = {info.schoolName, o.title, QStringLiteral("(") + info.termText + QStringLiteral(")")};
+    // the student's number and name start every page to the right
+    for (int i = 0; i < table.fields.size(); ++i)
+        if (table.fields[i].compare(QLatin1String("StudentName"), Qt::CaseInsensitive) == 0)
+            o.repeatColumns = i + 1;
+    double widthMm = 0;
+    for (int w : table.widths)
+        widthMm += (w > 0 ? w : o.defaultWidthPx) * o.mmPerPixel;
+    const QRectF portrait = report::PageSetup::a4().printableRectMm();
+    if (widthMm > portrait.width()) o.orientation = QPageLayout::Landscape;
+    showScoreReport(report::buildGridPrint(table, o), this);
+    DBGridEh_AllScore->setFrozenColumns(1);
+}
+
+void TfmCJ_ZHScore::printTotals(bool evaluation) {
+    if (m_ksno.isEmpty() || !adoMain->isOpen()) return;
+    try {
+        db::DataSet rows(connection());
+        rows.setCommandText(adoMain->commandText());
+        rows.setParam(QStringLiteral("KSNO"), m_ksno);
+        rows.open();
+        const report::Document doc = buildZHSumReport(reportInfo(), report::DataSetRecordSource(rows),
+                                                      evaluation, readZHPrintSettings(settingsFile()));
+        showScoreReport(doc, this);
+    } catch (const std::exception& e) {
+        ErrMsg(QStringLiteral("打印时出错!原因:") + core::errorTextOf(e));
+    }
+}
+
+void TfmCJ_ZHScore::printSettings() {
+    TfmKS_ZHScorePRTSet dlg(settingsFile(), this);
+    dlg.exec();
 }
 
 } // namespace tavu::ovelti

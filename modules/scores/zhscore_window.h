@@ -1,10 +1,12 @@
 #pragma once
 
 #include "modules/scores/mbfmscore.h"
+#include "modules/scores/zhscore_print.h"
 
 #include <QPointer>
 #include <QVector>
 
+class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
 class QToolButton;
@@ -55,6 +57,9 @@ public:
     QCheckBox *chkSortNo = nullptr, *chkSortSum = nullptr, *chkHideNo = nullptr, *chkVoice = nullptr;
     QPlainTextEdit* edtReport = nullptr;
     QToolButton *btnRefresh = nullptr, *btnPrintSet = nullptr;
+    // The print menu: 式样1(默认), 式样2, 学习成绩统计总表, 综合素质测评成绩统计总表.
+    QMenu* pmPrint = nullptr;
+    QAction *mnStyle1 = nullptr, *mnStyle2 = nullptr, *mnSumScore = nullptr, *mnZHCPSum = nullptr;
 
 protected:
     void btnInitSetClick() override;
@@ -66,6 +71,7 @@ protected:
     void btnCancelClick() override;
     void btnPropClick() override;
     void btnExportClick() override;
+    void btnPrintClick() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -83,6 +89,12 @@ private:
     void mergeCourses();
     void normaliseScores(db::DataSet& ds) const;
     void writeStamps(db::Connection& conn) const;
+    // Prints: the whole sheet, the grid as shown, the totals lists; the settings dialog.
+    void printStyle1();
+    void printStyle2();
+    void printTotals(bool evaluation);
+    void printSettings();
+    ZHReportInfo reportInfo() const;
 
     QString m_ksno;
     bool m_newSheet = false;

@@ -393,6 +393,8 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmcj_ScoreStyle"),
         QStringLiteral("fmCJ_HeCheng"),
         QStringLiteral("fmCJ_HeCheng_More"),
+        QStringLiteral("fmKS_ZHScorePRTSet"),
+        QStringLiteral("fmcj_PrtCjBoard"),
         QStringLiteral("MBParaSet"),
         QStringLiteral("fmFee_SeekIncomeDetail"),
         QStringLiteral("fmFee_SeekReduceDetail"),
