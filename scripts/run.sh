@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVU_RUN_BUILD_DIR:-$root/build-run}"
 program="$build/bin/Orbalis"
-targets=(Orbalis Prandel Sidrane Ovelti Noxtel Hulvane Tesmori Lumbrix Fendrix)
+targets=(Orbalis Prandel Sidrane Ovelti Noxtel Hulvane Tesmori Lumbrix Fendrix Vardosi)
 # Programs the main program starts from the program folder.
 programs=(Rasmelt)
 
