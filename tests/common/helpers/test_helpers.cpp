@@ -399,6 +399,10 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmFee_MoreRefundFee"),
         QStringLiteral("fm_ExportData"),
         QStringLiteral("fm_ImportData"),
+        QStringLiteral("fmxj_Award_Punish"),
+        QStringLiteral("fmxj_Resume"),
+        QStringLiteral("fmxj_DropOutBack"),
+        QStringLiteral("fmXj_Graduate"),
     };
     // clang-format on
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program
