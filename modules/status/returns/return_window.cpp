@@ -1,6 +1,7 @@
 #include "modules/status/returns/return_window.h"
 
 #include "common/basewin/mbfm_baseinfo.h"
+#include "common/core/tabledesc.h"
 #include "common/globals.h"
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
@@ -125,7 +126,17 @@ TReturnWindow::TReturnWindow(const ReturnKind& kind, QWidget* parent)
     DBGridEhMain = new DataGrid(this);
     DBGridEhMain->setObjectName(QStringLiteral("DBGridEhMain"));
     DBGridEhMain->setToolTip(QStringLiteral("在表格上双击，可以查看学籍卡信息。"));
-    DBGridEhMain->setDataSet(adoMain);
+    // the documents under the captions of their table, the row number left out
+    QVector<db::ColumnSpec> columns;
+    for (const core::ColumnDesc& c : core::table(kind.table).columns) {
+        if (c.kind == core::ColumnKind::Identity) continue;
+        db::ColumnSpec spec;
+        spec.field = c.name;
+        spec.title = c.caption;
+        if (c.isDate()) spec.kind = db::ColumnSpec::Kind::Date;
+        columns << spec;
+    }
+    DBGridEhMain->setDataSet(adoMain, columns);
     DBGridEhMain->setGridReadOnly(true);
     right->addWidget(DBGridEhMain, 1);
 
