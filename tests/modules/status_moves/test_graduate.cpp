@@ -222,3 +222,47 @@ TEST_P(Graduation, WindowAutomaticFilterUsesTheServerYear) {
 INSTANTIATE_TEST_SUITE_P(Db, Graduation, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace tavu::test
+
+namespace tavu::test {
+
+// An undo the database refuses keeps the graduation row and the class's mark, and says why.
+TEST_P(Graduation, UndoFailureKeepsRowAndMark) {
+    ASSERT_EQ(
+        vardosi::graduateClasses(conn(), {QStringLiteral("C09")}, QDate(year(), 7, 1), QStringLiteral("赵")),
+        QString());
+    refuseRows(QStringLiteral("bs_Class"), QStringLiteral("%1IsGraduated = 0 and %1ClassNO = 'C09'"));
+    QWidget* w = open(211);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(child<QTableView>(w, "DBGridEhMain")->model()->rowCount(), 1);
+    prompts->answer(true);
+    click(w, "btnDelete");
+    EXPECT_TRUE(prompts->lastText().startsWith(vardosi::kGraduateUndoFailure))
+        << prompts->lastText().toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from xj_Graduate")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Class where ClassNO='C09' and IsGraduated=1")),
+              1);
+    EXPECT_FALSE(conn().inTransaction());
+}
+
+// Each window of this group opens from its code once; a second call brings the same window back.
+TEST_P(Graduation, EntryOpensEachWindowOnce) {
+    const struct {
+        int code;
+        const char* name;
+        const char* caption;
+    } windows[] = {{200, "fmxj_Award_Punish", "学生奖励/处分"},
+                   {210, "fmxj_Resume", "休学学生复学"},
+                   {211, "fmXj_Graduate", "班级毕业"},
+                   {2081, "fmxj_DropOutBack", "退学/开除/流失  复学"}};
+    for (const auto& win : windows) {
+        SCOPED_TRACE(win.code);
+        QWidget* w = open(win.code);
+        ASSERT_NE(w, nullptr) << prompts->texts().join('\n').toStdString();
+        EXPECT_EQ(w->objectName(), QString::fromLatin1(win.name));
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(win.caption));
+        EXPECT_EQ(open(win.code), w);
+    }
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('\n').toStdString();
+}
+
+} // namespace tavu::test
