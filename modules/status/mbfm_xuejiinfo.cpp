@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSysInfo>
@@ -47,12 +48,15 @@ bool hiddenColumn(const core::ColumnDesc& c) {
     return c.kind == core::ColumnKind::Identity || hidden.contains(c.name, Qt::CaseInsensitive);
 }
 
-// The base data module library, loaded once from the program folder and kept until the program ends.
+// The base data module library, loaded once by its absolute path in the program folder and kept until
+// the program ends; null while it cannot be loaded (the next call tries again).
 void* prandelLibrary() {
-    static void* handle = nullptr;
+    static QHash<QString, void*> loaded;
+    const QString path = programDir() + QStringLiteral("/libPrandel.so");
+    void* handle = loaded.value(path, nullptr);
     if (!handle) {
-        const QString path = programDir() + QStringLiteral("/libPrandel.so");
         handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (handle) loaded.insert(path, handle);
     }
     return handle;
 }
@@ -408,7 +412,8 @@ void TMBFM_XueJiInfo::edtXJClassNOCloseUp() {
     adoAllSTDNO_Lookup->close();
     adoAllSTDNO_Lookup->clearParams();
     adoAllSTDNO_Lookup->setCommandText(
-        QStringLiteral("select StudentNO, SN_NO, StudentName,Sex,JiGuan  from bs_Student  where  ClassNO=:ClassNO ") +
+        QStringLiteral(
+            "select StudentNO, SN_NO, StudentName,Sex,JiGuan  from bs_Student  where  ClassNO=:ClassNO ") +
         filter);
     adoAllSTDNO_Lookup->setParam(QStringLiteral("ClassNO"), cls);
     adoAllSTDNO_Lookup->open();
@@ -441,7 +446,8 @@ void TMBFM_XueJiInfo::btnSetBtnsClick() {
     const bool editing = open && adoMain->isEditing();
     const bool browsing = open && adoMain->isBrowsing() && !adoMain->hasPendingChanges();
     const bool rows = open && !adoMain->isEmpty();
-    const bool approved = rows && sameText(currentText(*adoMain, QStringLiteral("CheckID")), QStringLiteral("T"));
+    const bool approved =
+        rows && sameText(currentText(*adoMain, QStringLiteral("CheckID")), QStringLiteral("T"));
     const bool own = rows && sameText(currentText(*adoMain, QStringLiteral("LoginUserID")), gUserID) &&
                      !gUserID.trimmed().isEmpty();
     btnEdit->setEnabled(browsing && m_flag.CanEdit && !approved && rows && own);
@@ -492,7 +498,8 @@ void TMBFM_XueJiInfo::btnEditClick() {
 
 void TMBFM_XueJiInfo::btnDeleteClick() {
     if (!adoMain->isBrowsing() || adoMain->isEmpty()) return;
-    deleteCurrent(QStringLiteral("数据删除后无法再恢复，确认删除吗？"), QStringLiteral("删除数据时失败！原因：\n"));
+    deleteCurrent(QStringLiteral("数据删除后无法再恢复，确认删除吗？"),
+                  QStringLiteral("删除数据时失败！原因：\n"));
     showDocument();
     btnSetBtns->click();
 }
@@ -518,7 +525,8 @@ void TMBFM_XueJiInfo::btnCheckClick() {
     const int mode = int(m_checkMode);
     const QString studentNo = currentText(*adoMain, QStringLiteral("StudentNO"));
     const QVariant opDateValue = adoMain->value(QStringLiteral("OPDate"));
-    const QDate opDate = opDateValue.toDate().isValid() ? opDateValue.toDate() : opDateValue.toDateTime().date();
+    const QDate opDate =
+        opDateValue.toDate().isValid() ? opDateValue.toDate() : opDateValue.toDateTime().date();
     const int row = adoMain->recNo();
     core::Maintenance& m = maintenance();
     const core::RowRights rights = m.rights();
@@ -585,7 +593,8 @@ bool TMBFM_XueJiInfo::eventFilter(QObject* watched, QEvent* event) {
 
 void TMBFM_XueJiInfo::setRecordCardOnDoubleClick(bool on) {
     m_recordCard = on;
-    if (DBGridEhMain) DBGridEhMain->setToolTip(on ? QStringLiteral("在表格上双击，可以查看学籍卡信息。") : QString());
+    if (DBGridEhMain)
+        DBGridEhMain->setToolTip(on ? QStringLiteral("在表格上双击，可以查看学籍卡信息。") : QString());
 }
 
 // The record card runs on a connection of its own to the same database, opened from the list's

@@ -103,7 +103,8 @@ protected:
     // Writes a value into the document being edited (nothing while browsing or showing).
     void writeField(const QString& field, const QVariant& value);
     // A look-up combo filled with the "code" rows of a data set (name kept beside each code).
-    static void fillLookup(QComboBox* box, db::DataSet& ds, const QString& codeField, const QString& nameField);
+    static void fillLookup(QComboBox* box, db::DataSet& ds, const QString& codeField,
+                           const QString& nameField);
     // The name kept beside a code in a look-up combo; empty when the code is not listed.
     static QString lookupName(QComboBox* box, const QString& code);
     // Makes a line edit or a date picker for the editing panel.

@@ -27,9 +27,11 @@ void applyXJKindRules(core::Maintenance& m, const XJKind& kind) {
     };
     if (!kind.has(TypedStudent)) return;
     m.rowCheck = [](const db::DataSet& ds, int row, bool) -> core::Refusal {
-        const core::ColumnDesc* rule = core::table(QStringLiteral("bs_Student")).column(QStringLiteral("StudentNO"));
-        core::Refusal r = rule ? core::checkValue(*rule, ds.value(row, ds.fieldIndex(QStringLiteral("StudentNO"))))
-                               : core::Refusal{};
+        const core::ColumnDesc* rule =
+            core::table(QStringLiteral("bs_Student")).column(QStringLiteral("StudentNO"));
+        core::Refusal r =
+            rule ? core::checkValue(*rule, ds.value(row, ds.fieldIndex(QStringLiteral("StudentNO"))))
+                 : core::Refusal{};
         if (r) {
             r.row = row;
             r.column = QStringLiteral("StudentNO");

@@ -91,7 +91,8 @@ TfmXJ_Kind::TfmXJ_Kind(const XJKind& kind, QWidget* parent)
         edtOutTypeName = makeCombo("edtOutTypeName");
         form->addRow(QStringLiteral("离校类别："), edtOutTypeName);
         bindCombo(edtOutTypeName, QStringLiteral("OutTypeName"));
-        auto* note = new QLabel(QStringLiteral("(此处的类别可在[基本资料]--[其它代码]--[离校类别]中作加减。"), pnEditor);
+        auto* note = new QLabel(QStringLiteral("(此处的类别可在[基本资料]--[其它代码]--[离校类别]中作加减。"),
+                                pnEditor);
         note->setObjectName(QStringLiteral("lbOutTypeNote"));
         note->setWordWrap(true);
         form->addRow(note);
@@ -138,11 +139,13 @@ void TfmXJ_Kind::btnInitSetClick() {
         adoNewClass_Lookup->setConnection(connection());
         adoNewDepart_Lookup->close();
         adoNewDepart_Lookup->clearParams();
-        adoNewDepart_Lookup->setCommandText(QStringLiteral("Select * from bs_Depart Where 1=1  and DepartNO in ") +
-                                            rights.sql + QStringLiteral(" Order by DepartNO "));
+        adoNewDepart_Lookup->setCommandText(
+            QStringLiteral("Select * from bs_Depart Where 1=1  and DepartNO in ") + rights.sql +
+            QStringLiteral(" Order by DepartNO "));
         rights.bindTo(*adoNewDepart_Lookup);
         adoNewDepart_Lookup->open();
-        fillLookup(edtXJDepartNONew, *adoNewDepart_Lookup, QStringLiteral("DepartNO"), QStringLiteral("DepartName"));
+        fillLookup(edtXJDepartNONew, *adoNewDepart_Lookup, QStringLiteral("DepartNO"),
+                   QStringLiteral("DepartName"));
         adoNewClass_Lookup->setCommandText(QStringLiteral(
             "select DepartNO, ClassNO, ClassName from bs_Class where DepartNO=:DepartNO order by ClassNO"));
     }

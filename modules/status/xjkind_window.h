@@ -20,8 +20,8 @@ public:
               *edtParentName = nullptr, *edtOldSchoolName = nullptr, *edtNewSchoolName = nullptr,
               *edtXJDepartNameNew = nullptr, *edtXJClassNameNew = nullptr;
     QDateEdit* edtBirthDay = nullptr;
-    QComboBox *edtNation = nullptr, *edtLeague = nullptr, *edtXJDepartNONew = nullptr, *edtXJClassNONew = nullptr,
-              *edtOutTypeName = nullptr;
+    QComboBox *edtNation = nullptr, *edtLeague = nullptr, *edtXJDepartNONew = nullptr,
+              *edtXJClassNONew = nullptr, *edtOutTypeName = nullptr;
 
 protected:
     void btnInitSetClick() override;
