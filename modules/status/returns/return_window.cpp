@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -153,17 +154,24 @@ TReturnWindow::TReturnWindow(const ReturnKind& kind, QWidget* parent)
     connect(btnSeek, &QPushButton::clicked, this, guarded(&TReturnWindow::btnSeekClick));
     connect(btnSave, &QPushButton::clicked, this, guarded(&TReturnWindow::btnSaveClick));
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-    connect(DBGridEhMain, &QAbstractItemView::doubleClicked, this, [this] {
-        TMBFM_BaseInfo::guarded([this] {
-            const QString studentNo = adoMain->isOpen() && !adoMain->isEmpty()
-                                          ? adoMain->value(QStringLiteral("StudentNO")).toString().trimmed()
-                                          : QString();
-            if (m_conn) openStudentCard(*m_conn, myDllConn, studentNo);
-        });
-    });
+    DBGridEhMain->viewport()->installEventFilter(this);
 }
 
 TReturnWindow::~TReturnWindow() = default;
+
+bool TReturnWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DBGridEhMain->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        TMBFM_BaseInfo::guarded([this] {
+            if (!m_conn) return;
+            const QString studentNo = adoMain->isOpen() && !adoMain->isEmpty()
+                                          ? adoMain->value(QStringLiteral("StudentNO")).toString().trimmed()
+                                          : QString();
+            openStudentCard(*m_conn, myDllConn, studentNo);
+        });
+        return true;
+    }
+    return TMBFM_Normal::eventFilter(watched, event);
+}
 
 void TReturnWindow::setConnection(db::Connection* conn) {
     m_conn = conn;

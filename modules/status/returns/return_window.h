@@ -43,6 +43,11 @@ public:
     db::DataSet* adoMain = nullptr;
     DataGrid* DBGridEhMain = nullptr;
 
+protected:
+    // A double-click on the list opens the record card of its current student (an empty number on
+    // an empty list).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void btnSeekClick();
     void btnSaveClick();

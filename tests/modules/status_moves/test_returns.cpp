@@ -10,8 +10,12 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QFile>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <dlfcn.h>
 
 namespace tavu::test {
 
@@ -282,6 +286,54 @@ TEST_P(Returns, DepartmentAndEditRightsLimitTheWindow) {
     EXPECT_EQ(open(2081, QStringLiteral("other")), nullptr);
     EXPECT_EQ(prompts->lastText(),
               QStringLiteral("对不起，在当前模块中您没有任何执行权限！\n系统将强行退出此模块！"));
+}
+
+// A double-click on the list asks the base data module (loaded once from the program folder and
+// kept) for the record card of the row's student, on a connection of its own; without the module the
+// user is told.
+TEST_P(Returns, DoubleClickAsksForTheRecordCard) {
+    QTemporaryDir folder;
+    const QByteArray oldDir = qgetenv("TAVU_PROGRAM_DIR");
+    qputenv("TAVU_PROGRAM_DIR", folder.path().toLocal8Bit());
+    // The stand-in by its own name, wherever it was loaded from.
+    const auto standIn = [] { return dlopen("libStatusCardStandIn.so", RTLD_NOW | RTLD_NOLOAD); };
+    const auto record = [&standIn]() -> QString {
+        void* h = standIn();
+        if (!h) return {};
+        auto fn = reinterpret_cast<const char* (*)()>(dlsym(h, "StandIn_Record"));
+        const QString r = fn ? QString::fromUtf8(fn()) : QString();
+        dlclose(h);
+        return r;
+    };
+    awayStudents(vardosi::dropOutBackKind());
+    QWidget* w = open(2081);
+    ASSERT_NE(w, nullptr);
+    auto* grid = child<QTableView>(w, "DBGridEhMain");
+    EXPECT_EQ(grid->toolTip(), QStringLiteral("在表格上双击，可以查看学籍卡信息。"));
+    if (void* loaded = standIn()) {
+        dlclose(loaded); // kept from an earlier run of this test in the same program
+    } else {
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("DLL加载失败！因为加载DLL时返回值为Nil！")});
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TAVU_CARD_STANDIN_FILE),
+                                folder.path() + QStringLiteral("/libPrandel.so")));
+    }
+    prompts->clear();
+    int row = -1;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (grid->model()->index(r, c).data().toString() == QStringLiteral("S3")) row = r;
+    ASSERT_GE(row, 0);
+    grid->setCurrentIndex(grid->model()->index(row, 0));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    const QString r = record();
+    qputenv("TAVU_PROGRAM_DIR", oldDir);
+    EXPECT_TRUE(r.contains(QStringLiteral("code=1051;"))) << r.toStdString();
+    EXPECT_TRUE(r.contains(QStringLiteral("key=baseinfo;"))) << r.toStdString();
+    EXPECT_TRUE(r.contains(QStringLiteral("student=[S3];"))) << r.toStdString();
+    EXPECT_TRUE(r.contains(QStringLiteral("open=1;"))) << r.toStdString();
+    EXPECT_FALSE(r.contains(QStringLiteral("conn=%1;").arg(reinterpret_cast<quintptr>(&conn()), 0, 16)));
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Returns, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
