@@ -4,27 +4,23 @@
 #include "common/depttree.h"
 #include "common/globals.h"
 #include "common/grid/datagrid.h"
-#include "common/moduleentry.h"
 #include "common/msg.h"
 #include "modules/status/approval_call.h"
+#include "modules/status/recordcard.h"
 #include "modules/status/vardosi_windows.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/transaction.h"
-#include "platform/settings/paths.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
-#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSysInfo>
 #include <QVBoxLayout>
-#include <dlfcn.h>
 
 namespace tavu::vardosi {
 
@@ -46,19 +42,6 @@ bool hiddenColumn(const core::ColumnDesc& c) {
     static const QStringList hidden{QStringLiteral("LoginUserID"), QStringLiteral("SystemDate"),
                                     QStringLiteral("HostName"), QStringLiteral("OPID")};
     return c.kind == core::ColumnKind::Identity || hidden.contains(c.name, Qt::CaseInsensitive);
-}
-
-// The base data module library, loaded once by its absolute path in the program folder and kept until
-// the program ends; null while it cannot be loaded (the next call tries again).
-void* prandelLibrary() {
-    static QHash<QString, void*> loaded;
-    const QString path = programDir() + QStringLiteral("/libPrandel.so");
-    void* handle = loaded.value(path, nullptr);
-    if (!handle) {
-        handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (handle) loaded.insert(path, handle);
-    }
-    return handle;
 }
 
 } // namespace
@@ -104,7 +87,16 @@ TMBFM_XueJiInfo::TMBFM_XueJiInfo(const QString& name, const QString& caption, co
     QStringList columns;
     for (const core::ColumnDesc& c : desc.columns)
         if (!hiddenColumn(c)) columns << c.name;
-    createMainGrid(describedColumns(columns));
+    QVector<db::ColumnSpec> specs = describedColumns(columns);
+    for (db::ColumnSpec& c : specs) {
+        const core::ColumnDesc* d = desc.column(c.field);
+        if (d && d->isDate()) c.kind = db::ColumnSpec::Kind::Date; // dates only: the time is not used
+        if (c.field.compare(QLatin1String("CheckID"), Qt::CaseInsensitive) == 0)
+            c.display = [](const QVariant& v) -> QVariant {
+                return sameText(v.toString(), QStringLiteral("T")) ? QStringLiteral("√") : QString();
+            };
+    }
+    createMainGrid(specs);
     DBGridEhMain->setGridReadOnly(true);
     DBGridEhMain->viewport()->installEventFilter(this);
 
@@ -291,6 +283,12 @@ void TMBFM_XueJiInfo::showDocument() {
     const int ci = edtXJClassNO->findText(cls, Qt::MatchFixedString);
     edtXJClassNO->setCurrentIndex(ci);
     edtXJClassName->setText(lookupName(edtXJClassNO, cls));
+    // A document being edited offers the students of its class again.
+    if (adoMain->isEditing() && !cls.isEmpty() &&
+        (!adoAllSTDNO_Lookup->isOpen() ||
+         adoAllSTDNO_Lookup->param(QStringLiteral("ClassNO")).toString().compare(cls, Qt::CaseInsensitive) !=
+             0))
+        reopenStudents(cls);
     const int si = edtXJStudentNO_Lookup->findText(student, Qt::MatchFixedString);
     edtXJStudentNO_Lookup->setCurrentIndex(si);
     m_showing = was;
@@ -404,6 +402,11 @@ void TMBFM_XueJiInfo::edtXJClassNOCloseUp() {
     if (cls.isEmpty()) return;
     edtXJClassName->setText(lookupName(edtXJClassNO, cls));
     writeField(QStringLiteral("ClassNO"), cls);
+    reopenStudents(cls);
+}
+
+// The students of the class that the window's kind may take.
+void TMBFM_XueJiInfo::reopenStudents(const QString& cls) {
     QString filter, hint;
     if (!studentFilterOf(objectName(), &filter, &hint)) {
         ErrMsg(QStringLiteral("在继承的模块中没有发现当前学籍处理对应子过程！"));
@@ -417,11 +420,12 @@ void TMBFM_XueJiInfo::edtXJClassNOCloseUp() {
         filter);
     adoAllSTDNO_Lookup->setParam(QStringLiteral("ClassNO"), cls);
     adoAllSTDNO_Lookup->open();
+    const bool was = m_showing;
     m_showing = true;
     fillLookup(edtXJStudentNO_Lookup, *adoAllSTDNO_Lookup, QStringLiteral("StudentNO"),
                QStringLiteral("StudentName"));
     edtXJStudentNO_Lookup->setCurrentIndex(-1);
-    m_showing = false;
+    m_showing = was;
     edtXJStudentNO_Lookup->setToolTip(hint);
     edtXJStudentNO->setToolTip(hint);
 }
@@ -593,25 +597,12 @@ bool TMBFM_XueJiInfo::eventFilter(QObject* watched, QEvent* event) {
 
 void TMBFM_XueJiInfo::setRecordCardOnDoubleClick(bool on) {
     m_recordCard = on;
-    if (DBGridEhMain)
-        DBGridEhMain->setToolTip(on ? QStringLiteral("在表格上双击，可以查看学籍卡信息。") : QString());
+    if (DBGridEhMain) DBGridEhMain->setToolTip(on ? kRecordCardHint : QString());
 }
 
-// The record card runs on a connection of its own to the same database, opened from the list's
-// connection settings (which hold no password), in the base data module's library.
 void TMBFM_XueJiInfo::openRecordCard() {
     if (!connection()) return;
-    myDllConn.reset();
-    myDllConn = db::Connection::open(connection()->spec());
-    void* lib = prandelLibrary();
-    auto load = lib ? reinterpret_cast<LoadPrandelFn>(dlsym(lib, "Load_Prandel")) : nullptr;
-    if (!load) {
-        ErrMsg(QStringLiteral("DLL加载失败！因为加载DLL时返回值为Nil！"));
-        return;
-    }
-    const QByteArray user = gUserID.toUtf8();
-    const QByteArray student = currentText(*adoMain, QStringLiteral("StudentNO")).toUtf8();
-    load(qApp, moduleHost(), 1051, user.constData(), "baseinfo", myDllConn.get(), student.constData());
+    vardosi::openRecordCard(*connection(), myDllConn, currentText(*adoMain, QStringLiteral("StudentNO")));
 }
 
 } // namespace tavu::vardosi

@@ -121,6 +121,7 @@ private:
         QString field;
     };
     void reopenClasses(const QString& depart);
+    void reopenStudents(const QString& cls);
     void buildEditor();
     void showCheckCaption();
 

@@ -122,6 +122,7 @@ void TfmXJ_Kind::btnInitSetClick() {
     adoMain->setCommandText(listStatement(rights.sql));
     rights.bindTo(*adoMain);
     adoMain->open();
+    DBGridEhMain->fitColumnWidths();
     btnSetBtns->click();
 
     if (m_kind.has(TypedStudent)) {

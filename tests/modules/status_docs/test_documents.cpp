@@ -317,6 +317,39 @@ TEST_P(StatusDocsTest, TheCreatorDeletesHisPendingDocumentAfterConfirming) {
     EXPECT_EQ(rows(w), 1);
 }
 
+TEST_P(StatusDocsTest, TheCreatorEditsHisDocumentAndAnUnknownUserStampsNoName) {
+    addUser("u1", "张老师", "fmXj_Suspend", Rights{});
+    addDocument("xj_Suspend",
+                {{"StudentNO", "S1"}, {"LoginUserID", "u1"}, {"OPMan", "张老师"}, {"TheReason", "病休"}});
+    QWidget* w = open(209, "u1");
+    ASSERT_EQ(rows(w), 1);
+    click(w, "btnEdit");
+    EXPECT_EQ(child<QLineEdit>(w, "edtXJTheReason")->text(), QStringLiteral("病休"));
+    EXPECT_EQ(child<QComboBox>(w, "edtXJClassNO")->currentText(), QStringLiteral("C01"));
+    ASSERT_TRUE(choose(w, "edtXJStudentNO_Lookup", "S2"));
+    type(w, "edtXJTheReason", QStringLiteral("长期病休"));
+    click(w, "btnSave");
+    EXPECT_EQ(scalar("select TheReason from xj_Suspend").toString(), QStringLiteral("长期病休"));
+    EXPECT_EQ(scalar("select StudentNO from xj_Suspend").toString(), "S2");
+    EXPECT_EQ(scalar("select OPMan from xj_Suspend").toString(), QStringLiteral("张老师"));
+    delete w;
+
+    // The administrator without a row in the users table: the name read at the entry is empty, not
+    // the name of the user before him.
+    conn().exec(QStringLiteral("delete from sy_Users where UserID='admin'"));
+    conn().exec(QStringLiteral("delete from xj_Suspend"));
+    w = open(209);
+    ASSERT_NE(w, nullptr);
+    click(w, "btnNew");
+    ASSERT_TRUE(choose(w, "edtXJDepartNO", "D01"));
+    ASSERT_TRUE(choose(w, "edtXJClassNO", "C01"));
+    ASSERT_TRUE(choose(w, "edtXJStudentNO_Lookup", "S3"));
+    click(w, "btnSave");
+    ASSERT_EQ(count("select count(*) from xj_Suspend"), 1) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(scalar("select OPMan from xj_Suspend").toString(), QString());
+    EXPECT_EQ(scalar("select LoginUserID from xj_Suspend").toString(), "admin");
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, StatusDocsTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace
