@@ -5,7 +5,7 @@
 #include "common/globals.h"
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
-#include "modules/status/record_card.h"
+#include "modules/status/recordcard.h"
 #include "modules/status/status_pickers.h"
 #include "modules/status/vardosi_windows.h"
 #include "platform/db/connection.h"
@@ -126,7 +126,7 @@ TReturnWindow::TReturnWindow(const ReturnKind& kind, QWidget* parent)
     adoMain->setObjectName(QStringLiteral("adoMain"));
     DBGridEhMain = new DataGrid(this);
     DBGridEhMain->setObjectName(QStringLiteral("DBGridEhMain"));
-    DBGridEhMain->setToolTip(QStringLiteral("在表格上双击，可以查看学籍卡信息。"));
+    DBGridEhMain->setToolTip(kRecordCardHint);
     // the documents under the captions of their table, the row number left out
     QVector<db::ColumnSpec> columns;
     for (const core::ColumnDesc& c : core::table(kind.table).columns) {
@@ -166,7 +166,7 @@ bool TReturnWindow::eventFilter(QObject* watched, QEvent* event) {
             const QString studentNo = adoMain->isOpen() && !adoMain->isEmpty()
                                           ? adoMain->value(QStringLiteral("StudentNO")).toString().trimmed()
                                           : QString();
-            openStudentCard(*m_conn, myDllConn, studentNo);
+            openRecordCard(*m_conn, myDllConn, studentNo);
         });
         return true;
     }

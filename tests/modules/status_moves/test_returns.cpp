@@ -288,21 +288,20 @@ TEST_P(Returns, DepartmentAndEditRightsLimitTheWindow) {
               QStringLiteral("对不起，在当前模块中您没有任何执行权限！\n系统将强行退出此模块！"));
 }
 
-// A double-click on the list asks the base data module (loaded once from the program folder and
-// kept) for the record card of the row's student, on a connection of its own; without the module the
+// A double-click on the list asks the base data module (loaded from the program folder) for the
+// record card of the row's student, on a connection of its own; without the module the
 // user is told.
 TEST_P(Returns, DoubleClickAsksForTheRecordCard) {
     QTemporaryDir folder;
     const QByteArray oldDir = qgetenv("TAVU_PROGRAM_DIR");
     qputenv("TAVU_PROGRAM_DIR", folder.path().toLocal8Bit());
-    // The stand-in by its own name, wherever it was loaded from.
-    const auto standIn = [] { return dlopen("libStatusCardStandIn.so", RTLD_NOW | RTLD_NOLOAD); };
-    const auto record = [&standIn]() -> QString {
-        void* h = standIn();
+    const QString library = folder.path() + QStringLiteral("/libPrandel.so");
+    const auto record = [&library]() -> QString {
+        void* h = dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_NOLOAD);
         if (!h) return {};
         auto fn = reinterpret_cast<const char* (*)()>(dlsym(h, "StandIn_Record"));
         const QString r = fn ? QString::fromUtf8(fn()) : QString();
-        dlclose(h);
+        dlclose(h); // only the reference taken here
         return r;
     };
     awayStudents(vardosi::dropOutBackKind());
@@ -310,14 +309,9 @@ TEST_P(Returns, DoubleClickAsksForTheRecordCard) {
     ASSERT_NE(w, nullptr);
     auto* grid = child<QTableView>(w, "DBGridEhMain");
     EXPECT_EQ(grid->toolTip(), QStringLiteral("在表格上双击，可以查看学籍卡信息。"));
-    if (void* loaded = standIn()) {
-        dlclose(loaded); // kept from an earlier run of this test in the same program
-    } else {
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("DLL加载失败！因为加载DLL时返回值为Nil！")});
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TAVU_CARD_STANDIN_FILE),
-                                folder.path() + QStringLiteral("/libPrandel.so")));
-    }
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("DLL加载失败！因为加载DLL时返回值为Nil！")});
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVU_CARD_STANDIN_FILE), library));
     prompts->clear();
     int row = -1;
     for (int r = 0; r < grid->model()->rowCount(); ++r)
