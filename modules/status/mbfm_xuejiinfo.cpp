@@ -502,8 +502,7 @@ void TMBFM_XueJiInfo::btnEditClick() {
 
 void TMBFM_XueJiInfo::btnDeleteClick() {
     if (!adoMain->isBrowsing() || adoMain->isEmpty()) return;
-    deleteCurrent(QStringLiteral("数据删除后无法再恢复，确认删除吗？"),
-                  QStringLiteral("删除数据时失败！原因：\n"));
+    deleteCurrent(QStringLiteral("数据删除后无法再恢复，确认删除吗？"), QStringLiteral("删除失败!原因:\n"));
     showDocument();
     btnSetBtns->click();
 }
