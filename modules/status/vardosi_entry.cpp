@@ -2,6 +2,9 @@
 
 #include "common/globals.h"
 #include "common/moduleentry.h"
+#include "modules/status/award/award_window.h"
+#include "modules/status/graduate/graduate_window.h"
+#include "modules/status/returns/return_window.h"
 #include "modules/status/vardosi_windows.h"
 #include "modules/status/xjkind_window.h"
 #include "platform/db/command.h"
@@ -26,6 +29,14 @@ const WindowEntry kWindows[] = {
     {207, &openKindWindow<207>}, // 学生留级
     {208, &openKindWindow<208>}, // 退学/开除/流失/伤亡
     {209, &openKindWindow<209>}, // 休学
+    // 学生奖励/处分
+    {200, &openWindow<Tfmxj_Award_Punish>},
+    // 休学学生复学
+    {210, &openWindow<Tfmxj_Resume>},
+    // 班级毕业
+    {211, &openWindow<TfmXj_Graduate>},
+    // 退学/开除/流失/伤亡学生复学
+    {2081, &openWindow<Tfmxj_DropOutBack>},
 };
 
 // The user's name as the status windows stamp it (OPMan, CheckMan); empty for an unknown user.

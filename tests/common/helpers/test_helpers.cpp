@@ -414,6 +414,10 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmXj_FailGrade"),
         QStringLiteral("fmXj_DropOut"),
         QStringLiteral("fmXj_Suspend"),
+        QStringLiteral("fmxj_Award_Punish"),
+        QStringLiteral("fmxj_Resume"),
+        QStringLiteral("fmxj_DropOutBack"),
+        QStringLiteral("fmXj_Graduate"),
     };
     // clang-format on
     ASSERT_FALSE(tavu::helpWindowNames().isEmpty()); // the pages are built into the program

@@ -1,0 +1,335 @@
+// The two return windows: documents closed, flags, history, the "确定" button, refusals, rights and
+// a forced failure that rolls everything back.
+
+#include "tests/modules/status_moves/movesfixture.h"
+
+#include "common/core/maintenance.h"
+#include "modules/status/returns/return_rules.h"
+#include "platform/db/dataset.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <dlfcn.h>
+
+namespace tavu::test {
+
+namespace {
+
+using vardosi::ReturnKind;
+
+struct Kind {
+    const char* name;
+    const ReturnKind& (*kind)();
+    int code;
+};
+
+const Kind kKinds[] = {{"resume", &vardosi::resumeKind, 210}, {"dropout", &vardosi::dropOutBackKind, 2081}};
+
+TmyUserFlag editor() {
+    TmyUserFlag f;
+    f.CanEdit = 1;
+    return f;
+}
+
+} // namespace
+
+class Returns : public MovesTest {
+protected:
+    // A document of the kind for a student; returned 'T', open 'F' or NULL.
+    void addDocument(const ReturnKind& k, const QString& depart, const QString& classNo,
+                     const QString& student, const QVariant& returnId,
+                     const QString& checkId = QStringLiteral("T")) {
+        conn().exec(
+            QStringLiteral("insert into %1 (DepartNO, ClassNO, StudentNO, StudentName, CheckID, ReturnID, "
+                           "OPDate) values (:d, :c, :s, :n, :k, :r, :o)")
+                .arg(k.table),
+            {{QStringLiteral("d"), depart},
+             {QStringLiteral("c"), classNo},
+             {QStringLiteral("s"), student},
+             {QStringLiteral("n"), QStringLiteral("学生") + student},
+             {QStringLiteral("k"), checkId},
+             {QStringLiteral("r"), returnId},
+             {QStringLiteral("o"), QDate(year(), 3, 1)}});
+    }
+    // S1 (C01) is away with two open documents (one of them not even approved), S3 (C'Q) with one, and
+    // S2 has come back already.
+    void awayStudents(const ReturnKind& k) {
+        conn().exec(
+            QStringLiteral("update bs_Student set %1=1, NotInSCH='T', XJUnusual='离校'").arg(k.flagColumn));
+        addDocument(k, QStringLiteral("D01"), QStringLiteral("C01"), QStringLiteral("S1"), QVariant());
+        addDocument(k, QStringLiteral("D01"), QStringLiteral("C02"), QStringLiteral("S1"),
+                    QStringLiteral("F"), QStringLiteral("F"));
+        addDocument(k, QStringLiteral("D01"), QStringLiteral("C01"), QStringLiteral("S2"),
+                    QStringLiteral("T"));
+        addDocument(k, QStringLiteral("D02"), QStringLiteral("C'Q"), QStringLiteral("S3"),
+                    QStringLiteral("F"));
+    }
+    vardosi::ReturnRequest requestFor(const QString& student, const QStringList& classes) {
+        vardosi::ReturnRequest r;
+        for (const QString& c : classes)
+            r.rows.push_back({student, c});
+        r.newDepartNo = QStringLiteral("D02");
+        r.newClassNo = QStringLiteral("C09");
+        r.returnDate = QDate(year(), 9, 2);
+        return r;
+    }
+    // Everything a return may change, as one text to compare before and after.
+    QString state(const ReturnKind& k) {
+        QStringList out;
+        db::DataSet ds(&conn());
+        for (const QString& sql :
+             {QStringLiteral("select StudentNO, ReturnID, NewDepartNO, NewClassNO, FactReturnDate from %1 "
+                             "order by RowID")
+                  .arg(k.table),
+              QStringLiteral(
+                  "select StudentNO, ClassNO, DepartNO, %1, XJUnusual, NotInSCH from bs_Student order by "
+                  "StudentNO")
+                  .arg(k.flagColumn),
+              QStringLiteral(
+                  "select ClassNO, StudentNO, TheDate, ItemName, Remark from xj_Unusal order by RowID")}) {
+            ds.close();
+            ds.setCommandText(sql);
+            ds.open();
+            for (int r = 0; r < ds.rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < ds.fieldCount(); ++c)
+                    cells << ds.value(r, c).toString();
+                out << cells.join(QLatin1Char('|'));
+            }
+            out << QStringLiteral("--");
+        }
+        return out.join(QLatin1Char('\n'));
+    }
+};
+
+// The return closes every document of the student, clears his flag and writes one "复学" line per
+// listed document with the old class; the other students stay as they were.
+TEST_P(Returns, ReturnClosesDocumentsClearsTheFlagAndWritesHistory) {
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        const ReturnKind& k = kind.kind();
+        conn().exec(QStringLiteral("delete from xj_Unusal"));
+        conn().exec(QStringLiteral("delete from %1").arg(k.table));
+        awayStudents(k);
+        const vardosi::ReturnOutcome out = vardosi::applyReturn(
+            conn(), k, requestFor(QStringLiteral("S1"), {QStringLiteral("C01"), QStringLiteral("C02")}),
+            editor());
+        ASSERT_TRUE(out.ok()) << out.error.toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where StudentNO='S1' and ReturnID='T' and "
+                                       "NewDepartNO='D02' and NewClassNO='C09' and FactReturnDate=:d")
+                            .arg(k.table),
+                        {{QStringLiteral("d"), QDate(year(), 9, 2)}}),
+                  2);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where StudentNO='S3' and ReturnID='F' and "
+                                       "NewClassNO is null")
+                            .arg(k.table)),
+                  1);
+        EXPECT_EQ(text(QStringLiteral(
+                           "select %1 || '|' || XJUnusual || '|' || NotInSCH || '|' || ClassNO || '|' || "
+                           "DepartNO from bs_Student where StudentNO='S1'")
+                           .arg(k.flagColumn)),
+                  QStringLiteral("0|已复学|F|C01|D01"));
+        EXPECT_EQ(text(QStringLiteral("select %1 || '|' || XJUnusual from bs_Student where StudentNO='S3'")
+                           .arg(k.flagColumn)),
+                  QStringLiteral("1|离校"));
+        EXPECT_EQ(count(QStringLiteral(
+                            "select count(*) from xj_Unusal where StudentNO='S1' and ItemName='复学' and "
+                            "Remark='已复学' and TheDate=:d and ClassNO in ('C01', 'C02')"),
+                        {{QStringLiteral("d"), QDate(year(), 9, 2)}}),
+                  2);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from xj_Unusal")), 2);
+    }
+}
+
+// Refusals write nothing: no listed document, no new class, no edit right (only some other right).
+TEST_P(Returns, RefusalsWriteNothing) {
+    const ReturnKind& k = vardosi::resumeKind();
+    awayStudents(k);
+    const QString before = state(k);
+    TmyUserFlag browseOnly;
+    browseOnly.CanNew = 1;
+    browseOnly.CanDelete = 1;
+    vardosi::ReturnRequest noClass = requestFor(QStringLiteral("S1"), {QStringLiteral("C01")});
+    noClass.newClassNo = QStringLiteral("  ");
+    const struct {
+        const char* name;
+        vardosi::ReturnRequest request;
+        TmyUserFlag rights;
+        QString message;
+    } cases[] = {
+        {"no rows", requestFor(QStringLiteral("S1"), {}), editor(), vardosi::kReturnNoRows},
+        {"no new class", noClass, editor(), vardosi::kReturnNoNewClass},
+        {"no edit right", requestFor(QStringLiteral("S1"), {QStringLiteral("C01")}), browseOnly,
+         core::kNoEditRight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vardosi::applyReturn(conn(), k, c.request, c.rights).error, c.message);
+        EXPECT_EQ(state(k), before);
+    }
+}
+
+// A failure at any step of any listed row rolls the whole return back and says which table refused.
+TEST_P(Returns, AForcedFailureAtEachStepRollsAllBack) {
+    const struct {
+        const char* table;
+        const char* condition;
+        const char* message;
+    } steps[] = {
+        {"xj_DropOut", "%1ReturnID = 'T'", "更新[学生休学/复学表]时出错！原因："},
+        {"bs_Student", "%1XJUnusual = '已复学'", "更新[学生表]时出错！原因："},
+        {"xj_Unusal", "%1ItemName = '复学' and %1ClassNO = 'C02'", "更新[学生学籍异动表]时出错！原因："},
+    };
+    const ReturnKind& k = vardosi::dropOutBackKind();
+    awayStudents(k);
+    const QString before = state(k);
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.table);
+        refuseRows(QString::fromLatin1(s.table), QString::fromUtf8(s.condition));
+        const vardosi::ReturnOutcome out = vardosi::applyReturn(
+            conn(), k, requestFor(QStringLiteral("S1"), {QStringLiteral("C01"), QStringLiteral("C02")}),
+            editor());
+        EXPECT_TRUE(out.error.startsWith(QString::fromUtf8(s.message))) << out.error.toStdString();
+        EXPECT_EQ(state(k), before);
+        EXPECT_FALSE(conn().inTransaction());
+        dropRefusals();
+    }
+}
+
+// Through the entry: the first list holds the open documents only, the pickers lead to the student,
+// "确定" waits for a search, brings the student back and is disabled again.
+TEST_P(Returns, WindowFindsTheStudentAndBringsHimBack) {
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        const ReturnKind& k = kind.kind();
+        conn().exec(QStringLiteral("delete from xj_Unusal"));
+        awayStudents(k);
+        QWidget* w = open(kind.code);
+        ASSERT_NE(w, nullptr) << prompts->texts().join('\n').toStdString();
+        EXPECT_EQ(w->objectName(), k.windowKey);
+        auto* grid = child<QTableView>(w, "DBGridEhMain");
+        EXPECT_EQ(grid->model()->rowCount(), 3); // S2's document is closed
+        auto* save = child<QPushButton>(w, "btnSave");
+        EXPECT_FALSE(save->isEnabled());
+
+        click(w, "btnSeek");
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("请选择学生学号！"));
+
+        EXPECT_EQ(items(w, "edtDepartNO"), (QStringList{QStringLiteral("D01"), QStringLiteral("D02")}));
+        ASSERT_TRUE(choose(w, "edtDepartNO", QStringLiteral("D01")));
+        EXPECT_EQ(items(w, "edtClassNO"), (QStringList{QStringLiteral("C01"), QStringLiteral("C02")}));
+        ASSERT_TRUE(choose(w, "edtClassNO", QStringLiteral("C01")));
+        EXPECT_EQ(items(w, "edtStudentNO"), QStringList{QStringLiteral("S1")}); // S2 has returned
+        ASSERT_TRUE(choose(w, "edtStudentNO", QStringLiteral("S1")));
+        click(w, "btnSeek");
+        EXPECT_EQ(grid->model()->rowCount(), 2);
+        ASSERT_TRUE(save->isEnabled());
+
+        prompts->clear();
+        click(w, "btnSave"); // no new class chosen yet
+        EXPECT_EQ(prompts->lastText(), vardosi::kReturnNoNewClass);
+        ASSERT_TRUE(choose(w, "edtDepartNO_New", QStringLiteral("D02")));
+        ASSERT_TRUE(choose(w, "edtClassNO_New", QStringLiteral("C09")));
+        child<QDateEdit>(w, "edtFactReturnDate")->setDate(QDate(year(), 9, 2));
+        click(w, "btnSave");
+        EXPECT_EQ(prompts->lastText(), vardosi::kReturnDone);
+        EXPECT_EQ(grid->model()->rowCount(), 0);
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_TRUE(items(w, "edtStudentNO").isEmpty());
+        EXPECT_EQ(
+            count(
+                QStringLiteral("select count(*) from %1 where StudentNO='S1' and ReturnID='T'").arg(k.table)),
+            2);
+        EXPECT_EQ(
+            count(QStringLiteral("select count(*) from xj_Unusal where StudentNO='S1' and ItemName='复学'")),
+            2);
+        w->close();
+        delete w;
+    }
+}
+
+// A user limited to D02 sees only D02's documents and departments; without the edit right the
+// search works but "确定" stays disabled; without any right the window does not open.
+TEST_P(Returns, DepartmentAndEditRightsLimitTheWindow) {
+    const ReturnKind& k = vardosi::resumeKind();
+    awayStudents(k);
+    addUser(QStringLiteral("d2"), QStringLiteral("fmxj_Resume"), {QStringLiteral("D02")});
+    addUser(QStringLiteral("viewer"), QStringLiteral("FMXJ_RESUME"), {QStringLiteral("D02")}, false);
+    addUser(QStringLiteral("other"), QStringLiteral("fmxj_Graduate"), {QStringLiteral("D02")});
+
+    QWidget* w = open(210, QStringLiteral("d2"));
+    ASSERT_NE(w, nullptr);
+    auto* grid = child<QTableView>(w, "DBGridEhMain");
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(items(w, "edtDepartNO"), QStringList{QStringLiteral("D02")});
+    EXPECT_EQ(items(w, "edtDepartNO_New"), QStringList{QStringLiteral("D02")});
+    delete w;
+
+    w = open(210, QStringLiteral("viewer"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(choose(w, "edtDepartNO", QStringLiteral("D02")));
+    ASSERT_TRUE(choose(w, "edtClassNO", QStringLiteral("C'Q")));
+    ASSERT_TRUE(choose(w, "edtStudentNO", QStringLiteral("S3")));
+    click(w, "btnSeek");
+    EXPECT_EQ(grid = child<QTableView>(w, "DBGridEhMain"), grid);
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_FALSE(child<QPushButton>(w, "btnSave")->isEnabled());
+    delete w;
+
+    prompts->clear();
+    EXPECT_EQ(open(2081, QStringLiteral("other")), nullptr);
+    EXPECT_EQ(prompts->lastText(),
+              QStringLiteral("对不起，在当前模块中您没有任何执行权限！\n系统将强行退出此模块！"));
+}
+
+// A double-click on the list asks the base data module (loaded from the program folder) for the
+// record card of the row's student, on a connection of its own; without the module the
+// user is told.
+TEST_P(Returns, DoubleClickAsksForTheRecordCard) {
+    QTemporaryDir folder;
+    const QByteArray oldDir = qgetenv("TAVU_PROGRAM_DIR");
+    qputenv("TAVU_PROGRAM_DIR", folder.path().toLocal8Bit());
+    const QString library = folder.path() + QStringLiteral("/libPrandel.so");
+    const auto record = [&library]() -> QString {
+        void* h = dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_NOLOAD);
+        if (!h) return {};
+        auto fn = reinterpret_cast<const char* (*)()>(dlsym(h, "StandIn_Record"));
+        const QString r = fn ? QString::fromUtf8(fn()) : QString();
+        dlclose(h); // only the reference taken here
+        return r;
+    };
+    awayStudents(vardosi::dropOutBackKind());
+    QWidget* w = open(2081);
+    ASSERT_NE(w, nullptr);
+    auto* grid = child<QTableView>(w, "DBGridEhMain");
+    EXPECT_EQ(grid->toolTip(), QStringLiteral("在表格上双击，可以查看学籍卡信息。"));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("DLL加载失败！因为加载DLL时返回值为Nil！")});
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVU_CARD_STANDIN_FILE), library));
+    prompts->clear();
+    int row = -1;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (grid->model()->index(r, c).data().toString() == QStringLiteral("S3")) row = r;
+    ASSERT_GE(row, 0);
+    grid->setCurrentIndex(grid->model()->index(row, 0));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    const QString r = record();
+    qputenv("TAVU_PROGRAM_DIR", oldDir);
+    EXPECT_TRUE(r.contains(QStringLiteral("code=1051;"))) << r.toStdString();
+    EXPECT_TRUE(r.contains(QStringLiteral("key=baseinfo;"))) << r.toStdString();
+    EXPECT_TRUE(r.contains(QStringLiteral("student=[S3];"))) << r.toStdString();
+    EXPECT_TRUE(r.contains(QStringLiteral("open=1;"))) << r.toStdString();
+    EXPECT_FALSE(r.contains(QStringLiteral("conn=%1;").arg(reinterpret_cast<quintptr>(&conn()), 0, 16)));
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, Returns, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+} // namespace tavu::test
