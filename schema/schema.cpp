@@ -96,6 +96,7 @@ const Track& accountTrack() {
                              {11, {QStringLiteral(":/schema/sql/account/011_onescore_work.sql")}, nullptr},
                              {12, {QStringLiteral(":/schema/sql/account/012_import.sql")}, nullptr},
                              {13, {QStringLiteral(":/schema/sql/account/013_exchange.sql")}, nullptr},
+                             {15, {QStringLiteral(":/schema/sql/account/015_makeup.sql")}, nullptr},
                              {16, {QStringLiteral(":/schema/sql/account/016_graduation.sql")}, nullptr},
                          }};
     return t;
