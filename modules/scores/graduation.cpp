@@ -335,6 +335,7 @@ report::Document buildTranscripts(const TranscriptInfo& info, const std::vector<
     // Student groups: each from a new page.
     Group byStudent = Group::byField(QStringLiteral("StudentNO"));
     byStudent.header.newPageBefore = true;
+    byStudent.header.draw = [](BandCanvas&, const BandContext&) {};
     r.groups.push_back(byStudent);
 
     r.pageHeader.heightMm = 52;

@@ -1,5 +1,6 @@
 // The entry of the scores module: "Load_Ovelti" opens the window of a function code.
 
+#include "modules/scores/biyescore_window.h"
 #include "modules/scores/cetjsj_window.h"
 #include "modules/scores/deletescore_window.h"
 #include "modules/scores/mccompare_window.h"
@@ -23,6 +24,7 @@ const WindowEntry kWindows[] = {
     {402, &openWindow<TfmCJ_OneScore>},       // 单科成绩
     {403, &openWindow<TfmCJ_ZHScore>},        // 总成绩
     {406, &openWindow<TfmCJ_CET_JSJ>},        // 计算机/英语等级考试
+    {407, &openWindow<TfmCJ_BiYeScore>},      // 学生毕业成绩
     {408, &openWindow<TfmCJ_MCCompare>},      // 名次比较
     {409, &openWindow<TfmCJ_SchoolSort>},     // 全校指定课程总分排名
     {410, &openWindow<TfmCJ_ScoreCHK_UnCHK>}, // 成绩审核/反审核
