@@ -6,6 +6,7 @@
 #include "common/report/photo.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
+#include "platform/db/dialect.h"
 #include "platform/db/transaction.h"
 #include "platform/settings/paths.h"
 #include "platform/spreadsheet/firstsheet.h"
@@ -225,6 +226,15 @@ RebuildResult rebuild(db::Connection& conn, const QString& classNo, const Span& 
         "cast(:TheYear as integer), cast(:TheTerm as integer), cast(:ExamTypeNO as varchar(5)), "
         "cast(:CourseNO as varchar(5)), %1, cast(:PassedScore as numeric(18,2)), "
         "cast(:CourseTypeID as varchar(1)) from ks_CJDetail d where d.KSNO = :KSNO");
+    // The score columns of the student rows, read once: a sheet's column is used only when the
+    // student table has it, quoted as the database names it.
+    QHash<QString, QString> detailColumns; // upper-cased -> quoted
+    try {
+        for (const QString& c : sc::scoreColumns(conn, QStringLiteral("ks_CJDetail")))
+            detailColumns.insert(c.toUpper(), conn.dialect().quoteIdentifier(c));
+    } catch (const db::DbError& e) {
+        throw RebuildError(QStringLiteral("更新毕业成绩Step2--加载原始成绩时出错！原因：\n") + e.text());
+    }
     int done = 0;
     for (const Sheet& s : list) {
         QHash<QString, std::pair<QVariant, QVariant>> notes; // upper-cased course -> pass mark, type
@@ -240,8 +250,9 @@ RebuildResult rebuild(db::Connection& conn, const QString& classNo, const Span& 
         }
         for (const SheetCourse& course : s.courses) {
             try {
-                const QString column =
-                    sc::quotedScoreColumn(conn, QStringLiteral("ks_CJDetail"), course.column);
+                const QString column = detailColumns.value(course.column.trimmed().toUpper());
+                if (column.isEmpty())
+                    throw db::DbError(QStringLiteral("“%1”不是表 ks_CJDetail 的成绩列！").arg(course.column));
                 const auto note = notes.value(course.courseNo.toUpper());
                 double mark = 0;
                 if (!isNumber(note.first, &mark) || mark <= 0) mark = 60;

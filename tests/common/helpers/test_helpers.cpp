@@ -384,6 +384,7 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmCJ_SchoolSort"),
         QStringLiteral("fmCJ_MCCompare"),
         QStringLiteral("fmCJ_CET_JSJ"),
+        QStringLiteral("fmCJ_BiYeScore"),
         QStringLiteral("fmCJ_ScoreCHK_UnCHK"),
         QStringLiteral("fmCJ_DeleteScore"),
         QStringLiteral("fmcj_ScoreStyle"),

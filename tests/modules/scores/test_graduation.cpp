@@ -568,6 +568,19 @@ TEST_P(GraduationTest, WindowExportsTheListedStudents) {
     EXPECT_EQ(r.sheet->cell(98, 3), QStringLiteral("S3"));
     EXPECT_EQ(r.sheet->cell(146, 3), QString());
     EXPECT_EQ(r.sheet->cell(4, 3), QStringLiteral("计算机系"));
+
+    // The printed transcript of the current student opens its preview.
+    prompts->clear();
+    bool previewed = false;
+    QTimer::singleShot(0, [&previewed] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            previewed = true;
+            d->reject();
+        }
+    });
+    w->findChild<QAction*>(QStringLiteral("menuPrintCurrent"))->trigger();
+    EXPECT_TRUE(previewed);
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->lastText().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, GraduationTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
