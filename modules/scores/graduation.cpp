@@ -398,6 +398,7 @@ report::Document buildTranscripts(const TranscriptInfo& info, const std::vector<
                           ctx.text(QStringLiteral("TheTerm")) + QStringLiteral("学期"),
                       bold);
             y = 7;
+            c.addLine({0, y}, {c.width(), y});
         }
         c.addLine({0, y}, {0, y + 7});
         c.addLine({c.width(), y}, {c.width(), y + 7});
