@@ -3,6 +3,8 @@
 #include "modules/scores/biyescore_window.h"
 #include "modules/scores/cetjsj_window.h"
 #include "modules/scores/deletescore_window.h"
+#include "modules/scores/makeup_list_window.h"
+#include "modules/scores/makeup_score_window.h"
 #include "modules/scores/mccompare_window.h"
 #include "modules/scores/onescore_window.h"
 #include "modules/scores/ovelti_windows.h"
@@ -23,6 +25,8 @@ struct WindowEntry {
 const WindowEntry kWindows[] = {
     {402, &openWindow<TfmCJ_OneScore>},       // 单科成绩
     {403, &openWindow<TfmCJ_ZHScore>},        // 总成绩
+    {404, &openWindow<TfmCJ_BuKaoList>},      // 补考学生名单分析/查询
+    {405, &openWindow<TfmCJ_BuKaoScore>},     // 补考成绩输入/查询
     {406, &openWindow<TfmCJ_CET_JSJ>},        // 计算机/英语等级考试
     {407, &openWindow<TfmCJ_BiYeScore>},      // 学生毕业成绩
     {408, &openWindow<TfmCJ_MCCompare>},      // 名次比较

@@ -384,6 +384,8 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmCJ_SchoolSort"),
         QStringLiteral("fmCJ_MCCompare"),
         QStringLiteral("fmCJ_CET_JSJ"),
+        QStringLiteral("fmCJ_BuKaoList"),
+        QStringLiteral("fmcj_BuKaoScore"),
         QStringLiteral("fmCJ_BiYeScore"),
         QStringLiteral("fmCJ_ScoreCHK_UnCHK"),
         QStringLiteral("fmCJ_DeleteScore"),
