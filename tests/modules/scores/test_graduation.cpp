@@ -300,6 +300,22 @@ TEST_P(GraduationTest, WindowListsStudentsRebuildsAndShowsTheNotice) {
     EXPECT_TRUE(child<QPushButton>(w, "btnMSG")->isVisibleTo(w));
 }
 
+TEST_P(GraduationTest, RightsAndDepartmentGrants) {
+    // Without any right the window says so and stays open.
+    addUser(QStringLiteral("u1"), QStringLiteral("fmOther"), {QStringLiteral("D01")});
+    QWidget* w = open(407, QStringLiteral("u1"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("对不起,在当前模块中您没有任何执行权限！"));
+    delete w;
+    // The department list follows the user's department grants.
+    addUser(QStringLiteral("u2"), QStringLiteral("fmCJ_BiYeScore"), {QStringLiteral("D02")});
+    w = open(407, QStringLiteral("u2"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(choose(w, "edtDepartNO", QStringLiteral("D01")));
+    EXPECT_TRUE(choose(w, "edtDepartNO", QStringLiteral("D02")));
+    EXPECT_TRUE(choose(w, "edtClassNO_BY", QStringLiteral("C09")));
+}
+
 TEST_P(GraduationTest, FailedStepLeavesTheOldRows) {
     rebuild();
     const auto before = grad::transcriptRows(conn(), cond());
