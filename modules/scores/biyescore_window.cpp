@@ -37,12 +37,11 @@ QVariant scoreDisplay(const QVariant& stored) {
     return word.isEmpty() ? QVariant(grad::numberText(stored)) : QVariant(word);
 }
 
-db::ColumnSpec column(const QString& field, const QString& title, int width, bool score = false) {
+db::ColumnSpec column(const QString& field, const QString& title, bool score = false) {
     db::ColumnSpec c;
     c.field = field;
     c.title = title;
     c.readOnly = true;
-    c.width = width;
     if (score) c.display = scoreDisplay;
     return c;
 }
@@ -277,12 +276,12 @@ void TfmCJ_BiYeScore::btnTab1_YesClick() {
         lvExamCourse->addTopLevelItem(
             new QTreeWidgetItem({text(s, "TheYear"), text(s, "TheTerm"), text(s, "CourseName"),
                                  text(s, "CourseNO"), text(s, "ClassNO"), text(s, "KSNO")}));
-    showPage(1);
-    lvLeftList->setFocus();
     if (lvLeftList->topLevelItemCount() > 0)
         lvLeftList->setCurrentItem(lvLeftList->topLevelItem(0));
     else
         lvLeftListSelectItem();
+    showPage(1);
+    lvLeftList->setFocus();
 }
 
 QString TfmCJ_BiYeScore::currentStudent() const {
@@ -300,16 +299,19 @@ void TfmCJ_BiYeScore::lvLeftListSelectItem() {
     bindNamed(adoMain, sql,
               grad::bindConditions(m_conditions, student.isEmpty() ? QStringLiteral(" ") : student));
     adoMain->open();
-    DBGridEhMain->setDataSet(adoMain,
-                             {column(QStringLiteral("TheYear"), QStringLiteral("年度"), 50),
-                              column(QStringLiteral("TheTerm"), QStringLiteral("学期"), 40),
-                              column(QStringLiteral("CourseName"), QStringLiteral("课程名称"), 150),
-                              column(QStringLiteral("FirstScore"), QStringLiteral("原始成绩"), 70, true),
-                              column(QStringLiteral("BKScore"), QStringLiteral("补考成绩"), 70, true),
-                              column(QStringLiteral("PassedScore"), QStringLiteral("及格线"), 60),
-                              column(QStringLiteral("KSNO"), QStringLiteral("考试流水号"), 110),
-                              column(QStringLiteral("StudentNO"), QStringLiteral("学号"), 100),
-                              column(QStringLiteral("CourseNO"), QStringLiteral("课程代码"), 70)});
+    if (!m_gridBound) { // the grid's columns, once the first rows are there
+        m_gridBound = true;
+        DBGridEhMain->setDataSet(adoMain,
+                                 {column(QStringLiteral("TheYear"), QStringLiteral("年度")),
+                                  column(QStringLiteral("TheTerm"), QStringLiteral("学期")),
+                                  column(QStringLiteral("CourseName"), QStringLiteral("课程名称")),
+                                  column(QStringLiteral("FirstScore"), QStringLiteral("原始成绩"), true),
+                                  column(QStringLiteral("BKScore"), QStringLiteral("补考成绩"), true),
+                                  column(QStringLiteral("PassedScore"), QStringLiteral("及格线")),
+                                  column(QStringLiteral("KSNO"), QStringLiteral("考试流水号")),
+                                  column(QStringLiteral("StudentNO"), QStringLiteral("学号")),
+                                  column(QStringLiteral("CourseNO"), QStringLiteral("课程代码"))});
+    }
     lbSumRec->setText(QStringLiteral("课程数：") + QString::number(adoMain->rowCount()));
     btnMSG->setVisible(adoMain->isEmpty());
 }

@@ -72,6 +72,7 @@ private:
 
     grad::Conditions m_conditions; // as confirmed on Tab1
     QPointer<TfmCJ_UpdateBiYeCJ> m_update;
+    bool m_gridBound = false;
 };
 
 // 更新毕业成绩数据: rebuilds the graduation rows of the window's class for its span and exam type.

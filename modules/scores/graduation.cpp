@@ -23,15 +23,16 @@ namespace sc = core::scores;
 
 namespace {
 
+// In the order the window's grid shows them.
 const QString kRowColumns = QStringLiteral(
-    "a.KSNO, a.DepartNO, a.ClassNO, a.StudentNO, a.TheYear, a.TheTerm, a.ExamTypeNO, a.CourseNO, "
-    "a.FirstScore, a.PassedScore, a.BKScore, a.CourseTypeID, b.StudentName, c.CourseName");
+    "a.TheYear, a.TheTerm, c.CourseName, a.FirstScore, a.BKScore, a.PassedScore, a.KSNO, a.StudentNO, "
+    "a.CourseNO, a.ExamTypeNO, a.DepartNO, a.ClassNO, a.CourseTypeID, b.StudentName");
 const QStringList kRowNames = {
-    QStringLiteral("KSNO"),        QStringLiteral("DepartNO"),  QStringLiteral("ClassNO"),
-    QStringLiteral("StudentNO"),   QStringLiteral("TheYear"),   QStringLiteral("TheTerm"),
-    QStringLiteral("ExamTypeNO"),  QStringLiteral("CourseNO"),  QStringLiteral("FirstScore"),
-    QStringLiteral("PassedScore"), QStringLiteral("BKScore"),   QStringLiteral("CourseTypeID"),
-    QStringLiteral("StudentName"), QStringLiteral("CourseName")};
+    QStringLiteral("TheYear"),      QStringLiteral("TheTerm"),    QStringLiteral("CourseName"),
+    QStringLiteral("FirstScore"),   QStringLiteral("BKScore"),    QStringLiteral("PassedScore"),
+    QStringLiteral("KSNO"),         QStringLiteral("StudentNO"),  QStringLiteral("CourseNO"),
+    QStringLiteral("ExamTypeNO"),   QStringLiteral("DepartNO"),   QStringLiteral("ClassNO"),
+    QStringLiteral("CourseTypeID"), QStringLiteral("StudentName")};
 
 // The rows of a select whose columns are listed in names (in that order), keyed by those names.
 std::vector<QVariantMap> readRows(db::Connection& conn, const QString& sql, const QVariantMap& params,
