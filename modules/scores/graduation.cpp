@@ -518,6 +518,9 @@ CellSheet transcriptSheet(const TemplatePage& tpl, const SheetHeader& header,
     };
     static constexpr int kFirstRow[kBlocksPerPage] = {7, 7, 20, 20, 33, 33};
     static constexpr int kFirstColumn[kBlocksPerPage] = {1, 6, 1, 6, 1, 6};
+    // Course rows of a block before the next block's heading (the last two end above the page's
+    // foot): a sheet with more courses goes on in the next block under the same heading.
+    static constexpr int kBlockRows[kBlocksPerPage] = {11, 11, 11, 11, 13, 13};
 
     size_t i = 0;
     while (i < rows.size()) {
@@ -530,10 +533,11 @@ CellSheet transcriptSheet(const TemplatePage& tpl, const SheetHeader& header,
              ++i) {
             const QVariantMap& row = rows[i];
             const QString k = row.value(QStringLiteral("KSNO")).toString();
-            if (block < 0 || k != ksno) {
+            const bool newSheet = block < 0 || k != ksno;
+            if (newSheet || courseRow == kBlockRows[block]) {
                 ksno = k;
-                if (++block ==
-                    kBlocksPerPage) { // a seventh sheet: the student continues on a page of his own
+                // a seventh block: the student continues on a page of his own
+                if (++block == kBlocksPerPage) {
                     r = newPage(row);
                     block = 0;
                 }
@@ -542,7 +546,8 @@ CellSheet transcriptSheet(const TemplatePage& tpl, const SheetHeader& header,
                 const QString heading =
                     QString(19, QLatin1Char(' ')) + QString::number(year) + QStringLiteral("--") +
                     QString::number(year + 1) + QStringLiteral("学年度第") +
-                    row.value(QStringLiteral("TheTerm")).toString().trimmed() + QStringLiteral("学期");
+                    row.value(QStringLiteral("TheTerm")).toString().trimmed() + QStringLiteral("学期") +
+                    (newSheet ? QString() : QStringLiteral("（续）"));
                 out.cells.push_back({r + kFirstRow[block] - 2, kFirstColumn[block], heading, true});
             }
             const int at = r + kFirstRow[block] + courseRow++;

@@ -166,9 +166,10 @@ SheetHeader classHeader(db::Connection& conn, const QString& classNo);
 // The course type word of a CourseTypeID ("A" 主修 .. "E" 公益劳动; other values empty).
 QString courseTypeWord(const QString& courseTypeId);
 
-// The cells of the export: one page per student with graduation rows, in data order (48 rows each);
-// a student with more than six sheets continues on further pages of his own. Returns the page count
-// in *pages when given.
+// The cells of the export: one page per student with graduation rows, in data order (48 rows each),
+// six term blocks a page; a sheet with more courses than its block holds goes on in the next block
+// under the same heading ("（续）"), and a student whose blocks do not fit one page continues on
+// further pages of his own. Returns the page count in *pages when given.
 CellSheet transcriptSheet(const TemplatePage& tpl, const SheetHeader& header,
                           const std::vector<QVariantMap>& rows, int* pages = nullptr);
 

@@ -516,6 +516,21 @@ TEST_F(GraduationSheet, PagesAtTheirOffsetsWithHeaderBlocksAndSeventhSheet) {
     EXPECT_EQ(s.cell(144 + 7, 4), QStringLiteral("-901"));
 }
 
+TEST_F(GraduationSheet, ASheetWithMoreCoursesThanItsBlockGoesOnInTheNext) {
+    std::vector<QVariantMap> rows;
+    for (int c = 1; c <= 12; ++c)
+        rows.push_back(line("S1", "A", 2024, 1, QStringLiteral("课%1").arg(c), c));
+    rows.push_back(line("S1", "B", 2024, 2, QStringLiteral("物理"), 90));
+    const sheet::Sheet s = writeAndRead(grad::transcriptSheet(shipped(), {}, rows));
+    EXPECT_EQ(s.cell(17, 2), QStringLiteral("课11")); // the last row above block 3's heading
+    EXPECT_EQ(s.cell(19, 2), QStringLiteral("课程名称"));
+    EXPECT_EQ(s.cell(5, 6), QString(19, QLatin1Char(' ')) + QStringLiteral("2024--2025学年度第1学期（续）"));
+    EXPECT_EQ(s.cell(7, 7), QStringLiteral("课12"));
+    // the next sheet in block 3, its heading not overwritten
+    EXPECT_EQ(s.cell(18, 1), QString(19, QLatin1Char(' ')) + QStringLiteral("2024--2025学年度第2学期"));
+    EXPECT_EQ(s.cell(20, 2), QStringLiteral("物理"));
+}
+
 TEST_F(GraduationSheet, TemplateLookupAndUnwritableFolder) {
     const QString dir = qEnvironmentVariable("TAVU_PROGRAM_DIR");
     QFile::remove(dir + QStringLiteral("/XuvanV1.xls"));
