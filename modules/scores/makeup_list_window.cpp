@@ -138,6 +138,7 @@ TfmCJ_BuKaoList::TfmCJ_BuKaoList(QWidget* parent)
     DBGridEhBuKaoTongJi->setAccessibleName(QStringLiteral("补考学生名单统计"));
     tab3Layout->addWidget(DBGridEhBuKaoTongJi, 1);
     auto* bar3 = new QHBoxLayout;
+    bar3->addWidget(new QLabel(QStringLiteral("打印前请适当调整调整表格列的宽度！ "), Tab3));
     bar3->addStretch();
     SpeedButton6 = barButton(Tab3, bar3, "SpeedButton6", QStringLiteral("统计"));
     btnPrint2 = barButton(Tab3, bar3, "btnPrint2", QStringLiteral("打印"));

@@ -15,7 +15,7 @@ namespace {
 using OveltiEntryTest = OveltiTest;
 
 TEST_P(OveltiEntryTest, CodesWithoutAWindowOpenNothing) {
-    for (int code : {400, 401, 404, 412})
+    for (int code : {400, 401, 412, 499})
         EXPECT_EQ(open(code), nullptr) << code;
     EXPECT_TRUE(prompts->texts().isEmpty());
 }

@@ -269,8 +269,7 @@ TEST_P(ScoreToolsTest, DeletingNeedsTheDeleteRightAndAFailureChangesNothing) {
 }
 
 TEST_P(ScoreToolsTest, MakeUpEntriesGoOnlyWhenAsked) {
-    // the make-up list, where the database has one
-    conn().exec("create table ks_BuKaoList (KSNO varchar(15), CourseNO varchar(5), StudentNO varchar(15))");
+    // the make-up list (part of the schema)
     const struct {
         const char* name;
         bool oneCourse;
