@@ -56,9 +56,18 @@ QTreeWidget* listView(QWidget* parent, const char* name, const QStringList& titl
     return v;
 }
 
+// A value of a list row as shown: codes as stored (leading zeros kept), numbers as numbers.
 QString text(const QVariantMap& row, const char* field) {
     const QVariant v = row.value(QString::fromLatin1(field));
-    return v.isNull() ? QString() : grad::numberText(v);
+    if (v.isNull()) return {};
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return grad::numberText(v);
+    default:
+        return v.toString().trimmed();
+    }
 }
 
 // Binds the parameters a statement names.

@@ -249,6 +249,7 @@ TEST_P(GraduationTest, ThreeStudentListsAndFailedCourses) {
 }
 
 TEST_P(GraduationTest, WindowListsStudentsRebuildsAndShowsTheNotice) {
+    addStudent(QStringLiteral("C01"), QStringLiteral("007"), 9); // no graduation rows
     QWidget* w = openWindow();
     ASSERT_NE(w, nullptr);
     // Without a class the confirmation refuses.
@@ -287,7 +288,7 @@ TEST_P(GraduationTest, WindowListsStudentsRebuildsAndShowsTheNotice) {
     click(w, "btnGotoTab1");
     child<QRadioButton>(w, "radPassedCJ")->setChecked(true);
     click(w, "btnTab1_Yes");
-    EXPECT_EQ(listed(w), (QStringList{"S1"}));
+    EXPECT_EQ(listed(w), (QStringList{"S1", "007"})); // a code keeps its leading zeros
     EXPECT_EQ(grid->model()->rowCount(), 4);
     EXPECT_FALSE(child<QPushButton>(w, "btnMSG")->isVisibleTo(w));
 
