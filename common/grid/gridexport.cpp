@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -253,23 +255,12 @@ double sheetColumnWidth(int pixels) {
     return std::clamp((pixels - 5) / 7.0, 1.0, 255.0);
 }
 
-void writeXlsx(const QString& path, const GridTable& t) {
-    const int cols = int(t.titles.size());
-    const int lines = lineCount(t);
-    // A cell holds at most 32,767 characters: a longer text cannot go into the workbook whole.
-    for (int r = 0; r < lines; ++r)
-        for (int c = 0; c < cols; ++c)
-            if (const QString s = withFooter(t, r, c); s.size() > kMaxCellText) {
-                const QString where =
-                    r < t.rows.size() ? QStringLiteral("第%1行").arg(r + 1) : QStringLiteral("合计行");
-                throw ExportError(
-                    QStringLiteral("%1“%2”栏的内容有%3个字符，超过了电子表格一个单元格最多能存放的%4个字符，"
-                                   "不能完整导出到电子表格文件。请改为导出CSV或文本文件。")
-                        .arg(where, t.titles.value(c))
-                        .arg(s.size())
-                        .arg(kMaxCellText));
-            }
-
+// The one workbook writer: a workbook of one worksheet, written in row order (constant memory)
+// under a temporary name beside the target and put in its place when complete. fill writes the
+// cells and reports the first writer error through check.
+using CheckFn = std::function<void(lxw_error)>;
+void writeWorkbook(const QString& path,
+                   const std::function<void(lxw_workbook*, lxw_worksheet*, const CheckFn&)>& fill) {
     SiblingTempFile tmp(path);
     const QByteArray nativeTmp = QFile::encodeName(tmp.path());
     lxw_workbook_options options{};
@@ -279,60 +270,13 @@ void writeXlsx(const QString& path, const GridTable& t) {
     lxw_workbook* wb = workbook_new_opt(nativeTmp.constData(), &options);
     if (!wb) throw ExportError(QStringLiteral("无法建立电子表格文件“%1”").arg(nativePath(path)));
     lxw_error err = LXW_NO_ERROR;
-    const auto check = [&err](lxw_error e) {
+    const CheckFn check = [&err](lxw_error e) {
         if (err == LXW_NO_ERROR) err = e;
     };
-    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-    lxw_format* bold = workbook_add_format(wb);
-    format_set_bold(bold);
-    lxw_format* dateFormat = workbook_add_format(wb);
-    format_set_num_format(dateFormat, "yyyy-mm-dd");
-    QHash<int, lxw_format*> decimals;
-    const auto decimalFormat = [&](int d) {
-        if (!decimals.contains(d)) {
-            lxw_format* f = workbook_add_format(wb);
-            const QByteArray pattern = "0." + QByteArray(d, '0');
-            format_set_num_format(f, pattern.constData());
-            decimals.insert(d, f);
-        }
-        return decimals.value(d);
-    };
-    if (ws) {
-        for (int c = 0; c < cols; ++c)
-            if (const int px = t.widths.value(c); px > 0)
-                check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), sheetColumnWidth(px), nullptr));
-        worksheet_freeze_panes(ws, 1, 0);
-        for (int c = 0; c < cols && err == LXW_NO_ERROR; ++c)
-            check(worksheet_write_string(ws, 0, lxw_col_t(c), t.titles[c].toUtf8().constData(), bold));
-        for (int r = 0; r < lines && err == LXW_NO_ERROR; ++r) {
-            const bool footer = r >= t.rows.size();
-            const lxw_row_t row = lxw_row_t(r + 1);
-            for (int c = 0; c < cols && err == LXW_NO_ERROR; ++c) {
-                const QString s = withFooter(t, r, c);
-                if (s.isEmpty()) continue;
-                const lxw_col_t col = lxw_col_t(c);
-                if (exportsAsNumber(t, c, s)) {
-                    const int dot = s.indexOf(QLatin1Char('.'));
-                    const int d = dot < 0 ? 0 : int(s.size()) - dot - 1;
-                    lxw_format* f = d > 0 ? decimalFormat(d) : (footer ? bold : nullptr);
-                    check(worksheet_write_number(ws, row, col, s.toDouble(), f));
-                    continue;
-                }
-                if (t.dates.value(c) && !footer) {
-                    const QDate day = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
-                    // Spreadsheet days start in 1900; earlier dates stay as the grid shows them.
-                    if (day.isValid() && day >= QDate(1900, 3, 1)) {
-                        lxw_datetime dt{day.year(), day.month(), day.day(), 0, 0, 0.0};
-                        check(worksheet_write_datetime(ws, row, col, &dt, dateFormat));
-                        continue;
-                    }
-                }
-                check(worksheet_write_string(ws, row, col, s.toUtf8().constData(), footer ? bold : nullptr));
-            }
-        }
-    } else {
+    if (lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr))
+        fill(wb, ws, check);
+    else
         err = LXW_ERROR_MEMORY_MALLOC_FAILED;
-    }
     const lxw_error closed = workbook_close(wb);
     if (err == LXW_NO_ERROR) err = closed;
     if (err != LXW_NO_ERROR)
@@ -340,6 +284,117 @@ void writeXlsx(const QString& path, const GridTable& t) {
                               .arg(nativePath(path), QString::fromUtf8(lxw_strerror(err))));
     setApplicationName(tmp.path(), path);
     tmp.commitTo(path);
+}
+
+QString tooLongCellText(const QString& where, const QString& column, qsizetype size) {
+    return QStringLiteral("%1“%2”栏的内容有%3个字符，超过了电子表格一个单元格最多能存放的%4个字符，"
+                          "不能完整导出到电子表格文件。请改为导出CSV或文本文件。")
+        .arg(where, column)
+        .arg(size)
+        .arg(kMaxCellText);
+}
+
+void writeXlsx(const QString& path, const GridTable& t) {
+    const int cols = int(t.titles.size());
+    const int lines = lineCount(t);
+    // A cell holds at most 32,767 characters: a longer text cannot go into the workbook whole.
+    for (int r = 0; r < lines; ++r)
+        for (int c = 0; c < cols; ++c)
+            if (const QString s = withFooter(t, r, c); s.size() > kMaxCellText) {
+                const QString where =
+                    r < t.rows.size() ? QStringLiteral("第%1行").arg(r + 1) : QStringLiteral("合计行");
+                throw ExportError(tooLongCellText(where, t.titles.value(c), s.size()));
+            }
+
+    writeWorkbook(path, [&](lxw_workbook* wb, lxw_worksheet* ws, const CheckFn& report) {
+        lxw_error err = LXW_NO_ERROR;
+        const auto check = [&](lxw_error e) {
+            report(e);
+            if (err == LXW_NO_ERROR) err = e;
+        };
+        lxw_format* bold = workbook_add_format(wb);
+        format_set_bold(bold);
+        lxw_format* dateFormat = workbook_add_format(wb);
+        format_set_num_format(dateFormat, "yyyy-mm-dd");
+        QHash<int, lxw_format*> decimals;
+        const auto decimalFormat = [&](int d) {
+            if (!decimals.contains(d)) {
+                lxw_format* f = workbook_add_format(wb);
+                const QByteArray pattern = "0." + QByteArray(d, '0');
+                format_set_num_format(f, pattern.constData());
+                decimals.insert(d, f);
+            }
+            return decimals.value(d);
+        };
+        {
+            for (int c = 0; c < cols; ++c)
+                if (const int px = t.widths.value(c); px > 0)
+                    check(
+                        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), sheetColumnWidth(px), nullptr));
+            worksheet_freeze_panes(ws, 1, 0);
+            for (int c = 0; c < cols && err == LXW_NO_ERROR; ++c)
+                check(worksheet_write_string(ws, 0, lxw_col_t(c), t.titles[c].toUtf8().constData(), bold));
+            for (int r = 0; r < lines && err == LXW_NO_ERROR; ++r) {
+                const bool footer = r >= t.rows.size();
+                const lxw_row_t row = lxw_row_t(r + 1);
+                for (int c = 0; c < cols && err == LXW_NO_ERROR; ++c) {
+                    const QString s = withFooter(t, r, c);
+                    if (s.isEmpty()) continue;
+                    const lxw_col_t col = lxw_col_t(c);
+                    if (exportsAsNumber(t, c, s)) {
+                        const int dot = s.indexOf(QLatin1Char('.'));
+                        const int d = dot < 0 ? 0 : int(s.size()) - dot - 1;
+                        lxw_format* f = d > 0 ? decimalFormat(d) : (footer ? bold : nullptr);
+                        check(worksheet_write_number(ws, row, col, s.toDouble(), f));
+                        continue;
+                    }
+                    if (t.dates.value(c) && !footer) {
+                        const QDate day = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
+                        // Spreadsheet days start in 1900; earlier dates stay as the grid shows them.
+                        if (day.isValid() && day >= QDate(1900, 3, 1)) {
+                            lxw_datetime dt{day.year(), day.month(), day.day(), 0, 0, 0.0};
+                            check(worksheet_write_datetime(ws, row, col, &dt, dateFormat));
+                            continue;
+                        }
+                    }
+                    check(worksheet_write_string(ws, row, col, s.toUtf8().constData(),
+                                                 footer ? bold : nullptr));
+                }
+            }
+        }
+    });
+}
+
+void checkTarget(const QString& path) {
+    if (path.trimmed().isEmpty()) throw ExportError(QStringLiteral("没有指定文件名。"));
+    const QFileInfo fi(path);
+    if (!fi.absoluteDir().exists())
+        throw ExportError(
+            QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(fi.absolutePath())));
+    if (fi.isDir())
+        throw ExportError(QStringLiteral("“%1”是一个文件夹。").arg(QDir::toNativeSeparators(path)));
+}
+
+bool isNumberValue(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Column letters of a 1-based column number ("A", "J", "AA").
+QString columnLetters(int column) {
+    QString s;
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        s.prepend(QChar(u'A' + (c - 1) % 26));
+    return s;
 }
 
 // RTF page layout, in twips: A4 with 2 cm margins.
@@ -530,14 +585,55 @@ QByteArray rtfText(const GridTable& t) {
     return out;
 }
 
+void writeCellSheet(const QString& path, const CellSheet& sheet) {
+    checkTarget(path);
+    // Row order, then column order, the later of two cells at one place holding.
+    std::map<std::pair<int, int>, const SheetCell*> placed;
+    for (const SheetCell& c : sheet.cells) {
+        if (c.row < 1 || c.column < 1 || c.row > 1048576 || c.column > 16384)
+            throw ExportError(
+                QStringLiteral("单元格位置超出了电子表格的范围（第%1行第%2列）。").arg(c.row).arg(c.column));
+        placed[{c.row, c.column}] = &c;
+    }
+    for (const auto& [at, c] : placed)
+        if (!isNumberValue(c->value) && c->value.toString().size() > kMaxCellText)
+            throw ExportError(
+                QStringLiteral("单元格%1的内容有%2个字符，超过了电子表格一个单元格最多能存放的%3个字符。")
+                    .arg(columnLetters(at.second) + QString::number(at.first))
+                    .arg(c->value.toString().size())
+                    .arg(kMaxCellText));
+    writeWorkbook(path, [&](lxw_workbook* wb, lxw_worksheet* ws, const CheckFn& check) {
+        lxw_format* formats[4] = {nullptr, nullptr, nullptr, nullptr};
+        const auto formatOf = [&](const SheetCell& c) -> lxw_format* {
+            const int i = (c.bold ? 1 : 0) | (c.framed ? 2 : 0);
+            if (i == 0) return nullptr;
+            if (!formats[i]) {
+                formats[i] = workbook_add_format(wb);
+                if (c.bold) format_set_bold(formats[i]);
+                if (c.framed) format_set_border(formats[i], LXW_BORDER_THIN);
+            }
+            return formats[i];
+        };
+        for (int col = 0; col < sheet.columnWidths.size(); ++col)
+            if (const double w = sheet.columnWidths[col]; w > 0)
+                check(worksheet_set_column(ws, lxw_col_t(col), lxw_col_t(col), std::min(w, 255.0), nullptr));
+        for (const auto& [at, c] : placed) {
+            const lxw_row_t row = lxw_row_t(at.first - 1);
+            const lxw_col_t col = lxw_col_t(at.second - 1);
+            lxw_format* f = formatOf(*c);
+            if (isNumberValue(c->value)) {
+                check(worksheet_write_number(ws, row, col, c->value.toDouble(), f));
+            } else if (const QString s = c->value.toString(); !s.isEmpty()) {
+                check(worksheet_write_string(ws, row, col, s.toUtf8().constData(), f));
+            } else if (f) {
+                check(worksheet_write_blank(ws, row, col, f));
+            }
+        }
+    });
+}
+
 void writeGridTable(ExportKind kind, const QString& path, const GridTable& table, const QString& title) {
-    if (path.trimmed().isEmpty()) throw ExportError(QStringLiteral("没有指定文件名。"));
-    const QFileInfo fi(path);
-    if (!fi.absoluteDir().exists())
-        throw ExportError(
-            QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(fi.absolutePath())));
-    if (fi.isDir())
-        throw ExportError(QStringLiteral("“%1”是一个文件夹。").arg(QDir::toNativeSeparators(path)));
+    checkTarget(path);
     switch (kind) {
     case ExportKind::Excel:
         writeXlsx(path, table);

@@ -3,6 +3,8 @@
 #include "common/grid/datagrid.h"
 
 #include <QString>
+#include <QVariant>
+#include <QVector>
 #include <stdexcept>
 
 namespace tavu {
@@ -40,6 +42,29 @@ private:
 // no partial file and an existing file untouched; the new file gets the mode of the file it
 // replaces, or the mode any new file gets. Throws ExportError.
 void writeGridTable(ExportKind kind, const QString& path, const GridTable& table, const QString& title = {});
+
+// One cell of a sheet written cell by cell. Rows and columns count from 1 as a spreadsheet shows
+// them. A number value (int or double) becomes a number cell, any other value a text cell; a null
+// or empty value writes nothing.
+struct SheetCell {
+    int row = 1;
+    int column = 1;
+    QVariant value;
+    bool bold = false;
+    bool framed = false; // a thin frame around the cell
+};
+
+// A sheet given cell by cell: where two cells share a place the later one holds. Column widths in
+// characters of the default font, from column A; 0 keeps a column's default width.
+struct CellSheet {
+    QVector<SheetCell> cells;
+    QVector<double> columnWidths;
+};
+
+// Writes a cell sheet as a spreadsheet (.xlsx), with the same writer, file handling and messages as
+// writeGridTable: written under a temporary name and renamed at the end, so a failure leaves no
+// partial file. Throws ExportError.
+void writeCellSheet(const QString& path, const CellSheet& sheet);
 
 // The pieces of the writers, for tests and printouts.
 QString csvText(const GridTable& table);

@@ -1,5 +1,6 @@
 // The entry of the scores module: "Load_Ovelti" opens the window of a function code.
 
+#include "modules/scores/biyescore_window.h"
 #include "modules/scores/cetjsj_window.h"
 #include "modules/scores/deletescore_window.h"
 #include "modules/scores/makeup_list_window.h"
@@ -29,6 +30,7 @@ const WindowEntry kWindows[] = {
     {404, &openWindow<TfmCJ_BuKaoList>},      // 补考学生名单分析/查询
     {405, &openWindow<TfmCJ_BuKaoScore>},     // 补考成绩输入/查询
     {406, &openWindow<TfmCJ_CET_JSJ>},        // 计算机/英语等级考试
+    {407, &openWindow<TfmCJ_BiYeScore>},      // 学生毕业成绩
     {408, &openWindow<TfmCJ_MCCompare>},      // 名次比较
     {409, &openWindow<TfmCJ_SchoolSort>},     // 全校指定课程总分排名
     {410, &openWindow<TfmCJ_ScoreCHK_UnCHK>}, // 成绩审核/反审核

@@ -388,6 +388,7 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmCJ_CET_JSJ"),
         QStringLiteral("fmCJ_BuKaoList"),
         QStringLiteral("fmcj_BuKaoScore"),
+        QStringLiteral("fmCJ_BiYeScore"),
         QStringLiteral("fmCJ_ScoreCHK_UnCHK"),
         QStringLiteral("fmCJ_DeleteScore"),
         QStringLiteral("fmcj_ScoreStyle"),
