@@ -145,9 +145,12 @@ Tfmbs_ExportDataToJW::Tfmbs_ExportDataToJW(QWidget* parent) : QWidget(parent) {
     criteria->addWidget(m_byClass, 1, 0);
     criteria->addWidget(m_class, 1, 1, 1, 3);
     criteria->addWidget(m_byInDate, 2, 0);
-    criteria->addWidget(m_from, 2, 1);
-    criteria->addWidget(new QLabel(QStringLiteral("到"), this), 2, 2);
-    criteria->addWidget(m_to, 2, 3);
+    auto* range = new QHBoxLayout;
+    range->addWidget(m_from);
+    range->addWidget(new QLabel(QStringLiteral("到"), this));
+    range->addWidget(m_to);
+    range->addStretch();
+    criteria->addLayout(range, 2, 1, 1, 3);
 
     auto* buttons = new QVBoxLayout;
     auto* seekButton = makeButton(this, QStringLiteral("查询"), "btnSeek");

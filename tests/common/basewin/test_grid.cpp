@@ -207,6 +207,23 @@ TEST_P(GridTest, ColumnsFitTheirTitlesAndContentsAndTheUsersWidthsWin) {
     EXPECT_EQ(again.columnWidth(0), 55);
 }
 
+TEST_P(GridTest, TitlesShowWhenEveryColumnHasItsWidth) {
+    db::DataSet d(&conn());
+    d.setCommandText(QStringLiteral("select ClassNO, ClassName from bs_Class"));
+    db::ColumnSpec no;
+    no.field = QStringLiteral("ClassNO");
+    no.title = QStringLiteral("班级代码");
+    no.width = 90;
+    db::ColumnSpec name = no;
+    name.field = QStringLiteral("ClassName");
+    name.title = QStringLiteral("班级名称");
+    DataGrid g;
+    g.setDataSet(&d, {no, name});
+    d.open();
+    EXPECT_EQ(g.columnWidth(0), 90);
+    EXPECT_GE(g.horizontalHeader()->sizeHint().height(), QFontMetrics(g.font()).height());
+}
+
 // Ctrl+F on a grid opens its find dialog.
 TEST_P(GridTest, CtrlFOpensTheFindDialog) {
     grid->show();

@@ -3,6 +3,7 @@
 #include "common/fieldlabels.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -50,4 +51,38 @@ TEST(FieldLabels, CaptionsBeforeFieldsBecomeTheirBuddies) {
     EXPECT_EQ(lbKept->buddy(), cbOther); // a buddy set by the window stays
     EXPECT_EQ(lbYear->buddy(), cbYear);
     EXPECT_EQ(lbButton->buddy(), nullptr); // buttons carry their own words
+}
+
+TEST(FieldLabels, FieldsWithoutACaptionAreNamedByTheirNeighbours) {
+    QWidget w;
+    auto* grid = new QGridLayout(&w);
+    auto* lbDepart = new QLabel(QStringLiteral("系/学部(&D)："), &w);
+    auto* cbDepart = new QComboBox(&w);
+    auto* departName = new QLineEdit(&w);
+    departName->setReadOnly(true);
+    auto* chkCourse = new QCheckBox(QStringLiteral("指定课程"), &w);
+    auto* cbCourse = new QComboBox(&w);
+    auto* courseName = new QLineEdit(&w);
+    courseName->setReadOnly(true);
+    auto* chkStudent = new QCheckBox(QStringLiteral("指定学生"), &w);
+    auto* edtStudent = new QLineEdit(&w);
+    edtStudent->setAccessibleName(QStringLiteral("学号")); // named by the window: kept
+    auto* edtFree = new QLineEdit(&w);                     // editable, no caption: left alone
+    grid->addWidget(lbDepart, 0, 0);
+    grid->addWidget(cbDepart, 0, 1);
+    grid->addWidget(departName, 0, 2);
+    grid->addWidget(chkCourse, 1, 0);
+    grid->addWidget(cbCourse, 1, 1);
+    grid->addWidget(courseName, 1, 2);
+    grid->addWidget(chkStudent, 2, 0);
+    grid->addWidget(edtStudent, 2, 1);
+    grid->addWidget(edtFree, 2, 2);
+
+    tavu::linkFieldLabels(&w);
+    EXPECT_EQ(lbDepart->buddy(), cbDepart);
+    EXPECT_EQ(departName->accessibleName(), QStringLiteral("系/学部名称"));
+    EXPECT_EQ(cbCourse->accessibleName(), QStringLiteral("指定课程"));
+    EXPECT_EQ(courseName->accessibleName(), QStringLiteral("指定课程名称"));
+    EXPECT_EQ(edtStudent->accessibleName(), QStringLiteral("学号"));
+    EXPECT_TRUE(edtFree->accessibleName().isEmpty());
 }
