@@ -8,6 +8,7 @@
 #include "modules/base/license/license_dialog.h"
 #include "modules/base/prandel_windows.h"
 #include "modules/base/settings/propset_dialog.h"
+#include "modules/base/xjcard/xjcard_window.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
@@ -155,7 +156,11 @@ Tfmbs_Student::Tfmbs_Student(const StudentWindowNames& names, QWidget* parent)
     row->addWidget(btnXJCard);
     row->addWidget(btnLicense);
     m_gridHostLayout->addWidget(options);
-    connect(btnXJCard, &QToolButton::clicked, this, [this] { guarded([this] { classOnlyAction(); }); });
+    connect(btnXJCard, &QToolButton::clicked, this, [this] {
+        guarded([this] {
+            if (classOnlyAction()) openXJCard();
+        });
+    });
     connect(btnLicense, &QToolButton::clicked, this, [this] {
         guarded([this] {
             if (classOnlyAction())
@@ -541,6 +546,16 @@ bool Tfmbs_Student::classOnlyAction() {
         return false;
     }
     return true;
+}
+
+void Tfmbs_Student::openXJCard() {
+    // The card keeps the class's students; after each save the list here shows the saved student.
+    openClassCard(this, connection(), userFlag(), m_classNo, m_n, [this](const QString& studentNo) {
+        if (!adoMain->isOpen() || !adoMain->isBrowsing() || adoMain->hasPendingChanges()) return;
+        adoMain->reopen();
+        adoMain->locate(QStringLiteral("StudentNO"), studentNo);
+        btnSetBtns->click();
+    });
 }
 
 void Tfmbs_Student::btnPropClick() {

@@ -79,6 +79,8 @@ private:
     void deleteBaseInfo();
     // False (after the message) while no class is chosen.
     bool classOnlyAction();
+    // 学籍卡方式: the record card of the chosen class.
+    void openXJCard();
     void syncLookupCodes(db::DataSet& ds);
 
     StudentWindowNames m_n;
