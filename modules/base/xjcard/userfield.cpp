@@ -66,7 +66,8 @@ void applyUserFieldLayout(QWidget* page, const QVector<UserFieldRow>& rows, bool
             label->setText(r.captionUser);
             label->setAutoFillBackground(designMode);
             QPalette pal = label->palette();
-            pal.setColor(QPalette::Window, designMode ? QColor(Qt::red) : page->palette().color(QPalette::Button));
+            pal.setColor(QPalette::Window,
+                         designMode ? QColor(Qt::red) : page->palette().color(QPalette::Button));
             label->setPalette(pal);
         }
         if (positions) w->move(r.left, r.top);
@@ -91,11 +92,12 @@ int storeUserFieldLayout(db::Connection& conn, QWidget* page) {
         if (!w || !isLayoutControl(w)) continue;
         const auto* label = qobject_cast<QLabel*>(w);
         if (label) lastDef = lastUser = label->text();
-        db::Command ins(conn, QStringLiteral(
-                                  "Insert into sy_UserField (MouldCode, ControlName, IsLabel, LableCaption_Def, "
-                                  "LableCaption_User, IsShow, ControlWidth, ControlHeight, ControlLeft, ControlTop, "
-                                  "ControlLeft_Def, ControlTop_Def, FieldTag) values (:MouldCode, :ControlName, "
-                                  ":IsLabel, :Def, :User, 1, :W, :H, :L, :T, :LD, :TD, :Tag)"));
+        db::Command ins(
+            conn,
+            QStringLiteral("Insert into sy_UserField (MouldCode, ControlName, IsLabel, LableCaption_Def, "
+                           "LableCaption_User, IsShow, ControlWidth, ControlHeight, ControlLeft, ControlTop, "
+                           "ControlLeft_Def, ControlTop_Def, FieldTag) values (:MouldCode, :ControlName, "
+                           ":IsLabel, :Def, :User, 1, :W, :H, :L, :T, :LD, :TD, :Tag)"));
         const QPoint def = builtInPlace(w);
         ins.bind(QStringLiteral("MouldCode"), kUserFieldOwner)
             .bind(QStringLiteral("ControlName"), w->objectName())
@@ -118,8 +120,9 @@ int storeUserFieldLayout(db::Connection& conn, QWidget* page) {
 
 void restoreUserFieldPositions(db::Connection& conn) {
     db::Transaction tx(conn);
-    db::Command up(conn, QStringLiteral("Update sy_UserField set ControlLeft=ControlLeft_Def, ControlTop=ControlTop_Def "
-                                        "Where MouldCode=:MouldCode"));
+    db::Command up(
+        conn, QStringLiteral("Update sy_UserField set ControlLeft=ControlLeft_Def, ControlTop=ControlTop_Def "
+                             "Where MouldCode=:MouldCode"));
     up.bind(QStringLiteral("MouldCode"), kUserFieldOwner);
     up.exec();
     tx.commit();
@@ -128,9 +131,10 @@ void restoreUserFieldPositions(db::Connection& conn) {
 void saveUserFieldRows(db::Connection& conn, const QVector<UserFieldRow>& rows) {
     db::Transaction tx(conn);
     for (const UserFieldRow& r : rows) {
-        db::Command up(conn, QStringLiteral("Update sy_UserField set LableCaption_User=:User, IsShow=:Show, "
-                                            "ControlWidth=:W, ControlHeight=:H, ControlLeft=:L, ControlTop=:T "
-                                            "Where MouldCode=:MouldCode and ControlName=:ControlName"));
+        db::Command up(conn,
+                       QStringLiteral("Update sy_UserField set LableCaption_User=:User, IsShow=:Show, "
+                                      "ControlWidth=:W, ControlHeight=:H, ControlLeft=:L, ControlTop=:T "
+                                      "Where MouldCode=:MouldCode and ControlName=:ControlName"));
         up.bind(QStringLiteral("User"), r.captionUser)
             .bind(QStringLiteral("Show"), r.isShow)
             .bind(QStringLiteral("W"), r.width)
@@ -240,10 +244,10 @@ Tfmbs_UserFieldSetup::Tfmbs_UserFieldSetup(Tfmbs_StdXJCard* card, db::Connection
     auto* lay = new QVBoxLayout(this);
     pcPages = new QTabWidget(this);
     pcPages->setObjectName(QStringLiteral("pcPages"));
-    const QStringList headers = {QStringLiteral("显示"),       QStringLiteral("控件名"), QStringLiteral("控件类型"),
-                                 QStringLiteral("默认标签"),   QStringLiteral("用户定义标签名称"),
-                                 QStringLiteral("宽度"),       QStringLiteral("高度"),   QStringLiteral("左边距"),
-                                 QStringLiteral("上边距")};
+    const QStringList headers = {
+        QStringLiteral("显示"),     QStringLiteral("控件名"),           QStringLiteral("控件类型"),
+        QStringLiteral("默认标签"), QStringLiteral("用户定义标签名称"), QStringLiteral("宽度"),
+        QStringLiteral("高度"),     QStringLiteral("左边距"),           QStringLiteral("上边距")};
     for (int i = 0; i < 4; ++i) {
         auto* list = new QTreeWidget(pcPages);
         list->setObjectName(QStringLiteral("lvList%1").arg(i + 1));
@@ -260,11 +264,11 @@ Tfmbs_UserFieldSetup::Tfmbs_UserFieldSetup(Tfmbs_StdXJCard* card, db::Connection
     gridCaptions = new QTableWidget(gridPage);
     gridCaptions->setObjectName(QStringLiteral("gridCaptions"));
     gridCaptions->setColumnCount(9);
-    gridCaptions->setHorizontalHeaderLabels({QStringLiteral("IsShow"), QStringLiteral("MouldCode"),
-                                             QStringLiteral("ControlName"), QStringLiteral("LableCaption_Def"),
-                                             QStringLiteral("LableCaption_User"), QStringLiteral("ControlWidth"),
-                                             QStringLiteral("ControlHeight"), QStringLiteral("ControlLeft"),
-                                             QStringLiteral("ControlTop")});
+    gridCaptions->setHorizontalHeaderLabels(
+        {QStringLiteral("IsShow"), QStringLiteral("MouldCode"), QStringLiteral("ControlName"),
+         QStringLiteral("LableCaption_Def"), QStringLiteral("LableCaption_User"),
+         QStringLiteral("ControlWidth"), QStringLiteral("ControlHeight"), QStringLiteral("ControlLeft"),
+         QStringLiteral("ControlTop")});
     gl->addWidget(gridCaptions);
     auto* gridButtons = new QHBoxLayout;
     btnGridSave = new QPushButton(QStringLiteral("保存"), gridPage);
@@ -327,9 +331,15 @@ void Tfmbs_UserFieldSetup::fillLists() {
     gridCaptions->setRowCount(int(m_rows.size()));
     for (int i = 0; i < m_rows.size(); ++i) {
         const UserFieldRow& r = m_rows[i];
-        const QStringList values = {QString::number(r.isShow), kUserFieldOwner, r.controlName, r.captionDef,
-                                    r.captionUser, QString::number(r.width), QString::number(r.height),
-                                    QString::number(r.left), QString::number(r.top)};
+        const QStringList values = {QString::number(r.isShow),
+                                    kUserFieldOwner,
+                                    r.controlName,
+                                    r.captionDef,
+                                    r.captionUser,
+                                    QString::number(r.width),
+                                    QString::number(r.height),
+                                    QString::number(r.left),
+                                    QString::number(r.top)};
         for (int c = 0; c < values.size(); ++c) {
             auto* item = new QTableWidgetItem(values[c]);
             if (c < 4) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
@@ -343,7 +353,8 @@ void Tfmbs_UserFieldSetup::readGrid() {
         UserFieldRow& r = m_rows[i];
         const auto num = [&](int c, int def) {
             bool ok = false;
-            const int v = gridCaptions->item(i, c) ? gridCaptions->item(i, c)->text().trimmed().toInt(&ok) : 0;
+            const int v =
+                gridCaptions->item(i, c) ? gridCaptions->item(i, c)->text().trimmed().toInt(&ok) : 0;
             return ok ? v : def;
         };
         if (gridCaptions->item(i, 4)) r.captionUser = gridCaptions->item(i, 4)->text();
@@ -365,7 +376,8 @@ void Tfmbs_UserFieldSetup::apply() {
         }
     m_card->setDesignMode(true);
     applyUserFieldLayout(m_card->userFieldPage(), m_rows, true, false);
-    MsgBox(QStringLiteral("界面配置参数值已应用到[学生学籍卡]窗体中。\n如果您不需要保存数据，请点[取消]，系统下次启动时后恢复原有参数。\n"
+    MsgBox(QStringLiteral("界面配置参数值已应用到[学生学籍卡]窗体中。\n如果您不需要保存数据，请点[取消]"
+                          "，系统下次启动时后恢复原有参数。\n"
                           "如果您要保存参数配置，请点[确定]"),
            kCaptionInfo);
 }

@@ -10,13 +10,15 @@ namespace tavu::prandel {
 QStringList readHistoryLines(db::Connection& conn, const QString& studentNo) {
     QStringList lines;
     if (conn.hasTable(QStringLiteral("xj_Unusal"))) {
-        db::Command q(conn, QStringLiteral("select u.TheDate, u.ItemName, u.TheReason, u.Lisence from bs_Student s "
-                                           "left join xj_Unusal u on s.StudentNO = u.StudentNO "
-                                           "where s.StudentNO = :StudentNO order by u.TheDate"));
+        db::Command q(conn,
+                      QStringLiteral("select u.TheDate, u.ItemName, u.TheReason, u.Lisence from bs_Student s "
+                                     "left join xj_Unusal u on s.StudentNO = u.StudentNO "
+                                     "where s.StudentNO = :StudentNO order by u.TheDate"));
         q.bind(QStringLiteral("StudentNO"), studentNo.trimmed());
         q.exec();
         while (q.next())
-            lines << historyLine(q.value(0), q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
+            lines << historyLine(q.value(0), q.value(1).toString(), q.value(2).toString(),
+                                 q.value(3).toString());
     }
     if (lines.isEmpty()) lines << historyLine({}, {}, {}, {});
     return lines;
@@ -25,8 +27,9 @@ QStringList readHistoryLines(db::Connection& conn, const QString& studentNo) {
 QStringList readAwardEntries(db::Connection& conn, const QString& studentNo, bool awards, bool fileOnly) {
     QStringList entries;
     if (!conn.hasTable(QStringLiteral("xj_Award_Punish"))) return entries;
-    QString sql = QStringLiteral("select OrderDate, TheLevel from xj_Award_Punish where StudentNO = :StudentNO "
-                                 "and Award_Punish_ID = :Kind");
+    QString sql =
+        QStringLiteral("select OrderDate, TheLevel from xj_Award_Punish where StudentNO = :StudentNO "
+                       "and Award_Punish_ID = :Kind");
     if (fileOnly) sql += QStringLiteral(" and ShowItInStdDangAnID = :Shown");
     sql += QStringLiteral(" order by OrderDate");
     db::Command q(conn, sql);
@@ -133,8 +136,9 @@ void XJCardData::openClass(const QString& classNo) {
     m_classNo = classNo.trimmed();
     adoMain->close();
     adoMain->clearParams();
-    adoMain->setCommandText(QStringLiteral(" select * from ") + m_n.studentTable + QStringLiteral(" where 1=1  and  ") +
-                            m_n.classNo + QStringLiteral("=:ClassNO order by SN_NO, StudentNO"));
+    adoMain->setCommandText(QStringLiteral(" select * from ") + m_n.studentTable +
+                            QStringLiteral(" where 1=1  and  ") + m_n.classNo +
+                            QStringLiteral("=:ClassNO order by SN_NO, StudentNO"));
     adoMain->setParam(QStringLiteral("ClassNO"), m_classNo);
     adoMain->open();
     loadCardRows();
@@ -156,7 +160,8 @@ void XJCardData::openStudent(const QString& studentNo) {
 void XJCardData::openCardSet(db::DataSet* ds, const QString& table, const QString& studentNo) {
     ds->close();
     if (ds->commandText().isEmpty())
-        ds->setCommandText(QStringLiteral("select * from ") + table + QStringLiteral(" where StudentNO=:StudentNO"));
+        ds->setCommandText(QStringLiteral("select * from ") + table +
+                           QStringLiteral(" where StudentNO=:StudentNO"));
     ds->setParam(QStringLiteral("StudentNO"), studentNo);
     ds->open();
 }

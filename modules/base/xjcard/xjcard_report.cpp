@@ -32,7 +32,8 @@ std::vector<QVariantMap> readRows(db::Command& q) {
 // The one row of a card table for a student, its columns prefixed.
 void addCardRow(db::Connection& conn, const QString& table, const QString& prefix, const QString& studentNo,
                 QVariantMap& into) {
-    db::Command q(conn, QStringLiteral("select * from ") + table + QStringLiteral(" where StudentNO=:StudentNO"));
+    db::Command q(conn,
+                  QStringLiteral("select * from ") + table + QStringLiteral(" where StudentNO=:StudentNO"));
     q.bind(QStringLiteral("StudentNO"), studentNo);
     q.exec();
     if (!q.next()) return;
@@ -129,8 +130,9 @@ QString text(const QVariantMap& r, const QString& f) {
 QVector<QStringList> familyRows(const QVariantMap& r) {
     QVector<QStringList> rows;
     for (int i = 1; i <= 3; ++i)
-        rows << QStringList{text(r, QStringLiteral("F_ParentName%1").arg(i)), text(r, QStringLiteral("F_Relation%1").arg(i)),
-                            text(r, QStringLiteral("F_WorkAddress%1").arg(i)), text(r, QStringLiteral("F_TelNO%1").arg(i))};
+        rows << QStringList{
+            text(r, QStringLiteral("F_ParentName%1").arg(i)), text(r, QStringLiteral("F_Relation%1").arg(i)),
+            text(r, QStringLiteral("F_WorkAddress%1").arg(i)), text(r, QStringLiteral("F_TelNO%1").arg(i))};
     return rows;
 }
 
@@ -139,7 +141,8 @@ QVector<QStringList> educationRows(const QVariantMap& r) {
     for (int i = 1; i <= 3; ++i)
         rows << QStringList{dateText(valueOf(r, QStringLiteral("E_StartDate%1").arg(i))),
                             dateText(valueOf(r, QStringLiteral("E_EndDate%1").arg(i))),
-                            text(r, QStringLiteral("E_School%1").arg(i)), text(r, QStringLiteral("E_Teacher%1").arg(i)),
+                            text(r, QStringLiteral("E_School%1").arg(i)),
+                            text(r, QStringLiteral("E_Teacher%1").arg(i)),
                             text(r, QStringLiteral("E_XueLi%1").arg(i))};
     return rows;
 }
@@ -149,21 +152,25 @@ double studentBlock(BandCanvas& c, const QVariantMap& r, double y, double h) {
     const double w = kCardPhotoLeftMm;
     const auto t = [&](const char* f) { return text(r, QString::fromLatin1(f)); };
     pairsRow(c, 0, y, w, h,
-             {{QStringLiteral("学号"), t("StudentNO")}, {QStringLiteral("姓名"), t("StudentName")},
+             {{QStringLiteral("学号"), t("StudentNO")},
+              {QStringLiteral("姓名"), t("StudentName")},
               {QStringLiteral("曾用名"), t("OldName")}});
     pairsRow(c, 0, y + h, w, h,
              {{QStringLiteral("性别"), cardSexText(valueOf(r, QStringLiteral("Sex")))},
               {QStringLiteral("出生日期"), dateText(valueOf(r, QStringLiteral("BirthDay")))},
               {QStringLiteral("民族"), t("Nation")}});
     pairsRow(c, 0, y + 2 * h, w, h,
-             {{QStringLiteral("政治面貌"), t("League")}, {QStringLiteral("健康状况"), t("BodyStatus")},
+             {{QStringLiteral("政治面貌"), t("League")},
+              {QStringLiteral("健康状况"), t("BodyStatus")},
               {QStringLiteral("籍贯"), t("JiGuan")}});
     pairsRow(c, 0, y + 3 * h, w, h,
              {{QStringLiteral("入学成绩"), numText(valueOf(r, QStringLiteral("InSumScore")))},
-              {QStringLiteral("原毕业学校"), t("FromSchool")}, {QStringLiteral("爱好特长"), t("AiHao")}});
+              {QStringLiteral("原毕业学校"), t("FromSchool")},
+              {QStringLiteral("爱好特长"), t("AiHao")}});
     pairsRow(c, 0, y + 4 * h, w, h,
              {{QStringLiteral("户口类型"), cardHuKouText(valueOf(r, QStringLiteral("HuKou")))},
-              {QStringLiteral("邮政编码"), t("ZipCode")}, {QStringLiteral("身份证号"), t("BodyID")}});
+              {QStringLiteral("邮政编码"), t("ZipCode")},
+              {QStringLiteral("身份证号"), t("BodyID")}});
     return y + 5 * h;
 }
 
@@ -171,8 +178,8 @@ void heading(BandCanvas& c, const QVariantMap& r, const QString& title, const QS
     c.addText({0, 0, c.width(), 10}, title, FontSpec{kSansFamily, 18, true}, Qt::AlignCenter);
     c.addText({0, 12, 150, 6},
               QStringLiteral("科系：") + text(r, QStringLiteral("DepartNO")) + QLatin1Char(' ') +
-                  text(r, QStringLiteral("DepartName_CN")) + QStringLiteral("    班级：") + text(r, classCol) +
-                  QLatin1Char(' ') + text(r, QStringLiteral("ClassName_CN")),
+                  text(r, QStringLiteral("DepartName_CN")) + QStringLiteral("    班级：") +
+                  text(r, classCol) + QLatin1Char(' ') + text(r, QStringLiteral("ClassName_CN")),
               kValueFont);
 }
 
@@ -194,11 +201,12 @@ std::vector<QVariantMap> withSchool(const std::vector<QVariantMap>& records) {
 std::vector<QVariantMap> loadCardPrintRecords(db::Connection& conn, const StudentWindowNames& n,
                                               const QString& classNo, const QString& studentNo,
                                               bool specialProject, const CardPrintOptions& options) {
-    QString sql = QStringLiteral(" select a.*, b.DepartName as DepartName_CN, c.ClassName as ClassName_CN from ") +
-                  n.studentTable + QStringLiteral(" a left join ") + n.departTable +
-                  QStringLiteral(" b on a.DepartNO = b.DepartNO left join ") + n.classTable + QStringLiteral(" c on a.") +
-                  n.classNo + QStringLiteral(" = c.") + n.classNo + QStringLiteral(" where 1=1 and a.") + n.classNo +
-                  QStringLiteral("=:ClassNO");
+    QString sql =
+        QStringLiteral(" select a.*, b.DepartName as DepartName_CN, c.ClassName as ClassName_CN from ") +
+        n.studentTable + QStringLiteral(" a left join ") + n.departTable +
+        QStringLiteral(" b on a.DepartNO = b.DepartNO left join ") + n.classTable +
+        QStringLiteral(" c on a.") + n.classNo + QStringLiteral(" = c.") + n.classNo +
+        QStringLiteral(" where 1=1 and a.") + n.classNo + QStringLiteral("=:ClassNO");
     if (!studentNo.trimmed().isEmpty()) sql += QStringLiteral(" and a.StudentNO=:StudentNO");
     sql += QStringLiteral(" order by a.") + n.classNo + QStringLiteral(", a.SN_NO, a.StudentNO");
     db::Command q(conn, sql);
@@ -222,8 +230,8 @@ std::vector<QVariantMap> loadCardPrintRecords(db::Connection& conn, const Studen
                  joinAwards(readAwardEntries(conn, no, false, false), options.onePerLine));
         if (options.printPhoto)
             r.insert(QStringLiteral("Photo"),
-                     QVariant::fromValue(report::loadStudentPhoto(plain(valueOf(r, QStringLiteral("DepartNO"))),
-                                                                  plain(valueOf(r, n.classNo)), no)));
+                     QVariant::fromValue(report::loadStudentPhoto(
+                         plain(valueOf(r, QStringLiteral("DepartNO"))), plain(valueOf(r, n.classNo)), no)));
     }
     return rows;
 }
@@ -237,24 +245,31 @@ Document buildStdCardDocument(const std::vector<QVariantMap>& records, const Car
         heading(c, r, QStringLiteral("学生学籍表"), QStringLiteral("ClassNO"));
         photoBox(c, r, o);
         double y = studentBlock(c, r, 20, 8);
-        pairsRow(c, 0, y, kCardPhotoLeftMm, 8, {{QStringLiteral("家庭地址"), text(r, QStringLiteral("Address"))}});
+        pairsRow(c, 0, y, kCardPhotoLeftMm, 8,
+                 {{QStringLiteral("家庭地址"), text(r, QStringLiteral("Address"))}});
         y += 12;
         y = table(c, y, 8, QStringLiteral("家庭成员"),
-                  {QStringLiteral("姓名"), QStringLiteral("关系"), QStringLiteral("工作单位"), QStringLiteral("电话")},
+                  {QStringLiteral("姓名"), QStringLiteral("关系"), QStringLiteral("工作单位"),
+                   QStringLiteral("电话")},
                   familyRows(r), w) +
             4;
         y = table(c, y, 8, QStringLiteral("教育经历"),
-                  {QStringLiteral("起始日期"), QStringLiteral("终止日期"), QStringLiteral("学校"), QStringLiteral("证明人"),
-                   QStringLiteral("学历")},
+                  {QStringLiteral("起始日期"), QStringLiteral("终止日期"), QStringLiteral("学校"),
+                   QStringLiteral("证明人"), QStringLiteral("学历")},
                   educationRows(r), w) +
             4;
-        y = textBlock(c, y, 40, QStringLiteral("学籍异动"), text(r, QStringLiteral("HistoryText")).isEmpty()
-                                                                ? QString()
-                                                                : valueOf(r, QStringLiteral("HistoryText")).toString(),
+        y = textBlock(c, y, 40, QStringLiteral("学籍异动"),
+                      text(r, QStringLiteral("HistoryText")).isEmpty()
+                          ? QString()
+                          : valueOf(r, QStringLiteral("HistoryText")).toString(),
                       w, FontSpec{kSansFamily, 7, false}) +
             2;
-        y = textBlock(c, y, 28, QStringLiteral("奖励"), valueOf(r, QStringLiteral("AwardText")).toString(), w) + 2;
-        y = textBlock(c, y, 28, QStringLiteral("处分"), valueOf(r, QStringLiteral("PunishText")).toString(), w) + 2;
+        y = textBlock(c, y, 28, QStringLiteral("奖励"), valueOf(r, QStringLiteral("AwardText")).toString(),
+                      w) +
+            2;
+        y = textBlock(c, y, 28, QStringLiteral("处分"), valueOf(r, QStringLiteral("PunishText")).toString(),
+                      w) +
+            2;
         c.addText({0, y, w, 8}, o.schoolName, kValueFont, Qt::AlignRight | Qt::AlignVCenter);
     };
     MapRecordSource src(rows);
@@ -275,7 +290,8 @@ Document buildCaseCardDocument(const std::vector<QVariantMap>& records, const Ca
         const double h = 6.5;
         double y = studentBlock(c, r, 20, 8);
         pairsRow(c, 0, y, kCardPhotoLeftMm, h,
-                 {{QStringLiteral("家庭地址"), t(QStringLiteral("Address"))}, {QStringLiteral("电子邮件"), t(QStringLiteral("EMail"))}});
+                 {{QStringLiteral("家庭地址"), t(QStringLiteral("Address"))},
+                  {QStringLiteral("电子邮件"), t(QStringLiteral("EMail"))}});
         y += h;
         pairsRow(c, 0, y, w, h,
                  {{QStringLiteral("宿舍号"), t(QStringLiteral("RoomNO"))},
@@ -298,7 +314,8 @@ Document buildCaseCardDocument(const std::vector<QVariantMap>& records, const Ca
         {
             std::vector<std::pair<QString, QString>> fees;
             for (int yr = 1; yr <= 4; ++yr)
-                fees.push_back({QStringLiteral("第%1学年学费").arg(yr), t(QStringLiteral("StudyFeeStateY%1").arg(yr))});
+                fees.push_back(
+                    {QStringLiteral("第%1学年学费").arg(yr), t(QStringLiteral("StudyFeeStateY%1").arg(yr))});
             pairsRow(c, 0, y, w, h, fees);
             y += h;
         }
@@ -306,11 +323,12 @@ Document buildCaseCardDocument(const std::vector<QVariantMap>& records, const Ca
             std::vector<std::pair<QString, QString>> cells;
             for (int yr = 1; yr <= 4; ++yr)
                 for (int term = 1; term <= 2; ++term)
-                    cells.push_back({(QLatin1String(kind) == QLatin1String("HelpFeeY") ? QStringLiteral("助学金%1-%2")
-                                                                                       : QStringLiteral("助学款%1-%2"))
-                                         .arg(yr)
-                                         .arg(term),
-                                     num(QString::fromLatin1(kind) + QString::number(yr) + QString::number(term))});
+                    cells.push_back(
+                        {(QLatin1String(kind) == QLatin1String("HelpFeeY") ? QStringLiteral("助学金%1-%2")
+                                                                           : QStringLiteral("助学款%1-%2"))
+                             .arg(yr)
+                             .arg(term),
+                         num(QString::fromLatin1(kind) + QString::number(yr) + QString::number(term))});
             pairsRow(c, 0, y, w, h, cells);
             y += h;
         }
@@ -325,12 +343,13 @@ Document buildCaseCardDocument(const std::vector<QVariantMap>& records, const Ca
         pairsRow(c, 0, y, w, h, {{QStringLiteral("就业联系地址"), t(QStringLiteral("JobLinkAddress"))}});
         y += h + 2;
         y = table(c, y, h, QStringLiteral("家庭成员"),
-                  {QStringLiteral("姓名"), QStringLiteral("关系"), QStringLiteral("工作单位"), QStringLiteral("电话")},
+                  {QStringLiteral("姓名"), QStringLiteral("关系"), QStringLiteral("工作单位"),
+                   QStringLiteral("电话")},
                   familyRows(r), w) +
             2;
         y = table(c, y, h, QStringLiteral("教育经历"),
-                  {QStringLiteral("起始日期"), QStringLiteral("终止日期"), QStringLiteral("学校"), QStringLiteral("证明人"),
-                   QStringLiteral("学历")},
+                  {QStringLiteral("起始日期"), QStringLiteral("终止日期"), QStringLiteral("学校"),
+                   QStringLiteral("证明人"), QStringLiteral("学历")},
                   educationRows(r), w) +
             2;
         QVector<QStringList> terms;
@@ -338,17 +357,23 @@ Document buildCaseCardDocument(const std::vector<QVariantMap>& records, const Ca
             for (int term = 1; term <= 2; ++term) {
                 const QString nt = QString::number(yr) + QString::number(term);
                 terms << QStringList{QStringLiteral("第%1学年第%2学期").arg(yr).arg(term),
-                                     num(QStringLiteral("S_Year") + nt), t(QStringLiteral("S_MingCi") + nt),
-                                     t(QStringLiteral("S_FailNum") + nt), num(QStringLiteral("Z_Year") + nt),
+                                     num(QStringLiteral("S_Year") + nt),
+                                     t(QStringLiteral("S_MingCi") + nt),
+                                     t(QStringLiteral("S_FailNum") + nt),
+                                     num(QStringLiteral("Z_Year") + nt),
                                      t(QStringLiteral("Z_MingCi") + nt)};
             }
         y = table(c, y, 5.5, QStringLiteral("学习成绩"),
-                  {QStringLiteral("学期"), QStringLiteral("总成绩"), QStringLiteral("名次"), QStringLiteral("不及格门数"),
-                   QStringLiteral("综合测评"), QStringLiteral("测评名次")},
+                  {QStringLiteral("学期"), QStringLiteral("总成绩"), QStringLiteral("名次"),
+                   QStringLiteral("不及格门数"), QStringLiteral("综合测评"), QStringLiteral("测评名次")},
                   terms, w) +
             2;
-        y = textBlock(c, y, 16, QStringLiteral("奖励"), valueOf(r, QStringLiteral("AwardText")).toString(), w) + 1;
-        y = textBlock(c, y, 16, QStringLiteral("处分"), valueOf(r, QStringLiteral("PunishText")).toString(), w) + 1;
+        y = textBlock(c, y, 16, QStringLiteral("奖励"), valueOf(r, QStringLiteral("AwardText")).toString(),
+                      w) +
+            1;
+        y = textBlock(c, y, 16, QStringLiteral("处分"), valueOf(r, QStringLiteral("PunishText")).toString(),
+                      w) +
+            1;
         c.addText({0, y, w, 6}, o.schoolName, kValueFont, Qt::AlignRight | Qt::AlignVCenter);
     };
     MapRecordSource src(rows);

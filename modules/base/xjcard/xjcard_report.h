@@ -32,8 +32,10 @@ std::vector<QVariantMap> loadCardPrintRecords(db::Connection& conn, const Studen
                                               const QString& classNo, const QString& studentNo,
                                               bool specialProject, const CardPrintOptions& options);
 
-report::Document buildStdCardDocument(const std::vector<QVariantMap>& records, const CardPrintOptions& options);
-report::Document buildCaseCardDocument(const std::vector<QVariantMap>& records, const CardPrintOptions& options);
+report::Document buildStdCardDocument(const std::vector<QVariantMap>& records,
+                                      const CardPrintOptions& options);
+report::Document buildCaseCardDocument(const std::vector<QVariantMap>& records,
+                                       const CardPrintOptions& options);
 
 // Size and place of the photo on both layouts (mm from the printable area's top-left corner).
 inline constexpr double kCardPhotoLeftMm = 160, kCardPhotoTopMm = 20, kCardPhotoWidthMm = 30,

@@ -80,14 +80,16 @@ QVector<CardField> buildFields(const StudentWindowNames& n) {
     }
     for (int i = 1; i <= 3; ++i) {
         const int r = i - 1;
-        out << field(s("StartDate%1").arg(i), t("起始日期%1").arg(i), E::Date, S::Education, P::Education, r, 0)
+        out << field(s("StartDate%1").arg(i), t("起始日期%1").arg(i), E::Date, S::Education, P::Education, r,
+                     0)
             << field(s("EndDate%1").arg(i), t("终止日期"), E::Date, S::Education, P::Education, r, 1)
             << field(s("School%1").arg(i), t("学校"), E::Text, S::Education, P::Education, r, 2)
             << field(s("Teacher%1").arg(i), t("证明人"), E::Text, S::Education, P::Education, r, 3)
             << field(s("XueLi%1").arg(i), t("学历"), E::Pick, S::Education, P::Education, r, 4, s("XUELI"));
     }
 
-    const auto special = [&](const QString& c, const QString& cap, E e, int r, int col, const char* pick = "") {
+    const auto special = [&](const QString& c, const QString& cap, E e, int r, int col,
+                             const char* pick = "") {
         out << field(c, cap, e, S::Student, P::Special, r, col, s(pick));
     };
     for (int i = 1; i <= 3; ++i) {
@@ -102,8 +104,8 @@ QVector<CardField> buildFields(const StudentWindowNames& n) {
     for (int y = 1; y <= 4; ++y)
         for (int term = 1; term <= 2; ++term) {
             const int k = (y - 1) * 2 + term - 1; // 0..7
-            special(s("HelpFeeY%1%2").arg(y).arg(term), t("助学金%1-%2").arg(y).arg(term), E::Number, 5 + k / 4,
-                    k % 4);
+            special(s("HelpFeeY%1%2").arg(y).arg(term), t("助学金%1-%2").arg(y).arg(term), E::Number,
+                    5 + k / 4, k % 4);
             special(s("HelpStudyFee%1%2").arg(y).arg(term), t("助学款%1-%2").arg(y).arg(term), E::Number,
                     7 + k / 4, k % 4);
         }
@@ -180,7 +182,8 @@ const QVector<CardField>& cardFields(const StudentWindowNames& n) {
     static QHash<QString, std::shared_ptr<const QVector<CardField>>> cache;
     const QString key = n.classNo.toLower();
     auto it = cache.constFind(key);
-    if (it == cache.constEnd()) it = cache.insert(key, std::make_shared<const QVector<CardField>>(buildFields(n)));
+    if (it == cache.constEnd())
+        it = cache.insert(key, std::make_shared<const QVector<CardField>>(buildFields(n)));
     return **it;
 }
 
@@ -271,7 +274,8 @@ bool cardValueOf(const CardField& f, const QString& typed, QVariant* value) {
     }
 }
 
-QString historyLine(const QVariant& date, const QString& item, const QString& reason, const QString& licence) {
+QString historyLine(const QVariant& date, const QString& item, const QString& reason,
+                    const QString& licence) {
     QString d;
     if (!date.isNull() && date.isValid()) {
         if (date.typeId() == QMetaType::QDateTime)
@@ -314,7 +318,8 @@ QString photoImportRefusal(const QString& departNo, const QString& classNo, cons
     if (departNo.trimmed().isEmpty() || classNo.trimmed().isEmpty() || studentNo.trimmed().isEmpty())
         return QStringLiteral("[科系代码]、[班级代码]、[学号]都不可为空！");
     if (photoImportPath(departNo, classNo, studentNo).isEmpty())
-        return QStringLiteral("科系代码、班级代码或学号中含有路径分隔符、“..”或控制字符，不能用作相片文件名！");
+        return QStringLiteral(
+            "科系代码、班级代码或学号中含有路径分隔符、“..”或控制字符，不能用作相片文件名！");
     return {};
 }
 

@@ -71,8 +71,8 @@ QPlainTextEdit* memo(QWidget* parent, const char* name) {
 
 } // namespace
 
-Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights, const StudentWindowNames& names,
-                                 QWidget* parent)
+Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights,
+                                 const StudentWindowNames& names, QWidget* parent)
     : QDialog(parent), m_data(std::make_unique<XJCardData>(conn, names)), m_n(names), m_rights(rights) {
     setObjectName(QString::fromLatin1(kWindowKey));
     setWindowTitle(QStringLiteral("学生学籍卡"));
@@ -102,7 +102,8 @@ Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights
     lbRecCount = new QLabel(this);
     lbRecCount->setObjectName(QStringLiteral("lbRecCount"));
     lbRecCount->setMinimumWidth(90);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnNew, btnEdit, btnDelete, btnSave, btnCancel, btnPrint})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{btnNew, btnEdit, btnDelete, btnSave, btnCancel, btnPrint})
         bar->addWidget(w);
     bar->addSpacing(16);
     for (QWidget* w : std::initializer_list<QWidget*>{btnFirst, btnPrior, btnNext, btnLast, lbRecCount})
@@ -117,7 +118,8 @@ Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights
     ckHidePhoto = check(this, "ckHidePhoto", QStringLiteral("隐藏相片"));
     ckPrintPhoto = check(this, "ckPrintPhoto", QStringLiteral("打印相片"));
     ckOnePerLine = check(this, "ckOnePerLine", QStringLiteral("奖惩记录每行只显示一条记录"));
-    for (QWidget* w : std::initializer_list<QWidget*>{ckAutoNew, ckCopyClass, ckHidePhoto, ckPrintPhoto, ckOnePerLine})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ckAutoNew, ckCopyClass, ckHidePhoto, ckPrintPhoto, ckOnePerLine})
         options->addWidget(w);
     options->addStretch();
     root->addLayout(options);
@@ -157,7 +159,8 @@ Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights
     memXJYD = memo(standard, "memXJYD");
     memAward = memo(standard, "memAward");
     memPunish = memo(standard, "memPunish");
-    const QString memoCaptions[] = {QStringLiteral("学籍异动"), QStringLiteral("奖励"), QStringLiteral("处分")};
+    const QString memoCaptions[] = {QStringLiteral("学籍异动"), QStringLiteral("奖励"),
+                                    QStringLiteral("处分")};
     QPlainTextEdit* memoBoxes[] = {memXJYD, memAward, memPunish};
     for (int i = 0; i < 3; ++i) {
         auto* l = new QLabel(memoCaptions[i], standard);
@@ -231,10 +234,14 @@ Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights
     mnPrintCaseOne->setObjectName(QStringLiteral("mnPrintCaseOne"));
     mnPrintCaseClass = pmPrint->addAction(QStringLiteral("专项学籍卡:打印当前班级所有学生..."));
     mnPrintCaseClass->setObjectName(QStringLiteral("mnPrintCaseClass"));
-    connect(mnPrintOne, &QAction::triggered, this, [this] { guarded([this] { printPreview(false, false); }); });
-    connect(mnPrintClass, &QAction::triggered, this, [this] { guarded([this] { printPreview(false, true); }); });
-    connect(mnPrintCaseOne, &QAction::triggered, this, [this] { guarded([this] { printPreview(true, false); }); });
-    connect(mnPrintCaseClass, &QAction::triggered, this, [this] { guarded([this] { printPreview(true, true); }); });
+    connect(mnPrintOne, &QAction::triggered, this,
+            [this] { guarded([this] { printPreview(false, false); }); });
+    connect(mnPrintClass, &QAction::triggered, this,
+            [this] { guarded([this] { printPreview(false, true); }); });
+    connect(mnPrintCaseOne, &QAction::triggered, this,
+            [this] { guarded([this] { printPreview(true, false); }); });
+    connect(mnPrintCaseClass, &QAction::triggered, this,
+            [this] { guarded([this] { printPreview(true, true); }); });
 
     menuNew = new QAction(QStringLiteral("新增"), this);
     menuNew->setObjectName(QStringLiteral("menuNew"));
@@ -285,8 +292,10 @@ Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights
     });
     connect(ckOnePerLine, &QCheckBox::toggled, this, [this] { showAwards(); });
     connect(ckHidePhoto, &QCheckBox::toggled, this, [this] { showPhoto(); });
-    connect(btnFieldDesign, &QPushButton::clicked, this, [this] { guarded([this] { btnFieldDesignClick(); }); });
-    connect(btnSaveUserField, &QPushButton::clicked, this, [this] { guarded([this] { btnSaveUserFieldClick(); }); });
+    connect(btnFieldDesign, &QPushButton::clicked, this,
+            [this] { guarded([this] { btnFieldDesignClick(); }); });
+    connect(btnSaveUserField, &QPushButton::clicked, this,
+            [this] { guarded([this] { btnSaveUserFieldClick(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
     linkFieldLabels(this);
 }
@@ -453,8 +462,9 @@ void Tfmbs_StdXJCard::editorEdited(int index, const QString& text, bool finished
     if (!cardValueOf(f, text, &value)) {
         if (finished) {
             MsgBox(QStringLiteral("[") + f.caption + QStringLiteral("]的输入不正确：") + text +
-                       (f.editor == CardEditor::Date ? QStringLiteral("\n日期请按 年-月-日 输入，如 2024-09-01。")
-                                                     : QString()),
+                       (f.editor == CardEditor::Date
+                            ? QStringLiteral("\n日期请按 年-月-日 输入，如 2024-09-01。")
+                            : QString()),
                    kCaptionNotice, true);
             fillEditor(index);
         }
@@ -502,16 +512,18 @@ void Tfmbs_StdXJCard::openLookups() {
     // Departments the user may see; classes of the chosen department come with it.
     const DeptRightsFilter rights = DepartRightsSQL(false);
     db::Command q(*conn, QStringLiteral("Select DepartNO, DepartName from ") + m_n.departTable +
-                             QStringLiteral(" WHere DepartNO in ") + rights.sql + QStringLiteral(" Order by DepartNO "));
+                             QStringLiteral(" WHere DepartNO in ") + rights.sql +
+                             QStringLiteral(" Order by DepartNO "));
     rights.bindTo(q);
     q.exec();
     auto* depart = qobject_cast<QComboBox*>(editorOf(QStringLiteral("DepartNO")));
     m_filling = true;
     depart->clear();
     while (q.next())
-        depart->addItem(q.value(1).toString().trimmed() + QStringLiteral("[") + q.value(0).toString().trimmed() +
-                            QStringLiteral("]"),
+        depart->addItem(q.value(1).toString().trimmed() + QStringLiteral("[") +
+                            q.value(0).toString().trimmed() + QStringLiteral("]"),
                         q.value(0).toString().trimmed());
+    depart->setCurrentIndex(-1);
     m_filling = false;
 
     // The pickers.
@@ -554,8 +566,8 @@ void Tfmbs_StdXJCard::fillClassList(const QString& departNo) {
     const bool was = m_filling;
     m_filling = true;
     cls->clear();
-    db::Command q(*m_data->connection(), QStringLiteral("select ") + m_n.classNo + QStringLiteral(", ClassName from ") +
-                                             m_n.classTable +
+    db::Command q(*m_data->connection(), QStringLiteral("select ") + m_n.classNo +
+                                             QStringLiteral(", ClassName from ") + m_n.classTable +
                                              QStringLiteral(" where DepartNO=:DepartNO and (IsGraduated=0 or "
                                                             "IsGraduated is null) order by ") +
                                              m_n.classNo);
@@ -565,14 +577,15 @@ void Tfmbs_StdXJCard::fillClassList(const QString& departNo) {
         cls->addItem(q.value(1).toString().trimmed() + QStringLiteral("[") + q.value(0).toString().trimmed() +
                          QStringLiteral("]"),
                      q.value(0).toString().trimmed());
+    cls->setCurrentIndex(-1);
     m_filling = was;
 }
 
 void Tfmbs_StdXJCard::OpenCardLookups() {
     openLookups();
     btnSetBtnsClick();
-    ckLoadUserField->setChecked(ReadIniInt(gMyConfigFile, QStringLiteral("StudentInfo"),
-                                           QStringLiteral("LoadUserField"), 1) == 1);
+    ckLoadUserField->setChecked(
+        ReadIniInt(gMyConfigFile, QStringLiteral("StudentInfo"), QStringLiteral("LoadUserField"), 1) == 1);
     if (ckLoadUserField->isChecked()) applyStoredLayout();
 }
 
@@ -626,7 +639,8 @@ void Tfmbs_StdXJCard::showPhoto() {
                                                 m_data->currentText(m_n.classNo),
                                                 m_data->currentText(QStringLiteral("StudentNO")));
     if (img.isNull()) return;
-    imgPhoto->setPixmap(QPixmap::fromImage(img.scaled(imgPhoto->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    imgPhoto->setPixmap(
+        QPixmap::fromImage(img.scaled(imgPhoto->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void Tfmbs_StdXJCard::btnSetBtnsClick() {
@@ -812,9 +826,9 @@ bool Tfmbs_StdXJCard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == imgPhoto && event->type() == QEvent::MouseButtonDblClick) {
         if (!m_data->isBrowsing() && !m_printOnly) {
             guarded([this] {
-                const QString refusal =
-                    photoImportRefusal(m_data->currentText(QStringLiteral("DepartNO")),
-                                       m_data->currentText(m_n.classNo), m_data->currentText(QStringLiteral("StudentNO")));
+                const QString refusal = photoImportRefusal(m_data->currentText(QStringLiteral("DepartNO")),
+                                                           m_data->currentText(m_n.classNo),
+                                                           m_data->currentText(QStringLiteral("StudentNO")));
                 if (!refusal.isEmpty()) {
                     ErrMsg(refusal);
                     return;
@@ -832,8 +846,8 @@ bool Tfmbs_StdXJCard::eventFilter(QObject* watched, QEvent* event) {
         if (auto* inCombo = qobject_cast<QComboBox*>(w ? w->parentWidget() : nullptr)) w = inCombo;
         if (w && m_editors.contains(w)) {
             QPalette pal = w->palette();
-            pal.setColor(QPalette::Base, event->type() == QEvent::FocusIn ? kFocusColour
-                                                                          : palette().color(QPalette::Base));
+            pal.setColor(QPalette::Base,
+                         event->type() == QEvent::FocusIn ? kFocusColour : palette().color(QPalette::Base));
             w->setPalette(pal);
             if (auto* c = qobject_cast<QComboBox*>(w); c && c->lineEdit()) c->lineEdit()->setPalette(pal);
         }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/moduleentry.h"
-#include "modules/base/xjcard/xjcard_data.h"
 #include "modules/base/xjcard/userfield.h"
+#include "modules/base/xjcard/xjcard_data.h"
 #include "modules/base/xjcard/xjcard_report.h"
 #include "platform/records.h"
 
@@ -21,7 +21,6 @@ class QPushButton;
 class QTabWidget;
 
 namespace tavu::prandel {
-
 
 // 学生学籍卡: the record card of the students of a class, or of one student, one student at a time.
 class Tfmbs_StdXJCard : public QDialog {
@@ -82,7 +81,8 @@ public:
     QPushButton *btnFieldDesign = nullptr, *btnSaveUserField = nullptr, *Button2 = nullptr;
     QAction *menuNew = nullptr, *menuSave = nullptr;
     QMenu* pmPrint = nullptr;
-    QAction *mnPrintOne = nullptr, *mnPrintClass = nullptr, *mnPrintCaseOne = nullptr, *mnPrintCaseClass = nullptr;
+    QAction *mnPrintOne = nullptr, *mnPrintClass = nullptr, *mnPrintCaseOne = nullptr,
+            *mnPrintCaseClass = nullptr;
     QCheckBox *ckAutoNew = nullptr, *ckCopyClass = nullptr, *ckHidePhoto = nullptr, *ckPrintPhoto = nullptr,
               *ckOnePerLine = nullptr, *ckLoadUserField = nullptr;
     QLabel* lbRecCount = nullptr;
