@@ -345,6 +345,8 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmbs_CountInfo"),
         QStringLiteral("fmbs_PropSet"),
         QStringLiteral("fmBs_LicenseSet"),
+        QStringLiteral("fmbs_StdXJCard"),
+        QStringLiteral("fmbs_UserFieldSetup"),
         QStringLiteral("fmsy_UserFlagSet"),
         QStringLiteral("fmSy_SystemSet"),
         QStringLiteral("fmSy_UserSet"),
