@@ -96,6 +96,7 @@ const Track& accountTrack() {
                              {11, {QStringLiteral(":/schema/sql/account/011_onescore_work.sql")}, nullptr},
                              {12, {QStringLiteral(":/schema/sql/account/012_import.sql")}, nullptr},
                              {13, {QStringLiteral(":/schema/sql/account/013_exchange.sql")}, nullptr},
+                             {14, {QStringLiteral(":/schema/sql/account/014_status.sql")}, nullptr},
                          }};
     return t;
 }

@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVU_RUN_BUILD_DIR:-$root/build-run}"
 program="$build/bin/Orbalis"
-targets=(Orbalis Prandel Sidrane Ovelti Noxtel Hulvane Tesmori Lumbrix)
+targets=(Orbalis Prandel Sidrane Ovelti Noxtel Hulvane Tesmori Lumbrix Fendrix)
 # Programs the main program starts from the program folder.
 programs=(Rasmelt)
 
@@ -19,7 +19,7 @@ up_to_date() {
     for p in "${programs[@]}"; do [ -x "$build/bin/$p" ] || return 1; done
     # Any source, resource or build file newer than the program means a build is due.
     [ -z "$(find "$root/CMakeLists.txt" "$root/common" "$root/main" "$root/modules" "$root/platform" \
-        "$root/schema" "$root/tools" -newer "$program" -type f -print -quit 2>/dev/null)" ]
+        "$root/schema" "$root/tools" "$root/libs" -newer "$program" -type f -print -quit 2>/dev/null)" ]
 }
 
 if ! up_to_date; then

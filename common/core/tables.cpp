@@ -212,6 +212,131 @@ void addExchangeStampColumns(QVector<TableDesc>& tables) {
     }
 }
 
+// The status tables: the eight kinds of status-change documents (common columns, then the kind's
+// own), awards and punishments, class graduations and the status history. Each has a numbered RowID.
+void addStatusTables(QVector<TableDesc>& tables) {
+    struct Col {
+        const char* name;
+        const char* caption;
+        ColumnKind kind;
+        int length;
+    };
+    const auto make = [](const char* name, std::initializer_list<std::initializer_list<Col>> parts) {
+        TableDesc t;
+        t.name = QString::fromUtf8(name);
+        t.key = QStringList{QStringLiteral("RowID")};
+        t.columns << ColumnDesc{QStringLiteral("RowID"), QStringLiteral("行号"), Identity, 0, Required};
+        for (const auto& part : parts)
+            for (const Col& c : part)
+                t.columns << ColumnDesc{QString::fromUtf8(c.name), QString::fromUtf8(c.caption), c.kind,
+                                        c.length, 0};
+        return t;
+    };
+    const std::initializer_list<Col> head = {
+        {"DepartNO", "科系代码", Code, 3}, {"ClassNO", "班级代码", Code, 15}, {"StudentNO", "学号", Code, 15},
+        {"StudentName", "姓名", Text, 15}, {"Sex", "性别", Text, 2},
+    };
+    const std::initializer_list<Col> reason = {{"TheReason", "原因", Text, 255}};
+    const std::initializer_list<Col> shortReason = {{"TheReason", "原因", Text, 50}};
+    const std::initializer_list<Col> stamps = {
+        {"OPID", "完成标记", Code, 1},         {"OPMan", "经办人", Text, 15},
+        {"OPDate", "操作日期", DateTime, 0},   {"CheckID", "已审核", Code, 1},
+        {"CheckMan", "审核人", Text, 15},      {"CheckDate", "审核日期", DateTime, 0},
+        {"LoginUserID", "录入用户", Code, 15}, {"SystemDate", "录入时间", DateTime, 0},
+        {"HostName", "计算机名", Text, 50},
+    };
+    const std::initializer_list<Col> personal = {
+        {"BirthDay", "出生日期", DateTime, 0}, {"League", "政治面貌", Text, 30},
+        {"Nation", "民族", Text, 30},          {"ZipCode", "邮编", Text, 6},
+        {"Address", "家庭住址", Text, 50},     {"ParentName", "家长姓名", Text, 15},
+        {"OldSchoolName", "原学校", Text, 50},
+    };
+    tables << make("xj_TurnSchIn", {head, reason, stamps, personal, {{"XJUnusual", "学籍异动", Text, 50}}})
+           << make("xj_TurnSchOut",
+                   {head,
+                    reason,
+                    stamps,
+                    {{"NewSchoolName", "转入学校", Text, 50}, {"IsHideOldInfo", "隐藏原信息", Integer, 0}}})
+           << make("xj_TurnClass",
+                   {head,
+                    reason,
+                    stamps,
+                    {{"NewDepartNO", "新科系代码", Code, 3}, {"NewClassNO", "新班级代码", Code, 15}}})
+           << make("xj_BorrIn", {head,
+                                 reason,
+                                 stamps,
+                                 personal,
+                                 {{"SN_NO", "编号", Integer, 0},
+                                  {"ReturnID", "已返回", Code, 1},
+                                  {"ReturnDate", "返回日期", DateTime, 0}}})
+           << make("xj_BorrOut", {head,
+                                  reason,
+                                  stamps,
+                                  {{"NewSchoolName", "借读学校", Text, 50},
+                                   {"ReturnID", "已返回", Code, 1},
+                                   {"ReturnDate", "返回日期", DateTime, 0}}})
+           << make("xj_FailGrade", {head,
+                                    reason,
+                                    stamps,
+                                    {{"NewDepartNO", "新科系代码", Code, 3},
+                                     {"NewClassNO", "新班级代码", Code, 15},
+                                     {"SN_NO", "编号", Integer, 0},
+                                     {"NewSN_NO", "新编号", Integer, 0}}})
+           << make("xj_DropOut", {head,
+                                  reason,
+                                  stamps,
+                                  {{"JiGuan", "籍贯", Text, 20},
+                                   {"OutTypeName", "离校类别", Text, 10},
+                                   {"ReturnID", "已复学", Code, 1},
+                                   {"NewDepartNO", "新科系代码", Code, 15},
+                                   {"NewClassNO", "新班级代码", Code, 15},
+                                   {"FactReturnDate", "实际复学日期", DateTime, 0},
+                                   {"ReturnOPMan", "复学经办人", Text, 50}}})
+           << make("xj_Suspend", {head,
+                                  shortReason,
+                                  stamps,
+                                  {{"JiGuan", "籍贯", Text, 20},
+                                   {"NewDepartNO", "新科系代码", Code, 15},
+                                   {"NewClassNO", "新班级代码", Code, 15},
+                                   {"PlanStartDate", "计划休学日期", DateTime, 0},
+                                   {"PlanStopDate", "计划复学日期", DateTime, 0},
+                                   {"FactReturnDate", "实际复学日期", DateTime, 0},
+                                   {"ReturnID", "已复学", Code, 1},
+                                   {"ReturnOPMan", "复学经办人", Text, 15}}})
+           << make("xj_Award_Punish", {{{"DepartNO", "科系代码", Code, 3},
+                                        {"ClassNO", "班级代码", Code, 15},
+                                        {"StudentNO", "学号", Code, 15},
+                                        {"StudentName", "姓名", Text, 15},
+                                        {"Award_Punish_ID", "奖惩标志", Code, 1},
+                                        {"TheLevel", "奖惩级别", Text, 50},
+                                        {"TheReason", "奖惩原因", Text, 255},
+                                        {"TheOrderUnit", "发文单位", Text, 200},
+                                        {"OrderDate", "发文日期", DateTime, 0},
+                                        {"ShowItInStdDangAnID", "在学籍档案里显示否", Code, 1},
+                                        {"OPMan", "输入人", Text, 15},
+                                        {"OPDate", "输入日期", DateTime, 0}}})
+           << make("xj_Graduate", {{{"DepartNO", "科系代码", Code, 3},
+                                    {"ClassNO", "班级代码", Code, 15},
+                                    {"ClassName", "班级名称", Text, 50},
+                                    {"MasterName", "班主任", Text, 15},
+                                    {"ManNum", "原有人数", Integer, 0},
+                                    {"GraduateManNum", "毕业人数", Integer, 0},
+                                    {"InDate", "入学日期", DateTime, 0},
+                                    {"GraduateDate", "毕业日期", DateTime, 0},
+                                    {"OPID", "完成标记", Code, 1},
+                                    {"OPDate", "操作日期", DateTime, 0},
+                                    {"OPMan", "经办人", Text, 15},
+                                    {"CheckID", "已审核", Code, 1},
+                                    {"CheckMan", "审核人", Text, 15}}})
+           << make("xj_Unusal", {{{"ClassNO", "班级代码", Code, 15},
+                                  {"StudentNO", "学号", Code, 15},
+                                  {"TheDate", "日期", DateTime, 0},
+                                  {"ItemName", "异动类别", Text, 20},
+                                  {"TheReason", "原因", Text, 255},
+                                  {"Remark", "备注", Text, 100},
+                                  {"Lisence", "批文", Text, 100}}});
+}
+
 } // namespace
 
 const QVector<TableDesc>& allTables() {
@@ -1161,6 +1286,7 @@ const QVector<TableDesc>& allTables() {
         addBedColumns(out);
         addRecordCardTables(out);
         addExchangeStampColumns(out);
+        addStatusTables(out);
         return out;
     }();
     return tables;
