@@ -9,7 +9,7 @@ namespace tavu::prandel {
 
 QStringList readHistoryLines(db::Connection& conn, const QString& studentNo) {
     QStringList lines;
-    if (conn.hasTable(QStringLiteral("xj_Unusal"))) {
+    {
         db::Command q(conn,
                       QStringLiteral("select u.TheDate, u.ItemName, u.TheReason, u.Lisence from bs_Student s "
                                      "left join xj_Unusal u on s.StudentNO = u.StudentNO "
@@ -26,7 +26,6 @@ QStringList readHistoryLines(db::Connection& conn, const QString& studentNo) {
 
 QStringList readAwardEntries(db::Connection& conn, const QString& studentNo, bool awards, bool fileOnly) {
     QStringList entries;
-    if (!conn.hasTable(QStringLiteral("xj_Award_Punish"))) return entries;
     QString sql =
         QStringLiteral("select OrderDate, TheLevel from xj_Award_Punish where StudentNO = :StudentNO "
                        "and Award_Punish_ID = :Kind");

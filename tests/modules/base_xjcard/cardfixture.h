@@ -12,26 +12,13 @@
 namespace tavu::test {
 
 // The students of the students window's fixture with the record card opened directly on class C1
-// (all rights), and the status tables the card reads.
+// (all rights).
 class CardTest : public StudentWindowTest {
 protected:
     void SetUp() override {
         StudentWindowTest::SetUp();
         gUserID = QStringLiteral("admin");
         InitUserPaths();
-        if (!conn().hasTable(QStringLiteral("xj_Unusal")))
-            conn().exec(
-                QStringLiteral("create table xj_Unusal (ClassNO varchar(15), StudentNO varchar(15), TheDate "
-                               "date, ItemName varchar(50), TheReason varchar(255), Remark varchar(255), "
-                               "Lisence varchar(100))"));
-        if (!conn().hasTable(QStringLiteral("xj_Award_Punish")))
-            conn().exec(QStringLiteral(
-                "create table xj_Award_Punish (DepartNO varchar(3), ClassNO varchar(15), StudentNO "
-                "varchar(15), "
-                "StudentName varchar(15), Award_Punish_ID varchar(1), TheLevel varchar(50), TheReason "
-                "varchar(255), TheOrderUnit varchar(200), OrderDate date, ShowItInStdDangAnID varchar(1), "
-                "OPMan "
-                "varchar(15), OPDate date)"));
     }
     void TearDown() override {
         m_card.reset();
