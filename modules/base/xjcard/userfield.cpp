@@ -255,6 +255,7 @@ Tfmbs_UserFieldSetup::Tfmbs_UserFieldSetup(Tfmbs_StdXJCard* card, db::Connection
         list->setObjectName(QStringLiteral("lvList%1").arg(i + 1));
         list->setRootIsDecorated(false);
         list->setHeaderLabels(headers);
+        list->header()->resizeSection(0, 50);
         list->header()->resizeSection(1, 150);
         list->header()->resizeSection(3, 110);
         list->header()->resizeSection(4, 130);

@@ -374,6 +374,7 @@ QWidget* Tfmbs_StdXJCard::makeEditor(int index, QWidget* parent) {
     case CardEditor::Pick:
     case CardEditor::Sex: {
         auto* c = new QComboBox(parent);
+        c->setMinimumWidth(100);
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
         if (f.editor == CardEditor::Sex) c->addItems({QStringLiteral("男"), QStringLiteral("女")});
