@@ -40,31 +40,39 @@ struct School {
         conn->inTransactionScope([&] {
             conn->exec(QStringLiteral("insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', "
                                       "'信息技术系', 0)"));
-            for (const auto& [cls, size] : {std::pair{kPrintClassNo, kPrintClass}, std::pair{kBigClassNo, kBigClass}}) {
-                conn->exec(QStringLiteral("insert into bs_Class (DepartNO, ClassNO, ClassName, InYear, StudyYears, "
-                                          "IsGraduated) values ('001', :C, :N, 2024, 3, 0)"),
-                           {{QStringLiteral("C"), cls}, {QStringLiteral("N"), cls + QStringLiteral("班")}});
+            for (const auto& [cls, size] :
+                 {std::pair{kPrintClassNo, kPrintClass}, std::pair{kBigClassNo, kBigClass}}) {
+                conn->exec(
+                    QStringLiteral("insert into bs_Class (DepartNO, ClassNO, ClassName, InYear, StudyYears, "
+                                   "IsGraduated) values ('001', :C, :N, 2024, 3, 0)"),
+                    {{QStringLiteral("C"), cls}, {QStringLiteral("N"), cls + QStringLiteral("班")}});
                 addStudents(cls, size);
             }
         });
     }
 
     void addStudents(const QString& cls, int size) {
-        db::Command st(*conn, QStringLiteral("insert into bs_Student (StudentNO, DepartNO, ClassNO, SN_NO, StudentName, "
-                                             "Sex, HuKou, BirthDay, Nation, Address) values (:S, '001', :C, :N, :M, "
-                                             "'男', 'T', '2008-05-01', '汉族', '杭州市西湖区文三路')"));
-        db::Command fam(*conn, QStringLiteral("insert into bs_StdFamily (StudentNO, ParentName1, Relation1, "
-                                              "WorkAddress1, TelNO1, ParentName2, Relation2) values (:S, '父亲名', "
-                                              "'父亲', '某某公司', '0571-88886666', '母亲名', '母亲')"));
-        db::Command edu(*conn, QStringLiteral("insert into xj_STDHistoryEdu (StudentNO, StartDate1, EndDate1, School1, "
-                                              "Teacher1, XueLi1) values (:S, '2015-09-01', '2021-07-01', '实验小学', "
-                                              "'王老师', '小学')"));
-        db::Command sums(*conn, QStringLiteral("insert into xjCard_SumScore (StudentNO, Year11, MingCi11) values (:S, "
-                                               "600, 5)"));
-        db::Command his(*conn, QStringLiteral("insert into xj_Unusal (ClassNO, StudentNO, TheDate, ItemName, TheReason) "
-                                              "values (:C, :S, :D, :I, '个人原因')"));
-        db::Command aw(*conn, QStringLiteral("insert into xj_Award_Punish (StudentNO, Award_Punish_ID, TheLevel, "
-                                             "OrderDate, ShowItInStdDangAnID) values (:S, :K, :L, :D, 'T')"));
+        db::Command st(
+            *conn, QStringLiteral("insert into bs_Student (StudentNO, DepartNO, ClassNO, SN_NO, StudentName, "
+                                  "Sex, HuKou, BirthDay, Nation, Address) values (:S, '001', :C, :N, :M, "
+                                  "'男', 'T', '2008-05-01', '汉族', '杭州市西湖区文三路')"));
+        db::Command fam(*conn,
+                        QStringLiteral("insert into bs_StdFamily (StudentNO, ParentName1, Relation1, "
+                                       "WorkAddress1, TelNO1, ParentName2, Relation2) values (:S, '父亲名', "
+                                       "'父亲', '某某公司', '0571-88886666', '母亲名', '母亲')"));
+        db::Command edu(
+            *conn, QStringLiteral("insert into xj_STDHistoryEdu (StudentNO, StartDate1, EndDate1, School1, "
+                                  "Teacher1, XueLi1) values (:S, '2015-09-01', '2021-07-01', '实验小学', "
+                                  "'王老师', '小学')"));
+        db::Command sums(
+            *conn, QStringLiteral("insert into xjCard_SumScore (StudentNO, Year11, MingCi11) values (:S, "
+                                  "600, 5)"));
+        db::Command his(
+            *conn, QStringLiteral("insert into xj_Unusal (ClassNO, StudentNO, TheDate, ItemName, TheReason) "
+                                  "values (:C, :S, :D, :I, '个人原因')"));
+        db::Command aw(*conn,
+                       QStringLiteral("insert into xj_Award_Punish (StudentNO, Award_Punish_ID, TheLevel, "
+                                      "OrderDate, ShowItInStdDangAnID) values (:S, :K, :L, :D, 'T')"));
         for (int i = 1; i <= size; ++i) {
             const QString no = cls + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
             st.bind(QStringLiteral("S"), no)
@@ -79,13 +87,14 @@ struct School {
             for (const char* item : {"休学", "复学"}) {
                 his.bind(QStringLiteral("C"), cls)
                     .bind(QStringLiteral("S"), no)
-                    .bind(QStringLiteral("D"), QString::fromUtf8(item) == QStringLiteral("休学") ? QStringLiteral("2024-03-01")
-                                                                                            : QStringLiteral("2024-09-01"))
+                    .bind(QStringLiteral("D"), QString::fromUtf8(item) == QStringLiteral("休学")
+                                                   ? QStringLiteral("2024-03-01")
+                                                   : QStringLiteral("2024-09-01"))
                     .bind(QStringLiteral("I"), QString::fromUtf8(item));
                 his.exec();
             }
-            for (const auto& [kind, level] : {std::pair{"T", "校级三好学生"}, std::pair{"T", "优秀团员"},
-                                              std::pair{"F", "警告"}}) {
+            for (const auto& [kind, level] :
+                 {std::pair{"T", "校级三好学生"}, std::pair{"T", "优秀团员"}, std::pair{"F", "警告"}}) {
                 aw.bind(QStringLiteral("S"), no)
                     .bind(QStringLiteral("K"), QString::fromLatin1(kind))
                     .bind(QStringLiteral("L"), QString::fromUtf8(level))
@@ -107,8 +116,8 @@ void BM_PrintClassOf60_PageModel(benchmark::State& state) {
     o.schoolName = QStringLiteral("青禾职业技术学校");
     int pages = 0;
     for (auto _ : state) {
-        const auto records =
-            prandel::loadCardPrintRecords(*s.conn, prandel::schoolStudentNames(), kPrintClassNo, {}, false, o);
+        const auto records = prandel::loadCardPrintRecords(*s.conn, prandel::schoolStudentNames(),
+                                                           kPrintClassNo, {}, false, o);
         const report::Document doc = prandel::buildStdCardDocument(records, o);
         pages = doc.pageCount();
         benchmark::DoNotOptimize(pages);
@@ -120,9 +129,10 @@ void BM_PrintClassOf60_RawQueries(benchmark::State& state) {
     School& s = school();
     for (auto _ : state) {
         int values = 0;
-        db::Command students(*s.conn, QStringLiteral("select a.*, b.DepartName, c.ClassName from bs_Student a left join "
-                                                     "bs_Depart b on a.DepartNO=b.DepartNO left join bs_Class c on "
-                                                     "a.ClassNO=c.ClassNO where a.ClassNO=:C order by a.SN_NO"));
+        db::Command students(
+            *s.conn, QStringLiteral("select a.*, b.DepartName, c.ClassName from bs_Student a left join "
+                                    "bs_Depart b on a.DepartNO=b.DepartNO left join bs_Class c on "
+                                    "a.ClassNO=c.ClassNO where a.ClassNO=:C order by a.SN_NO"));
         students.bind(QStringLiteral("C"), kPrintClassNo);
         students.exec();
         QStringList numbers;
@@ -130,10 +140,12 @@ void BM_PrintClassOf60_RawQueries(benchmark::State& state) {
             numbers << students.value(QStringLiteral("StudentNO")).toString();
         db::Command fam(*s.conn, QStringLiteral("select * from bs_StdFamily where StudentNO=:S"));
         db::Command edu(*s.conn, QStringLiteral("select * from xj_STDHistoryEdu where StudentNO=:S"));
-        db::Command his(*s.conn, QStringLiteral("select TheDate, ItemName, TheReason, Lisence from xj_Unusal where "
-                                                "StudentNO=:S order by TheDate"));
-        db::Command aw(*s.conn, QStringLiteral("select OrderDate, TheLevel from xj_Award_Punish where StudentNO=:S and "
-                                               "Award_Punish_ID=:K order by OrderDate"));
+        db::Command his(*s.conn,
+                        QStringLiteral("select TheDate, ItemName, TheReason, Lisence from xj_Unusal where "
+                                       "StudentNO=:S order by TheDate"));
+        db::Command aw(
+            *s.conn, QStringLiteral("select OrderDate, TheLevel from xj_Award_Punish where StudentNO=:S and "
+                                    "Award_Punish_ID=:K order by OrderDate"));
         for (const QString& no : numbers) {
             for (db::Command* c : {&fam, &edu, &his}) {
                 c->bind(QStringLiteral("S"), no);
@@ -175,7 +187,8 @@ void BM_MoveThroughClassOf2000_RawLookups(benchmark::State& state) {
     School& s = school();
     QStringList numbers;
     {
-        db::Command q(*s.conn, QStringLiteral("select StudentNO from bs_Student where ClassNO=:C order by SN_NO"));
+        db::Command q(*s.conn,
+                      QStringLiteral("select StudentNO from bs_Student where ClassNO=:C order by SN_NO"));
         q.bind(QStringLiteral("C"), kBigClassNo);
         q.exec();
         while (q.next())
@@ -185,10 +198,12 @@ void BM_MoveThroughClassOf2000_RawLookups(benchmark::State& state) {
     db::Command edu(*s.conn, QStringLiteral("select * from xj_STDHistoryEdu where StudentNO=:S"));
     db::Command sums(*s.conn, QStringLiteral("select * from xjCard_SumScore where StudentNO=:S"));
     db::Command zh(*s.conn, QStringLiteral("select * from xjCard_ZongHeCP where StudentNO=:S"));
-    db::Command his(*s.conn, QStringLiteral("select TheDate, ItemName, TheReason, Lisence from xj_Unusal where "
-                                            "StudentNO=:S order by TheDate"));
-    db::Command aw(*s.conn, QStringLiteral("select OrderDate, TheLevel from xj_Award_Punish where StudentNO=:S and "
-                                           "Award_Punish_ID=:K and ShowItInStdDangAnID='T' order by OrderDate"));
+    db::Command his(*s.conn,
+                    QStringLiteral("select TheDate, ItemName, TheReason, Lisence from xj_Unusal where "
+                                   "StudentNO=:S order by TheDate"));
+    db::Command aw(*s.conn,
+                   QStringLiteral("select OrderDate, TheLevel from xj_Award_Punish where StudentNO=:S and "
+                                  "Award_Punish_ID=:K and ShowItInStdDangAnID='T' order by OrderDate"));
     for (auto _ : state) {
         int values = 0;
         for (const QString& no : numbers) {

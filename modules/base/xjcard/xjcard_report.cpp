@@ -216,6 +216,7 @@ std::vector<QVariantMap> loadCardPrintRecords(db::Connection& conn, const Studen
     std::vector<QVariantMap> rows = readRows(q);
     for (QVariantMap& r : rows) {
         const QString no = plain(valueOf(r, QStringLiteral("StudentNO")));
+        r.insert(QStringLiteral("CardClassNO"), valueOf(r, n.classNo));
         addCardRow(conn, QStringLiteral("bs_StdFamily"), QStringLiteral("F_"), no, r);
         addCardRow(conn, QStringLiteral("xj_STDHistoryEdu"), QStringLiteral("E_"), no, r);
         if (specialProject) {
@@ -242,7 +243,7 @@ Document buildStdCardDocument(const std::vector<QVariantMap>& records, const Car
     rep.detail.draw = [&rows, o](BandCanvas& c, const BandContext& ctx) {
         const QVariantMap& r = rows[size_t(ctx.row)];
         const double w = c.width();
-        heading(c, r, QStringLiteral("学生学籍表"), QStringLiteral("ClassNO"));
+        heading(c, r, QStringLiteral("学生学籍表"), QStringLiteral("CardClassNO"));
         photoBox(c, r, o);
         double y = studentBlock(c, r, 20, 8);
         pairsRow(c, 0, y, kCardPhotoLeftMm, 8,
@@ -285,7 +286,7 @@ Document buildCaseCardDocument(const std::vector<QVariantMap>& records, const Ca
         const auto t = [&](const QString& f) { return text(r, f); };
         const auto d = [&](const QString& f) { return dateText(valueOf(r, f)); };
         const auto num = [&](const QString& f) { return numText(valueOf(r, f)); };
-        heading(c, r, QStringLiteral("学生学籍表"), QStringLiteral("ClassNO"));
+        heading(c, r, QStringLiteral("学生学籍表"), QStringLiteral("CardClassNO"));
         photoBox(c, r, o);
         const double h = 6.5;
         double y = studentBlock(c, r, 20, 8);

@@ -5,10 +5,12 @@
 #include "platform/settings/paths.h"
 #include "tests/modules/base_xjcard/cardfixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -319,6 +321,21 @@ TEST_P(CardSave, ButtonsFollowALimitedRightsRecord) {
     EXPECT_EQ(prompts->lastText(), core::kNoDeleteRight);
     EXPECT_EQ(rowsOf(QStringLiteral("bs_Student"), m_card->data().currentText(QStringLiteral("StudentNO"))),
               1);
+}
+
+TEST_P(CardSave, HouseholdFieldTakesOnlyTOrF) {
+    card();
+    m_card->btnEdit->click();
+    auto* huKou = qobject_cast<QLineEdit*>(m_card->editorOf(QStringLiteral("HuKou")));
+    ASSERT_NE(huKou, nullptr);
+    typeInto(QStringLiteral("HuKou"), QStringLiteral("T"));
+    EXPECT_EQ(m_card->lbHuKouText->text(), QStringLiteral("城镇"));
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(huKou, &key);
+    EXPECT_EQ(prompts->lastText(), prandel::kHuKouKeyMessage);
+    EXPECT_TRUE(huKou->text().isEmpty());
+    EXPECT_TRUE(m_card->data().adoMain->value(QStringLiteral("HuKou")).isNull());
+    m_card->btnCancel->click();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, CardSave, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);

@@ -94,6 +94,21 @@ TEST_P(CardUserFields, StoreReopenAndRestore) {
     EXPECT_FALSE(m_card->designMode());
 }
 
+TEST_P(CardUserFields, AFailedStoreKeepsTheOldLayout) {
+    card();
+    m_card->btnSaveUserField->click();
+    ASSERT_EQ(layoutRows(), 80);
+    blockWrites(QStringLiteral("sy_UserField"), QStringLiteral("insert"));
+    control("lb_User_Varchar_1")->move(250, 150);
+    prompts->clear();
+    m_card->btnSaveUserField->click();
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("保存自定义位置时出错！原因：")));
+    EXPECT_EQ(layoutRows(), 80);
+    EXPECT_EQ(
+        text(QStringLiteral("select ControlLeft from sy_UserField where ControlName='lb_User_Varchar_1'")),
+        QStringLiteral("10"));
+}
+
 TEST_P(CardUserFields, SettingsWindowAppliesAndConfirms) {
     card();
     m_card->btnSaveUserField->click();
