@@ -6,6 +6,7 @@
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
 #include "platform/usercheck/password.h"
+#include "schema/demo_cards.h"
 #include "schema/demo_dormitory.h"
 #include "schema/demo_scores.h"
 #include "schema/demo_students.h"
@@ -123,6 +124,7 @@ const Track& demoTrack() {
                              {7, {QStringLiteral(":/schema/sql/demo/007_dormitory.sql")}, addDemoResidents},
                              {8, {QStringLiteral(":/schema/sql/demo/008_fees.sql")}, nullptr},
                              {9, {QStringLiteral(":/schema/sql/demo/009_fee_documents.sql")}, nullptr},
+                             {12, {}, addDemoCards},
                          }};
     return t;
 }
