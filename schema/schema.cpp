@@ -9,6 +9,7 @@
 #include "schema/demo_cards.h"
 #include "schema/demo_dormitory.h"
 #include "schema/demo_scores.h"
+#include "schema/demo_status.h"
 #include "schema/demo_students.h"
 #include "schema/steps.h"
 
@@ -124,6 +125,7 @@ const Track& demoTrack() {
                              {7, {QStringLiteral(":/schema/sql/demo/007_dormitory.sql")}, addDemoResidents},
                              {8, {QStringLiteral(":/schema/sql/demo/008_fees.sql")}, nullptr},
                              {9, {QStringLiteral(":/schema/sql/demo/009_fee_documents.sql")}, nullptr},
+                             {10, {}, addDemoStatus},
                              {12, {}, addDemoCards},
                          }};
     return t;

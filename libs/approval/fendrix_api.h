@@ -86,8 +86,8 @@ using FendrixUseHostFn = void (*)(HostScreen* host);
 } // namespace tavu::approval
 
 // Wide texts are null-terminated UTF-16, the others null-terminated UTF-8; a null pointer is the empty
-// text. userCode, opDate's absence of a time and checkMan are not needed by the rules (the caller
-// marks the document); the texts stay the caller's.
+// text; the texts stay the caller's. userCode and checkMan are not read (the caller marks the
+// document); opDate picks the document as in Request.
 extern "C" {
 // 1 approves, any other mode revokes (drop-outs and suspensions only). True when every step was done.
 TAVU_FENDRIX_API bool DllFendrix(const char16_t* userCode, const char16_t* windowName, const char* studentNo,

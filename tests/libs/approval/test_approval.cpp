@@ -19,6 +19,7 @@ struct KindCase {
     QVariantMap student; // expected columns of bs_Student (lower-case names)
     QStringList history; // expected lines of the student
     QStringList counts;  // expected ClassNO|ManNum of every class
+    int mode = 1;        // kinds that cannot be revoked approve whatever the mode
 };
 
 const QString kNull = QStringLiteral("<null>");
@@ -71,7 +72,8 @@ std::vector<KindCase> kindCases() {
          with(s1, {{"NewSchoolName", "二中"}}),
          {{"classno", "C1"}, {"isturnschoolout", "1"}, {"notinsch", "T"}, {"xjunusual", "已转出本校"}},
          {"C1|2026-03-02|转学(出)|家庭原因|<null>"},
-         {"C1|29", "C2|0", "C3|<null>"}},
+         {"C1|29", "C2|0", "C3|<null>"},
+         0},
         {"class change",
          "fmxj_TurnClass",
          "xj_TurnClass",
@@ -137,7 +139,7 @@ TEST_P(ApprovalTest, EachKindAppliesItsEffectsAndLeavesTheDocumentToTheCaller) {
         const int rowId = addDoc(c.table, c.doc);
         const QStringList docBefore = rows(QStringLiteral("select * from %1").arg(c.table));
 
-        const approval::Outcome r = apply(c.window, c.studentNo);
+        const approval::Outcome r = apply(c.window, c.studentNo, QStringLiteral("2026-03-02"), c.mode);
         ASSERT_TRUE(r.ok) << r.message.toStdString();
         EXPECT_TRUE(r.message.isEmpty());
         EXPECT_FALSE(conn().inTransaction()) << "the library commits the transaction it opened";
@@ -384,12 +386,17 @@ TEST_P(ApprovalTest, AFailureAtAnyStepChangesNothing) {
         const int rowId = addDoc(c.table, c.doc);
         exec(c.breakIt);
         const QStringList before = snapshot();
-        const approval::Outcome r = approveLikeWindow(c.window, c.table, rowId, c.studentNo);
-        EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.message.startsWith(c.message)) << r.message.toStdString();
-        EXPECT_GT(r.message.size(), c.message.size()) << "the reason follows";
-        EXPECT_FALSE(conn().inTransaction());
-        EXPECT_EQ(snapshot(), before);
+        // Called alone (its own transaction) and from a window (inside the window's).
+        for (const bool window : {false, true}) {
+            SCOPED_TRACE(window ? "from a window" : "alone");
+            const approval::Outcome r = window ? approveLikeWindow(c.window, c.table, rowId, c.studentNo)
+                                               : apply(c.window, c.studentNo);
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.message.startsWith(c.message)) << r.message.toStdString();
+            EXPECT_GT(r.message.size(), c.message.size()) << "the reason follows";
+            EXPECT_FALSE(conn().inTransaction());
+            EXPECT_EQ(snapshot(), before);
+        }
     }
 
     // The caller's mark fails after the library's work: the window's transaction takes it all back.
