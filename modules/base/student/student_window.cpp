@@ -549,13 +549,22 @@ bool Tfmbs_Student::classOnlyAction() {
 }
 
 void Tfmbs_Student::openXJCard() {
-    // The card keeps the class's students; after each save the list here shows the saved student.
-    openClassCard(this, connection(), userFlag(), m_classNo, m_n, [this](const QString& studentNo) {
+    // The card keeps the class's students; after each save, and when the card closes (it may have
+    // deleted students), the list here is read again on the student last worked on.
+    const auto reread = [this](const QString& studentNo) {
         if (!adoMain->isOpen() || !adoMain->isBrowsing() || adoMain->hasPendingChanges()) return;
         adoMain->reopen();
-        adoMain->locate(QStringLiteral("StudentNO"), studentNo);
+        if (!studentNo.isEmpty()) adoMain->locate(QStringLiteral("StudentNO"), studentNo);
         btnSetBtns->click();
+    };
+    QString last = adoMain->isOpen() && adoMain->recNo() >= 0
+                       ? adoMain->value(QStringLiteral("StudentNO")).toString().trimmed()
+                       : QString();
+    openClassCard(this, connection(), userFlag(), m_classNo, m_n, [&](const QString& studentNo) {
+        last = studentNo;
+        reread(studentNo);
     });
+    reread(last);
 }
 
 void Tfmbs_Student::btnPropClick() {

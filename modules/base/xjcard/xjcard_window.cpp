@@ -475,6 +475,20 @@ void Tfmbs_StdXJCard::editorEdited(int index, const QString& text, bool finished
     if (old == value || (old.isNull() && value.isNull())) return;
     if (!old.isNull() && !value.isNull() && old.toString() == value.toString()) return;
     ds->setValue(f.column, value);
+    // A nation or political status chosen by name carries its code along, as in the students window.
+    const QHash<QString, QString>* codes = nullptr;
+    QString codeColumn;
+    if (f.column.compare(QLatin1String("Nation"), Qt::CaseInsensitive) == 0) {
+        codes = &m_nationCodes;
+        codeColumn = QStringLiteral("NationNO");
+    } else if (f.column.compare(QLatin1String("League"), Qt::CaseInsensitive) == 0) {
+        codes = &m_leagueCodes;
+        codeColumn = QStringLiteral("LeagueNO");
+    }
+    if (codes && ds->hasField(codeColumn)) {
+        const auto it = codes->constFind(value.toString());
+        if (it != codes->constEnd()) ds->setValue(codeColumn, *it);
+    }
     if (f.editor == CardEditor::HuKou && lbHuKouText) lbHuKouText->setText(cardHuKouText(value));
 }
 
@@ -548,6 +562,18 @@ void Tfmbs_StdXJCard::openLookups() {
             out << c.value(0).toString().trimmed();
         return out;
     };
+    const auto codesOf = [&](const QString& table, const QString& code, const QString& name) {
+        QHash<QString, QString> out;
+        if (!conn->hasTable(table)) return out;
+        db::Command c(*conn, QStringLiteral("select ") + code + QStringLiteral(", ") + name +
+                                 QStringLiteral(" from ") + table);
+        c.exec();
+        while (c.next())
+            out.insert(c.value(1).toString().trimmed(), c.value(0).toString().trimmed());
+        return out;
+    };
+    m_nationCodes = codesOf(m_n.nationTable, QStringLiteral("NationNO"), QStringLiteral("NationName"));
+    m_leagueCodes = codesOf(m_n.leagueTable, QStringLiteral("LeagueNO"), QStringLiteral("LeagueName"));
     QHash<QString, QStringList> lists;
     const QVector<CardField>& fields = cardFields(m_n);
     for (int i = 0; i < fields.size(); ++i) {

@@ -118,6 +118,7 @@ private:
     bool m_filling = false;
     QVector<QWidget*> m_editors; // by index of cardFields()
     QStringList m_awards, m_punishments;
+    QHash<QString, QString> m_nationCodes, m_leagueCodes; // name → code
     DesignMouseFilter* m_designFilter = nullptr;
     QPointer<Tfmbs_UserFieldSetup> m_setup;
     bool m_closing = false;

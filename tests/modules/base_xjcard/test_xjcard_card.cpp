@@ -37,6 +37,7 @@ protected:
         typeInto(QStringLiteral("StudentNO"), number);
         typeInto(QStringLiteral("StudentName"), QStringLiteral("新同学"));
         typeInto(QStringLiteral("Sex"), QStringLiteral("T"));
+        typeInto(QStringLiteral("Nation"), QStringLiteral("回族"));
     }
 };
 
