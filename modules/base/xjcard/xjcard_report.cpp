@@ -381,4 +381,24 @@ Document buildCaseCardDocument(const std::vector<QVariantMap>& records, const Ca
     return rep.build(src);
 }
 
+Tqr_StdXJCard::Tqr_StdXJCard(db::Connection& conn, const StudentWindowNames& names)
+    : m_conn(conn), m_names(names) {}
+
+Document Tqr_StdXJCard::build(const QString& classNo, const QString& studentNo) const {
+    const std::vector<QVariantMap> records =
+        loadCardPrintRecords(m_conn, m_names, classNo, studentNo, specialProject(), options);
+    return specialProject() ? buildCaseCardDocument(records, options)
+                            : buildStdCardDocument(records, options);
+}
+
+Document Tqr_StdXJCard::currentStudent(const QString& classNo, const QString& studentNo) const {
+    if (studentNo.trimmed().isEmpty())
+        return specialProject() ? buildCaseCardDocument({}, options) : buildStdCardDocument({}, options);
+    return build(classNo, studentNo);
+}
+
+Document Tqr_StdXJCard::wholeClass(const QString& classNo) const {
+    return build(classNo, {});
+}
+
 } // namespace tavu::prandel

@@ -768,19 +768,23 @@ bool Tfmbs_StdXJCard::importPhotoFile(const QString& file) {
 }
 
 report::Document Tfmbs_StdXJCard::printDocument(bool specialProject, bool wholeClass) {
-    CardPrintOptions o;
-    o.onePerLine = ckOnePerLine->isChecked();
-    o.printPhoto = ckPrintPhoto->isChecked();
-    o.schoolName = GetSchoolName();
+    // Each layout is made once, on the card's connection.
+    Tqr_StdXJCard* qr = nullptr;
+    if (specialProject) {
+        if (!m_qrCase) m_qrCase = std::make_unique<Tqr_StdXJCard_Case1>(*m_data->connection(), m_n);
+        qr = m_qrCase.get();
+    } else {
+        if (!m_qrStd) m_qrStd = std::make_unique<Tqr_StdXJCard>(*m_data->connection(), m_n);
+        qr = m_qrStd.get();
+    }
+    qr->options.onePerLine = ckOnePerLine->isChecked();
+    qr->options.printPhoto = ckPrintPhoto->isChecked();
+    qr->options.schoolName = GetSchoolName();
     // The class of the card; a card of one student prints that student's class.
     QString classNo = m_data->showsOneStudent() ? m_data->currentText(m_n.classNo) : m_data->boundClass();
     if (classNo.isEmpty()) classNo = m_data->currentText(m_n.classNo);
-    const QString number = wholeClass ? QString() : m_data->currentText(QStringLiteral("StudentNO"));
-    const std::vector<QVariantMap> records =
-        (!wholeClass && number.isEmpty())
-            ? std::vector<QVariantMap>{}
-            : loadCardPrintRecords(*m_data->connection(), m_n, classNo, number, specialProject, o);
-    return specialProject ? buildCaseCardDocument(records, o) : buildStdCardDocument(records, o);
+    return wholeClass ? qr->wholeClass(classNo)
+                      : qr->currentStudent(classNo, m_data->currentText(QStringLiteral("StudentNO")));
 }
 
 void Tfmbs_StdXJCard::printPreview(bool specialProject, bool wholeClass) {

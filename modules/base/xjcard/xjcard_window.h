@@ -121,6 +121,8 @@ private:
     QHash<QString, QString> m_nationCodes, m_leagueCodes; // name → code
     DesignMouseFilter* m_designFilter = nullptr;
     QPointer<Tfmbs_UserFieldSetup> m_setup;
+    std::unique_ptr<Tqr_StdXJCard> m_qrStd;        // made at the first printout, kept while the card is open
+    std::unique_ptr<Tqr_StdXJCard_Case1> m_qrCase; // the same for the special-project layout
     bool m_closing = false;
 };
 
