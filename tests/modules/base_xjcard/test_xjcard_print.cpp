@@ -5,12 +5,16 @@
 #include "platform/settings/paths.h"
 #include "tests/modules/base_xjcard/cardfixture.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace tavu::test {
 
@@ -128,6 +132,22 @@ TEST_P(CardPrint, ACardOfOneStudentPrintsThatStudentsClass) {
     // An unknown student: nothing to print, no error.
     m_card->openStudent(QStringLiteral("NOBODY"));
     EXPECT_EQ(m_card->printDocument(false, false).pageCount(), 0);
+}
+
+TEST_P(CardPrint, PrintMenuShowsThePreview) {
+    card();
+    ASSERT_TRUE(locate(QStringLiteral("C102")));
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QPrintPreviewDialog*>(w); d && d->isVisible()) {
+                shown = true;
+                d->reject();
+            }
+    });
+    m_card->mnPrintClass->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_P(CardPrint, PdfTextOfTheCard) {
