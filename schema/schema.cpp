@@ -6,6 +6,7 @@
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
 #include "platform/usercheck/password.h"
+#include "schema/demo_cards.h"
 #include "schema/demo_dormitory.h"
 #include "schema/demo_scores.h"
 #include "schema/demo_status.h"
@@ -127,6 +128,7 @@ const Track& demoTrack() {
                              {8, {QStringLiteral(":/schema/sql/demo/008_fees.sql")}, nullptr},
                              {9, {QStringLiteral(":/schema/sql/demo/009_fee_documents.sql")}, nullptr},
                              {10, {}, addDemoStatus},
+                             {12, {}, addDemoCards},
                          }};
     return t;
 }

@@ -11,6 +11,7 @@
 #include "modules/base/prandel_windows.h"
 #include "modules/base/student/student_window.h"
 #include "modules/base/teacher/teacher_window.h"
+#include "modules/base/xjcard/xjcard_window.h"
 
 namespace tavu::prandel {
 
@@ -44,7 +45,7 @@ OpenWindowFn windowOpener(int code) {
 }
 
 OpenRecordCardFn recordCardOpener() {
-    return nullptr;
+    return &openRecordCard;
 }
 
 } // namespace tavu::prandel

@@ -10,6 +10,7 @@
 #include "modules/base/settings/propset_dialog.h"
 #include "modules/base/stdsearch/delstudent_dialog.h"
 #include "modules/base/stdsearch/stdsearch_window.h"
+#include "modules/base/xjcard/xjcard_window.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
@@ -157,7 +158,11 @@ Tfmbs_Student::Tfmbs_Student(const StudentWindowNames& names, QWidget* parent)
     row->addWidget(btnXJCard);
     row->addWidget(btnLicense);
     m_gridHostLayout->addWidget(options);
-    connect(btnXJCard, &QToolButton::clicked, this, [this] { guarded([this] { classOnlyAction(); }); });
+    connect(btnXJCard, &QToolButton::clicked, this, [this] {
+        guarded([this] {
+            if (classOnlyAction()) openXJCard();
+        });
+    });
     connect(btnLicense, &QToolButton::clicked, this, [this] {
         guarded([this] {
             if (classOnlyAction())
@@ -628,6 +633,25 @@ bool Tfmbs_Student::classOnlyAction() {
         return false;
     }
     return true;
+}
+
+void Tfmbs_Student::openXJCard() {
+    // The card keeps the class's students; after each save, and when the card closes (it may have
+    // deleted students), the list here is read again on the student last worked on.
+    const auto reread = [this](const QString& studentNo) {
+        if (!adoMain->isOpen() || !adoMain->isBrowsing() || adoMain->hasPendingChanges()) return;
+        adoMain->reopen();
+        if (!studentNo.isEmpty()) adoMain->locate(QStringLiteral("StudentNO"), studentNo);
+        btnSetBtns->click();
+    };
+    QString last = adoMain->isOpen() && adoMain->recNo() >= 0
+                       ? adoMain->value(QStringLiteral("StudentNO")).toString().trimmed()
+                       : QString();
+    openClassCard(this, connection(), userFlag(), m_classNo, m_n, [&](const QString& studentNo) {
+        last = studentNo;
+        reread(studentNo);
+    });
+    reread(last);
 }
 
 void Tfmbs_Student::btnPropClick() {

@@ -93,6 +93,8 @@ private:
     bool refusePending(const QString& action);
     // False (after the message) while no class is chosen.
     bool classOnlyAction();
+    // 学籍卡方式: the record card of the chosen class.
+    void openXJCard();
     void syncLookupCodes(db::DataSet& ds);
 
     StudentWindowNames m_n;

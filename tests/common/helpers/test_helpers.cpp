@@ -347,6 +347,8 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fmBs_LicenseSet"),
         QStringLiteral("fmbs_SeekStudent"),
         QStringLiteral("fmbs_DelStudent"),
+        QStringLiteral("fmbs_StdXJCard"),
+        QStringLiteral("fmbs_UserFieldSetup"),
         QStringLiteral("fmsy_UserFlagSet"),
         QStringLiteral("fmSy_SystemSet"),
         QStringLiteral("fmSy_UserSet"),

@@ -5,14 +5,33 @@
 #include "common/globals.h"
 #include "platform/db/connection.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+#include <memory>
 
 namespace tavu::test {
 
 namespace {
 
 const QString kSaved = QStringLiteral("恭喜您！数据已成功保存！");
+
+// Code 1051 shows the record card modally: it is closed as soon as it shows.
+void closeRecordCardWhenShown() {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries] {
+        bool closed = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("fmbs_StdXJCard") && w->isVisible()) closed = w->close();
+        if (closed || ++*tries > 500) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+}
 
 } // namespace
 
@@ -30,8 +49,10 @@ TEST_P(EntryTest, CodesOpenTheirWindowOnceAndUnknownCodesNothing) {
         ASSERT_NE(other, nullptr) << code;
         EXPECT_NE(other, w);
     }
-    for (int code : {100, 111, 0, -1, 1051})
+    for (int code : {100, 111, 0, -1, 1051}) {
+        if (code == 1051) closeRecordCardWhenShown();
         EXPECT_EQ(open(code), nullptr) << code;
+    }
     EXPECT_TRUE(msgs().texts().isEmpty()) << shown().toStdString();
 
     // A closed window is made anew by the next call.
