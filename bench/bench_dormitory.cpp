@@ -27,6 +27,10 @@
 #include <memory>
 #include <string>
 
+#include "bench/ratioreporter.h"
+
+using RatioReporter = tavu::bench::TimeCollector;
+
 using namespace tavu;
 
 namespace {
@@ -269,17 +273,6 @@ void kinds(benchmark::internal::Benchmark* b) {
     b->Arg(0);
     if (!qEnvironmentVariableIsEmpty("TAVU_TEST_PG_HOST")) b->Arg(1);
 }
-
-// Collects the real time of every run to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

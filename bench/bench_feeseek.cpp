@@ -22,6 +22,10 @@
 #include <map>
 #include <memory>
 
+#include "bench/ratioreporter.h"
+
+using RatioReporter = tavu::bench::TimeCollector;
+
 using namespace tavu;
 
 namespace {
@@ -211,17 +215,6 @@ void BM_PaidQueryIntoGrid100k_RawSelect(benchmark::State& state) {
         benchmark::DoNotOptimize(rows);
     }
 }
-
-// Keeps the time of each run to print the ratio of each pair at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

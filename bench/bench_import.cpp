@@ -24,6 +24,10 @@
 #include <map>
 #include <memory>
 
+#include "bench/ratioreporter.h"
+
+using RatioReporter = tavu::bench::TimeCollector;
+
 using namespace tavu;
 using namespace tavu::lumbrix;
 
@@ -290,16 +294,6 @@ void kinds(benchmark::internal::Benchmark* b) {
     b->Arg(0);
     if (!qEnvironmentVariableIsEmpty("TAVU_TEST_PG_HOST")) b->Arg(1);
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -25,6 +25,10 @@
 #include <map>
 #include <memory>
 
+#include "bench/ratioreporter.h"
+
+using tavu::bench::RatioReporter;
+
 using namespace tavu;
 
 namespace {
@@ -256,28 +260,6 @@ void BM_Save1000EditedRows_Raw(benchmark::State& state) {
         tx.commit();
     }
 }
-
-// Prints each benchmark's time beside its plain counterpart's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.iterations > 0) m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const auto& [name, t] : m_times) {
-            const auto raw = m_times.find(name + "_Raw");
-            if (raw == m_times.end() || raw->second <= 0) continue;
-            std::printf("%-28s %10.2f ms  plain %10.2f ms  ratio %.2f\n", name.c_str(), t, raw->second,
-                        t / raw->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
 
 } // namespace
 

@@ -31,6 +31,10 @@
 #include <map>
 #include <memory>
 
+#include "bench/ratioreporter.h"
+
+using RatioReporter = tavu::bench::TimeCollector;
+
 using namespace tavu;
 
 namespace {
@@ -260,16 +264,6 @@ void BM_DeleteAllGroups_Raw(benchmark::State& state) {
         s.conn->db().commit();
     }
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

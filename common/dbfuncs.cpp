@@ -6,6 +6,7 @@
 #include "common/msg.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
+#include "platform/db/dberror.h"
 
 #include <QApplication>
 #include <QDir>
@@ -156,6 +157,18 @@ bool ExportGrid(DataGrid* grid, const QString& proposedName, bool withDialog, bo
 QString exceptionText(const std::exception& e) {
     if (const auto* x = dynamic_cast<const ExportError*>(&e)) return x->text();
     return core::errorTextOf(e);
+}
+
+void runGuarded(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const db::AbortPost&) {
+        // the record check has told the user why
+    } catch (const std::exception& e) {
+        ErrMsg(exceptionText(e));
+    } catch (...) {
+        ErrMsg(QStringLiteral("发生未知错误。"));
+    }
 }
 
 } // namespace tavu

@@ -58,6 +58,10 @@ void showStatusNote(QWidget* from, const QString& text);
 // The text of an exception for "原因：" (data layer and export errors carry their own Chinese text).
 QString exceptionText(const std::exception& e);
 
+// Runs a command of a window: a failure is shown in an error box and never reaches the event loop;
+// a record check that refused a row has told the user why already and shows nothing more.
+void runGuarded(const std::function<void()>& fn);
+
 // Exports the rows of a grid. With the dialog the user chooses the file and the kind; without it,
 // a spreadsheet is written to the proposed name. With report set, a successful export is
 // announced. A failure says why and leaves no partial file. True when a file was written.

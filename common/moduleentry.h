@@ -177,6 +177,28 @@ template <class Create> QWidget* openChildWindow(HostScreen* host, const QString
     return showChildWindow(host, std::move(w));
 }
 
+// Thrown by a window's initialisation that has told the user why it cannot open (no right): the
+// window is freed and the entry returns null without another message.
+class InitRefused : public std::exception {
+public:
+    const char* what() const noexcept override { return "window refused to open"; }
+};
+
+// Creates a window of class W on the program's connection (W is default-constructible, names its
+// window key once as kWindowKey and has setConnection() and initSet()), or raises the open one.
+template <class W> QWidget* openModuleWindow(HostScreen* host, db::Connection* conn) {
+    return openChildWindow(host, QString::fromLatin1(W::kWindowKey), [&] {
+        auto w = std::make_unique<W>();
+        w->setConnection(conn);
+        try {
+            w->initSet();
+        } catch (const InitRefused&) {
+            return std::unique_ptr<W>();
+        }
+        return w;
+    });
+}
+
 // Runs the body of an entry; no exception leaves it. An exception is shown through ErrMsg as the
 // prefix followed by its text, and the entry returns null.
 template <class Body> QWidget* guardEntry(const QString& errPrefix, Body&& body) noexcept {

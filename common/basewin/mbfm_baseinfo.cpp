@@ -35,15 +35,7 @@ constexpr int kButtonTop = 2;
 } // namespace
 
 void TMBFM_BaseInfo::guarded(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const db::AbortPost&) {
-        // the record check has told the user why
-    } catch (const std::exception& e) {
-        ErrMsg(exceptionText(e));
-    } catch (...) {
-        ErrMsg(QStringLiteral("发生未知错误。"));
-    }
+    runGuarded(fn);
 }
 
 TMBFM_BaseInfo::TMBFM_BaseInfo(const QString& name, const QString& caption, QWidget* parent)

@@ -291,13 +291,7 @@ TMBFM_BuKao_BiYe_Score::TMBFM_BuKao_BiYe_Score(const QString& name, const QStrin
 }
 
 void TMBFM_BuKao_BiYe_Score::guarded(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        ErrMsg(exceptionText(e));
-    } catch (...) {
-        ErrMsg(QStringLiteral("发生未知错误。"));
-    }
+    runGuarded(fn);
 }
 
 void TMBFM_BuKao_BiYe_Score::setConnection(db::Connection* conn) {

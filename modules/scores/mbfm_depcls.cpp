@@ -198,13 +198,7 @@ TMBFM_DepCLS::TMBFM_DepCLS(const QString& name, const QString& caption, QWidget*
 }
 
 void TMBFM_DepCLS::guarded(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        ErrMsg(exceptionText(e));
-    } catch (...) {
-        ErrMsg(QStringLiteral("发生未知错误。"));
-    }
+    runGuarded(fn);
 }
 
 void TMBFM_DepCLS::setConnection(db::Connection* conn) {

@@ -9,20 +9,11 @@
 
 #include "common/moduleentry.h"
 
-#include <QString>
-#include <exception>
-#include <memory>
-
 class QWidget;
 
 namespace tavu::ovelti {
 
-// Thrown by a window's initialisation that has told the user why it cannot open (no right): the
-// window is freed and the entry returns null without another message.
-class InitRefused : public std::exception {
-public:
-    const char* what() const noexcept override { return "window refused to open"; }
-};
+using tavu::InitRefused;
 
 using OpenWindowFn = QWidget* (*)(HostScreen* host, db::Connection* conn);
 
@@ -33,17 +24,9 @@ HostScreen*& moduleHost();
 // The opener of a code; null when no window of this library serves it.
 OpenWindowFn windowOpener(int code);
 
+// Creates a window of class W or raises the open one (openModuleWindow of the module entry).
 template <class W> QWidget* openWindow(HostScreen* host, db::Connection* conn) {
-    return openChildWindow(host, QString::fromLatin1(W::kWindowKey), [&] {
-        auto w = std::make_unique<W>();
-        w->setConnection(conn);
-        try {
-            w->initSet();
-        } catch (const InitRefused&) {
-            return std::unique_ptr<W>();
-        }
-        return w;
-    });
+    return openModuleWindow<W>(host, conn);
 }
 
 } // namespace tavu::ovelti

@@ -1,4 +1,5 @@
 #include "modules/base/xjcard/xjcard_window.h"
+#include "common/dbfuncs.h"
 
 #include "common/depttree.h"
 #include "common/fieldlabels.h"
@@ -303,12 +304,7 @@ Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights
 Tfmbs_StdXJCard::~Tfmbs_StdXJCard() = default;
 
 void Tfmbs_StdXJCard::guarded(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const db::AbortPost&) {
-    } catch (const std::exception& e) {
-        ErrMsg(core::errorTextOf(e));
-    }
+    runGuarded(fn);
 }
 
 void Tfmbs_StdXJCard::buildFields() {

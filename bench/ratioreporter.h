@@ -1,0 +1,40 @@
+#pragma once
+
+// What the benchmark programs print besides Google Benchmark's table: the real time of every run is
+// kept by name, and each benchmark is set beside its "_Raw" counterpart (the plain statements or
+// engine path doing the same work) at the end.
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tavu::bench {
+
+// Keeps the real time of every run that finished, by benchmark name.
+class TimeCollector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (!r.error_occurred && r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+// Prints "name  time  plain  time  ratio" for every benchmark that has a "_Raw" counterpart.
+class RatioReporter : public TimeCollector {
+public:
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const auto& [name, t] : times) {
+            const auto raw = times.find(name + "_Raw");
+            if (raw == times.end() || raw->second <= 0) continue;
+            std::printf("%-28s %10.2f ms  plain %10.2f ms  ratio %.2f\n", name.c_str(), t, raw->second,
+                        t / raw->second);
+        }
+    }
+};
+
+} // namespace tavu::bench
