@@ -393,7 +393,6 @@ WriteResult writeStaged(db::Connection& conn, const ImportKindInfo& info, const 
     const bool hasBirthday = from.column(kCBirthDay) != nullptr;
 
     QVector<QVector<QVariant>> rows;
-    QVector<QVariant> rowIds;
     {
         db::Command q(conn, QStringLiteral("select RowID,%1 from %2 order by RowID")
                                 .arg(stagedColumns.join(QLatin1Char(',')), from.name));
@@ -411,15 +410,12 @@ WriteResult writeStaged(db::Connection& conn, const ImportKindInfo& info, const 
                 const QDate d = readBirthday(birthdayText);
                 if (d.isValid()) values[copied.indexOf(kBirthDay)] = QDateTime(d, QTime(0, 0));
             }
-            rowIds << q.value(0);
             rows << values;
         }
     }
 
     db::Transaction tx(conn);
     db::Command insert(conn, insertSql(to.name, copied));
-    db::Command stamp(conn,
-                      QStringLiteral("update %1 set BirthDay=:BirthDay where RowID=:RowID").arg(from.name));
     const int atPos = copied.indexOf(QStringLiteral("AtPOS"));
     const int birthday = copied.indexOf(kBirthDay);
     for (int i = 0; i < rows.size(); ++i) {
@@ -438,11 +434,6 @@ WriteResult writeStaged(db::Connection& conn, const ImportKindInfo& info, const 
             for (int c = 0; c < copied.size(); ++c)
                 insert.bind(QStringLiteral("p%1").arg(c), values[c]);
             insert.exec();
-            if (hasBirthday && birthday >= 0 && !values[birthday].isNull()) {
-                stamp.bind(QStringLiteral("BirthDay"), values[birthday]);
-                stamp.bind(QStringLiteral("RowID"), rowIds[i]);
-                stamp.exec();
-            }
         } catch (const db::DbError& e) {
             out.error = e.text();
             return out;
@@ -453,6 +444,14 @@ WriteResult writeStaged(db::Connection& conn, const ImportKindInfo& info, const 
         }
     }
     try {
+        // The staging rows get the converted birthdays of the rows just written, in one statement.
+        if (hasBirthday && birthday >= 0) {
+            const QString key = QString::fromLatin1(info.keyField);
+            conn.exec(
+                QStringLiteral("update %1 set BirthDay = (select t.BirthDay from %2 t where t.%3 = %1.%3) "
+                               "where exists (select 1 from %2 t where t.%3 = %1.%3)")
+                    .arg(from.name, to.name, key));
+        }
         tx.commit();
     } catch (const db::DbError& e) {
         out.error = e.text();

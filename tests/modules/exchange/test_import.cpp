@@ -314,6 +314,12 @@ TEST_P(ImportTest, WriteIsAllOrNothingAndReadsTheBirthdayForms) {
                                  QStringLiteral("T3|1982-03-04"), QStringLiteral("T4|1983-04-05"),
                                  QStringLiteral("T5|~")}));
     EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Teacher where AtPOS = 1")), 5);
+    // The staging rows hold the converted birthdays too.
+    QStringList staged;
+    for (const QString& row :
+         rows(QStringLiteral("select TeacherNO, BirthDay from bsMod_Teacher order by TeacherNO")))
+        staged << row.left(row.indexOf(QLatin1Char('|')) + 11);
+    EXPECT_EQ(staged.mid(3), (QStringList{QStringLiteral("T4|1983-04-05"), QStringLiteral("T5|~")}));
 
     // The same rows again: every key exists, nothing more is written.
     r = writeStaged(conn(), info);
