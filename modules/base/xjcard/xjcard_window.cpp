@@ -319,6 +319,9 @@ void Tfmbs_StdXJCard::buildFields() {
     grids.insert(int(CardPage::Education), gridOf("gbEducation"));
     grids.insert(int(CardPage::Special), gridOf("gbSpecial"));
     grids.insert(int(CardPage::Totals), gridOf("gbTotals"));
+    // The four field columns of the head share its width, so an identity number or an address shows whole.
+    for (int c = 1; c < 8; c += 2)
+        grids[int(CardPage::Header)]->setColumnStretch(c, 1);
     for (int i = 0; i < fields.size(); ++i) {
         const CardField& f = fields[i];
         if (f.page == CardPage::UserFields) {
@@ -385,6 +388,9 @@ QWidget* Tfmbs_StdXJCard::makeEditor(int index, QWidget* parent) {
     case CardEditor::Depart:
     case CardEditor::Class: {
         auto* c = new QComboBox(parent);
+        // Long class names do not widen their column of the head; the list opens wide enough.
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(10);
         if (f.editor == CardEditor::Lodge) {
             c->addItem(QString(), QString());
             c->addItem(QStringLiteral("走读"), QStringLiteral("0"));
