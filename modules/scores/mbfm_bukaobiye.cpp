@@ -1,4 +1,5 @@
 #include "modules/scores/mbfm_bukaobiye.h"
+#include "modules/scores/codecombo.h"
 
 #include "common/dbfuncs.h"
 #include "common/depttree.h"
@@ -434,28 +435,15 @@ void TMBFM_BuKao_BiYe_Score::showPage(QWidget* page) {
 
 void TMBFM_BuKao_BiYe_Score::fillCombo(QComboBox* box, db::DataSet* ds, const QString& codeField,
                                        const QString& nameField) {
-    const QSignalBlocker block(box);
-    box->clear();
-    if (!ds->isOpen()) return;
-    const int c = ds->fieldIndex(codeField);
-    const int n = ds->fieldIndex(nameField);
-    for (int r = 0; r < ds->rowCount(); ++r) {
-        const QString code = ds->value(r, c).toString().trimmed();
-        box->addItem(code, code);
-        box->setItemData(box->count() - 1, n < 0 ? QString() : ds->value(r, n).toString().trimmed(),
-                         Qt::ToolTipRole);
-    }
-    box->setCurrentIndex(-1);
+    fillCodeCombo(box, ds, codeField, nameField);
 }
 
 QString TMBFM_BuKao_BiYe_Score::comboCode(const QComboBox* box) {
-    const int i = box->currentIndex();
-    return i < 0 ? QString() : box->itemData(i).toString().trimmed();
+    return chosenCode(box);
 }
 
 QString TMBFM_BuKao_BiYe_Score::comboName(const QComboBox* box) {
-    const int i = box->currentIndex();
-    return i < 0 ? QString() : box->itemData(i, Qt::ToolTipRole).toString();
+    return chosenName(box);
 }
 
 } // namespace tavu::ovelti

@@ -1,4 +1,5 @@
 #include "modules/scores/mbfm_depcls.h"
+#include "modules/scores/codecombo.h"
 
 #include "common/dbfuncs.h"
 #include "common/depttree.h"
@@ -251,28 +252,15 @@ void TMBFM_DepCLS::showPage(int page) {
 
 void TMBFM_DepCLS::fillCombo(QComboBox* box, db::DataSet* ds, const QString& codeField,
                              const QString& nameField) {
-    const QSignalBlocker block(box);
-    box->clear();
-    if (!ds->isOpen()) return;
-    const int c = ds->fieldIndex(codeField);
-    const int n = ds->fieldIndex(nameField);
-    for (int row = 0; row < ds->rowCount(); ++row) {
-        const QString code = ds->value(row, c).toString().trimmed();
-        box->addItem(code, code);
-        box->setItemData(box->count() - 1, n < 0 ? QString() : ds->value(row, n).toString().trimmed(),
-                         Qt::ToolTipRole);
-    }
-    box->setCurrentIndex(-1);
+    fillCodeCombo(box, ds, codeField, nameField);
 }
 
 QString TMBFM_DepCLS::comboCode(const QComboBox* box) {
-    const int i = box->currentIndex();
-    return i < 0 ? QString() : box->itemData(i).toString().trimmed();
+    return chosenCode(box);
 }
 
 QString TMBFM_DepCLS::comboName(const QComboBox* box) {
-    const int i = box->currentIndex();
-    return i < 0 ? QString() : box->itemData(i, Qt::ToolTipRole).toString();
+    return chosenName(box);
 }
 
 void TMBFM_DepCLS::edtDepartNOCloseUp() {
