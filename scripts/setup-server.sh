@@ -14,6 +14,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVU_BUILD_DIR:-$root/build}"
 echo "正在编译服务器安装程序 TavuServerSetup ……"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${TAVU_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" --target TavuServerSetup -j"$(nproc)" >/dev/null
+cmake --build "$build" --target TavuServerSetup -j"$(nproc)"
 export TAVU_PROGRAM_DIR="${TAVU_PROGRAM_DIR:-$root/run}"
 exec "$build/bin/TavuServerSetup" "$@"

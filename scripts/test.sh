@@ -6,7 +6,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup-deps.sh"
 "$root/scripts/build.sh"
 build="${TAVU_BUILD_DIR:-$root/build}"
-eval "$("$root/scripts/pg-test-server.sh" start)"
+# A failed start must stop here: inside eval "$(...)" its exit status would be lost.
+pg_env="$("$root/scripts/pg-test-server.sh" start)" || exit 1
+eval "$pg_env"
 trap '"$root/scripts/pg-test-server.sh" stop "$TAVU_PG_DIR"' EXIT
 export TAVU_REQUIRE_PG=1 QT_QPA_PLATFORM=offscreen
 cd "$build"
