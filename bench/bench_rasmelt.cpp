@@ -1,4 +1,7 @@
-// The file database's backup and restore on a 200 MB database, beside a plain file copy.
+// The file database's backup and restore on a 200 MB database, beside a plain file copy. The
+// restore checks the backup (integrity and tables) before it replaces the database.
+#include "platform/db/connection.h"
+#include "schema/schema.h"
 #include "tools/backup/rasmelt_core.h"
 
 #include <QCoreApplication>
@@ -18,14 +21,21 @@ struct Database {
     QString file = dir.filePath(QStringLiteral("XueJi.DB"));
     Database() {
         {
+            // An account database of the system, as the tool restores only those.
+            tavu::db::ConnectionSpec spec;
+            spec.kind = tavu::db::DbKind::SQLite;
+            spec.database = file;
+            tavu::schema::ensureSchema(*tavu::db::Connection::open(spec), tavu::schema::DbRole::Account);
+        }
+        {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
             db.setDatabaseName(file);
             if (!db.open()) std::abort();
             QSqlQuery q(db);
             q.exec(QStringLiteral(
-                "create table bs_Student (StudentNO text primary key, Name text, Photo blob)"));
+                "create table bench_Student (StudentNO text primary key, Name text, Photo blob)"));
             db.transaction();
-            q.prepare(QStringLiteral("insert into bs_Student values (?, ?, ?)"));
+            q.prepare(QStringLiteral("insert into bench_Student values (?, ?, ?)"));
             const QByteArray photo(2000, 'p');
             for (int i = 0; QFile(file).size() < 200LL * 1024 * 1024 || i % 1000 != 0; ++i) {
                 q.addBindValue(QStringLiteral("S%1").arg(i, 8, 10, QLatin1Char('0')));

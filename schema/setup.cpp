@@ -108,12 +108,29 @@ void bringUpToDate(db::Connection& conn, Kind kind) {
     }
 }
 
-// A new database is brought up to date like an existing one; the system database also gets the
-// rows of the account sets.
+SetupStepHook g_stepHook;
+
+void reached(const QString& step, const QString& database) {
+    if (g_stepHook) g_stepHook(step, database);
+}
+
+// The system database gets the rows of the account sets when it has none at all (a database
+// whose account sets were left out, or that a run stopped before they were added).
+bool addAccountSetsIfNone(db::Connection& conn, const QStringList& accountDbNames) {
+    if (conn.scalar(QStringLiteral("select count(*) from bs_AccInfo")).toInt() > 0) return false;
+    ensureAccountSets(conn, accountDbNames.value(0), accountDbNames.value(1), accountDbNames.value(2));
+    return true;
+}
+
+// A new database is brought up to date like an existing one, as one transaction: its schema with
+// the seed rows and the demonstration data or the account sets are there together or not at all.
 void fillNewDatabase(db::Connection& conn, Kind kind, const QStringList& accountDbNames) {
-    bringUpToDate(conn, kind);
-    if (kind == Kind::System)
-        ensureAccountSets(conn, accountDbNames.value(0), accountDbNames.value(1), accountDbNames.value(2));
+    conn.inTransactionScope([&] {
+        ensureSchema(conn, kind == Kind::System ? DbRole::System : DbRole::Account);
+        reached(QStringLiteral("schema"), conn.spec().database);
+        if (kind == Kind::Demo) ensureDemoData(conn);
+        if (kind == Kind::System) addAccountSetsIfNone(conn, accountDbNames);
+    });
 }
 
 db::ConnectionSpec sqliteSpec(const QString& path) {
@@ -127,16 +144,22 @@ db::ConnectionSpec sqliteSpec(const QString& path) {
 // complete, so that a failed first run leaves no half-made database behind.
 void createDatabaseFile(const QString& path, Kind kind, const QStringList& accountDbNames) {
     const QString temp = path + QStringLiteral(".tavu-new");
-    QFile::remove(temp);
+    // What a killed run left (the file and its journal) goes first: a journal must never meet a
+    // new file of its name.
+    const auto removeTemp = [&] {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(temp + QLatin1String(suffix));
+    };
+    removeTemp();
     try {
         auto conn = db::Connection::open(sqliteSpec(temp));
         fillNewDatabase(*conn, kind, accountDbNames);
     } catch (...) {
-        QFile::remove(temp);
+        removeTemp();
         throw;
     }
     if (QFileInfo::exists(path) || !QFile::rename(temp, path)) {
-        QFile::remove(temp);
+        removeTemp();
         throw db::DbError(
             QStringLiteral("无法建立数据库文件“%1”（同名文件已存在或文件夹不可写）。").arg(path));
     }
@@ -197,10 +220,44 @@ QString versionOf(db::Connection& conn, Kind kind) {
     return QStringLiteral("%1，演示数据版本 %2").arg(v).arg(storedDemoVersion(conn));
 }
 
+// The mark a database carries from its creation by the setup until its schema and data are
+// complete (a comment on the database). A database that carries it was made by a run of the setup
+// that stopped half-way; the next run finishes it.
+constexpr const char* kUnfinishedMark = "TavuServerSetup: unfinished";
+
+bool carriesUnfinishedMark(db::Connection& conn) {
+    return conn.scalar(QStringLiteral("select shobj_description(oid, 'pg_database') from pg_database "
+                                      "where datname = current_database()"))
+               .toString() == QLatin1String(kUnfinishedMark);
+}
+
+// Sets or clears the mark; the text is the constant above, never outside input.
+void markUnfinished(db::Connection& conn, const QString& name, bool unfinished) {
+    conn.exec(QStringLiteral("comment on database %1 is %2")
+                  .arg(conn.dialect().quoteIdentifier(name),
+                       unfinished ? QStringLiteral("'%1'").arg(QLatin1String(kUnfinishedMark))
+                                  : QStringLiteral("null")));
+}
+
+// An account database that holds nothing but what its schema steps seeded: no department beyond
+// the seeded one, no class, no student. What an earlier run left when it stopped after the schema
+// of the demonstration database and before its data.
+bool holdsOnlySeedRows(db::Connection& conn) {
+    if (conn.scalar(QStringLiteral("select count(*) from bs_Depart where DepartNO <> '000'")).toInt() > 0)
+        return false;
+    for (const char* table : {"bs_Class", "bs_Student"})
+        if (conn.hasTable(QLatin1String(table)) &&
+            conn.scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt() > 0)
+            return false;
+    return true;
+}
+
 // Whether an existing database may be brought up to date: empty when it may (*empty tells whether
-// it holds no table at all), otherwise why not.
-QString refusalOf(db::Connection& conn, Kind kind, const QString& name, bool* empty) {
+// it holds no table at all; *unfinished whether an earlier run of the setup made it and stopped
+// half-way), otherwise why not.
+QString refusalOf(db::Connection& conn, Kind kind, const QString& name, bool* empty, bool* unfinished) {
     *empty = false;
+    *unfinished = carriesUnfinishedMark(conn);
     const DbRole role = roleOf(kind);
     const int stored = storedVersion(conn, role);
     if (stored < 0)
@@ -220,8 +277,10 @@ QString refusalOf(db::Connection& conn, Kind kind, const QString& name, bool* em
                 .arg(name)
                 .arg(demo)
                 .arg(currentDemoVersion());
-        // A school's own account database named as the demonstration database gets no demonstration data.
-        if (demo == 0 && stored > 0 &&
+        // A school's own account database named as the demonstration database gets no demonstration
+        // data; one that holds only the seed rows is what a stopped run left, and is finished.
+        if (demo == 0 && stored > 0 && !*unfinished && holdsOnlySeedRows(conn)) *unfinished = true;
+        if (demo == 0 && stored > 0 && !*unfinished &&
             conn.scalar(QStringLiteral("select count(*) from bs_Depart")).toInt() > 0)
             return QStringLiteral("数据库“%1”是本系统的账套数据库，其中已有科系等数据，但它不是演示数据库："
                                   "系统不会把演示数据加进去。")
@@ -293,7 +352,28 @@ void writeServerConfig(const QString& programDir, const db::ConnectionSpec& base
     if (!ini.save()) errors << QStringLiteral("无法写入配置文件“%1”。").arg(path);
 }
 
+// An existing server database made ready: an empty one filled, one that a stopped run left
+// half-made finished (and its mark cleared once it is complete), any other brought up to date. A
+// system database without account sets gets them (*addedAccountSets tells).
+void prepareExisting(db::Connection& conn, Kind kind, const QString& name, bool empty, bool unfinished,
+                     const QStringList& accountNames, bool* addedAccountSets = nullptr) {
+    if (empty) {
+        fillNewDatabase(conn, kind, accountNames);
+    } else {
+        conn.inTransactionScope([&] {
+            bringUpToDate(conn, kind);
+            if (kind == Kind::System && addAccountSetsIfNone(conn, accountNames) && addedAccountSets)
+                *addedAccountSets = true;
+        });
+    }
+    if (unfinished) markUnfinished(conn, name, false);
+}
+
 } // namespace
+
+void setSetupStepHook(SetupStepHook hook) {
+    g_stepHook = std::move(hook);
+}
 
 void prepareServerDatabases(const QString& iniPath) {
     QStringList errors;
@@ -325,15 +405,13 @@ void prepareServerDatabases(const QString& iniPath) {
         }
         try {
             bool empty = false;
-            const QString refusal = refusalOf(*conn, d->kind, spec.database, &empty);
+            bool unfinished = false;
+            const QString refusal = refusalOf(*conn, d->kind, spec.database, &empty, &unfinished);
             if (!refusal.isEmpty()) {
                 errors << refusal + QStringLiteral("系统没有改动其中任何内容。");
                 continue;
             }
-            if (empty)
-                fillNewDatabase(*conn, d->kind, accountNames);
-            else
-                bringUpToDate(*conn, d->kind);
+            prepareExisting(*conn, d->kind, spec.database, empty, unfinished, accountNames);
         } catch (const db::DbError& e) {
             errors << e.text();
         }
@@ -416,6 +494,7 @@ QStringList setupServerInstallation(const QString& programDir, const ServerSetup
         QString name;
         bool exists = false;
         bool empty = false;
+        bool unfinished = false; // made by a run that stopped half-way
         std::unique_ptr<db::Connection> conn;
     };
     std::vector<Plan> plans;
@@ -436,7 +515,7 @@ QStringList setupServerInstallation(const QString& programDir, const ServerSetup
             spec.database = p.name;
             try {
                 p.conn = openServerDatabase(spec);
-                const QString refusal = refusalOf(*p.conn, p.db->kind, p.name, &p.empty);
+                const QString refusal = refusalOf(*p.conn, p.db->kind, p.name, &p.empty, &p.unfinished);
                 if (!refusal.isEmpty()) problems << refusal;
             } catch (const db::DbError& e) {
                 problems << e.text();
@@ -475,11 +554,22 @@ QStringList setupServerInstallation(const QString& programDir, const ServerSetup
                 server->exec(QStringLiteral("create database ") + server->dialect().quoteIdentifier(p.name) +
                              createOptions);
                 created << p.name;
+                // Marked until it is complete: a run stopped before that leaves a database the next
+                // run knows as its own and finishes.
+                markUnfinished(*server, p.name, true);
+                reached(QStringLiteral("created"), p.name);
                 db::ConnectionSpec spec = base;
                 spec.database = p.name;
                 p.conn = openServerDatabase(spec);
                 fillNewDatabase(*p.conn, p.db->kind, accountNames);
+                reached(QStringLiteral("filled"), p.name);
+                markUnfinished(*p.conn, p.name, false);
                 report << QStringLiteral("已建立数据库“%1”（%2）：%3，数据结构版本 %4。")
+                              .arg(p.name, label, createdWhat(p.db->kind), versionOf(*p.conn, p.db->kind));
+            } else if (p.unfinished) {
+                say(QStringLiteral("正在把上次未建完的数据库“%1”（%2）建完整……").arg(p.name, label));
+                prepareExisting(*p.conn, p.db->kind, p.name, p.empty, true, accountNames);
+                report << QStringLiteral("已把上次未建完的数据库“%1”（%2）建完整：%3，数据结构版本 %4。")
                               .arg(p.name, label, createdWhat(p.db->kind), versionOf(*p.conn, p.db->kind));
             } else if (p.empty) {
                 say(QStringLiteral("正在空数据库“%1”（%2）中建立数据结构……").arg(p.name, label));
@@ -489,7 +579,8 @@ QStringList setupServerInstallation(const QString& programDir, const ServerSetup
             } else {
                 const QString before = versionOf(*p.conn, p.db->kind);
                 say(QStringLiteral("正在检查数据库“%1”（%2）是否需要升级……").arg(p.name, label));
-                bringUpToDate(*p.conn, p.db->kind);
+                bool addedAccountSets = false;
+                prepareExisting(*p.conn, p.db->kind, p.name, false, false, accountNames, &addedAccountSets);
                 const QString after = versionOf(*p.conn, p.db->kind);
                 report << (before == after
                                ? QStringLiteral("数据库“%1”（%2）已是最新版本（%3），未作改动。")
@@ -497,6 +588,9 @@ QStringList setupServerInstallation(const QString& programDir, const ServerSetup
                                : QStringLiteral(
                                      "已把数据库“%1”（%2）从版本 %3 升级到 %4，其中的数据未作改动。")
                                      .arg(p.name, label, before, after));
+                if (addedAccountSets)
+                    report << QStringLiteral("数据库“%1”（%2）中原来没有账套，已补上%3。")
+                                  .arg(p.name, label, createdWhat(Kind::System));
             }
             p.conn.reset();
         }
@@ -504,12 +598,15 @@ QStringList setupServerInstallation(const QString& programDir, const ServerSetup
         for (Plan& p : plans)
             p.conn.reset();
         QStringList dropped;
+        QStringList kept;
         for (const QString& name : created) {
             try {
+                reached(QStringLiteral("drop"), name);
                 server->exec(QStringLiteral("drop database if exists %1 with (force)")
                                  .arg(server->dialect().quoteIdentifier(name)));
                 dropped << name;
-            } catch (const db::DbError&) {
+            } catch (const db::DbError& dropError) {
+                kept << QStringLiteral("“%1”（%2）").arg(name, dropError.text());
             }
         }
         QString text = QStringLiteral("服务器安装未能完成：\n") + e.text();
@@ -517,6 +614,11 @@ QStringList setupServerInstallation(const QString& programDir, const ServerSetup
         if (!dropped.isEmpty())
             text +=
                 QStringLiteral("\n本次新建的数据库已删除：“%1”。").arg(dropped.join(QStringLiteral("”、“")));
+        if (!kept.isEmpty())
+            text += QStringLiteral(
+                        "\n本次新建的数据库未能删除：%1。它们带有“建立未完成”的标记（数据库注释“%2”），"
+                        "其中没有任何数据；排除问题后再次运行本命令，会把它们建完整。")
+                        .arg(kept.join(QStringLiteral("、")), QLatin1String(kUnfinishedMark));
         text += QStringLiteral("\n配置文件“DBConFig.Ini”没有改动。");
         throw db::DbError(text);
     }
@@ -584,6 +686,7 @@ void prepareFileInstallation(const QString& programDir) {
                 } else {
                     auto conn = db::Connection::open(sqliteSpec(path));
                     bringUpToDate(*conn, f.kind);
+                    if (f.kind == Kind::System) addAccountSetsIfNone(*conn, names);
                 }
             } catch (const db::DbError& e) {
                 errors << e.text();

@@ -63,10 +63,25 @@ struct ServerSetup {
 // the server's own databases, a server that cannot be reached or refuses the user, an existing
 // database that is not ours or is newer, a user who may not create a missing database. Any of
 // these throws db::DbError with a Chinese text naming each problem, and nothing is changed on the
-// server or in the program folder. A database created by this run is dropped again when a later
-// step fails.
+// server or in the program folder.
+//
+// Each database is created as one unit: it carries the mark "TavuServerSetup: unfinished" (a
+// comment on the database) from its creation until its schema and data are committed, all in one
+// transaction. A database created by this run is dropped again when a later step fails; when it
+// cannot be (the server has gone), the text says so, and the next run finishes it. A later run
+// also finishes a database that an earlier run left half-made (the mark, or a demonstration
+// database that holds only the seed rows of its schema), and adds the account sets to a system
+// database that has none.
 QStringList setupServerInstallation(const QString& programDir, const ServerSetup& setup,
                                     const std::function<void(const QString&)>& progress = {});
+
+// Test hook: called at fixed points of the creation of a database with the point and the database's
+// name: "created" (right after CREATE DATABASE), "schema" (inside the filling transaction, after
+// the schema and before the demonstration data or account sets), "filled" (committed, before the
+// mark is cleared) and "drop" (before a created database is dropped after a failure). A test throws
+// there to stop the run at that point. Empty in the program.
+using SetupStepHook = std::function<void(const QString& point, const QString& database)>;
+void setSetupStepHook(SetupStepHook hook);
 
 // Start-up of a server installation: opens each database "DBConFig.Ini" (full path) names and
 // brings an older one up to date. Throws db::DbError naming every database refused (newer, not

@@ -10,8 +10,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVU_RUN_BUILD_DIR:-$root/build-run}"
 program="$build/bin/Orbalis"
 targets=(Orbalis Prandel Sidrane Ovelti Noxtel Hulvane Tesmori Lumbrix Zentaro Fendrix Vardosi)
-# Programs the main program starts from the program folder.
-programs=(Rasmelt)
+# Programs the main program starts from the program folder (TavuXlsRead reads .xls files for it).
+programs=(Rasmelt TavuXlsRead)
 
 up_to_date() {
     [ -x "$program" ] || return 1

@@ -210,6 +210,20 @@ QString Dialect::ciEquals(const QString& expr, const QString& placeholder) const
     return QStringLiteral("lower(%1) = lower(%2)").arg(expr, placeholder);
 }
 
+QString Dialect::containsText(const QString& expr, const QString& placeholder) {
+    return QStringLiteral("%1 like %2 escape '\\'").arg(expr, placeholder);
+}
+
+QString Dialect::containsPattern(const QString& text) {
+    QString pattern = QStringLiteral("%");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    return pattern + QLatin1Char('%');
+}
+
 namespace {
 QString plainIdentifier(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));

@@ -69,6 +69,12 @@ public:
     // Case-insensitive comparison of a plain text expression with a bound value.
     QString ciEquals(const QString& expr, const QString& placeholder) const;
 
+    // A search for a part of a text: "<expr> like <placeholder> escape '\'", bound to the value that
+    // containsPattern makes of the typed text, so that "%" and "_" typed by a user match only
+    // themselves. The same text on both databases.
+    static QString containsText(const QString& expr, const QString& placeholder);
+    static QString containsPattern(const QString& text);
+
     // "CREATE TABLE t AS SELECT ..." is the same on both; kept here so callers do not write SELECT INTO.
     // Throws DbError unless the name is a plain identifier (letters, digits, "_").
     QString createTableAs(const QString& table, const QString& select) const;

@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/firstsheet.h"
 
+#include "platform/spreadsheet/xlsreader.h"
+
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <freexl.h>
 #include <zip.h>
 
 namespace tavu::sheet {
@@ -21,6 +22,11 @@ QString Sheet::cell(int row, int column) const {
     auto it = std::lower_bound(cells.begin(), cells.end(), column,
                                [](const std::pair<int, QString>& c, int col) { return c.first < col; });
     return (it != cells.end() && it->first == column) ? it->second : QString();
+}
+
+const QVector<std::pair<int, QString>>& Sheet::rowCells(int row) const {
+    static const QVector<std::pair<int, QString>> none;
+    return row >= 1 && row <= m_rows.size() ? m_rows[row - 1] : none;
 }
 
 void Sheet::set(int row, int column, const QString& text) {
@@ -71,14 +77,6 @@ QString serialDateText(double serial, bool date1904) {
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
-namespace {
-
-QString timeText(double serial) {
-    const double frac = serial - std::floor(serial);
-    const int secs = static_cast<int>(std::lround(frac * 86400.0)) % 86400;
-    return QTime(0, 0).addSecs(secs).toString(QStringLiteral("HH:mm:ss"));
-}
-
 QString tooManyRows(const Limits& l) {
     return QStringLiteral("电子表格的数据超过 %1 行，不能读取！").arg(l.maxRows);
 }
@@ -89,240 +87,12 @@ QString damaged(const QString& why) {
     return QStringLiteral("文件已损坏或不是 Excel 电子表格（%1）。").arg(why);
 }
 
-// ---- stored results of formulas in .xls files ------------------------------------------------------
-//
-// FreeXL hands out no values of formula cells. Their stored results are read here from the FORMULA
-// records of the first worksheet: the compound file is walked just far enough to find the workbook
-// stream, every offset and chain checked against the file, so a damaged file only gives no results.
+namespace {
 
-quint32 le32(const QByteArray& b, qint64 at) {
-    if (at < 0 || at + 4 > b.size()) return 0xFFFFFFFF;
-    const auto* p = reinterpret_cast<const uchar*>(b.constData() + at);
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<quint32>(p[3]) << 24);
-}
-quint16 le16(const QByteArray& b, qint64 at) {
-    if (at < 0 || at + 2 > b.size()) return 0xFFFF;
-    const auto* p = reinterpret_cast<const uchar*>(b.constData() + at);
-    return static_cast<quint16>(p[0] | (p[1] << 8));
-}
-
-// The workbook stream of a compound file; empty when it cannot be found safely.
-QByteArray workbookStream(const QByteArray& file) {
-    const quint16 shift = le16(file, 0x1E);
-    if (shift != 9 && shift != 12) return {};
-    const qint64 sector = qint64(1) << shift;
-    const qint64 sectors = file.size() / sector; // sector n sits at (n + 1) * size
-    auto sectorAt = [&](quint32 n) -> qint64 {
-        return n + 1 < quint64(sectors) ? (qint64(n) + 1) * sector : -1;
-    };
-
-    // The FAT: its sector list is in the header and the DIFAT chain.
-    QVector<quint32> fatSectors;
-    const quint32 fatCount = le32(file, 0x2C);
-    for (int i = 0; i < 109 && quint32(fatSectors.size()) < fatCount; ++i)
-        fatSectors << le32(file, 0x4C + 4 * i);
-    quint32 difat = le32(file, 0x44);
-    for (int guard = 0; difat < 0xFFFFFFFA && quint32(fatSectors.size()) < fatCount && guard < sectors;
-         ++guard) {
-        const qint64 at = sectorAt(difat);
-        if (at < 0) return {};
-        for (qint64 i = 0; i < sector / 4 - 1 && quint32(fatSectors.size()) < fatCount; ++i)
-            fatSectors << le32(file, at + 4 * i);
-        difat = le32(file, at + sector - 4);
-    }
-    QVector<quint32> fat;
-    for (quint32 fs : fatSectors) {
-        const qint64 at = sectorAt(fs);
-        if (at < 0) return {};
-        for (qint64 i = 0; i < sector / 4; ++i)
-            fat << le32(file, at + 4 * i);
-    }
-    auto chain = [&](quint32 start, const QVector<quint32>& table, qint64 unit, auto&& offsetOf,
-                     const QByteArray& source) -> QByteArray {
-        QByteArray out;
-        for (qint64 guard = 0; start < 0xFFFFFFFA; ++guard) {
-            if (guard > table.size() || start >= quint32(table.size())) return {};
-            const qint64 at = offsetOf(start);
-            if (at < 0 || at + unit > source.size()) return {};
-            out.append(source.constData() + at, unit);
-            start = table[start];
-        }
-        return out;
-    };
-    auto regular = [&](quint32 n) { return sectorAt(n); };
-    const QByteArray dir = chain(le32(file, 0x30), fat, sector, regular, file);
-    if (dir.size() < 128) return {};
-    for (qint64 e = 0; e + 128 <= dir.size(); e += 128) {
-        const int nameBytes = le16(dir, e + 0x40);
-        if (nameBytes < 2 || nameBytes > 64 || dir[e + 0x42] != 2) continue;
-        const QString name =
-            QString::fromUtf16(reinterpret_cast<const char16_t*>(dir.constData() + e), nameBytes / 2 - 1);
-        if (name.compare(QLatin1String("Workbook"), Qt::CaseInsensitive) != 0 &&
-            name.compare(QLatin1String("Book"), Qt::CaseInsensitive) != 0)
-            continue;
-        const quint32 start = le32(dir, e + 0x74);
-        const qint64 size = le32(dir, e + 0x78);
-        if (size > file.size()) return {};
-        QByteArray data;
-        if (size >= le32(file, 0x38)) {
-            data = chain(start, fat, sector, regular, file);
-        } else {
-            // Small streams live in the mini stream (the root entry's data), in 64-byte sectors.
-            const QByteArray mini = chain(le32(dir, 0x74), fat, sector, regular, file);
-            const QByteArray miniFatBytes = chain(le32(file, 0x3C), fat, sector, regular, file);
-            QVector<quint32> miniFat;
-            for (qint64 i = 0; i + 4 <= miniFatBytes.size(); i += 4)
-                miniFat << le32(miniFatBytes, i);
-            data = chain(
-                start, miniFat, 64, [](quint32 n) { return qint64(n) * 64; }, mini);
-        }
-        if (data.size() < size) return {};
-        data.truncate(size);
-        return data;
-    }
-    return {};
-}
-
-// (row, column) counted from 0 -> the stored result of each formula cell of the first worksheet.
-QHash<QPair<int, int>, QString> formulaResults(const QString& path, const Limits& limits) {
-    QHash<QPair<int, int>, QString> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > limits.maxFileBytes) return out;
-    const QByteArray stream = workbookStream(f.readAll());
-    // The first sheet: the position of the first BOUNDSHEET record of the workbook globals.
-    qint64 pos = 0;
-    qint64 sheetAt = -1;
-    bool biff8 = le16(stream, 4) == 0x0600;
-    while (pos + 4 <= stream.size()) {
-        const quint16 id = le16(stream, pos);
-        const quint16 len = le16(stream, pos + 2);
-        if (id == 0x0085 && sheetAt < 0) sheetAt = le32(stream, pos + 4);
-        pos += 4 + len;
-        if (id == 0x000A) break;
-    }
-    if (sheetAt < 0 || sheetAt >= stream.size()) return out;
-    pos = sheetAt;
-    QPair<int, int> pendingString{-1, -1};
-    while (pos + 4 <= stream.size()) {
-        const quint16 id = le16(stream, pos);
-        const quint16 len = le16(stream, pos + 2);
-        const qint64 body = pos + 4;
-        if (body + len > stream.size()) break;
-        if (id == 0x000A && pos > sheetAt) break;
-        if (id == 0x0006 && len >= 20) {
-            const QPair<int, int> cell{le16(stream, body), le16(stream, body + 2)};
-            pendingString = {-1, -1};
-            if (le16(stream, body + 12) == 0xFFFF) {
-                const auto kind = static_cast<uchar>(stream[body + 6]);
-                if (kind == 0)
-                    pendingString = cell; // the text follows in a STRING record
-                else if (kind == 1)
-                    out.insert(cell, stream[body + 8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-            } else {
-                double v = 0;
-                std::memcpy(&v, stream.constData() + body + 6, 8);
-                out.insert(cell, numberText(v));
-            }
-        } else if (id == 0x0207 && pendingString.first >= 0 && len >= 3) {
-            const int chars = le16(stream, body);
-            QString text;
-            if (biff8) {
-                const bool wide = stream[body + 2] & 1;
-                const qint64 n = std::min<qint64>(chars, (len - 3) / (wide ? 2 : 1));
-                text = wide ? QString::fromUtf16(
-                                  reinterpret_cast<const char16_t*>(stream.constData() + body + 3), n)
-                            : QString::fromLatin1(stream.constData() + body + 3, n);
-            } else {
-                text = QString::fromLatin1(stream.constData() + body + 2, std::min<qint64>(chars, len - 2));
-            }
-            out.insert(pendingString, text);
-            pendingString = {-1, -1};
-        }
-        pos = body + len;
-    }
-    return out;
-}
-
-// ---- .xls through FreeXL --------------------------------------------------------------------------
-
-ReadResult readXls(const QString& path, const Limits& limits) {
-    ReadResult res;
-    const void* h = nullptr;
-    const QByteArray native = QFile::encodeName(path);
-    if (freexl_open(native.constData(), &h) != FREEXL_OK) {
-        if (h) freexl_close(h);
-        res.error = damaged(QStringLiteral("无法解析 .xls 工作簿"));
-        return res;
-    }
-    struct Closer {
-        const void* h;
-        ~Closer() { freexl_close(h); }
-    } closer{h};
-
-    unsigned int info = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
-        res.error = QStringLiteral("工作簿设有密码，不能读取！");
-        return res;
-    }
-    unsigned int sheets = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0 ||
-        freexl_select_active_worksheet(h, 0) != FREEXL_OK) {
-        res.error = damaged(QStringLiteral("没有工作表"));
-        return res;
-    }
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) {
-        res.error = damaged(QStringLiteral("工作表的大小无效"));
-        return res;
-    }
-    const QHash<QPair<int, int>, QString> formulas = formulaResults(path, limits);
-    Sheet sheet;
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < cols; ++c) {
-            FreeXL_CellValue v{};
-            if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK) {
-                res.error = damaged(QStringLiteral("单元格无法读取"));
-                return res;
-            }
-            QString text;
-            switch (v.type) {
-            case FREEXL_CELL_INT:
-                text = QString::number(v.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                text = numberText(v.value.double_value);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_TIME:
-                text = v.value.text_value ? QString::fromUtf8(v.value.text_value) : QString();
-                break;
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-                text = v.value.text_value ? QString::fromUtf8(v.value.text_value).left(10) : QString();
-                break;
-            case FREEXL_CELL_NULL:
-                break;
-            default:
-                res.error = damaged(QStringLiteral("单元格类型无效"));
-                return res;
-            }
-            if (v.type == FREEXL_CELL_NULL) text = formulas.value({static_cast<int>(r), c});
-            if (text.isEmpty()) continue;
-            if (static_cast<qint64>(r) + 1 > limits.maxRows) {
-                res.error = tooManyRows(limits);
-                return res;
-            }
-            if (c + 1 > limits.maxColumns) {
-                res.error = tooManyColumns(limits);
-                return res;
-            }
-            sheet.set(static_cast<int>(r) + 1, c + 1, text);
-        }
-    }
-    res.sheet = std::move(sheet);
-    return res;
+QString timeText(double serial) {
+    const double frac = serial - std::floor(serial);
+    const int secs = static_cast<int>(std::lround(frac * 86400.0)) % 86400;
+    return QTime(0, 0).addSecs(secs).toString(QStringLiteral("HH:mm:ss"));
 }
 
 // ---- .xlsx through libzip and the XML reader ------------------------------------------------------

@@ -1,8 +1,8 @@
 #pragma once
 
 // Reads the cells of the first worksheet of a spreadsheet file as text: ".xls" (BIFF8) through
-// FreeXL and ".xlsx" through libzip and Qt's XML reader; the kind is told by the file's contents,
-// not by its name.
+// FreeXL in a helper program of its own (xlsreader.h) and ".xlsx" through libzip and Qt's XML
+// reader; the kind is told by the file's contents, not by its name.
 //
 // Cells become text the way a user sees them: whole numbers without ".0" or exponent, other numbers
 // to 15 significant digits, date cells as "yyyy-MM-dd", text unchanged, a formula as the value stored
@@ -26,6 +26,7 @@ struct Limits {
     int maxSharedStrings = 2000000;             // entries of the shared-strings table
     int maxRows = 100000;                       // the last row holding a value
     int maxColumns = 1024;                      // the last column holding a value
+    int maxSeconds = 120;                       // reading an .xls file (in its helper program)
 };
 
 // The cells of one sheet that hold a value. Rows and columns count from 1.
@@ -35,6 +36,8 @@ public:
     int columnCount() const { return m_columns; }
     // The text of a cell; empty for a cell without a value or outside the sheet.
     QString cell(int row, int column) const;
+    // The cells of a row that hold a value: (column, text), columns ascending.
+    const QVector<std::pair<int, QString>>& rowCells(int row) const;
 
     // Used by the readers.
     void set(int row, int column, const QString& text);

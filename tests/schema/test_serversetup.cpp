@@ -196,6 +196,82 @@ TEST_F(ServerSetupTest, EmptyServerGetsEveryDatabaseAndASecondRunChangesNothing)
         EXPECT_EQ(picture(n), before.value(n)) << n.toStdString();
 }
 
+namespace {
+// Thrown by a step hook to stop a run as a kill would: none of the run's own clean-up follows.
+struct Killed {};
+} // namespace
+
+TEST_F(ServerSetupTest, ARunStoppedHalfWayIsFinishedByTheNext) {
+    struct Reset {
+        ~Reset() { setSetupStepHook({}); }
+    } reset;
+    const auto comment = [](const QString& name) {
+        return db::Connection::open(test::postgresAdminSpec())
+            ->scalar("select shobj_description(oid, 'pg_database') from pg_database where datname = :n",
+                     {{"n", name}})
+            .toString();
+    };
+
+    // The server goes away right after the standard database was made: the run fails, and the new
+    // database cannot be dropped either. The message says so and what the next run does.
+    setSetupStepHook([&](const QString& point, const QString& db) {
+        if (db == names[0] && (point == "created" || point == "drop"))
+            throw DbError("server closed the connection unexpectedly");
+    });
+    const QString err = setupError();
+    EXPECT_TRUE(err.contains("未能删除") && err.contains(names[0]) && err.contains("再次运行本命令"))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains("本次新建的数据库已删除：“" + names[3] + "”")) << err.toStdString();
+    EXPECT_FALSE(exists(names[3]));
+    ASSERT_TRUE(exists(names[0]));
+    EXPECT_TRUE(open(names[0])->tables().isEmpty());
+    EXPECT_EQ(comment(names[0]), "TavuServerSetup: unfinished");
+    EXPECT_NE(ReadIniStr(ini(), "DataBaseType", "IsSQLServer", "0"), "1");
+
+    // The next run is killed in the middle of the demonstration database: its schema and data are
+    // one transaction, so it is left empty, marked as unfinished.
+    setSetupStepHook([&](const QString& point, const QString& db) {
+        if (db == names[2] && point == "schema") throw Killed{};
+    });
+    EXPECT_THROW(setup(), Killed);
+    ASSERT_TRUE(exists(names[2]));
+    EXPECT_TRUE(open(names[2])->tables().isEmpty());
+    EXPECT_EQ(comment(names[2]), "TavuServerSetup: unfinished");
+    EXPECT_EQ(storedVersion(*open(names[0]), DbRole::Account), currentVersion(DbRole::Account));
+    EXPECT_EQ(comment(names[0]), QString());
+
+    // The run after that finishes it and completes the installation.
+    setSetupStepHook({});
+    const QStringList report = setup();
+    EXPECT_EQ(report.filter("上次未建完的数据库“" + names[2] + "”").size(), 1)
+        << report.join("\n").toStdString();
+    EXPECT_EQ(report.filter("未作改动").size(), 3) << report.join("\n").toStdString();
+    auto demo = open(names[2]);
+    EXPECT_EQ(storedDemoVersion(*demo), currentDemoVersion());
+    EXPECT_GT(demo->scalar("select count(*) from bs_Student").toInt(), 0);
+    EXPECT_EQ(comment(names[2]), QString());
+    EXPECT_EQ(ReadIniStr(ini(), "DataBaseType", "IsSQLServer", "0"), "1");
+    prepareServerDatabases(ini());
+}
+
+TEST_F(ServerSetupTest, WhatAnEarlierVersionLeftHalfMadeIsCompleted) {
+    // A demonstration database with its schema and seed rows but no demonstration data, and a
+    // system database without account sets: what a run of an earlier version stopped in left.
+    create(names[2]);
+    ensureSchema(*open(names[2]), DbRole::Account);
+    create(names[3]);
+    ensureSchema(*open(names[3]), DbRole::System);
+
+    const QStringList report = setup();
+    EXPECT_EQ(report.filter("上次未建完的数据库“" + names[2] + "”").size(), 1)
+        << report.join("\n").toStdString();
+    EXPECT_EQ(report.filter("原来没有账套").size(), 1) << report.join("\n").toStdString();
+    EXPECT_EQ(storedDemoVersion(*open(names[2])), currentDemoVersion());
+    auto sys = open(names[3]);
+    EXPECT_EQ(sys->scalar("select DBName from bs_AccInfo where AccCode = 'ACCDEMO'").toString(), names[2]);
+    EXPECT_EQ(sys->scalar("select count(*) from bs_AccInfo").toInt(), 3);
+}
+
 TEST_F(ServerSetupTest, OlderDatabaseIsBroughtUpToDateByTheCommandAndAtStartUp) {
     makeOlderAccountDatabase(names[0]);
     const QStringList report = setup();

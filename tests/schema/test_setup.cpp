@@ -124,6 +124,24 @@ TEST_F(SetupTest, SecondRunOverwritesNothing) {
     EXPECT_EQ(c->scalar("select DepartName from bs_Depart where DepartNO = '001'").toString(), "初中部");
 }
 
+TEST_F(SetupTest, WhatAKilledRunLeftIsCompletedByTheNext) {
+    prepareFileInstallation(dir());
+    // A run killed while it made the demonstration database left its unfinished file with a journal;
+    // the system database has no account sets.
+    ASSERT_TRUE(QFile::remove(file("Data/XJ_TAVUTest.DB")));
+    put("Data/XJ_TAVUTest.DB.tavu-new", "SQLite format 3");
+    put("Data/XJ_TAVUTest.DB.tavu-new-journal", QByteArray(2048, '\x5a'));
+    open("Data/TavuSystem.DB")->exec("delete from bs_AccInfo");
+
+    prepareFileInstallation(dir());
+    EXPECT_EQ(storedDemoVersion(*open("Data/XJ_TAVUTest.DB")), currentDemoVersion());
+    auto sys = open("Data/TavuSystem.DB");
+    EXPECT_EQ(sys->scalar("select count(*) from bs_AccInfo").toInt(), 3);
+    EXPECT_EQ(sys->scalar("select DBName from bs_AccInfo where AccCode = 'ACCHistory'").toString(),
+              "XJ_SchTest.DB");
+    EXPECT_EQ(QDir(file("Data")).entryList(QDir::Files).size(), 4);
+}
+
 TEST_F(SetupTest, SettingsFoundInAnyLetterCaseAndTheirFileNamesUsed) {
     put("dbconfig.ini", "[OtherDB]\nNormalDB=Mine.DB\n");
     put("ver.INI", "[ver]\nver=9.9\n");

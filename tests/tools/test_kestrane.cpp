@@ -274,6 +274,30 @@ TEST_F(Kestrane, BackupThenRestoreIntoANewAndOverAnExistingDatabase) {
     EXPECT_EQ(ints(b, QStringLiteral("select count(*) from t")), QStringList{QStringLiteral("4")});
     EXPECT_EQ(leftovers(), QStringList());
 
+    // A real backup cut short: pg_restore stops part-way, the old database stays and the report says so.
+    QFile whole(file);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    for (const double part : {0.5, 0.9}) {
+        SCOPED_TRACE(part);
+        const QString cut = dir.filePath(QStringLiteral("cut"));
+        {
+            QFile f(cut);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes.left(static_cast<qsizetype>(bytes.size() * part)));
+        }
+        w.restoreSourceBox()->setText(cut);
+        prompts->answer(true);
+        const qsizetype successes = prompts->texts().count(QStringLiteral("数据库已还原成功！"));
+        w.restoreNow();
+        const QString report = w.restoreReport()->toPlainText();
+        EXPECT_TRUE(report.contains(QStringLiteral("原数据库“%1”保持原样，没有任何改动。").arg(b)))
+            << report.toStdString();
+        EXPECT_EQ(prompts->texts().count(QStringLiteral("数据库已还原成功！")), successes);
+        EXPECT_EQ(ints(b, QStringLiteral("select count(*) from t")), QStringList{QStringLiteral("4")});
+        EXPECT_EQ(leftovers(), QStringList());
+    }
+
     // While someone is connected to the target, the old database stays as it was.
     {
         auto holder = openDatabase(testLogin(), b);

@@ -1,4 +1,7 @@
 #include "../support/scriptedprompter.h"
+#include "../support/sheetfiles.h"
+#include "platform/db/connection.h"
+#include "schema/schema.h"
 #include "tools/backup/rasmelt_core.h"
 #include "tools/backup/rasmelt_window.h"
 
@@ -55,6 +58,25 @@ void sqlite(const QString& file, const QStringList& statements,
             ASSERT_TRUE(q.exec(s)) << s.toStdString();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+// An account database of this system with n rows in its own table t, made once and copied.
+void accountDatabase(const QString& file, int n) {
+    static QTemporaryDir made;
+    static const QString fresh = [] {
+        const QString path = made.filePath(QStringLiteral("fresh.DB"));
+        db::ConnectionSpec spec;
+        spec.kind = db::DbKind::SQLite;
+        spec.database = path;
+        schema::ensureSchema(*db::Connection::open(spec), schema::DbRole::Account);
+        return path;
+    }();
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(fresh, file));
+    QStringList statements{QStringLiteral("create table t (id integer)")};
+    for (int i = 1; i <= n; ++i)
+        statements << QStringLiteral("insert into t values (%1)").arg(i);
+    sqlite(file, statements);
 }
 
 int rowCount(const QString& file) {
@@ -194,10 +216,8 @@ TEST(Rasmelt, RestoreReplacesTheDatabaseOnlyWhenEveryByteWasWritten) {
     QTemporaryDir dir;
     const QString bak = dir.filePath(QStringLiteral("b.TAV"));
     const QString target = dir.filePath(QStringLiteral("XueJi.DB"));
-    sqlite(bak, {QStringLiteral("create table t (id integer)"), QStringLiteral("insert into t values (1)"),
-                 QStringLiteral("insert into t values (2)")});
-    sqlite(target,
-           {QStringLiteral("create table t (id integer)"), QStringLiteral("insert into t values (9)")});
+    accountDatabase(bak, 2);
+    accountDatabase(target, 1);
     const QByteArray old = readAll(target);
     writeAll(target + QStringLiteral("-journal"), "stale journal");
 
@@ -217,7 +237,78 @@ TEST(Rasmelt, RestoreReplacesTheDatabaseOnlyWhenEveryByteWasWritten) {
     EXPECT_EQ(readAll(target), readAll(bak));
     EXPECT_FALSE(QFile::exists(target + QStringLiteral("-journal")));
     EXPECT_EQ(rowCount(target), 2);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary file left
+    // Neither a temporary file nor the old database is left once the new one has opened.
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("XueJi.DB"), QStringLiteral("b.TAV")}));
+}
+
+TEST(Rasmelt, DamagedOrForeignBackupsAreRefusedAndTheDatabaseIsKept) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.TAV"));
+    accountDatabase(good, 400);
+    const QByteArray whole = readAll(good);
+    ASSERT_GT(whole.size(), 100 * 1024);
+    EXPECT_EQ(backupRefusal(good), QString());
+
+    const auto make = [&](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        writeAll(path, bytes);
+        return path;
+    };
+    const QString sheet = dir.filePath(QStringLiteral("名单.TAV"));
+    ASSERT_TRUE(test::writeXlsx(sheet, {{test::XCell::t(QStringLiteral("学号"))}}));
+    const QString otherDb = dir.filePath(QStringLiteral("other.TAV"));
+    sqlite(otherDb, {QStringLiteral("create table t (id integer)")});
+    const QString systemDb = dir.filePath(QStringLiteral("system.TAV"));
+    {
+        db::ConnectionSpec spec;
+        spec.kind = db::DbKind::SQLite;
+        spec.database = systemDb;
+        schema::ensureSchema(*db::Connection::open(spec), schema::DbRole::System);
+    }
+    const QString newer = dir.filePath(QStringLiteral("newer.TAV"));
+    accountDatabase(newer, 1);
+    sqlite(newer,
+           {QStringLiteral("update tavu_SchemaVersion set Version = Version + 1 where Track = 'account'")});
+
+    const struct {
+        QString file;
+        const char* reason; // a part of the refusal
+    } cases[] = {
+        {make("cut10.TAV", whole.left(whole.size() / 10)), "不完整"},
+        {make("cut50.TAV", whole.left(whole.size() / 2)), "不完整"},
+        {make("cut99.TAV", whole.left(whole.size() * 99 / 100)), "不完整"},
+        // A page of the tables cleared in place: whole in length, but no longer sound.
+        {make("holed.TAV",
+              whole.left(whole.size() / 2) + QByteArray(4096, '\0') + whole.mid(whole.size() / 2 + 4096)),
+         "损坏"},
+        {sheet, "不是数据库文件"},
+        {make("empty.TAV", QByteArray()), "空的"},
+        {otherDb, "不是本系统的数据库"},
+        {systemDb, "不是本系统的账套数据库"},
+        {newer, "高于本程序能识别的版本"},
+    };
+    const QString target = dir.filePath(QStringLiteral("XueJi.DB"));
+    accountDatabase(target, 7);
+    const QByteArray old = readAll(target);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const CopyResult r = restoreDatabase(c.file, target);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(c.file)) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.reason))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QStringLiteral("原数据库没有任何改动"))) << r.error.toStdString();
+        EXPECT_EQ(readAll(target), old);
+        EXPECT_EQ(QDir(dir.path())
+                      .entryList({QStringLiteral(".*.tmp"), QStringLiteral("*.restore-old")},
+                                 QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+    EXPECT_EQ(rowCount(target), 7);
+    const CopyResult r = restoreDatabase(good, target);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(rowCount(target), 400);
 }
 
 TEST(Rasmelt, WindowsBackUpAndRestoreWithTheirMessages) {
@@ -227,7 +318,7 @@ TEST(Rasmelt, WindowsBackUpAndRestoreWithTheirMessages) {
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Data")));
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("BackUp")));
     const QString db = folder.path(QStringLiteral("Data/XueJi.DB"));
-    sqlite(db, {QStringLiteral("create table t (id integer)"), QStringLiteral("insert into t values (1)")});
+    accountDatabase(db, 1);
 
     TfmMain backup(TfmMain::BackupPage);
     backup.saveAs();
@@ -260,10 +351,17 @@ TEST(Rasmelt, WindowsBackUpAndRestoreWithTheirMessages) {
     EXPECT_EQ(prompts->lastText(), QStringLiteral("数据库备份/还原成功！"));
     EXPECT_EQ(rowCount(db), 1);
 
-    // A source that cannot be read: the failure message, never the success one.
+    // A source that cannot be read, or one cut short: the failure message, never the success one.
     restore.sourceChosen(folder.path(QStringLiteral("BackUp/none.TAV")));
     restore.startRestore();
     EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据库备份/还原失败!原因:\r")));
+    const QByteArray backupBytes = readAll(bak + QStringLiteral(".TAV"));
+    writeAll(folder.path(QStringLiteral("BackUp/cut.TAV")), backupBytes.left(backupBytes.size() / 2));
+    restore.sourceChosen(folder.path(QStringLiteral("BackUp/cut.TAV")));
+    restore.startRestore();
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据库备份/还原失败!原因:\r")));
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("cut.TAV")));
+    EXPECT_EQ(rowCount(db), 1);
 
     // A server installation has no file to copy.
     writeAll(folder.path(QStringLiteral("DBConfig.ini")),

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -140,6 +141,48 @@ TEST(Yarvex, ASourceOverTheFormatsLimitIsRefusedUnread) {
     EXPECT_FALSE(yzip::compressFile(big, big + QStringLiteral(".YZip"), &why));
     EXPECT_FALSE(why.isEmpty());
     EXPECT_FALSE(QFile::exists(big + QStringLiteral(".YZip")));
+}
+
+namespace {
+
+// The resident memory of this process in kB: now, and at its peak since resetPeak.
+qint64 memoryKb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+bool resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+} // namespace
+
+TEST(Yarvex, MemoryStaysBoundedWhateverTheFileSize) {
+    if (!resetPeak()) GTEST_SKIP() << "the peak memory of the process cannot be reset here";
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("big.bin"));
+    const qint64 size = 384LL << 20;
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size)); // sparse: reads as zeros
+    }
+    const qint64 before = memoryKb("VmRSS:");
+    QString why;
+    ASSERT_TRUE(yzip::compressFile(big, big + QStringLiteral(".YZip"), &why)) << why.toStdString();
+    ASSERT_TRUE(QFile::remove(big));
+    ASSERT_TRUE(yzip::decompressFile(big + QStringLiteral(".YZip"), big, &why)) << why.toStdString();
+    const qint64 grown = memoryKb("VmHWM:") - before;
+    EXPECT_LT(grown, 48 * 1024) << "peak grew by " << grown << " kB";
+    EXPECT_EQ(QFileInfo(big).size(), size);
+    QFile back(big);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(back.seek(size - 4096));
+    EXPECT_EQ(back.read(4096), QByteArray(4096, '\0'));
 }
 
 TEST(Yarvex, TargetNames) {

@@ -2,6 +2,8 @@
 
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
+#include "schema/schema.h"
+#include "schema/steps.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,6 +203,147 @@ CopyResult backupDatabase(const QString& source, const QString& target, const Pr
     return {true, {}};
 }
 
+namespace {
+
+constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
+quint32 bigEndian(const QByteArray& b, int at, int bytes) {
+    quint32 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | static_cast<uchar>(b[at + i]);
+    return v;
+}
+
+// A file cut short or not a database at all, told from its length and header alone.
+QString lengthRefusal(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("无法读取：") + f.errorString();
+    const qint64 size = f.size();
+    if (size == 0) return QStringLiteral("文件是空的（0 字节）");
+    const QByteArray head = f.read(100);
+    if (head.size() < 100 || !head.startsWith(QByteArrayView("SQLite format 3\0", 16)))
+        return QStringLiteral("它不是数据库文件");
+    qint64 pageSize = bigEndian(head, 16, 2);
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return QStringLiteral("文件头已损坏");
+    if (size % pageSize != 0)
+        return QStringLiteral("文件不完整（%1 字节不是整页，每页 %2 字节）").arg(size).arg(pageSize);
+    // The page count of the header holds when the header's two change counters agree.
+    const qint64 pages = bigEndian(head, 28, 4);
+    if (pages != 0 && bigEndian(head, 24, 4) == bigEndian(head, 92, 4) && pages * pageSize != size)
+        return QStringLiteral("文件不完整（应有 %1 页，实际只有 %2 页）").arg(pages).arg(size / pageSize);
+    return {};
+}
+
+// One SQLite handle, closed on every path.
+struct Handle {
+    sqlite3* db = nullptr;
+    ~Handle() {
+        if (db) sqlite3_close(db);
+    }
+    QString error() const { return QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"); }
+};
+
+// The first column of every row of a statement with optional text parameters; false on an error.
+bool column(sqlite3* db, const char* sql, const QStringList& params, QStringList& out) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return false;
+    for (int i = 0; i < params.size(); ++i) {
+        const QByteArray v = params[i].toUtf8();
+        sqlite3_bind_text(st, i + 1, v.constData(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        out << (text ? QString::fromUtf8(text) : QString());
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
+// The account schema version of an open database, or why it holds none this program can use.
+QString versionRefusal(const Handle& h) {
+    sqlite3* db = h.db;
+    const QStringList needed{QString::fromLatin1(schema::kVersionTable), QStringLiteral("sy_Users"),
+                             QStringLiteral("bs_Depart"), QStringLiteral("bs_Class"),
+                             QStringLiteral("bs_Student")};
+    QStringList missing;
+    for (const QString& table : needed) {
+        QStringList found;
+        if (!column(db, "select name from sqlite_master where type = 'table' and name = ?1 collate nocase",
+                    {table}, found))
+            return QStringLiteral("数据库无法读取（%1）").arg(h.error());
+        if (found.isEmpty()) missing << table;
+    }
+    if (missing.contains(needed.first()))
+        return missing.size() == needed.size()
+                   ? QStringLiteral("它不是本系统的数据库（其中没有本系统的数据表）")
+                   : QStringLiteral("它不是本系统的数据库（其中没有数据结构版本表）");
+    QStringList version;
+    if (!column(db, "select Version from tavu_SchemaVersion where Track = 'account'", {}, version))
+        return QStringLiteral("数据库无法读取（%1）").arg(h.error());
+    if (version.isEmpty()) return QStringLiteral("它不是本系统的账套数据库（标准、历史或演示数据库）");
+    if (!missing.isEmpty())
+        return QStringLiteral("它不是本系统完整的数据库（缺少数据表 %1）")
+            .arg(missing.join(QStringLiteral("、")));
+    bool ok = false;
+    const int v = version.first().toInt(&ok);
+    const int latest = schema::currentVersion(schema::DbRole::Account);
+    if (!ok || v < 1) return QStringLiteral("其中记录的数据结构版本“%1”无效").arg(version.first());
+    if (v > latest)
+        return QStringLiteral("其数据结构版本为 %1，高于本程序能识别的版本 %2，请使用新版本的程序还原")
+            .arg(v)
+            .arg(latest);
+    return {};
+}
+
+// Renames a database and its journal files; a journal of the target name that belongs to no file
+// being moved is removed, so that it cannot be applied to the wrong database.
+bool moveWithJournals(const QString& from, const QString& to, QString* error) {
+    if (!renameOver(from, to, error)) return false;
+    for (const char* suffix : kJournalSuffixes) {
+        const QString src = from + QLatin1String(suffix);
+        const QString dst = to + QLatin1String(suffix);
+        if (QFileInfo::exists(src)) {
+            if (!renameOver(src, dst, error)) return false;
+        } else if (QFileInfo::exists(dst) && !QFile::remove(dst)) {
+            *error = QStringLiteral("无法删除旧的日志文件“%1”。").arg(dst);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the database now under the target name opens for the program: read-write, with its
+// version readable.
+QString opensRefusal(const QString& file) {
+    Handle h;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h.db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
+        return h.error();
+    sqlite3_busy_timeout(h.db, 5000);
+    return versionRefusal(h);
+}
+
+} // namespace
+
+QString backupRefusal(const QString& file) {
+    if (QString why = lengthRefusal(file); !why.isEmpty()) return why;
+    Handle h;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h.db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK)
+        return QStringLiteral("它不是可以打开的数据库（%1）").arg(h.error());
+    sqlite3_busy_timeout(h.db, 5000);
+    QStringList problems;
+    if (!column(h.db, "pragma integrity_check(10)", {}, problems))
+        return QStringLiteral("数据库已损坏（%1）").arg(h.error());
+    if (problems != QStringList{QStringLiteral("ok")})
+        return QStringLiteral("数据库已损坏，完整性检查未通过（%1）")
+            .arg(problems.join(QStringLiteral("；")).left(300));
+    return versionRefusal(h);
+}
+
 CopyResult restoreDatabase(const QString& source, const QString& target, const Progress& progress,
                            const Writer& writer) {
     QFile in(source);
@@ -232,15 +375,38 @@ CopyResult restoreDatabase(const QString& source, const QString& target, const P
     if (done != total) return failed(QStringLiteral("来源文件在复制时被改动。"));
     if (!syncFile(temp.file)) return failed(QStringLiteral("写入还原文件出错：") + temp.file.errorString());
     temp.file.close();
-    // A journal left by the old database would be applied to the new one at its next opening.
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const QString journal = target + QLatin1String(suffix);
-        if (QFileInfo::exists(journal) && !QFile::remove(journal))
-            return failed(QStringLiteral("无法删除旧的日志文件“%1”。").arg(journal));
-    }
+
+    // The copy that would take the database's place is checked, not the source, which may change.
+    if (const QString why = backupRefusal(temp.file.fileName()); !why.isEmpty())
+        return failed(
+            QStringLiteral("备份文件“%1”不能用于还原：%2。原数据库没有任何改动。").arg(source, why));
+
     QString error;
-    if (!renameOver(temp.file.fileName(), target, &error)) return failed(error);
+    const QString kept = target + QStringLiteral(".restore-old");
+    const bool hadDatabase = QFileInfo::exists(target);
+    if (hadDatabase && !moveWithJournals(target, kept, &error))
+        return failed(error + QStringLiteral("原数据库没有任何改动。"));
+    const auto putBack = [&](const QString& why) {
+        QString again;
+        if (hadDatabase && !moveWithJournals(kept, target, &again))
+            return failed(why + QStringLiteral("\n原数据库未能放回原处，它现在是“%1”：请把它改名为“%2”。")
+                                    .arg(kept, QFileInfo(target).fileName()));
+        return failed(why + (hadDatabase ? QStringLiteral("\n原数据库已放回，没有任何改动。") : QString()));
+    };
+    // Journals of the old database went with it; none may meet the new one.
+    for (const char* suffix : kJournalSuffixes)
+        QFile::remove(target + QLatin1String(suffix));
+    if (!renameOver(temp.file.fileName(), target, &error)) return putBack(error);
     temp.file.setAutoRemove(false);
+    if (const QString why = opensRefusal(target); !why.isEmpty()) {
+        QFile::remove(target);
+        return putBack(QStringLiteral("还原后的数据库无法打开：%1。").arg(why));
+    }
+    if (hadDatabase) {
+        QFile::remove(kept);
+        for (const char* suffix : kJournalSuffixes)
+            QFile::remove(kept + QLatin1String(suffix));
+    }
     return {true, {}};
 }
 

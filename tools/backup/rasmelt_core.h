@@ -56,10 +56,18 @@ struct CopyResult {
 // use or with a write-ahead log is copied as one committed state), written to a temporary file in
 // the target's folder and renamed over the target only when the copy succeeded.
 CopyResult backupDatabase(const QString& source, const QString& target, const Progress& progress = {});
-// A backup file copied over a database file: written to a temporary file in the target's folder;
-// only when every byte was written, stale journal files of the old database ("-journal", "-wal",
-// "-shm") are removed and the temporary file is renamed over the database. A failure leaves the
-// database as it was.
+// Why a file cannot be restored as an account database of this system (standard, history or
+// demonstration database); empty when it can. The file is opened read-only and must be a whole
+// SQLite database (its length agrees with its header, and it passes SQLite's integrity check) that
+// holds this system's tables and a schema version this program knows.
+QString backupRefusal(const QString& file);
+
+// A backup file copied over a database file: written to a temporary file in the target's folder and
+// checked there (backupRefusal) before anything is replaced; a backup that fails is refused, naming
+// the file and the reason, and the database stays as it was. Otherwise the old database (with its
+// journal files "-journal", "-wal", "-shm") steps aside under the name "<database>.restore-old", the
+// checked copy takes the database's name, and the old database is removed only once the new one
+// has opened; a new database that does not open is taken away and the old one put back.
 CopyResult restoreDatabase(const QString& source, const QString& target, const Progress& progress = {},
                            const Writer& writer = {});
 

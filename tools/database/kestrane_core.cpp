@@ -292,10 +292,13 @@ RestoreResult restoreDatabase(const ServerLogin& login, const QString& file, con
                                  QStringLiteral("--dbname=") + conninfoFor(login, into), file});
     r.command = run.command;
     if (!run.ok) {
-        r.error = run.output;
+        // The backup went into a database of its own: the target was never touched.
+        r.error = run.output.trimmed();
+        if (replace) r.error += QStringLiteral("\n原数据库“%1”保持原样，没有任何改动。").arg(target);
         try {
             dropDatabase(login, into);
-        } catch (const db::DbError&) {
+        } catch (const db::DbError& e) {
+            r.error += QStringLiteral("\n还原用的临时数据库“%1”未能删除：%2").arg(into, e.text());
         }
         return r;
     }
@@ -308,16 +311,21 @@ RestoreResult restoreDatabase(const ServerLogin& login, const QString& file, con
         QSqlQuery q(conn->db());
         if (!q.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
                         .arg(d.quoteIdentifier(target), d.quoteIdentifier(aside)))) {
-            r.error =
-                QStringLiteral("无法替换原数据库（可能仍有用户连接着它）：") + db::errorText(q.lastError());
+            r.error = QStringLiteral("无法替换原数据库（可能仍有用户连接着它）：") +
+                      db::errorText(q.lastError()) +
+                      QStringLiteral("\n原数据库“%1”保持原样，没有任何改动。").arg(target);
             q.exec(QStringLiteral("DROP DATABASE ") + d.quoteIdentifier(into));
             return r;
         }
         if (!q.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
                         .arg(d.quoteIdentifier(into), d.quoteIdentifier(target)))) {
             r.error = db::errorText(q.lastError());
-            q.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
-                       .arg(d.quoteIdentifier(aside), d.quoteIdentifier(target)));
+            if (q.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                           .arg(d.quoteIdentifier(aside), d.quoteIdentifier(target))))
+                r.error += QStringLiteral("\n原数据库“%1”已放回原处，没有任何改动。").arg(target);
+            else
+                r.error += QStringLiteral("\n原数据库未能改回原名，它现在名为“%1”：请把它改名为“%2”。")
+                               .arg(aside, target);
             q.exec(QStringLiteral("DROP DATABASE ") + d.quoteIdentifier(into));
             return r;
         }

@@ -21,8 +21,10 @@ std::optional<QByteArray> pack(const QByteArray& content);
 // length.
 std::optional<QByteArray> unpack(const QByteArray& file, QString* why = nullptr);
 
-// Compresses a file into a ".YZip" file; expands a ".YZip" file. The target is written to a temporary
-// file in its folder and renamed over the target only when everything succeeded. Refused: a source
+// Compresses a file into a ".YZip" file; expands a ".YZip" file. Both stream through zlib in pieces
+// of 1 MB, so the memory they use does not grow with the file. The target is written to a temporary
+// file in its folder and renamed over the target only when everything succeeded (unpack's checks
+// all hold, the stream and its length checked as they go by). Refused: a source
 // that cannot be read or is larger than the format allows, and a target that is the source itself
 // (compared on canonical paths, so links and "." or ".." parts do not hide it). False with the
 // reason in *why.

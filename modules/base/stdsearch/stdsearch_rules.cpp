@@ -5,6 +5,7 @@
 #include "common/depttree.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
+#include "platform/db/dialect.h"
 #include "platform/db/transaction.h"
 
 #include <QSet>
@@ -23,8 +24,8 @@ void addText(StudentSearchQuery& q, const TextCriterion& c, const QString& colum
     const QString param = QStringLiteral("Seek") + column;
     const QString text = c.text.trimmed();
     if (canBePart && !c.exact) {
-        q.sql += QStringLiteral(" and ") + column + QStringLiteral(" like :") + param;
-        q.params.insert(param, QLatin1Char('%') + text + QLatin1Char('%'));
+        q.sql += QStringLiteral(" and ") + db::Dialect::containsText(column, QLatin1Char(':') + param);
+        q.params.insert(param, db::Dialect::containsPattern(text));
     } else {
         q.sql += QStringLiteral(" and ") + column + QStringLiteral("=:") + param;
         q.params.insert(param, text);

@@ -57,10 +57,12 @@ protected:
                      {QStringLiteral("JiGuan"), QStringLiteral("江苏南京")},
                      {QStringLiteral("Nation"), QStringLiteral("回族")}});
         set("C103", {{QStringLiteral("BirthDay"), at(2005, 2, 28)},
-                     {QStringLiteral("LodgeCode"), QStringLiteral("1")}});
+                     {QStringLiteral("LodgeCode"), QStringLiteral("1")},
+                     {QStringLiteral("Address"), QStringLiteral("工业路_5号")}});
         set("C104", {{QStringLiteral("LodgeCode"), QString(QLatin1String(""))}});
         set("D101", {{QStringLiteral("BirthDay"), at(2005, 4, 1)},
-                     {QStringLiteral("JiGuan"), QStringLiteral("浙江宁波")}});
+                     {QStringLiteral("JiGuan"), QStringLiteral("浙江宁波")},
+                     {QStringLiteral("Address"), QStringLiteral("工业路15号 100%")}});
         set("C205", {{QStringLiteral("BirthDay"), at(2004, 12, 31, 23, 59)},
                      {QStringLiteral("LodgeCode"), QStringLiteral("0")}});
     }
@@ -104,6 +106,20 @@ TEST_P(StudentSearchTest, CriteriaFindTheirStudents) {
          ids("C101")},
         {"a quote in the name",
          [](QDialog* d) { typeIn(d, "chkStudentName", "edtStudentName", QStringLiteral("'")); }, ids("C205")},
+        // Typed "%", "_" and "\\" are plain characters, never wildcards.
+        {"a percent sign in the name",
+         [](QDialog* d) { typeIn(d, "chkStudentName", "edtStudentName", QStringLiteral("%")); },
+         {}},
+        {"an underscore in the name",
+         [](QDialog* d) { typeIn(d, "chkStudentName", "edtStudentName", QStringLiteral("_")); },
+         {}},
+        {"an underscore in the address",
+         [](QDialog* d) { typeIn(d, "chkAddress", "edtAddress", QStringLiteral("路_5")); }, ids("C103")},
+        {"a percent sign in the address",
+         [](QDialog* d) { typeIn(d, "chkAddress", "edtAddress", QStringLiteral("0%")); }, ids("D101")},
+        {"a backslash before a wildcard",
+         [](QDialog* d) { typeIn(d, "chkAddress", "edtAddress", QStringLiteral("\\%")); },
+         {}},
         {"whole name with a quote",
          [](QDialog* d) {
              typeIn(d, "chkStudentName", "edtStudentName", QStringLiteral("欧'阳"));
@@ -272,6 +288,13 @@ TEST(StudentSearchQuery, BureauEditionUsesItsOwnTableAndClassColumn) {
         prandel::studentSearchQuery(prandel::schoolStudentNames(), c, everyDepartment);
     EXPECT_FALSE(q2.sql.contains(QStringLiteral("'1'")));
     EXPECT_TRUE(q2.params.values().contains(QVariant(QStringLiteral("%x' or '1'='1%"))));
+    // Wildcards typed into a part search are escaped in the bound pattern.
+    c.name = {true, QStringLiteral("a%b_c\\d"), false};
+    const prandel::StudentSearchQuery q3 =
+        prandel::studentSearchQuery(prandel::schoolStudentNames(), c, everyDepartment);
+    EXPECT_TRUE(q3.sql.contains(QStringLiteral(" like :SeekStudentName escape '\\'")))
+        << q3.sql.toStdString();
+    EXPECT_TRUE(q3.params.values().contains(QVariant(QStringLiteral("%a\\%b\\_c\\\\d%"))));
 }
 
 } // namespace tavu::test

@@ -1,0 +1,739 @@
+#include "platform/spreadsheet/xlsreader.h"
+
+#include <QBitArray>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QIODevice>
+#include <QProcess>
+#include <cstring>
+#include <freexl.h>
+
+namespace tavu::sheet {
+
+namespace {
+
+// ---- the compound file ----------------------------------------------------------------------------
+//
+// The compound file is walked just far enough to find the workbook stream, every offset and chain
+// checked against the file.
+
+quint32 le32(const QByteArray& b, qint64 at) {
+    if (at < 0 || at + 4 > b.size()) return 0xFFFFFFFF;
+    const auto* p = reinterpret_cast<const uchar*>(b.constData() + at);
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<quint32>(p[3]) << 24);
+}
+quint16 le16(const QByteArray& b, qint64 at) {
+    if (at < 0 || at + 2 > b.size()) return 0xFFFF;
+    const auto* p = reinterpret_cast<const uchar*>(b.constData() + at);
+    return static_cast<quint16>(p[0] | (p[1] << 8));
+}
+
+// The workbook stream of a compound file; empty when it cannot be found safely.
+QByteArray workbookStream(const QByteArray& file) {
+    const quint16 shift = le16(file, 0x1E);
+    if (shift != 9 && shift != 12) return {};
+    const qint64 sector = qint64(1) << shift;
+    const qint64 sectors = file.size() / sector; // sector n sits at (n + 1) * size
+    auto sectorAt = [&](quint32 n) -> qint64 {
+        return n + 1 < quint64(sectors) ? (qint64(n) + 1) * sector : -1;
+    };
+
+    // The FAT: its sector list is in the header and the DIFAT chain.
+    QVector<quint32> fatSectors;
+    const quint32 fatCount = le32(file, 0x2C);
+    for (int i = 0; i < 109 && quint32(fatSectors.size()) < fatCount; ++i)
+        fatSectors << le32(file, 0x4C + 4 * i);
+    quint32 difat = le32(file, 0x44);
+    for (int guard = 0; difat < 0xFFFFFFFA && quint32(fatSectors.size()) < fatCount && guard < sectors;
+         ++guard) {
+        const qint64 at = sectorAt(difat);
+        if (at < 0) return {};
+        for (qint64 i = 0; i < sector / 4 - 1 && quint32(fatSectors.size()) < fatCount; ++i)
+            fatSectors << le32(file, at + 4 * i);
+        difat = le32(file, at + sector - 4);
+    }
+    QVector<quint32> fat;
+    for (quint32 fs : fatSectors) {
+        const qint64 at = sectorAt(fs);
+        if (at < 0) return {};
+        for (qint64 i = 0; i < sector / 4; ++i)
+            fat << le32(file, at + 4 * i);
+    }
+    auto chain = [&](quint32 start, const QVector<quint32>& table, qint64 unit, auto&& offsetOf,
+                     const QByteArray& source) -> QByteArray {
+        QByteArray out;
+        for (qint64 guard = 0; start < 0xFFFFFFFA; ++guard) {
+            if (guard > table.size() || start >= quint32(table.size())) return {};
+            const qint64 at = offsetOf(start);
+            if (at < 0 || at + unit > source.size()) return {};
+            out.append(source.constData() + at, unit);
+            start = table[start];
+        }
+        return out;
+    };
+    auto regular = [&](quint32 n) { return sectorAt(n); };
+    const QByteArray dir = chain(le32(file, 0x30), fat, sector, regular, file);
+    if (dir.size() < 128) return {};
+    for (qint64 e = 0; e + 128 <= dir.size(); e += 128) {
+        const int nameBytes = le16(dir, e + 0x40);
+        if (nameBytes < 2 || nameBytes > 64 || dir[e + 0x42] != 2) continue;
+        const QString name =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(dir.constData() + e), nameBytes / 2 - 1);
+        if (name.compare(QLatin1String("Workbook"), Qt::CaseInsensitive) != 0 &&
+            name.compare(QLatin1String("Book"), Qt::CaseInsensitive) != 0)
+            continue;
+        const quint32 start = le32(dir, e + 0x74);
+        const qint64 size = le32(dir, e + 0x78);
+        if (size > file.size()) return {};
+        QByteArray data;
+        if (size >= le32(file, 0x38)) {
+            data = chain(start, fat, sector, regular, file);
+        } else {
+            // Small streams live in the mini stream (the root entry's data), in 64-byte sectors.
+            const QByteArray mini = chain(le32(dir, 0x74), fat, sector, regular, file);
+            const QByteArray miniFatBytes = chain(le32(file, 0x3C), fat, sector, regular, file);
+            QVector<quint32> miniFat;
+            for (qint64 i = 0; i + 4 <= miniFatBytes.size(); i += 4)
+                miniFat << le32(miniFatBytes, i);
+            data = chain(
+                start, miniFat, 64, [](quint32 n) { return qint64(n) * 64; }, mini);
+        }
+        if (data.size() < size) return {};
+        data.truncate(size);
+        return data;
+    }
+    return {};
+}
+
+// ---- the records of the workbook stream ------------------------------------------------------------
+//
+// What the walk found: the shared strings, the stored results of formula cells (FreeXL hands out no
+// values of formulas) and the cells that hold a value which FreeXL must hand out too.
+
+struct Walk {
+    QString error;                            // set when the records do not add up
+    bool overLimit = false;                   // error is a limit's own message
+    bool encrypted = false;                   // FreeXL tells about the password
+    QHash<QPair<int, int>, QString> formulas; // (row, column) from 0 -> stored result
+    QVector<QPair<int, int>> valued;          // (row, column) from 0
+};
+
+constexpr quint16 kBof = 0x0809;
+constexpr quint16 kEof = 0x000A;
+constexpr quint16 kContinue = 0x003C;
+constexpr qint64 kMaxRecord = 8224; // the longest record body of BIFF8
+
+// The shared-strings table: the SST record's body and the bodies of the CONTINUE records after it.
+// A string's characters that run on into the next record start there with a new option byte.
+class Segments {
+public:
+    explicit Segments(QVector<QByteArray> parts) : m_parts(std::move(parts)) {}
+
+    bool bytes(qint64 n, QByteArray* out = nullptr) {
+        while (n > 0) {
+            if (!nextIfDone()) return false;
+            const QByteArray& p = m_parts[m_part];
+            const qint64 take = std::min<qint64>(n, p.size() - m_pos);
+            if (out) out->append(p.constData() + m_pos, take);
+            m_pos += take;
+            n -= take;
+        }
+        return true;
+    }
+    bool u8(quint8& v) {
+        QByteArray b;
+        if (!bytes(1, &b)) return false;
+        v = static_cast<quint8>(b[0]);
+        return true;
+    }
+    bool u16(quint16& v) {
+        QByteArray b;
+        if (!bytes(2, &b)) return false;
+        v = le16(b, 0);
+        return true;
+    }
+    bool u32(quint32& v) {
+        QByteArray b;
+        if (!bytes(4, &b)) return false;
+        v = le32(b, 0);
+        return true;
+    }
+    // count characters, one or two bytes each; a new record restarts with its own option byte.
+    bool chars(int count, bool wide, QString& out) {
+        while (count > 0) {
+            if (m_pos == m_parts.value(m_part).size()) {
+                if (m_part + 1 >= m_parts.size()) return false;
+                ++m_part;
+                m_pos = 0;
+                quint8 option = 0;
+                if (!u8(option) || (option & 0xFE) != 0) return false;
+                wide = option & 0x01;
+            }
+            const QByteArray& p = m_parts[m_part];
+            const int width = wide ? 2 : 1;
+            const qint64 fit = std::min<qint64>(count, (p.size() - m_pos) / width);
+            if (fit == 0) return false; // half a character before the record's end
+            const char* at = p.constData() + m_pos;
+            out += wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(at), fit)
+                        : QString::fromLatin1(at, fit);
+            m_pos += fit * width;
+            count -= static_cast<int>(fit);
+        }
+        return true;
+    }
+    bool atEnd() { return !nextIfDone(); }
+
+private:
+    bool nextIfDone() {
+        while (m_part < m_parts.size() && m_pos == m_parts[m_part].size()) {
+            ++m_part;
+            m_pos = 0;
+        }
+        return m_part < m_parts.size();
+    }
+    QVector<QByteArray> m_parts;
+    int m_part = 0;
+    qint64 m_pos = 0;
+};
+
+// The strings of a BIFF8 shared-strings table, exactly as many as it says, filling it exactly;
+// empty optional when they do not.
+std::optional<QStringList> sharedStrings(const QVector<QByteArray>& parts, const Limits& limits,
+                                         QString& error, bool& overLimit) {
+    Segments s(parts);
+    quint32 total = 0;
+    quint32 unique = 0;
+    if (!s.u32(total) || !s.u32(unique)) {
+        error = QStringLiteral("共享字符串表不完整");
+        return std::nullopt;
+    }
+    if (unique > quint32(limits.maxSharedStrings)) {
+        error = QStringLiteral("电子表格的共享字符串超过 %1 个，不能读取！").arg(limits.maxSharedStrings);
+        overLimit = true;
+        return std::nullopt;
+    }
+    QStringList strings;
+    strings.reserve(static_cast<qsizetype>(std::min<quint32>(unique, 1u << 20)));
+    for (quint32 i = 0; i < unique; ++i) {
+        quint16 count = 0;
+        quint8 option = 0;
+        quint16 runs = 0;
+        quint32 extra = 0;
+        QString text;
+        const bool ok = s.u16(count) && s.u8(option) && (option & 0xF2) == 0 &&
+                        (!(option & 0x08) || s.u16(runs)) && (!(option & 0x04) || s.u32(extra)) &&
+                        extra <= 0x7FFFFFFF && s.chars(count, option & 0x01, text) && s.bytes(4LL * runs) &&
+                        s.bytes(extra);
+        if (!ok) {
+            error = QStringLiteral("共享字符串表的第 %1 个字符串无效").arg(i + 1);
+            return std::nullopt;
+        }
+        strings << text;
+    }
+    if (!s.atEnd()) {
+        error = QStringLiteral("共享字符串表的长度与其中的字符串对不上");
+        return std::nullopt;
+    }
+    return strings;
+}
+
+// One record of the stream: where its body starts and how long it is.
+struct Record {
+    quint16 id = 0;
+    qint64 body = 0;
+    quint16 length = 0;
+};
+
+// The record at pos; false (with the reason) when it does not fit in the stream.
+bool recordAt(const QByteArray& stream, qint64 pos, bool biff8, Record& r, QString& error) {
+    if (pos + 4 > stream.size()) {
+        error = QStringLiteral("记录不完整，缺少结束记录");
+        return false;
+    }
+    r.id = le16(stream, pos);
+    r.length = le16(stream, pos + 2);
+    r.body = pos + 4;
+    if (r.body + r.length > stream.size() || (biff8 && r.length > kMaxRecord)) {
+        error = QStringLiteral("位置 %1 的记录长度 %2 超出了文件").arg(pos).arg(r.length);
+        return false;
+    }
+    return true;
+}
+
+Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
+    Walk w;
+    QString& err = w.error;
+    Record r;
+    if (!recordAt(stream, 0, false, r, err)) return w;
+    if (r.id != kBof || r.length < 4 || le16(stream, r.body + 2) != 0x0005) {
+        err = QStringLiteral("工作簿的开始记录无效");
+        return w;
+    }
+    const bool biff8 = le16(stream, r.body) == 0x0600;
+
+    // The workbook globals: the first sheet and the shared strings.
+    qint64 sheetAt = -1;
+    QVector<QByteArray> sst;
+    bool inSst = false;
+    qint64 pos = 0;
+    for (;;) {
+        if (!recordAt(stream, pos, biff8, r, err)) return w;
+        if (r.id == 0x002F) { // FILEPASS
+            w.encrypted = true;
+            return w;
+        }
+        if (r.id == 0x0085 && sheetAt < 0) {
+            if (r.length < 6) {
+                err = QStringLiteral("工作表目录记录无效");
+                return w;
+            }
+            sheetAt = le32(stream, r.body);
+        }
+        if (r.id == 0x00FC && sst.isEmpty()) {
+            sst << stream.mid(r.body, r.length);
+            inSst = true;
+        } else if (r.id == kContinue && inSst) {
+            sst << stream.mid(r.body, r.length);
+        } else {
+            inSst = false;
+        }
+        pos = r.body + r.length;
+        if (r.id == kEof) break;
+    }
+    QStringList strings;
+    if (biff8 && !sst.isEmpty()) {
+        auto s = sharedStrings(sst, limits, err, w.overLimit);
+        if (!s) return w;
+        strings = std::move(*s);
+    }
+    if (sheetAt < pos || sheetAt >= stream.size()) {
+        err = QStringLiteral("找不到第一个工作表");
+        return w;
+    }
+
+    // The first worksheet: every cell inside the DIMENSIONS record, which comes before the cells.
+    if (!recordAt(stream, sheetAt, biff8, r, err)) return w;
+    if (r.id != kBof || r.length < 4 || le16(stream, r.body + 2) != 0x0010) {
+        err = QStringLiteral("第一个工作表的开始记录无效");
+        return w;
+    }
+    bool haveDimensions = false;
+    QBitArray used; // the cells inside the dimensions that have a record
+    quint32 firstRow = 0, endRow = 0, firstCol = 0, endCol = 0;
+    const auto inside = [&](quint32 row, quint32 col) {
+        return haveDimensions && row >= firstRow && row < endRow && col >= firstCol && col < endCol;
+    };
+    QPair<int, int> pendingString{-1, -1};
+    int depth = 0; // substreams inside the sheet (embedded charts)
+    pos = sheetAt;
+    for (bool first = true;; first = false) {
+        if (!recordAt(stream, pos, biff8, r, err)) return w;
+        const qint64 body = r.body;
+        const quint16 len = r.length;
+        pos = body + len;
+        if (r.id == kBof && !first) {
+            ++depth;
+            continue;
+        }
+        if (r.id == kEof) {
+            if (depth == 0) break;
+            --depth;
+            continue;
+        }
+        if (depth > 0 || first) continue;
+        if (r.id == 0x0200 && !haveDimensions) {
+            if (biff8 ? len < 14 : len < 10) {
+                err = QStringLiteral("工作表的大小记录无效");
+                return w;
+            }
+            firstRow = biff8 ? le32(stream, body) : le16(stream, body);
+            endRow = biff8 ? le32(stream, body + 4) : le16(stream, body + 2);
+            firstCol = le16(stream, body + (biff8 ? 8 : 4));
+            endCol = le16(stream, body + (biff8 ? 10 : 6));
+            if (firstRow > endRow || endRow > 65536 || firstCol > endCol || endCol > 256) {
+                err = QStringLiteral("工作表的大小记录无效（行 %1–%2，列 %3–%4）")
+                          .arg(firstRow)
+                          .arg(endRow)
+                          .arg(firstCol)
+                          .arg(endCol);
+                return w;
+            }
+            haveDimensions = true;
+            used.resize(qsizetype(endRow - firstRow) * (endCol - firstCol));
+            continue;
+        }
+        // Cell records: the length of each kind's body (exact, or at least), and whether it always
+        // holds a value.
+        int least = 0;
+        bool exact = true;
+        bool value = false;
+        switch (r.id) {
+        case 0x0203: // NUMBER
+            least = 14;
+            value = true;
+            break;
+        case 0x027E: // RK
+            least = 10;
+            value = true;
+            break;
+        case 0x00FD: // LABELSST
+            least = 10;
+            break;
+        case 0x0204: // LABEL
+            least = 8;
+            exact = false;
+            break;
+        case 0x0205: // BOOLERR
+            least = 8;
+            break;
+        case 0x0006: // FORMULA
+            least = 20;
+            exact = false;
+            break;
+        case 0x0201: // BLANK
+            least = 6;
+            break;
+        case 0x00BD: // MULRK
+        case 0x00BE: // MULBLANK
+            least = 6;
+            exact = false;
+            break;
+        case 0x00D6: // RSTRING
+            least = 8;
+            exact = false;
+            break;
+        default:
+            if (r.id == 0x0207 && pendingString.first >= 0 && len >= 3) { // STRING after a formula
+                const int chars = le16(stream, body);
+                QString text;
+                if (biff8) {
+                    const bool wide = stream[body + 2] & 1;
+                    const qint64 n = std::min<qint64>(chars, (len - 3) / (wide ? 2 : 1));
+                    text = wide ? QString::fromUtf16(
+                                      reinterpret_cast<const char16_t*>(stream.constData() + body + 3), n)
+                                : QString::fromLatin1(stream.constData() + body + 3, n);
+                } else {
+                    text =
+                        QString::fromLatin1(stream.constData() + body + 2, std::min<qint64>(chars, len - 2));
+                }
+                w.formulas.insert(pendingString, text);
+                pendingString = {-1, -1};
+            }
+            continue;
+        }
+        const quint16 row = le16(stream, body);
+        const quint16 col = le16(stream, body + 2);
+        if (exact ? len != least : len < least) {
+            err =
+                QStringLiteral("第 %1 行第 %2 列的单元格记录长度 %3 无效").arg(row + 1).arg(col + 1).arg(len);
+            return w;
+        }
+        quint16 lastCol = col;
+        if (r.id == 0x00BD || r.id == 0x00BE) {
+            const int each = r.id == 0x00BD ? 6 : 2;
+            lastCol = le16(stream, body + len - 2);
+            if ((len - 6) % each != 0 || lastCol < col || (lastCol - col + 1) * each != len - 6) {
+                err = QStringLiteral("第 %1 行的多单元格记录无效").arg(row + 1);
+                return w;
+            }
+            value = r.id == 0x00BD;
+        }
+        if (!inside(row, col) || !inside(row, lastCol)) {
+            err = haveDimensions ? QStringLiteral("第 %1 行第 %2 列的单元格在工作表的大小记录之外")
+                                       .arg(row + 1)
+                                       .arg(lastCol + 1)
+                                 : QStringLiteral("工作表中缺少大小记录");
+            return w;
+        }
+        // One record a cell: a second one for the same cell means the records are out of step.
+        for (int c = col; c <= lastCol; ++c) {
+            const qsizetype at = qsizetype(row - firstRow) * (endCol - firstCol) + (c - firstCol);
+            if (used.testBit(at)) {
+                err = QStringLiteral("第 %1 行第 %2 列有不止一个单元格记录").arg(row + 1).arg(c + 1);
+                return w;
+            }
+            used.setBit(at);
+        }
+        if (r.id == 0x00FD) {
+            const quint32 index = le32(stream, body + 6);
+            if (biff8 && index >= quint32(strings.size())) {
+                err = QStringLiteral("第 %1 行第 %2 列的字符串序号 %3 超出了共享字符串表")
+                          .arg(row + 1)
+                          .arg(col + 1)
+                          .arg(index);
+                return w;
+            }
+            value = biff8 && !strings.at(index).isEmpty();
+        } else if (r.id == 0x0204) {
+            value = le16(stream, body + 6) > 0;
+        }
+        pendingString = {-1, -1};
+        if (r.id == 0x0006) {
+            const QPair<int, int> cell{row, col};
+            if (le16(stream, body + 12) == 0xFFFF) {
+                const auto kind = static_cast<uchar>(stream[body + 6]);
+                if (kind == 0)
+                    pendingString = cell; // the text follows in a STRING record
+                else if (kind == 1)
+                    w.formulas.insert(cell,
+                                      stream[body + 8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            } else {
+                double v = 0;
+                std::memcpy(&v, stream.constData() + body + 6, 8);
+                w.formulas.insert(cell, numberText(v));
+            }
+        }
+        if (value)
+            for (int c = col; c <= lastCol; ++c)
+                w.valued.append({row, c});
+    }
+    if (!haveDimensions) err = QStringLiteral("工作表中缺少大小记录");
+    return w;
+}
+
+QString g_readerProgram;
+
+} // namespace
+
+// ---- reading in this process (the helper program) -------------------------------------------------
+
+ReadResult readXlsHere(const QString& path, const Limits& limits) {
+    ReadResult res;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        res.error = QStringLiteral("文件不存在或不能打开！");
+        return res;
+    }
+    if (f.size() > limits.maxFileBytes) {
+        res.error = QStringLiteral("文件超过 %1 MB，不能读取！").arg(limits.maxFileBytes / (1024 * 1024));
+        return res;
+    }
+    const QByteArray stream = workbookStream(f.readAll());
+    f.close();
+    if (stream.isEmpty()) {
+        res.error = damaged(QStringLiteral("找不到工作簿数据"));
+        return res;
+    }
+    const Walk walk = walkWorkbook(stream, limits);
+    if (!walk.error.isEmpty()) {
+        res.error = walk.overLimit ? walk.error : damaged(walk.error);
+        return res;
+    }
+
+    const void* h = nullptr;
+    const QByteArray native = QFile::encodeName(path);
+    if (freexl_open(native.constData(), &h) != FREEXL_OK) {
+        if (h) freexl_close(h);
+        res.error = walk.encrypted ? QStringLiteral("工作簿设有密码，不能读取！")
+                                   : damaged(QStringLiteral("无法解析 .xls 工作簿"));
+        return res;
+    }
+    struct Closer {
+        const void* h;
+        ~Closer() { freexl_close(h); }
+    } closer{h};
+
+    unsigned int info = 0;
+    if (walk.encrypted ||
+        (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)) {
+        res.error = QStringLiteral("工作簿设有密码，不能读取！");
+        return res;
+    }
+    unsigned int sheets = 0;
+    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0 ||
+        freexl_select_active_worksheet(h, 0) != FREEXL_OK) {
+        res.error = damaged(QStringLiteral("没有工作表"));
+        return res;
+    }
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if (freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) {
+        res.error = damaged(QStringLiteral("工作表的大小无效"));
+        return res;
+    }
+    Sheet sheet;
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned short c = 0; c < cols; ++c) {
+            FreeXL_CellValue v{};
+            if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK) {
+                res.error = damaged(QStringLiteral("单元格无法读取"));
+                return res;
+            }
+            QString text;
+            switch (v.type) {
+            case FREEXL_CELL_INT:
+                text = QString::number(v.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                text = numberText(v.value.double_value);
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+            case FREEXL_CELL_TIME:
+                text = v.value.text_value ? QString::fromUtf8(v.value.text_value) : QString();
+                break;
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+                text = v.value.text_value ? QString::fromUtf8(v.value.text_value).left(10) : QString();
+                break;
+            case FREEXL_CELL_NULL:
+                break;
+            default:
+                res.error = damaged(QStringLiteral("单元格类型无效"));
+                return res;
+            }
+            if (v.type == FREEXL_CELL_NULL) text = walk.formulas.value({static_cast<int>(r), c});
+            if (text.isEmpty()) continue;
+            if (static_cast<qint64>(r) + 1 > limits.maxRows) {
+                res.error = tooManyRows(limits);
+                return res;
+            }
+            if (c + 1 > limits.maxColumns) {
+                res.error = tooManyColumns(limits);
+                return res;
+            }
+            sheet.set(static_cast<int>(r) + 1, c + 1, text);
+        }
+    }
+    // Every cell the records hold a value for must have been read: a file read only in part is no
+    // file to import from.
+    for (const auto& [r, c] : walk.valued) {
+        if (sheet.cell(r + 1, c + 1).isEmpty()) {
+            res.error = damaged(
+                QStringLiteral("记录对不上：第 %1 行第 %2 列的单元格有数据却读不出").arg(r + 1).arg(c + 1));
+            return res;
+        }
+    }
+    res.sheet = std::move(sheet);
+    return res;
+}
+
+// ---- the helper program ---------------------------------------------------------------------------
+
+namespace {
+constexpr quint32 kAnswerMagic = 0x54584C31; // "TXL1"
+} // namespace
+
+void setXlsReaderProgram(const QString& program) {
+    g_readerProgram = program;
+}
+
+QString xlsReaderProgram() {
+    if (!g_readerProgram.isEmpty()) return g_readerProgram;
+    QStringList folders;
+    if (QCoreApplication::instance()) folders << QCoreApplication::applicationDirPath();
+    const QString programDir = qEnvironmentVariable("TAVU_PROGRAM_DIR");
+    if (!programDir.isEmpty()) folders << programDir;
+#ifdef TAVU_BUILD_BIN_DIR
+    folders << QStringLiteral(TAVU_BUILD_BIN_DIR);
+#endif
+    for (const QString& folder : folders) {
+        const QFileInfo fi(folder + QLatin1Char('/') + QLatin1String(kXlsReaderName));
+        if (fi.isFile() && fi.isExecutable()) return fi.absoluteFilePath();
+    }
+    return {};
+}
+
+QStringList xlsReaderArguments(const QString& path, const Limits& limits) {
+    return {QString::number(limits.maxFileBytes), QString::number(limits.maxRows),
+            QString::number(limits.maxColumns), QString::number(limits.maxSharedStrings), path};
+}
+
+bool parseXlsReaderArguments(const QStringList& args, QString& path, Limits& limits) {
+    if (args.size() != 5) return false;
+    bool ok[4] = {};
+    limits.maxFileBytes = args[0].toLongLong(&ok[0]);
+    limits.maxRows = args[1].toInt(&ok[1]);
+    limits.maxColumns = args[2].toInt(&ok[2]);
+    limits.maxSharedStrings = args[3].toInt(&ok[3]);
+    path = args[4];
+    return ok[0] && ok[1] && ok[2] && ok[3] && !path.isEmpty();
+}
+
+QByteArray encodeResult(const ReadResult& result) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kAnswerMagic << result.ok() << result.error;
+    if (result.ok()) {
+        const Sheet& s = *result.sheet;
+        out << qint32(s.rowCount());
+        for (int r = 1; r <= s.rowCount(); ++r) {
+            const auto& cells = s.rowCells(r);
+            out << qint32(cells.size());
+            for (const auto& [column, text] : cells)
+                out << qint32(column) << text;
+        }
+    }
+    out << kAnswerMagic;
+    return bytes;
+}
+
+bool decodeResult(const QByteArray& bytes, ReadResult& result) {
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    bool ok = false;
+    QString error;
+    in >> magic >> ok >> error;
+    if (in.status() != QDataStream::Ok || magic != kAnswerMagic) return false;
+    std::optional<Sheet> sheet;
+    if (ok) {
+        sheet.emplace();
+        qint32 rows = 0;
+        in >> rows;
+        for (qint32 r = 1; r <= rows && in.status() == QDataStream::Ok; ++r) {
+            qint32 n = 0;
+            in >> n;
+            for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
+                qint32 column = 0;
+                QString text;
+                in >> column >> text;
+                sheet->set(r, column, text);
+            }
+        }
+    }
+    in >> magic;
+    if (in.status() != QDataStream::Ok || magic != kAnswerMagic || !in.atEnd()) return false;
+    result.sheet = std::move(sheet);
+    result.error = error;
+    return true;
+}
+
+ReadResult readXls(const QString& path, const Limits& limits) {
+    ReadResult res;
+    const QString program = xlsReaderProgram();
+    if (program.isEmpty()) {
+        res.error = QStringLiteral("找不到读取 .xls 文件的辅助程序“%1”（它应在程序目录中），请重新安装程序。")
+                        .arg(QLatin1String(kXlsReaderName));
+        return res;
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(program, xlsReaderArguments(path, limits));
+    if (!p.waitForStarted(30000)) {
+        res.error = QStringLiteral("无法启动读取 .xls 文件的辅助程序“%1”：%2").arg(program, p.errorString());
+        return res;
+    }
+    if (!p.waitForFinished(limits.maxSeconds * 1000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        res.error = damaged(QStringLiteral("读取超过 %1 秒仍未完成，已中止").arg(limits.maxSeconds));
+        return res;
+    }
+    if (p.exitStatus() != QProcess::NormalExit) {
+        res.error = damaged(QStringLiteral("读取时出错，已中止读取，没有读入任何数据"));
+        return res;
+    }
+    if (p.exitCode() != 0 || !decodeResult(p.readAllStandardOutput(), res)) {
+        res = {};
+        res.error = damaged(QStringLiteral("读取程序没有给出完整的结果，没有读入任何数据"));
+    }
+    return res;
+}
+
+} // namespace tavu::sheet
