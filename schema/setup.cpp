@@ -545,10 +545,13 @@ QStringList setupServerInstallation(const QString& programDir, const ServerSetup
 
     QStringList report;
     QStringList created;
+    QStringList completed; // created and complete, the mark cleared
+    QString working;       // the database in hand, for the message when the server goes
     const QStringList accountNames{names[1], names[2], names[3]};
     try {
         for (Plan& p : plans) {
             const QString label = QString::fromUtf8(p.db->label);
+            working = QStringLiteral("“%1”（%2）").arg(p.name, label);
             if (!p.exists) {
                 say(QStringLiteral("正在建立数据库“%1”（%2）……").arg(p.name, label));
                 server->exec(QStringLiteral("create database ") + server->dialect().quoteIdentifier(p.name) +
@@ -564,6 +567,7 @@ QStringList setupServerInstallation(const QString& programDir, const ServerSetup
                 fillNewDatabase(*p.conn, p.db->kind, accountNames);
                 reached(QStringLiteral("filled"), p.name);
                 markUnfinished(*p.conn, p.name, false);
+                completed << p.name;
                 report << QStringLiteral("已建立数据库“%1”（%2）：%3，数据结构版本 %4。")
                               .arg(p.name, label, createdWhat(p.db->kind), versionOf(*p.conn, p.db->kind));
             } else if (p.unfinished) {
@@ -597,28 +601,52 @@ QStringList setupServerInstallation(const QString& programDir, const ServerSetup
     } catch (const db::DbError& e) {
         for (Plan& p : plans)
             p.conn.reset();
+        // The server may have gone: a new connection tells, in plain words, and does the drops.
+        const db::ConnectionSpec maintenance = server->spec();
+        server.reset();
+        std::unique_ptr<db::Connection> again;
+        QString gone;
+        try {
+            again = openServerDatabase(maintenance);
+        } catch (const db::DbError& lost) {
+            gone = lost.text();
+        }
         QStringList dropped;
-        QStringList kept;
+        QStringList keptWhole;
+        QStringList keptUnfinished;
+        QString keptWhy = gone.isEmpty() ? QString() : QStringLiteral("服务器已无法连接");
         for (const QString& name : created) {
             try {
+                if (!again) throw db::DbError(keptWhy);
                 reached(QStringLiteral("drop"), name);
-                server->exec(QStringLiteral("drop database if exists %1 with (force)")
-                                 .arg(server->dialect().quoteIdentifier(name)));
+                again->exec(QStringLiteral("drop database if exists %1 with (force)")
+                                .arg(again->dialect().quoteIdentifier(name)));
                 dropped << name;
             } catch (const db::DbError& dropError) {
-                kept << QStringLiteral("“%1”（%2）").arg(name, dropError.text());
+                if (keptWhy.isEmpty()) keptWhy = dropError.text();
+                (completed.contains(name) ? keptWhole : keptUnfinished) << name;
             }
         }
-        QString text = QStringLiteral("服务器安装未能完成：\n") + e.text();
+        QString text = QStringLiteral("服务器安装未能完成：\n");
+        if (gone.isEmpty())
+            text += e.text();
+        else
+            text += QStringLiteral("在处理数据库%1时与数据库服务器的连接断开了，且无法再连接：%2")
+                        .arg(working, gone);
         if (!report.isEmpty()) text += QStringLiteral("\n已完成的部分：\n") + report.join(QLatin1Char('\n'));
-        if (!dropped.isEmpty())
-            text +=
-                QStringLiteral("\n本次新建的数据库已删除：“%1”。").arg(dropped.join(QStringLiteral("”、“")));
-        if (!kept.isEmpty())
+        const auto quoted = [](const QStringList& list) {
+            return QStringLiteral("“%1”").arg(list.join(QStringLiteral("”、“")));
+        };
+        if (!dropped.isEmpty()) text += QStringLiteral("\n本次新建的数据库已删除：%1。").arg(quoted(dropped));
+        if (!keptWhole.isEmpty())
+            text += QStringLiteral("\n本次已建好的数据库 %1 "
+                                   "未能删除（%2）：它们完整可用，再次运行本命令时会保留并检查它们。")
+                        .arg(quoted(keptWhole), keptWhy);
+        if (!keptUnfinished.isEmpty())
             text += QStringLiteral(
-                        "\n本次新建的数据库未能删除：%1。它们带有“建立未完成”的标记（数据库注释“%2”），"
-                        "其中没有任何数据；排除问题后再次运行本命令，会把它们建完整。")
-                        .arg(kept.join(QStringLiteral("、")), QLatin1String(kUnfinishedMark));
+                        "\n本次新建但未建完的数据库 %1 未能删除（%2）：它们带有“建立未完成”的标记"
+                        "（数据库注释“%3”），其中没有任何数据；排除问题后再次运行本命令，会把它们建完整。")
+                        .arg(quoted(keptUnfinished), keptWhy, QLatin1String(kUnfinishedMark));
         text += QStringLiteral("\n配置文件“DBConFig.Ini”没有改动。");
         throw db::DbError(text);
     }

@@ -342,6 +342,13 @@ std::unique_ptr<db::Connection> openServerDatabase(const db::ConnectionSpec& spe
     // Tell the user which of the usual causes it is.
     const QString unreachable = unreachableReason(spec);
     if (!unreachable.isEmpty()) throw fail(ServerFailure::Unreachable, unreachable);
+    // A server on its way down or up answers, but lets nobody in yet.
+    for (const char* state : {"the database system is shutting down", "the database system is starting up",
+                              "the database system is in recovery mode"})
+        if (firstError.contains(QLatin1String(state)))
+            throw fail(ServerFailure::Unreachable,
+                       QStringLiteral("数据库服务器 %1 正在停止或启动，暂时不接受连接，请稍后再试。")
+                           .arg(serverAddress(spec)));
 
     // The server answers: does it let the user in at all, and does the database exist?
     db::ConnectionSpec maintenance = spec;

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,8 +21,26 @@ QTextStream& out() {
     static QTextStream s(stdout);
     return s;
 }
+// The tool's own messages. Whatever the libraries print on the error output (the database client's
+// notices such as "WARNING: terminating connection", Qt's warnings) is English and not meant for
+// the user: it goes nowhere, and the tool says everything itself, in Chinese.
+FILE* userErrorOutput() {
+    static FILE* const out = [] {
+        const int saved = ::dup(STDERR_FILENO);
+        FILE* f = saved >= 0 ? ::fdopen(saved, "w") : nullptr;
+        if (!f) return stderr;
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        const int nowhere = ::open("/dev/null", O_WRONLY);
+        if (nowhere >= 0) {
+            ::dup2(nowhere, STDERR_FILENO);
+            ::close(nowhere);
+        }
+        return f;
+    }();
+    return out;
+}
 QTextStream& err() {
-    static QTextStream s(stderr);
+    static QTextStream s(userErrorOutput());
     return s;
 }
 
@@ -44,6 +64,8 @@ constexpr const char* kUsage =
 } // namespace
 
 int main(int argc, char** argv) {
+    userErrorOutput();
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("TavuServerSetup"));
 
