@@ -19,7 +19,14 @@
 #include <QMap>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace tavu;
 using namespace tavu::schema;
@@ -250,6 +257,136 @@ TEST_F(ServerSetupTest, ARunStoppedHalfWayIsFinishedByTheNext) {
     EXPECT_EQ(storedDemoVersion(*demo), currentDemoVersion());
     EXPECT_GT(demo->scalar("select count(*) from bs_Student").toInt(), 0);
     EXPECT_EQ(comment(names[2]), QString());
+    EXPECT_EQ(ReadIniStr(ini(), "DataBaseType", "IsSQLServer", "0"), "1");
+    prepareServerDatabases(ini());
+}
+
+namespace {
+
+// A TCP relay to the test server that can be cut off: every connection through it ends and nothing
+// answers on its port any more, as when the server machine goes away in the middle of a run.
+class Relay {
+public:
+    explicit Relay(const db::ConnectionSpec& to) {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(m_listen, 16) != 0 ||
+            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) != 0 || ::pipe(m_wake) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        m_target.sin_family = AF_INET;
+        m_target.sin_port = htons(static_cast<uint16_t>(to.port));
+        ::inet_pton(AF_INET, to.host.toLatin1().constData(), &m_target.sin_addr);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Relay() { cut(); }
+    int port() const { return m_port; }
+
+    // Closes every connection and the port; returns once they are closed.
+    void cut() {
+        if (!m_thread.joinable()) return;
+        const char one = 1;
+        [[maybe_unused]] const auto n = ::write(m_wake[1], &one, 1);
+        m_thread.join();
+        ::close(m_wake[0]);
+        ::close(m_wake[1]);
+    }
+
+private:
+    void run() {
+        std::vector<std::pair<int, int>> pairs; // client, server
+        char buf[65536];
+        for (;;) {
+            std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}, {m_listen, POLLIN, 0}};
+            for (const auto& [c, s] : pairs) {
+                fds.push_back({c, POLLIN, 0});
+                fds.push_back({s, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+            if (fds[0].revents) break;
+            if (fds[1].revents & POLLIN) {
+                const int c = ::accept(m_listen, nullptr, nullptr);
+                const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+                if (c >= 0 && s >= 0 &&
+                    ::connect(s, reinterpret_cast<const sockaddr*>(&m_target), sizeof m_target) == 0) {
+                    pairs.emplace_back(c, s);
+                } else {
+                    ::close(c);
+                    ::close(s);
+                }
+            }
+            std::vector<std::pair<int, int>> still;
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                bool open = true;
+                for (int side = 0; side < 2 && open; ++side) {
+                    const pollfd& f = fds[2 + 2 * i + side];
+                    if (!f.revents) continue;
+                    const int to = side == 0 ? pairs[i].second : pairs[i].first;
+                    const ssize_t n = ::read(f.fd, buf, sizeof buf);
+                    open = n > 0 && ::send(to, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL) == n;
+                }
+                if (open) {
+                    still.push_back(pairs[i]);
+                } else {
+                    ::close(pairs[i].first);
+                    ::close(pairs[i].second);
+                }
+            }
+            pairs.swap(still);
+        }
+        for (const auto& [c, s] : pairs) {
+            ::shutdown(c, SHUT_RDWR);
+            ::close(c);
+            ::close(s);
+        }
+        ::close(m_listen);
+    }
+
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+    int m_port = 0;
+    sockaddr_in m_target{};
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST_F(ServerSetupTest, AServerGoneMidRunIsToldAndTheNextRunFinishes) {
+    struct Reset {
+        ~Reset() { setSetupStepHook({}); }
+    } reset;
+    Relay relay(test::postgresAdminSpec());
+    ASSERT_NE(relay.port(), 0);
+    // The server goes away while the history database is being filled: the system and standard
+    // databases are complete, the history database is not, and nothing can be dropped any more.
+    setSetupStepHook([&](const QString& point, const QString& db) {
+        if (db == names[1] && point == "schema") relay.cut();
+    });
+    const QString err = setupError({QStringLiteral("127.0.0.1"), relay.port(), server().user});
+    setSetupStepHook({});
+    EXPECT_TRUE(err.contains("在处理数据库“" + names[1] + "”（历史数据库）时与数据库服务器的连接断开了"))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QString("拒绝连接"))) << err.toStdString();
+    EXPECT_TRUE(err.contains("本次已建好的数据库 “" + names[3] + "”、“" + names[0] +
+                             "” 未能删除（服务器已无法连接）"))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains("本次新建但未建完的数据库 “" + names[1] + "” 未能删除")) << err.toStdString();
+    EXPECT_FALSE(err.contains("terminating") || err.contains("server closed")) << err.toStdString();
+    EXPECT_FALSE(exists(names[2]));
+    ASSERT_TRUE(exists(names[1]));
+    EXPECT_TRUE(open(names[1])->tables().isEmpty());
+    EXPECT_NE(ReadIniStr(ini(), "DataBaseType", "IsSQLServer", "0"), "1");
+
+    // With the server back, the next run keeps what was complete and finishes the rest.
+    const QStringList report = setup();
+    EXPECT_EQ(report.filter("未作改动").size(), 2) << report.join("\n").toStdString();
+    EXPECT_EQ(report.filter("上次未建完的数据库“" + names[1] + "”").size(), 1)
+        << report.join("\n").toStdString();
+    EXPECT_EQ(report.filter("已建立数据库“" + names[2] + "”").size(), 1) << report.join("\n").toStdString();
+    EXPECT_EQ(storedVersion(*open(names[1]), DbRole::Account), currentVersion(DbRole::Account));
     EXPECT_EQ(ReadIniStr(ini(), "DataBaseType", "IsSQLServer", "0"), "1");
     prepareServerDatabases(ini());
 }
