@@ -256,7 +256,6 @@ void TReturnWindow::btnSaveClick() {
             request.rows.push_back(
                 {adoMain->value(r, adoMain->fieldIndex(QStringLiteral("StudentNO"))).toString().trimmed(),
                  adoMain->value(r, adoMain->fieldIndex(QStringLiteral("ClassNO"))).toString().trimmed()});
-    request.newDepartNo = pickerCode(edtDepartNO_New);
     request.newClassNo = pickerCode(edtClassNO_New);
     request.returnDate = edtFactReturnDate->date();
     const ReturnOutcome out = applyReturn(*m_conn, m_kind, request, m_flag);
