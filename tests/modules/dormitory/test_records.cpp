@@ -54,7 +54,7 @@ TEST_P(ResidenceRecords, EachWindowChangesOnlyItsOwnRecords) {
              press(w, "btnSave");
          },
          true, true, false},
-        {"residents style 1: delete a row",
+        {"residents style 1: delete a row and cancel",
          [this] {
              QWidget* w = open(304);
              chooseNode(w, 2, QStringLiteral("A101"));
@@ -65,7 +65,19 @@ TEST_P(ResidenceRecords, EachWindowChangesOnlyItsOwnRecords) {
              QMetaObject::invokeMethod(w, "deleteResidentRow");
              press(w, "btnCancel");
          },
-         false, true, false},
+         false, false, false},
+        {"residents style 1: delete a row and save",
+         [this] {
+             QWidget* w = open(304);
+             chooseNode(w, 2, QStringLiteral("A101"));
+             press(w, "btnEdit");
+             QTableView* g = grid(w);
+             g->setCurrentIndex(
+                 g->model()->index(rowOf(g, QStringLiteral("学号"), QStringLiteral("S02")), 0));
+             QMetaObject::invokeMethod(w, "deleteResidentRow");
+             press(w, "btnSave");
+         },
+         true, true, false},
         {"residents style 1: beds numbered 0 left blank",
          [this] {
              QWidget* w = open(304);
