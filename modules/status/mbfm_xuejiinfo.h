@@ -102,9 +102,12 @@ protected:
     void showDocument();
     // Writes a value into the document being edited (nothing while browsing or showing).
     void writeField(const QString& field, const QVariant& value);
-    // A look-up combo filled with the "code" rows of a data set (name kept beside each code).
+    // A look-up combo filled with the rows of a data set, an empty line first: each item shows
+    // "code  name" (the code alone without a name field) and keeps the code as its data and the name
+    // in kNameRole.
     static void fillLookup(QComboBox* box, db::DataSet& ds, const QString& codeField,
                            const QString& nameField);
+    static constexpr int kNameRole = Qt::UserRole + 1;
     // The name kept beside a code in a look-up combo; empty when the code is not listed.
     static QString lookupName(QComboBox* box, const QString& code);
     // Makes a line edit or a date picker for the editing panel.

@@ -4,6 +4,7 @@
 #include "common/globals.h"
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
+#include "modules/status/status_pickers.h"
 #include "modules/status/xjkind_rules.h"
 #include "platform/db/dataset.h"
 
@@ -162,7 +163,7 @@ void TfmXJ_Kind::btnInitSetClick() {
 }
 
 void TfmXJ_Kind::newDepartChosen() {
-    const QString depart = edtXJDepartNONew->currentText().trimmed();
+    const QString depart = codeOf(edtXJDepartNONew);
     edtXJDepartNameNew->setText(lookupName(edtXJDepartNONew, depart));
     adoNewClass_Lookup->close();
     adoNewClass_Lookup->setParam(QStringLiteral("DepartNO"), depart);
@@ -173,7 +174,7 @@ void TfmXJ_Kind::newDepartChosen() {
 }
 
 void TfmXJ_Kind::newClassChosen() {
-    edtXJClassNameNew->setText(lookupName(edtXJClassNONew, edtXJClassNONew->currentText()));
+    edtXJClassNameNew->setText(lookupName(edtXJClassNONew, codeOf(edtXJClassNONew)));
 }
 
 } // namespace tavu::vardosi

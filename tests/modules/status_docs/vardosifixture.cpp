@@ -93,7 +93,8 @@ bool VardosiTest::choose(QWidget* w, const char* combo, const QString& item) {
     auto* box = child<QComboBox>(w, combo);
     if (!box) return false;
     for (int i = 0; i < box->count(); ++i)
-        if (box->itemText(i).compare(item, Qt::CaseInsensitive) == 0) {
+        if (box->itemText(i).compare(item, Qt::CaseInsensitive) == 0 ||
+            (!item.isEmpty() && box->itemData(i).toString().compare(item, Qt::CaseInsensitive) == 0)) {
             box->setCurrentIndex(i);
             Q_EMIT box->activated(i);
             return true;

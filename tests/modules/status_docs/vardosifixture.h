@@ -44,7 +44,8 @@ protected:
     static int rows(QWidget* w) { return grid(w) ? grid(w)->model()->rowCount() : -1; }
     // Moves the list to a row as the user does.
     static void selectRow(QWidget* w, int row);
-    // Picks an item of a combo box as the user does; false when it lists no such text.
+    // Picks an item of a combo box as the user does, by its text or its code; false when it lists
+    // no such item.
     static bool choose(QWidget* w, const char* combo, const QString& item);
     // Types into a line edit as the user does.
     static void type(QWidget* w, const char* edit, const QString& text);
