@@ -13,7 +13,6 @@
 #include "platform/db/dataset.h"
 #include "platform/db/transaction.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -138,6 +137,13 @@ QDateEdit* TMBFM_XueJiInfo::makeDate(const char* name, bool readOnly) {
     return d;
 }
 
+QHBoxLayout* TMBFM_XueJiInfo::codeNameRow(QComboBox* code, QLineEdit* name) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(code, 1);
+    row->addWidget(name, 1);
+    return row;
+}
+
 QComboBox* TMBFM_XueJiInfo::makeCombo(const char* name) {
     auto* c = new QComboBox(pnEditor);
     c->setObjectName(QString::fromLatin1(name));
@@ -151,21 +157,19 @@ void TMBFM_XueJiInfo::buildEditor() {
     m_form = new QFormLayout;
     m_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     lay->addLayout(m_form);
-    const auto pair = [](QWidget* a, QWidget* b) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(a, 1);
-        row->addWidget(b, 2);
-        return row;
-    };
-
     edtXJDepartNO = makeCombo("edtXJDepartNO");
     edtXJDepartNO->setEditable(true);
     edtXJDepartNO->setInsertPolicy(QComboBox::NoInsert);
     edtXJDepartName = makeEdit("edtXJDepartName", 0, true);
-    m_form->addRow(QStringLiteral("科系代码："), pair(edtXJDepartNO, edtXJDepartName));
+    m_form->addRow(QStringLiteral("科系代码："), codeNameRow(edtXJDepartNO, edtXJDepartName));
     edtXJClassNO = makeCombo("edtXJClassNO");
     edtXJClassName = makeEdit("edtXJClassName", 0, true);
-    m_form->addRow(QStringLiteral("班级代码："), pair(edtXJClassNO, edtXJClassName));
+    m_form->addRow(QStringLiteral("班级代码："), codeNameRow(edtXJClassNO, edtXJClassName));
+    // The code pickers share their row with the name beside them: each is named for itself.
+    edtXJDepartNO->setAccessibleName(QStringLiteral("科系代码"));
+    edtXJDepartName->setAccessibleName(QStringLiteral("科系名称"));
+    edtXJClassNO->setAccessibleName(QStringLiteral("班级代码"));
+    edtXJClassName->setAccessibleName(QStringLiteral("班级名称"));
     edtXJStudentNO_Lookup = makeCombo("edtXJStudentNO_Lookup");
     m_form->addRow(QStringLiteral("选择学生："), edtXJStudentNO_Lookup);
     edtXJStudentNO = makeEdit("edtXJStudentNO", 15, true);
@@ -301,12 +305,11 @@ void TMBFM_XueJiInfo::fillLookup(QComboBox* box, db::DataSet& ds, const QString&
         for (int r = 0; r < ds.rowCount(); ++r) {
             const QString code = ds.value(r, codeCol).toString().trimmed();
             const QString name = nameCol >= 0 ? ds.value(r, nameCol).toString().trimmed() : QString();
-            box->addItem(codeNameText(code, name), code);
+            box->addItem(code, code);
             box->setItemData(box->count() - 1, name, kNameRole);
         }
     }
-    // The drop-down list is wide enough for the names beside the codes.
-    box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 24);
+    if (!nameField.isEmpty()) listNamesBesideCodes(box);
     if (box->isEditable()) box->setEditText(was);
 }
 

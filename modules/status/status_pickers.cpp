@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 
 namespace tavu::vardosi {
 
@@ -74,6 +75,26 @@ bool showCode(QComboBox* box, const QString& code) {
     if (!box->isEditable()) return false;
     box->setEditText(code.trimmed());
     return true;
+}
+
+CodeNameDelegate::CodeNameDelegate(QComboBox* box) : QStyledItemDelegate(box) {}
+
+QString CodeNameDelegate::listText(int index) const {
+    const auto* box = qobject_cast<const QComboBox*>(parent());
+    if (!box || index < 0 || index >= box->count()) return {};
+    return codeNameText(box->itemText(index), box->itemData(index, kNameRole).toString());
+}
+
+void CodeNameDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = codeNameText(index.data(Qt::DisplayRole).toString(), index.data(kNameRole).toString());
+}
+
+void listNamesBesideCodes(QComboBox* box) {
+    if (!qobject_cast<CodeNameDelegate*>(box->itemDelegate()))
+        box->setItemDelegate(new CodeNameDelegate(box));
+    // The list is wide enough for the names beside the codes.
+    box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 24);
 }
 
 } // namespace tavu::vardosi

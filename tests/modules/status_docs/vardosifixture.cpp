@@ -3,6 +3,7 @@
 #include "schema/steps.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -100,6 +101,15 @@ bool VardosiTest::choose(QWidget* w, const char* combo, const QString& item) {
             return true;
         }
     return false;
+}
+
+QString VardosiTest::listText(QComboBox* box, int index) {
+    QString text;
+    QAbstractItemDelegate* painter = box ? box->itemDelegate() : nullptr;
+    if (!painter || !QMetaObject::invokeMethod(painter, "listText", Qt::DirectConnection,
+                                               Q_RETURN_ARG(QString, text), Q_ARG(int, index)))
+        return box ? box->itemText(index) : QString();
+    return text;
 }
 
 void VardosiTest::type(QWidget* w, const char* edit, const QString& text) {
