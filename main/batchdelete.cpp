@@ -104,6 +104,8 @@ TfmBatchDelete::TfmBatchDelete(db::Connection* conn, QWidget* parent) : QDialog(
     };
     row(m_rbDepart, m_departNo, QStringLiteral("按科系代码"), "rbDepartNO", "edtDepartNO");
     row(m_rbClass, m_classNo, QStringLiteral("按班级代码"), "rbClassNO", "edtClassNO");
+    m_departNo->setAccessibleName(QStringLiteral("科系代码"));
+    m_classNo->setAccessibleName(QStringLiteral("班级代码"));
     m_rbDepart->setChecked(true);
     gv->addWidget(cond);
     auto* kinds = new QGroupBox(QStringLiteral("删除数据类型"), general);
