@@ -145,8 +145,10 @@ TfmSy_DataClear::TfmSy_DataClear(db::Connection* conn, QWidget* parent) : QDialo
     setWindowTitle(QStringLiteral("数据清空"));
     auto* v = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("请输入特殊密码："), this));
+    auto* passwordLabel = new QLabel(QStringLiteral("请输入特殊密码："), this);
+    top->addWidget(passwordLabel);
     m_password = new QLineEdit(this);
+    passwordLabel->setBuddy(m_password);
     m_password->setObjectName(QStringLiteral("edtVelmo"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->installEventFilter(this);
@@ -169,6 +171,7 @@ TfmSy_DataClear::TfmSy_DataClear(db::Connection* conn, QWidget* parent) : QDialo
     m_schoolName = new QLineEdit(common);
     m_schoolName->setObjectName(QStringLiteral("edtSchoolName"));
     m_schoolName->setMaxLength(50);
+    m_schoolName->setAccessibleName(QStringLiteral("学校名称"));
     grid->addWidget(m_chkSchoolName, 4, 0);
     grid->addWidget(m_schoolName, 4, 1);
     auto* ok = new QPushButton(QStringLiteral("确定删除"), common);
@@ -181,12 +184,14 @@ TfmSy_DataClear::TfmSy_DataClear(db::Connection* conn, QWidget* parent) : QDialo
     m_memo = new QPlainTextEdit(all);
     m_memo->setObjectName(QStringLiteral("Memo1"));
     m_memo->setReadOnly(true);
+    m_memo->setAccessibleName(QStringLiteral("要执行的语句"));
     m_memo->setPlainText(wipeStatements().join(QLatin1Char('\n')));
     m_memo->setVisible(false);
     av->addWidget(m_memo, 1);
     auto* row = new QHBoxLayout;
     m_yes = new QLineEdit(kYesPrompt, all);
     m_yes->setObjectName(QStringLiteral("edtYes"));
+    m_yes->setAccessibleName(QStringLiteral("输入 yes 确认"));
     row->addWidget(m_yes, 1);
     auto* delAll = new QPushButton(QStringLiteral("删除所有表"), all);
     delAll->setObjectName(QStringLiteral("btnDeleteAll"));
