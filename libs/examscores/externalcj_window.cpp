@@ -310,13 +310,15 @@ void TfmKs_ExternalCJ::applyImport() {
     }
     m_statusPanel->show();
     log(QStringLiteral("导入 %1 个成绩，已更新 %2 名学生。").arg(r.taken).arg(r.changedRows));
-    if (!r.refused.isEmpty())
-        log(QStringLiteral("以下学生的成绩无法识别或超出范围，未导入，成绩未改动：\n") +
-            r.refused.join(QLatin1Char('\n')));
     if (!r.missing.isEmpty())
         log(QStringLiteral("以下学生不在文件中，成绩未改动：\n") + r.missing.join(QLatin1Char('\n')));
     if (!r.unknown.isEmpty())
         log(QStringLiteral("文件中以下学号不在成绩单中，未导入：\n") + r.unknown.join(QLatin1Char('\n')));
+    // last, where the report ends: the cells to correct in the file
+    if (!r.refused.isEmpty())
+        log(QStringLiteral("以下 %1 名学生的成绩无法识别或超出范围，未导入，成绩未改动：\n")
+                .arg(r.refused.size()) +
+            r.refused.join(QLatin1Char('\n')));
     MsgBox(r.message, QStringLiteral("保存"));
 }
 
