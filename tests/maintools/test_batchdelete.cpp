@@ -109,8 +109,9 @@ TEST_P(BatchDelete, TickedKindsOfOneCodeGoAndNothingElse) {
         const QString report = w.report()->toPlainText();
         EXPECT_FALSE(report.contains(QStringLiteral("删除失败"))) << report.toStdString();
         if (c.byDepart &&
-            std::find(c.boxes.begin(), c.boxes.end(), std::string_view("cbRoomManInfo")) != c.boxes.end())
+            std::find(c.boxes.begin(), c.boxes.end(), std::string_view("cbRoomManInfo")) != c.boxes.end()) {
             EXPECT_TRUE(report.contains(QStringLiteral("删除  宿舍入住人员资料(算法1)==>删除成功！")));
+        }
     }
 }
 
