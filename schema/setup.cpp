@@ -3,6 +3,7 @@
 #include "platform/connection/connlib.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "platform/settings/edition.h"
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
 #include "platform/usercheck/password.h"
@@ -108,10 +109,20 @@ void bringUpToDate(db::Connection& conn, Kind kind) {
     }
 }
 
-// A new database is brought up to date like an existing one; the system database also gets the
-// rows of the account sets.
-void fillNewDatabase(db::Connection& conn, Kind kind, const QStringList& accountDbNames) {
-    bringUpToDate(conn, kind);
+// How new standard and history databases name their class and term columns: as the edition of the
+// installation does. The demonstration database holds a school's data and keeps the school's names.
+db::ColumnNames columnNamesFor(const QString& programDir) {
+    return editionTypeOf(programDir) == kSchoolEdition ? db::ColumnNames::School : db::ColumnNames::Bureau;
+}
+
+// A new database is brought up to date like an existing one, an account database with the column
+// names given; the system database also gets the rows of the account sets.
+void fillNewDatabase(db::Connection& conn, Kind kind, const QStringList& accountDbNames,
+                     db::ColumnNames names) {
+    if (kind == Kind::Account)
+        ensureSchema(conn, DbRole::Account, names);
+    else
+        bringUpToDate(conn, kind);
     if (kind == Kind::System)
         ensureAccountSets(conn, accountDbNames.value(0), accountDbNames.value(1), accountDbNames.value(2));
 }
@@ -125,12 +136,13 @@ db::ConnectionSpec sqliteSpec(const QString& path) {
 
 // Creates a database file under a temporary name and gives it its real name only when it is
 // complete, so that a failed first run leaves no half-made database behind.
-void createDatabaseFile(const QString& path, Kind kind, const QStringList& accountDbNames) {
+void createDatabaseFile(const QString& path, Kind kind, const QStringList& accountDbNames,
+                        db::ColumnNames names) {
     const QString temp = path + QStringLiteral(".tavu-new");
     QFile::remove(temp);
     try {
         auto conn = db::Connection::open(sqliteSpec(temp));
-        fillNewDatabase(*conn, kind, accountDbNames);
+        fillNewDatabase(*conn, kind, accountDbNames, names);
     } catch (...) {
         QFile::remove(temp);
         throw;
@@ -331,7 +343,8 @@ void prepareServerDatabases(const QString& iniPath) {
                 continue;
             }
             if (empty)
-                fillNewDatabase(*conn, d->kind, accountNames);
+                fillNewDatabase(*conn, d->kind, accountNames,
+                                columnNamesFor(QFileInfo(iniPath).absolutePath()));
             else
                 bringUpToDate(*conn, d->kind);
         } catch (const db::DbError& e) {
@@ -478,12 +491,12 @@ QStringList setupServerInstallation(const QString& programDir, const ServerSetup
                 db::ConnectionSpec spec = base;
                 spec.database = p.name;
                 p.conn = openServerDatabase(spec);
-                fillNewDatabase(*p.conn, p.db->kind, accountNames);
+                fillNewDatabase(*p.conn, p.db->kind, accountNames, columnNamesFor(programDir));
                 report << QStringLiteral("已建立数据库“%1”（%2）：%3，数据结构版本 %4。")
                               .arg(p.name, label, createdWhat(p.db->kind), versionOf(*p.conn, p.db->kind));
             } else if (p.empty) {
                 say(QStringLiteral("正在空数据库“%1”（%2）中建立数据结构……").arg(p.name, label));
-                fillNewDatabase(*p.conn, p.db->kind, accountNames);
+                fillNewDatabase(*p.conn, p.db->kind, accountNames, columnNamesFor(programDir));
                 report << QStringLiteral("已在原有的空数据库“%1”（%2）中建立%3，数据结构版本 %4。")
                               .arg(p.name, label, createdWhat(p.db->kind), versionOf(*p.conn, p.db->kind));
             } else {
@@ -578,7 +591,7 @@ void prepareFileInstallation(const QString& programDir) {
             const QString path = findFileNoCase(dataDir, name);
             try {
                 if (!QFileInfo::exists(path)) {
-                    createDatabaseFile(path, f.kind, names);
+                    createDatabaseFile(path, f.kind, names, columnNamesFor(programDir));
                 } else if (const QString refusal = emptyDatabaseFileRefusal(path); !refusal.isEmpty()) {
                     errors << refusal; // left as it is: a 0-byte file is never filled
                 } else {
