@@ -183,7 +183,7 @@ struct Browse {
             fillStudents(*bureau, kBrowsedStudents / kSchools,
                          QStringLiteral("S%1").arg(s, 2, 10, QLatin1Char('0')), 100 + s);
         // The window's root: every student its default settings let through.
-        root = prandel::studentListQuery(prandel::bureauStudentNames(), prandel::StudentNode::Root,
+        root = prandel::studentNodeQuery(prandel::bureauStudentNames(), prandel::StudentNode::Root,
                                          prandel::StudentNodeCodes{}, prandel::hideFilterSql({}), {});
     }
 };

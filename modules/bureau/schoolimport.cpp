@@ -2,6 +2,7 @@
 
 #include "common/core/maintenance.h"
 #include "common/core/tabledesc.h"
+#include "modules/base/student/student_rules.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
@@ -38,6 +39,18 @@ const QVector<ImportTable>& importTables() {
          QStringLiteral("StudentNO"), QStringLiteral("select  * from bs_Student where 1=1")},
     };
     return tables;
+}
+
+QVector<db::ColumnSpec> reportStudentColumns(const db::DataSet& ds) {
+    QVector<db::ColumnSpec> out;
+    for (const QString& f : ds.fieldNames()) {
+        if (f.compare(QLatin1String("WebPassWord"), Qt::CaseInsensitive) == 0) continue;
+        db::ColumnSpec c;
+        c.field = f;
+        c.title = prandel::reportStudentTitle(f);
+        out.push_back(c);
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 // (bs_EduDepart, bs_EduMajor, bs_EduClass, bs_EduStudent) under the school chosen, each row replacing
 // the school's row of the same key. Every value reaches the database bound.
 
+#include "platform/db/datasetmodel.h"
+
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -12,7 +14,8 @@
 
 namespace tavu::db {
 class Connection;
-}
+class DataSet;
+} // namespace tavu::db
 
 namespace tavu::zentaro {
 
@@ -28,6 +31,10 @@ struct ImportTable {
 // The four tables in the order they are imported. Graduated classes are not imported; their
 // students are.
 const QVector<ImportTable>& importTables();
+
+// The student grid of a report's students: every field with the report's title, the web password
+// left out (it is never shown).
+QVector<db::ColumnSpec> reportStudentColumns(const db::DataSet& ds);
 
 // A report file opened for reading (it is never written).
 class ReportFile {

@@ -39,19 +39,6 @@ const char* const kPages[4] = {"科系", "专业", "班级", "学生"};
 const char* const kSetNames[4] = {"adoDepart", "adoMajor", "adoClass", "adoStudent"};
 const QString kNoSchoolName = QStringLiteral("[学校名称]");
 
-// The student grid's columns with the report's titles; a web password is never shown.
-QVector<db::ColumnSpec> studentColumns(const db::DataSet& ds) {
-    QVector<db::ColumnSpec> out;
-    for (const QString& f : ds.fieldNames()) {
-        if (f.compare(QLatin1String("WebPassWord"), Qt::CaseInsensitive) == 0) continue;
-        db::ColumnSpec c;
-        c.field = f;
-        c.title = prandel::reportStudentTitle(f);
-        out.push_back(c);
-    }
-    return out;
-}
-
 } // namespace
 
 Tfmbs_GetSchoolData::Tfmbs_GetSchoolData(QWidget* parent) : QWidget(parent) {
@@ -219,7 +206,7 @@ bool Tfmbs_GetSchoolData::openFile(const QString& fileName) {
             m_sets[i]->setCommandText(tables[i].fileSql);
             m_sets[i]->open();
             m_grids[i]->setDataSet(m_sets[i],
-                                   i == 3 ? studentColumns(*m_sets[i]) : QVector<db::ColumnSpec>{});
+                                   i == 3 ? reportStudentColumns(*m_sets[i]) : QVector<db::ColumnSpec>{});
         }
     } catch (const db::DbError& e) {
         closeFile();

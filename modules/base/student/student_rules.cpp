@@ -119,12 +119,12 @@ StudentListQuery studentListQuery(const StudentWindowNames& n, StudentNode node,
     if (node == StudentNode::School) codes.school = code;
     if (node == StudentNode::Depart) codes.depart = code;
     if (node == StudentNode::Class) codes.classNo = code;
-    return studentListQuery(n, node, codes, hideFilter, rights);
+    return studentNodeQuery(n, node, codes, hideFilter, rights);
 }
 
-QString autoStudentNo(const QString& classNo, const QString& snNo) {
+QString autoStudentNo(const QString& classNo, const QString& snNo, bool padOneDigit) {
     QString sn = snNo.trimmed();
-    if (sn.size() <= 1) sn.prepend(QLatin1Char('0'));
+    if (padOneDigit && sn.size() <= 1) sn.prepend(QLatin1Char('0'));
     return classNo.trimmed() + sn;
 }
 

@@ -111,8 +111,9 @@ StudentListQuery studentListQuery(const StudentWindowNames& n, StudentNode node,
                                   const QString& hideFilter, const DeptRightsFilter& rights);
 
 // The automatic student number: the class code followed by the number in class, a one-character
-// number with a "0" in front (class C1: 5 → C105, 12 → C112, 123 → C1123).
-QString autoStudentNo(const QString& classNo, const QString& snNo);
+// number with a "0" in front (class C1: 5 → C105, 12 → C112, 123 → C1123). The education bureau's
+// build takes the number as typed (C1: 5 → C15).
+QString autoStudentNo(const QString& classNo, const QString& snNo, bool padOneDigit = true);
 // The message that refuses a generated number longer than the column; "" when it fits.
 QString generatedNoTooLong(const QString& studentNo);
 

@@ -286,6 +286,11 @@ void Tfmbs_Student::setGridColumns() {
         }
     }
     createMainGrid(cols);
+    // The editing grid draws the titles of the required columns and the sex in red.
+    for (db::ColumnSpec& c : cols)
+        for (const QString& f : {QStringLiteral("DepartNO"), m_n.classNo, QStringLiteral("StudentNO"),
+                                 QStringLiteral("StudentName"), QStringLiteral("Sex")})
+            if (c.field.compare(f, Qt::CaseInsensitive) == 0) c.titleColor = Qt::red;
     setEditingGrid(wwDBGridMain, m_gridHost, m_gridHostLayout, adoMain, cols, QStringLiteral("学生信息编辑"));
 }
 
@@ -411,7 +416,7 @@ void Tfmbs_Student::TreeView1Change(QTreeWidgetItem* node) {
             edtClassName->setText(nameOf(path[2]));
             kind = StudentNode::Class;
         }
-        const StudentListQuery q = studentListQuery(m_n, kind, codes, m_hideFilter, DeptRightsFilter{});
+        const StudentListQuery q = studentNodeQuery(m_n, kind, codes, m_hideFilter, DeptRightsFilter{});
         adoMain->clearParams();
         adoMain->setCommandText(q.sql);
         for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it)
@@ -548,7 +553,8 @@ void Tfmbs_Student::fillDepartAndClass() {
 void Tfmbs_Student::makeStudentNo() {
     const QVariant sn = adoMain->value(QStringLiteral("SN_NO"));
     if (sn.isNull() || sn.toString().trimmed().isEmpty()) return;
-    const QString number = autoStudentNo(rowText(*adoMain, adoMain->recNo(), m_n.classNo), sn.toString());
+    const QString number =
+        autoStudentNo(rowText(*adoMain, adoMain->recNo(), m_n.classNo), sn.toString(), !m_n.bureauBuild);
     const QString tooLong = generatedNoTooLong(number);
     if (!tooLong.isEmpty()) {
         ErrMsg(tooLong);
@@ -570,7 +576,9 @@ void Tfmbs_Student::onEditCellChanged(const QModelIndex& current, const QModelIn
 
 void Tfmbs_Student::speakKeys(const QString& text) {
     if (!ckUseWav->isChecked() || text.isEmpty()) return;
-    const QString field = wwDBGridMain->columnField(wwDBGridMain->currentIndex().column());
+    QString field = wwDBGridMain->columnField(wwDBGridMain->currentIndex().column());
+    // The setting of the class column is "ClassNO", whatever the build calls the column.
+    if (field.compare(m_n.classNo, Qt::CaseInsensitive) == 0) field = QStringLiteral("ClassNO");
     if (!m_settings.wavFields.contains(field.toLower())) return;
     for (const QChar ch : text)
         if (isKeySoundChar(ch)) PlayWav(ch);

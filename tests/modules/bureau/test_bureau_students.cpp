@@ -4,6 +4,7 @@
 
 #include "tests/modules/bureau/bureaufixture.h"
 
+#include "common/grid/datagrid.h"
 #include "common/helpers.h"
 #include "modules/base/stdsearch/stdsearch_window.h"
 #include "modules/base/student/student_window.h"
@@ -252,6 +253,25 @@ TEST_P(BureauStudentsTest, TheSchoolEditionKeepsTheSchoolsOwnStudentsUnderTheUse
     EXPECT_EQ(seek->cbDepartNO->count(), 1);
     seek->btnSeek->click(); // no criterion: every student the user may see
     EXPECT_EQ(seek->edtSumRec->text(), QStringLiteral("1"));
+    seek->close();
+
+    // The automatic student number takes the number in class as typed: 5 in class H1 gives H15.
+    w->TreeView1->setCurrentItem(root->child(0)->child(0));
+    w->btnNew->click();
+    DataGrid* g = w->wwDBGridMain;
+    const int row = w->adoMain->recNo();
+    g->setCurrentIndex(g->model()->index(row, g->columnOfField(QStringLiteral("SN_NO"))));
+    g->model()->setData(g->currentIndex(), 5, Qt::EditRole);
+    g->setCurrentIndex(g->model()->index(row, g->columnOfField(QStringLiteral("StudentName"))));
+    EXPECT_EQ(w->adoMain->value(QStringLiteral("StudentNO")).toString(), QStringLiteral("H15"));
+    EXPECT_EQ(w->adoMain->value(QStringLiteral("ClassNO")).toString(), QStringLiteral("H1"));
+    // Its required titles are drawn in red.
+    EXPECT_EQ(
+        g->model()
+            ->headerData(g->columnOfField(QStringLiteral("ClassNO")), Qt::Horizontal, Qt::ForegroundRole)
+            .value<QColor>(),
+        QColor(Qt::red));
+    w->btnCancel->click();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BureauStudentsTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
