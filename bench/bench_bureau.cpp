@@ -7,6 +7,7 @@
 //     window's statement into the data set and grid model, beside the plain query reading the same
 //     rows.
 // The ratio of each pair is printed after the runs.
+#include "common/depttree.h"
 #include "common/globals.h"
 #include "modules/base/student/student_rules.h"
 #include "modules/bureau/schoolimport.h"

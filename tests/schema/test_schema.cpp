@@ -197,13 +197,17 @@ TEST_P(SchemaTest, UpgradeStepRunsOnAnOlderDatabaseAndAFailedStepChangesNothing)
 // A database made for the education-bureau edition names the class code ClassNO_L and the plans' term
 // TheJiDu; the names are chosen when it is made and kept by every later step, whatever is asked then.
 TEST_P(SchemaTest, BureauColumnNamesAreChosenAtCreationAndKeptByLaterSteps) {
-    const auto columns = [&](const char* table) {
+    const auto columnsOf = [](db::Connection& c, const char* table) {
         QStringList out;
-        const QSqlRecord r = conn().db().record(QString::fromLatin1(table));
+        db::Command q(c, QStringLiteral("select * from ") + QString::fromLatin1(table) +
+                             QStringLiteral(" where 1=0"));
+        q.exec();
+        const QSqlRecord r = q.query().record();
         for (int i = 0; i < r.count(); ++i)
             out << r.fieldName(i).toLower();
         return out;
     };
+    const auto columns = [&](const char* table) { return columnsOf(conn(), table); };
     Track early = accountTrack();
     early.steps.erase(
         std::remove_if(early.steps.begin(), early.steps.end(), [](const Step& s) { return s.version > 5; }),
@@ -231,7 +235,7 @@ TEST_P(SchemaTest, BureauColumnNamesAreChosenAtCreationAndKeptByLaterSteps) {
     ensureSchema(school.conn(), DbRole::Account);
     ensureSchema(school.conn(), DbRole::Account, db::ColumnNames::Bureau);
     EXPECT_EQ(storedColumnNames(school.conn()), db::ColumnNames::School);
-    EXPECT_GE(school.conn().db().record("bs_Class").indexOf("ClassNO"), 0);
+    EXPECT_TRUE(columnsOf(school.conn(), "bs_Class").contains("classno"));
     EXPECT_TRUE(school.conn().hasTable("bs_EduSchool"));
 }
 

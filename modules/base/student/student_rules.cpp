@@ -85,7 +85,7 @@ QString hideFilterSql(const StudentSettings& s) {
     return f;
 }
 
-StudentListQuery studentListQuery(const StudentWindowNames& n, StudentNode node,
+StudentListQuery studentNodeQuery(const StudentWindowNames& n, StudentNode node,
                                   const StudentNodeCodes& codes, const QString& hideFilter,
                                   const DeptRightsFilter& rights) {
     StudentListQuery q;

@@ -103,10 +103,10 @@ struct StudentListQuery {
     QString sql;
     QVariantMap params;
 };
-StudentListQuery studentListQuery(const StudentWindowNames& n, StudentNode node,
+StudentListQuery studentNodeQuery(const StudentWindowNames& n, StudentNode node,
                                   const StudentNodeCodes& codes, const QString& hideFilter,
                                   const DeptRightsFilter& rights);
-// The same with the one code of a department or class node.
+// The same with the one code of a school, department or class node.
 StudentListQuery studentListQuery(const StudentWindowNames& n, StudentNode node, const QString& code,
                                   const QString& hideFilter, const DeptRightsFilter& rights);
 
