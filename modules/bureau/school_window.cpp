@@ -2,7 +2,6 @@
 
 #include "common/core/maintenance.h"
 #include "common/grid/datagrid.h"
-#include "common/msg.h"
 #include "platform/db/dataset.h"
 
 namespace tavu::zentaro {
@@ -29,13 +28,7 @@ Tfmbs_School::Tfmbs_School(QWidget* parent)
 }
 
 void Tfmbs_School::btnInitSetClick() {
-    const bool any = initRights(QStringLiteral("A001"));
-    TMBFM_BaseInfo::btnInitSetClick();
-    if (!any) {
-        ErrMsg(QStringLiteral("对不起,在当前模块中您没有任何执行权限！"));
-        btnSetBtns->click();
-        return;
-    }
+    if (!initRightsOrStop(QStringLiteral("A001"))) return;
     adoMain->close();
     adoMain->clearParams();
     adoMain->setCommandText(QStringLiteral("select * from bs_EduSchool\r\n order by SchoolNO"));

@@ -93,9 +93,11 @@ QString remarkSchool(const QString& remark) {
 QString senderQuestion(const QString& sender, const QString& schoolNo, const QString& schoolName) {
     const QString s = sender.trimmed();
     if (s.isEmpty() || s.compare(schoolName.trimmed(), Qt::CaseInsensitive) == 0) return {};
-    return QStringLiteral("来源文件是“%1”上报的数据，与选定的目标学校“%2[%3]”不同。\n"
-                          "确实要把它导入到“%2”吗？")
-        .arg(s, schoolName.trimmed(), schoolNo.trimmed());
+    const QString target = schoolName.trimmed().isEmpty() ? schoolNo.trimmed()
+                                                          : schoolName.trimmed() + QLatin1Char('[') +
+                                                                schoolNo.trimmed() + QLatin1Char(']');
+    return QStringLiteral("来源文件是“%1”上报的数据，与选定的目标学校“%2”不同。\n确实要把它导入到“%2”吗？")
+        .arg(s, target);
 }
 
 // ---------------------------------------------------------------------------------------------

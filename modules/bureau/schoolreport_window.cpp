@@ -7,6 +7,7 @@
 #include "common/moduleentry.h"
 #include "common/msg.h"
 #include "modules/base/student/student_rules.h"
+#include "modules/bureau/reportpanes.h"
 #include "modules/bureau/schoolimport.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -33,19 +34,6 @@
 #include <QVBoxLayout>
 
 namespace tavu::zentaro {
-
-namespace {
-
-QPushButton* makeButton(QWidget* parent, const QString& text, const char* name) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-const char* const kPages[4] = {"科系", "专业", "班级", "学生"};
-const char* const kSetNames[4] = {"adoDepart", "adoMajor", "adoClass", "adoStudent"};
-
-} // namespace
 
 QString Tfmbs_ExportDataToJW::studentTitle(const QString& field) {
     return prandel::reportStudentTitle(field);
@@ -110,31 +98,13 @@ Tfmbs_ExportDataToJW::Tfmbs_ExportDataToJW(QWidget* parent) : QWidget(parent) {
     auto* top = new QHBoxLayout;
     top->addLayout(criteria, 1);
     top->addLayout(buttons);
-    m_report = new QPlainTextEdit(this);
-    m_report->setObjectName(QStringLiteral("mmReport"));
-    m_report->setReadOnly(true);
-    m_report->setAccessibleName(QStringLiteral("状态报告"));
-    m_report->setPlainText(QStringLiteral("状态报告"));
-    top->addWidget(m_report, 1);
-    lay->addLayout(top);
-
-    m_gauge = new QProgressBar(this);
-    m_gauge->setObjectName(QStringLiteral("pbGauge"));
-    m_gauge->setValue(0);
-    lay->addWidget(m_gauge);
-
-    auto* pages = new QTabWidget(this);
-    pages->setObjectName(QStringLiteral("pcPages"));
+    const ReportPanes panes = addReportPanes(this, lay, top);
+    m_report = panes.report;
+    m_gauge = panes.gauge;
     for (int i = 0; i < 4; ++i) {
-        m_sets[i] = new db::DataSet(nullptr, this);
-        m_sets[i]->setObjectName(QString::fromLatin1(kSetNames[i]));
-        m_grids[i] = new DataGrid(pages);
-        m_grids[i]->setObjectName(QStringLiteral("DBGrid") + QString::fromLatin1(kSetNames[i]).mid(3));
-        m_grids[i]->setGridReadOnly(true);
-        m_grids[i]->setAccessibleName(QString::fromUtf8(kPages[i]));
-        pages->addTab(m_grids[i], QString::fromUtf8(kPages[i]));
+        m_sets[i] = panes.sets[i];
+        m_grids[i] = panes.grids[i];
     }
-    lay->addWidget(pages, 1);
     resize(900, 640);
 
     connect(seekButton, &QPushButton::clicked, this, &Tfmbs_ExportDataToJW::seek);

@@ -38,6 +38,13 @@ QLineEdit* readOnlyEdit(QWidget* parent, const char* name, const QString& captio
     return e;
 }
 
+QLabel* buddyLabel(QWidget* parent, const char* name, const QString& text, QWidget* buddy) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setBuddy(buddy);
+    return l;
+}
+
 int depthOf(const QTreeWidgetItem* node) {
     int d = 0;
     for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent())
@@ -74,12 +81,8 @@ Tfmbs_Student::Tfmbs_Student(const StudentWindowNames& names, QWidget* parent)
     edtClassName = readOnlyEdit(pnRight_TopBand, "edtClassName", QStringLiteral("班级名称"));
     lbName->setBuddy(edtDepartName);
     lbCode->setBuddy(edtDepartNO);
-    auto* lbClassName = new QLabel(QStringLiteral("班级"), pnRight_TopBand);
-    lbClassName->setObjectName(QStringLiteral("lbClassName"));
-    lbClassName->setBuddy(edtClassName);
-    auto* lbClassNO = new QLabel(QStringLiteral("班级代码"), pnRight_TopBand);
-    lbClassNO->setObjectName(QStringLiteral("lbClassNO"));
-    lbClassNO->setBuddy(edtClassNO);
+    auto* lbClassName = buddyLabel(pnRight_TopBand, "lbClassName", QStringLiteral("班级"), edtClassName);
+    auto* lbClassNO = buddyLabel(pnRight_TopBand, "lbClassNO", QStringLiteral("班级代码"), edtClassNO);
     pnSumRec = new QLabel(QStringLiteral("记录数:"), pnRight_TopBand);
     pnSumRec->setObjectName(QStringLiteral("pnSumRec"));
     if (auto* top = qobject_cast<QBoxLayout*>(pnRight_TopBand->layout())) {
@@ -218,12 +221,10 @@ void Tfmbs_Student::buildBureauParts() {
     // The school of the chosen node, before the department and class.
     edtSchoolNO = readOnlyEdit(pnRight_TopBand, "edtSchoolNO", QStringLiteral("学校代码"));
     edtSchoolName = readOnlyEdit(pnRight_TopBand, "edtSchoolName", QStringLiteral("学校名称"));
-    auto* lbSchoolNO = new QLabel(QStringLiteral("学校代码："), pnRight_TopBand);
-    lbSchoolNO->setObjectName(QStringLiteral("lbSchoolNO"));
-    lbSchoolNO->setBuddy(edtSchoolNO);
-    auto* lbSchoolName = new QLabel(QStringLiteral("学校名称："), pnRight_TopBand);
-    lbSchoolName->setObjectName(QStringLiteral("lbSchoolName"));
-    lbSchoolName->setBuddy(edtSchoolName);
+    edtSchoolName->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("青禾职业技术学校")) + 12);
+    auto* lbSchoolNO = buddyLabel(pnRight_TopBand, "lbSchoolNO", QStringLiteral("学校代码："), edtSchoolNO);
+    auto* lbSchoolName =
+        buddyLabel(pnRight_TopBand, "lbSchoolName", QStringLiteral("学校名称："), edtSchoolName);
     if (auto* top = qobject_cast<QBoxLayout*>(pnRight_TopBand->layout())) {
         top->insertWidget(0, lbSchoolNO);
         top->insertWidget(1, edtSchoolNO);
@@ -239,7 +240,7 @@ void Tfmbs_Student::buildBureauParts() {
     m_gridHostLayout->insertWidget(0, pnNotice);
     for (QWidget* w :
          std::initializer_list<QWidget*>{btnNew, btnEdit, btnDelete, btnSave, btnCancel, btnLicense,
-                                         btnXJCard, cbAutoCreateSTDNO, ckUseWav, lbHint1})
+                                         btnXJCard, cbAutoCreateSTDNO, ckUseWav, lbHint1, lbTitleHint})
         w->hide();
     DBGridEhMain->setGridReadOnly(true);
 }
