@@ -70,12 +70,12 @@ QString text(const Command& c, const char* column) {
 }
 
 // Classes of one department (and school or major); failures reach the caller.
-QVector<Node> readClasses(db::Connection& conn, const QString& table, const QString& extraWhere,
-                          const QVariantMap& params, int graduated) {
-    QString sql = QStringLiteral(" select ClassNO,ClassName from ") + table +
-                  QStringLiteral(" where  DepartNO=:DepartNO ") + extraWhere;
+QVector<Node> readClasses(db::Connection& conn, const QString& table, const QString& classColumn,
+                          const QString& extraWhere, const QVariantMap& params, int graduated) {
+    QString sql = QStringLiteral(" select ") + classColumn + QStringLiteral(" as ClassNO,ClassName from ") +
+                  table + QStringLiteral(" where  DepartNO=:DepartNO ") + extraWhere;
     if (graduated == 0 || graduated == 1) sql += QStringLiteral("  and IsGraduated=:IsGraduated");
-    sql += QStringLiteral(" Order by ClassNO");
+    sql += QStringLiteral(" Order by ") + classColumn;
     Command c(conn, sql);
     for (auto it = params.constBegin(); it != params.constEnd(); ++it)
         c.bind(it.key(), it.value());
@@ -97,8 +97,12 @@ QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const Node& n) {
 } // namespace
 
 void BuildDeptTree(QTreeWidget* tree, db::Connection* conn, int level, const QString& rootText,
-                   bool allDeparts, int graduated) {
+                   bool allDeparts, int graduated, const QString& classColumn) {
     if (!tree || !conn) return;
+    // Only a plain column name reaches the statements.
+    for (const QChar c : classColumn)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')) || c.unicode() > 127)
+            throw db::DbError(QStringLiteral("班级代码列名“%1”不可用。").arg(classColumn));
     const bool bureau = level == 3;
     const QString classTable = bureau ? QStringLiteral("bs_EduClass") : QStringLiteral("bs_Class");
 
@@ -151,8 +155,8 @@ void BuildDeptTree(QTreeWidget* tree, db::Connection* conn, int level, const QSt
     case 2:
         for (const Node& d : departs) {
             QTreeWidgetItem* dn = addNode(root, d);
-            for (const Node& cl :
-                 readClasses(*conn, classTable, {}, {{QStringLiteral("DepartNO"), d.code}}, graduated))
+            for (const Node& cl : readClasses(*conn, classTable, classColumn, {},
+                                              {{QStringLiteral("DepartNO"), d.code}}, graduated))
                 addNode(dn, cl);
         }
         tree->expandAll();
@@ -177,7 +181,7 @@ void BuildDeptTree(QTreeWidget* tree, db::Connection* conn, int level, const QSt
                 QVector<Node> classes;
                 try {
                     classes = readClasses(
-                        *conn, classTable, QStringLiteral(" and SchoolNO=:SchoolNO "),
+                        *conn, classTable, classColumn, QStringLiteral(" and SchoolNO=:SchoolNO "),
                         {{QStringLiteral("DepartNO"), d.code}, {QStringLiteral("SchoolNO"), s.code}},
                         graduated);
                 } catch (const db::DbError& e) {
@@ -207,7 +211,7 @@ void BuildDeptTree(QTreeWidget* tree, db::Connection* conn, int level, const QSt
             for (const Node& m : majors) {
                 QTreeWidgetItem* mn = addNode(dn, m);
                 for (const Node& cl :
-                     readClasses(*conn, classTable, QStringLiteral(" and MajorNO=:MajorNO "),
+                     readClasses(*conn, classTable, classColumn, QStringLiteral(" and MajorNO=:MajorNO "),
                                  {{QStringLiteral("DepartNO"), d.code}, {QStringLiteral("MajorNO"), m.code}},
                                  graduated))
                     addNode(mn, cl);

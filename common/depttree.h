@@ -41,9 +41,11 @@ DeptRightsFilter DepartRightsSQL(bool allDeparts);
 // tables); 4 departments, their majors and the majors' classes. graduated 0 or 1 lists only classes
 // with that IsGraduated value, any other value every class. Node texts are name + "[" + code + "]".
 // Failures of the schools and department lists are shown and end the function; failures of the
-// class and major lists of levels 2 and 4 throw db::DbError to the caller.
+// class and major lists of levels 2 and 4 throw db::DbError to the caller. classColumn names the
+// class code column of the class table: ClassNO in the school's bs_Class, ClassNO_L in the bureau's
+// bs_EduClass (level 3) and in a database made for the education-bureau edition.
 void BuildDeptTree(QTreeWidget* tree, db::Connection* conn, int level, const QString& rootText,
-                   bool allDeparts, int graduated);
+                   bool allDeparts, int graduated, const QString& classColumn = QStringLiteral("ClassNO"));
 
 // Lets a tree's column take the width of its longest caption and makes the tree at least that wide
 // (within a limit), so its window shows the captions uncut.

@@ -1,9 +1,8 @@
 #pragma once
 
-namespace tavu {
+#include "platform/settings/edition.h"
 
-constexpr int kSchoolEdition = 901;
-constexpr int kBureauEdition = 903;
+namespace tavu {
 
 // The installation's edition: program folder "SoftVerType.ini" [Style] VerType, default "901".
 // "901" (also when the file or key is missing) is the school edition (901); any other text, the

@@ -27,6 +27,8 @@ namespace tavu::schema {
 namespace {
 
 const QString kVersionTableName = QString::fromLatin1(kVersionTable);
+// The row of the version table that marks a database naming its columns as the bureau edition does.
+const QString kBureauNamesTrack = QStringLiteral("bureau-names");
 
 void seedAdministrator(db::Connection& conn) {
     conn.exec(QStringLiteral("insert into sy_Users (UserID, RealName, Password, IsEnabled, NoLimitForDepart) "
@@ -85,12 +87,19 @@ const Track& accountTrack() {
                              {1,
                               {QStringLiteral(":/schema/sql/account/001_foundation.sql"),
                                QStringLiteral(":/schema/sql/account/001_seed.sql")},
-                              seedAdministrator},
+                              seedAdministrator,
+                              {QStringLiteral(":/schema/sql/bureau/001_class.sql")}},
                              {2, {QStringLiteral(":/schema/sql/account/002_codelists.sql")}, nullptr},
-                             {3, {QStringLiteral(":/schema/sql/account/003_student.sql")}, nullptr},
+                             {3,
+                              {QStringLiteral(":/schema/sql/account/003_student.sql")},
+                              nullptr,
+                              {QStringLiteral(":/schema/sql/bureau/003_student.sql")}},
                              {4, {QStringLiteral(":/schema/sql/account/004_teaching.sql")}, nullptr},
                              {5, {QStringLiteral(":/schema/sql/account/005_public_and_khfs.sql")}, nullptr},
-                             {6, {QStringLiteral(":/schema/sql/account/006_scores.sql")}, nullptr},
+                             {6,
+                              {QStringLiteral(":/schema/sql/account/006_scores.sql")},
+                              nullptr,
+                              {QStringLiteral(":/schema/sql/bureau/006_plans.sql")}},
                              {7, {QStringLiteral(":/schema/sql/account/007_dormitory.sql")}, nullptr},
                              {8, {QStringLiteral(":/schema/sql/account/008_fees.sql")}, nullptr},
                              {9, {QStringLiteral(":/schema/sql/account/009_recordcard.sql")}, nullptr},
@@ -101,6 +110,7 @@ const Track& accountTrack() {
                              {14, {QStringLiteral(":/schema/sql/account/014_status.sql")}, nullptr},
                              {15, {QStringLiteral(":/schema/sql/account/015_makeup.sql")}, nullptr},
                              {16, {QStringLiteral(":/schema/sql/account/016_graduation.sql")}, nullptr},
+                             {17, {QStringLiteral(":/schema/sql/account/017_bureau.sql")}, nullptr},
                          }};
     return t;
 }
@@ -154,7 +164,18 @@ int storedTrackVersion(db::Connection& conn, const Track& track) {
     return v.toInt();
 }
 
-void applyTrack(db::Connection& conn, const Track& track) {
+namespace {
+
+bool hasBureauNames(db::Connection& conn) {
+    if (!hasVersionTable(conn)) return false;
+    return conn.scalar(QStringLiteral("select count(*) from tavu_SchemaVersion where Track = :Track"),
+                       {{QStringLiteral("Track"), kBureauNamesTrack}})
+               .toInt() > 0;
+}
+
+} // namespace
+
+void applyTrack(db::Connection& conn, const Track& track, db::ColumnNames names) {
     const int latest = latestVersion(track);
     const int stored = storedTrackVersion(conn, track);
     const QString where = conn.spec().database;
@@ -184,12 +205,23 @@ void applyTrack(db::Connection& conn, const Track& track) {
                             {{QStringLiteral("Track"), track.name}})
                     .toInt() != stored)
                 throw db::DbError(QStringLiteral("数据库的数据结构正被另一个程序更新，请稍后再试。"));
+            // The names are chosen at creation; later steps follow the names the database has.
+            const bool bureau =
+                track.base && (stored == 0 ? names == db::ColumnNames::Bureau : hasBureauNames(conn));
             for (const Step& step : track.steps) {
                 if (step.version <= stored) continue;
                 for (const QString& script : step.scripts)
                     runScript(conn, script);
+                if (bureau)
+                    for (const QString& script : step.bureauScripts)
+                        runScript(conn, script);
                 if (step.after) step.after(conn);
             }
+            if (bureau && stored == 0)
+                conn.exec(QStringLiteral("insert into tavu_SchemaVersion (Track, Version, UpdatedAt) "
+                                         "values (:Track, 1, :UpdatedAt)"),
+                          {{QStringLiteral("Track"), kBureauNamesTrack},
+                           {QStringLiteral("UpdatedAt"), QDateTime::currentDateTime()}});
             conn.exec(QStringLiteral("delete from tavu_SchemaVersion where Track = :Track"),
                       {{QStringLiteral("Track"), track.name}});
             conn.exec(QStringLiteral("insert into tavu_SchemaVersion (Track, Version, UpdatedAt) "
@@ -218,8 +250,11 @@ int currentVersion(DbRole role) {
 int storedVersion(db::Connection& conn, DbRole role) {
     return storedTrackVersion(conn, trackOf(role));
 }
-void ensureSchema(db::Connection& conn, DbRole role) {
-    applyTrack(conn, trackOf(role));
+void ensureSchema(db::Connection& conn, DbRole role, db::ColumnNames names) {
+    applyTrack(conn, trackOf(role), role == DbRole::Account ? names : db::ColumnNames::School);
+}
+db::ColumnNames storedColumnNames(db::Connection& conn) {
+    return hasBureauNames(conn) ? db::ColumnNames::Bureau : db::ColumnNames::School;
 }
 
 int currentDemoVersion() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/columnnames.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +25,11 @@ int storedVersion(db::Connection& conn, DbRole role);
 // an older one, all in one transaction (on PostgreSQL the citext extension is enabled first). A
 // database at the current version is left as it is. Throws db::DbError (with a Chinese text) for a
 // database of a newer version or one that is not ours, leaving it untouched.
-void ensureSchema(db::Connection& conn, DbRole role);
+// An account database created here names its class and term columns as `names` says (the first run
+// and the server installation choose by the installation's edition); one that exists keeps its own.
+void ensureSchema(db::Connection& conn, DbRole role, db::ColumnNames names = db::ColumnNames::School);
+// How an account database names its class and term columns.
+db::ColumnNames storedColumnNames(db::Connection& conn);
 
 // The demonstration data set of the demonstration database, kept as its own ordered steps on top
 // of the account schema (which ensureDemoData brings up to date first).

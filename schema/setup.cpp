@@ -3,6 +3,7 @@
 #include "platform/connection/connlib.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "platform/settings/edition.h"
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
 #include "platform/usercheck/password.h"
@@ -122,11 +123,22 @@ bool addAccountSetsIfNone(db::Connection& conn, const QStringList& accountDbName
     return true;
 }
 
+// How new standard and history databases name their class and term columns: as the edition of the
+// installation does. The demonstration database holds a school's data and keeps the school's names.
+db::ColumnNames columnNamesFor(const QString& programDir) {
+    return editionTypeOf(programDir) == kSchoolEdition ? db::ColumnNames::School : db::ColumnNames::Bureau;
+}
+
 // A new database is brought up to date like an existing one, as one transaction: its schema with
 // the seed rows and the demonstration data or the account sets are there together or not at all.
-void fillNewDatabase(db::Connection& conn, Kind kind, const QStringList& accountDbNames) {
+// An account database gets the column names given.
+void fillNewDatabase(db::Connection& conn, Kind kind, const QStringList& accountDbNames,
+                     db::ColumnNames names) {
     conn.inTransactionScope([&] {
-        ensureSchema(conn, kind == Kind::System ? DbRole::System : DbRole::Account);
+        if (kind == Kind::System)
+            ensureSchema(conn, DbRole::System);
+        else
+            ensureSchema(conn, DbRole::Account, kind == Kind::Account ? names : db::ColumnNames::School);
         reached(QStringLiteral("schema"), conn.spec().database);
         if (kind == Kind::Demo) ensureDemoData(conn);
         if (kind == Kind::System) addAccountSetsIfNone(conn, accountDbNames);
@@ -142,7 +154,8 @@ db::ConnectionSpec sqliteSpec(const QString& path) {
 
 // Creates a database file under a temporary name and gives it its real name only when it is
 // complete, so that a failed first run leaves no half-made database behind.
-void createDatabaseFile(const QString& path, Kind kind, const QStringList& accountDbNames) {
+void createDatabaseFile(const QString& path, Kind kind, const QStringList& accountDbNames,
+                        db::ColumnNames names) {
     const QString temp = path + QStringLiteral(".tavu-new");
     // What a killed run left (the file and its journal) goes first: a journal must never meet a
     // new file of its name.
@@ -153,7 +166,7 @@ void createDatabaseFile(const QString& path, Kind kind, const QStringList& accou
     removeTemp();
     try {
         auto conn = db::Connection::open(sqliteSpec(temp));
-        fillNewDatabase(*conn, kind, accountDbNames);
+        fillNewDatabase(*conn, kind, accountDbNames, names);
     } catch (...) {
         removeTemp();
         throw;
@@ -356,9 +369,10 @@ void writeServerConfig(const QString& programDir, const db::ConnectionSpec& base
 // half-made finished (and its mark cleared once it is complete), any other brought up to date. A
 // system database without account sets gets them (*addedAccountSets tells).
 void prepareExisting(db::Connection& conn, Kind kind, const QString& name, bool empty, bool unfinished,
-                     const QStringList& accountNames, bool* addedAccountSets = nullptr) {
+                     const QStringList& accountNames, db::ColumnNames names,
+                     bool* addedAccountSets = nullptr) {
     if (empty) {
-        fillNewDatabase(conn, kind, accountNames);
+        fillNewDatabase(conn, kind, accountNames, names);
     } else {
         conn.inTransactionScope([&] {
             bringUpToDate(conn, kind);
@@ -411,7 +425,8 @@ void prepareServerDatabases(const QString& iniPath) {
                 errors << refusal + QStringLiteral("系统没有改动其中任何内容。");
                 continue;
             }
-            prepareExisting(*conn, d->kind, spec.database, empty, unfinished, accountNames);
+            prepareExisting(*conn, d->kind, spec.database, empty, unfinished, accountNames,
+                            columnNamesFor(QFileInfo(iniPath).absolutePath()));
         } catch (const db::DbError& e) {
             errors << e.text();
         }
@@ -564,7 +579,7 @@ QStringList setupServerInstallation(const QString& programDir, const ServerSetup
                 db::ConnectionSpec spec = base;
                 spec.database = p.name;
                 p.conn = openServerDatabase(spec);
-                fillNewDatabase(*p.conn, p.db->kind, accountNames);
+                fillNewDatabase(*p.conn, p.db->kind, accountNames, columnNamesFor(programDir));
                 reached(QStringLiteral("filled"), p.name);
                 markUnfinished(*p.conn, p.name, false);
                 completed << p.name;
@@ -572,19 +587,21 @@ QStringList setupServerInstallation(const QString& programDir, const ServerSetup
                               .arg(p.name, label, createdWhat(p.db->kind), versionOf(*p.conn, p.db->kind));
             } else if (p.unfinished) {
                 say(QStringLiteral("正在把上次未建完的数据库“%1”（%2）建完整……").arg(p.name, label));
-                prepareExisting(*p.conn, p.db->kind, p.name, p.empty, true, accountNames);
+                prepareExisting(*p.conn, p.db->kind, p.name, p.empty, true, accountNames,
+                                columnNamesFor(programDir));
                 report << QStringLiteral("已把上次未建完的数据库“%1”（%2）建完整：%3，数据结构版本 %4。")
                               .arg(p.name, label, createdWhat(p.db->kind), versionOf(*p.conn, p.db->kind));
             } else if (p.empty) {
                 say(QStringLiteral("正在空数据库“%1”（%2）中建立数据结构……").arg(p.name, label));
-                fillNewDatabase(*p.conn, p.db->kind, accountNames);
+                fillNewDatabase(*p.conn, p.db->kind, accountNames, columnNamesFor(programDir));
                 report << QStringLiteral("已在原有的空数据库“%1”（%2）中建立%3，数据结构版本 %4。")
                               .arg(p.name, label, createdWhat(p.db->kind), versionOf(*p.conn, p.db->kind));
             } else {
                 const QString before = versionOf(*p.conn, p.db->kind);
                 say(QStringLiteral("正在检查数据库“%1”（%2）是否需要升级……").arg(p.name, label));
                 bool addedAccountSets = false;
-                prepareExisting(*p.conn, p.db->kind, p.name, false, false, accountNames, &addedAccountSets);
+                prepareExisting(*p.conn, p.db->kind, p.name, false, false, accountNames,
+                                columnNamesFor(programDir), &addedAccountSets);
                 const QString after = versionOf(*p.conn, p.db->kind);
                 report << (before == after
                                ? QStringLiteral("数据库“%1”（%2）已是最新版本（%3），未作改动。")
@@ -708,7 +725,7 @@ void prepareFileInstallation(const QString& programDir) {
             const QString path = findFileNoCase(dataDir, name);
             try {
                 if (!QFileInfo::exists(path)) {
-                    createDatabaseFile(path, f.kind, names);
+                    createDatabaseFile(path, f.kind, names, columnNamesFor(programDir));
                 } else if (const QString refusal = emptyDatabaseFileRefusal(path); !refusal.isEmpty()) {
                     errors << refusal; // left as it is: a 0-byte file is never filled
                 } else {

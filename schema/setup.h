@@ -18,7 +18,8 @@ inline constexpr const char* kDemoSchoolName = "青禾职业技术学校";
 // "DBConFig.Ini" (file installation, demonstration database chosen), "Ver.ini", "SoftVerType.ini"
 // (school edition) and "SysConFig/School.Ini". Then, unless "DBConFig.Ini" names the server
 // installation (IsSQLServer=1), it creates in "Data/" each SQLite database that is missing: the
-// standard and history databases with schema and seed rows, the demonstration database with the
+// standard and history databases with schema and seed rows (their class and term columns named as
+// the edition of "SoftVerType.ini" names them), the demonstration database with the
 // demonstration data besides, and the common system database with its account sets. Existing files
 // are never overwritten; an existing database of an older version is brought up to date.
 // Throws db::DbError with a Chinese text naming every file it refused (not a database, a newer

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/columnnames.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -17,6 +19,9 @@ struct Step {
     int version = 0;
     QStringList scripts;
     std::function<void(db::Connection&)> after;
+    // Run after the scripts in a database that names its columns as the education-bureau edition
+    // does (db::ColumnNames::Bureau): the renames of the tables this step made.
+    QStringList bureauScripts = {};
 };
 
 // An ordered list of steps whose progress is kept under one name in the version table.
@@ -36,8 +41,9 @@ int latestVersion(const Track& track);
 // 0 for an empty database (or an overlay not yet applied); -1 for a database that is not ours.
 int storedTrackVersion(db::Connection& conn, const Track& track);
 // Runs the steps above the stored version in one transaction; refuses (db::DbError) a newer or
-// foreign database without touching it.
-void applyTrack(db::Connection& conn, const Track& track);
+// foreign database without touching it. The column names are chosen when the database is created
+// (stored version 0) and kept in the version table; an older database keeps the names it has.
+void applyTrack(db::Connection& conn, const Track& track, db::ColumnNames names = db::ColumnNames::School);
 
 // Name of the table that keeps the versions.
 inline constexpr const char* kVersionTable = "tavu_SchemaVersion";

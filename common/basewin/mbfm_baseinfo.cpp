@@ -383,6 +383,15 @@ bool TMBFM_BaseInfo::initRights(const QString& windowKey, const QString& rightsC
     return f.NoRight == 0;
 }
 
+bool TMBFM_BaseInfo::initRightsOrStop(const QString& rightsCode) {
+    const bool any = initRights(rightsCode);
+    TMBFM_BaseInfo::btnInitSetClick();
+    if (any) return true;
+    ErrMsg(QStringLiteral("对不起,在当前模块中您没有任何执行权限！"));
+    btnSetBtns->click();
+    return false;
+}
+
 QString TMBFM_BaseInfo::layoutFile() {
     return findFileNoCase(gUserPath, QStringLiteral("Prandel.Ini"));
 }

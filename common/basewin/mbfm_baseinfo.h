@@ -52,6 +52,10 @@ public:
     bool initRights(const QString& windowKey, const QString& rightsCode);
     // The same for the window's own key (its object name).
     bool initRights(const QString& rightsCode) { return initRights(objectName(), rightsCode); }
+    // The start of a window that stops for a user without any right: its rights, the base window's
+    // initialisation, and without a right the message "对不起,在当前模块中您没有任何执行权限！" (the
+    // window stays open without data). False when it stopped.
+    bool initRightsOrStop(const QString& rightsCode);
 
     // Starts the window the one way every window starts: its initialisation (what a click on
     // btnInitSet runs), with a failure going on to the caller (the module entry closes the window and

@@ -224,6 +224,7 @@ Result Maintenance::save() {
                 tx.rollback();
                 return refused(r);
             }
+        if (writesBeforeBatch) writesBeforeBatch(*conn);
         m_ds.applyUpdates();
         if (extraWrites) extraWrites(*conn);
         tx.commit();

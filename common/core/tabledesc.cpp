@@ -53,26 +53,40 @@ TableDesc TableDesc::renamed(const QString& table, const QString& column, const 
 
 namespace {
 
-const QHash<QString, int>& tableIndex() {
-    static const QHash<QString, int> index = [] {
-        QHash<QString, int> h;
-        const QVector<TableDesc>& all = allTables();
-        for (int i = 0; i < all.size(); ++i)
-            h.insert(all[i].name.toLower(), i);
-        return h;
-    }();
-    return index;
+QHash<QString, int> indexOf(const QVector<TableDesc>& all) {
+    QHash<QString, int> h;
+    for (int i = 0; i < all.size(); ++i)
+        h.insert(all[i].name.toLower(), i);
+    return h;
+}
+
+const QHash<QString, int>& tableIndex(db::ColumnNames names) {
+    static const QHash<QString, int> school = indexOf(allTables(db::ColumnNames::School));
+    static const QHash<QString, int> bureau = indexOf(allTables(db::ColumnNames::Bureau));
+    return names == db::ColumnNames::Bureau ? bureau : school;
 }
 
 } // namespace
 
 const TableDesc* findTable(const QString& name) {
-    const int i = tableIndex().value(name.toLower(), -1);
-    return i < 0 ? nullptr : &allTables()[i];
+    return findTable(name, db::ColumnNames::School);
 }
 
 const TableDesc& table(const QString& name) {
-    if (const TableDesc* t = findTable(name)) return *t;
+    return table(name, db::ColumnNames::School);
+}
+
+const QVector<TableDesc>& allTables() {
+    return allTables(db::ColumnNames::School);
+}
+
+const TableDesc* findTable(const QString& name, db::ColumnNames names) {
+    const int i = tableIndex(names).value(name.toLower(), -1);
+    return i < 0 ? nullptr : &allTables(names)[i];
+}
+
+const TableDesc& table(const QString& name, db::ColumnNames names) {
+    if (const TableDesc* t = findTable(name, names)) return *t;
     throw db::DbError(QStringLiteral("数据表“%1”没有说明。").arg(name));
 }
 

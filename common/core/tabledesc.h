@@ -5,6 +5,8 @@
 // row and the save of every maintenance window are driven by it; a test holds every description
 // against the live schema of both database kinds.
 
+#include "platform/db/columnnames.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -81,5 +83,12 @@ const TableDesc* findTable(const QString& name);
 const TableDesc& table(const QString& name);
 // Every description, in schema order.
 const QVector<TableDesc>& allTables();
+
+// The same for a database that names its columns as `names` says. In a database made for the
+// education-bureau edition bs_Class, bs_Student, bs_ClassCourse and ks_CJNote keep the class code as
+// ClassNO_L, and the plans and notes the season TheJiDu ("春", "秋") instead of the term TheTerm.
+const TableDesc* findTable(const QString& name, db::ColumnNames names);
+const TableDesc& table(const QString& name, db::ColumnNames names);
+const QVector<TableDesc>& allTables(db::ColumnNames names);
 
 } // namespace tavu::core

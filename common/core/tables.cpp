@@ -337,9 +337,64 @@ void addStatusTables(QVector<TableDesc>& tables) {
                                   {"Lisence", "批文", Text, 100}}});
 }
 
+// The education bureau's tables: its subordinate schools, and its copies of the schools' departments,
+// majors, classes and students, each keyed by the school's code and the school's own key, with the
+// class code as ClassNO_L.
+void addBureauTables(QVector<TableDesc>& tables) {
+    TableDesc schools;
+    schools.name = QStringLiteral("bs_EduSchool");
+    schools.key = QStringList{QStringLiteral("SchoolNO")};
+    schools.columns << ColumnDesc{QStringLiteral("SchoolNO"), QStringLiteral("学校代码"), Code, 15, Required}
+                    << ColumnDesc{QStringLiteral("SchoolName"), QStringLiteral("学校名称"), Text, 50, 0}
+                    << ColumnDesc{QStringLiteral("LinkMan"), QStringLiteral("联系人"), Text, 15, 0}
+                    << ColumnDesc{QStringLiteral("TelNO"), QStringLiteral("电话号码"), Text, 15, 0}
+                    << ColumnDesc{QStringLiteral("EMail"), QStringLiteral("电子邮箱"), Text, 50, 0}
+                    << ColumnDesc{QStringLiteral("Remark"), QStringLiteral("备注"), Text, 50, 0};
+    QVector<TableDesc> copies;
+    const auto copyOf = [&](const char* school, const char* bureau) {
+        for (const TableDesc& t : tables) {
+            if (t.name != QLatin1String(school)) continue;
+            TableDesc c = t.renamed(QString::fromLatin1(bureau), QStringLiteral("ClassNO"),
+                                    QStringLiteral("ClassNO_L"));
+            c.key.prepend(QStringLiteral("SchoolNO"));
+            c.columns.prepend(
+                ColumnDesc{QStringLiteral("SchoolNO"), QStringLiteral("学校代码"), Code, 15, Required});
+            copies << c;
+        }
+    };
+    copyOf("bs_Depart", "bs_EduDepart");
+    copyOf("bs_Major", "bs_EduMajor");
+    copyOf("bs_Class", "bs_EduClass");
+    copyOf("bs_Student", "bs_EduStudent");
+    tables << schools << copies;
+}
+
+// The descriptions of a database made for the education-bureau edition: the class code ClassNO_L in
+// the classes, students, class course plans and score notes; the season TheJiDu for the term.
+QVector<TableDesc> bureauNamed(QVector<TableDesc> tables) {
+    for (TableDesc& t : tables) {
+        const QString n = t.name;
+        if (n == QLatin1String("bs_Class") || n == QLatin1String("bs_Student") ||
+            n == QLatin1String("bs_ClassCourse") || n == QLatin1String("ks_CJNote"))
+            t = t.renamed(n, QStringLiteral("ClassNO"), QStringLiteral("ClassNO_L"));
+        if (n == QLatin1String("bs_ClassCourse")) {
+            t = t.renamed(n, QStringLiteral("TheTerm"), QStringLiteral("TheJiDu"));
+            ColumnDesc* season = const_cast<ColumnDesc*>(t.column(QStringLiteral("TheJiDu")));
+            season->caption = QStringLiteral("季度");
+            season->kind = Code;
+            season->length = 2;
+        } else if (n == QLatin1String("ks_CJNote")) {
+            t.columns.removeIf([](const ColumnDesc& c) { return c.name == QLatin1String("TheTerm"); });
+        }
+    }
+    return tables;
+}
+
 } // namespace
 
-const QVector<TableDesc>& allTables() {
+namespace {
+
+const QVector<TableDesc>& schoolTables() {
     static const QVector<TableDesc> tables = [] {
         const TableRow rows[] = {
             {"sy_Users",
@@ -1339,9 +1394,18 @@ const QVector<TableDesc>& allTables() {
         addRecordCardTables(out);
         addExchangeStampColumns(out);
         addStatusTables(out);
+        addBureauTables(out);
         return out;
     }();
     return tables;
+}
+
+} // namespace
+
+const QVector<TableDesc>& allTables(db::ColumnNames names) {
+    if (names == db::ColumnNames::School) return schoolTables();
+    static const QVector<TableDesc> bureau = bureauNamed(schoolTables());
+    return bureau;
 }
 
 } // namespace tavu::core

@@ -76,6 +76,7 @@ public:
 
     // Sorting by a click on a column title (on by default).
     void setTitleSort(bool on) { m_titleSort = on; }
+    bool titleSort() const { return m_titleSort; }
     // Sorts by the field of a grid column: ascending on the first click, then alternating.
     // A field that is not a column of this grid is refused. False (after a message) on failure.
     bool sortByColumn(int column);

@@ -24,6 +24,18 @@
 
 namespace tavu::prandel {
 
+DepartListWording schoolDepartListWording() {
+    return {};
+}
+
+DepartListWording bureauDepartListWording() {
+    DepartListWording w;
+    w.treeRoot = QStringLiteral("所有系/学部");
+    w.titleSort = false;
+    w.atPosDefault = false;
+    return w;
+}
+
 db::ColumnSpec gridColumn(const QString& field, const QString& title, db::ColumnSpec::Kind kind,
                           bool readOnly) {
     db::ColumnSpec c;

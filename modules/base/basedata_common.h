@@ -35,6 +35,16 @@ class QWidget;
 
 namespace tavu::prandel {
 
+// What the teachers and courses windows show and do; the education-bureau build uses its own tree
+// root, sorts by no column title and gives a new teacher no position.
+struct DepartListWording {
+    QString treeRoot = QStringLiteral("所有科系");
+    bool titleSort = true;
+    bool atPosDefault = true;
+};
+DepartListWording schoolDepartListWording();
+DepartListWording bureauDepartListWording();
+
 // A grid column.
 db::ColumnSpec gridColumn(const QString& field, const QString& title,
                           db::ColumnSpec::Kind kind = db::ColumnSpec::Kind::Text, bool readOnly = false);

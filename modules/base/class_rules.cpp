@@ -16,7 +16,6 @@ ClassWindowNames bureauClassNames() {
     n.treeRoot = QStringLiteral("所有系/学部");
     n.chooseDepart = QStringLiteral("请先选择系部/学部！");
     n.departCaption = QStringLiteral("系/学部");
-    n.limitRootToUserDeparts = false;
     n.termColumn = QStringLiteral("TheJiDu");
     n.term1 = QStringLiteral("春");
     n.term2 = QStringLiteral("秋");
@@ -28,8 +27,12 @@ ClassWindowNames bureauClassNames() {
 }
 
 core::TableDesc classTableDesc(const ClassWindowNames& names) {
-    return core::table(QStringLiteral("bs_Class"))
-        .renamed(names.classTable, QStringLiteral("ClassNO"), names.classNo);
+    const db::ColumnNames columns =
+        names.classNo.compare(QLatin1String("ClassNO_L"), Qt::CaseInsensitive) == 0 ? db::ColumnNames::Bureau
+                                                                                    : db::ColumnNames::School;
+    core::TableDesc t = core::table(QStringLiteral("bs_Class"), columns);
+    t.name = names.classTable;
+    return t;
 }
 
 void applyClassRules(core::Maintenance& m, const ClassWindowNames& names) {

@@ -15,7 +15,7 @@ namespace tavu::prandel {
 
 // The tables, columns and wordings the classes window works with. The school build uses the
 // defaults; the education-bureau build names its class code column ClassNO_L and its department
-// "系/学部", and does not limit the list at the tree's root to the user's departments.
+// "系/学部". Both limit their lists to the departments the user may see.
 struct ClassWindowNames {
     QString classTable = QStringLiteral("bs_Class");
     QString majorTable = QStringLiteral("bs_Major");
@@ -25,7 +25,6 @@ struct ClassWindowNames {
     QString treeRoot = QStringLiteral("所有科系");
     QString chooseDepart = QStringLiteral("请先选择科系！");
     QString departCaption = QStringLiteral("科系");
-    bool limitRootToUserDeparts = true;
 
     // The class course plans and the score notes their delete clears: the plan table, the note table,
     // the term column of both with its two values and their captions, and what the school build has
@@ -44,8 +43,8 @@ struct ClassWindowNames {
 ClassWindowNames schoolClassNames();
 ClassWindowNames bureauClassNames();
 
-// The description of the class table under these names: the school's bs_Class, with the class code
-// column (and key) renamed when the build names it otherwise.
+// The description of the class table under these names: the school's bs_Class, or the one of a
+// database made for the education-bureau edition (class code ClassNO_L).
 core::TableDesc classTableDesc(const ClassWindowNames& names = schoolClassNames());
 
 // Code, name, date of entry and length of study are required ("班级代码、名称、入学时间、学制不可为空!"),

@@ -272,7 +272,7 @@ void Tfmbs_Class::btnInitSetClick() {
     adoMain->setCommandText(baseQuery() +
                             QStringLiteral(" and (IsGraduated=0 or  IsGraduated is Null)  and 1=2"));
     adoMain->open();
-    BuildDeptTree(TreeView1, connection(), 1, m_n.treeRoot, false, 2);
+    BuildDeptTree(TreeView1, connection(), 1, m_n.treeRoot, false, 2, m_n.classNo);
     readDefaults();
     const int year = QDate::currentDate().year();
     edtTheYear1->setValue(year);
@@ -298,7 +298,7 @@ void Tfmbs_Class::TreeView1Change(QTreeWidgetItem* node) {
         adoMain->setParam(QStringLiteral("InYear1"), edtTheYear1->value());
         adoMain->setParam(QStringLiteral("InYear2"), edtTheYear2->value());
     }
-    if (onDepart || m_n.limitRootToUserDeparts) {
+    {
         const DeptRightsFilter rights = DepartRightsSQL(false);
         sql += QStringLiteral(" And a.DepartNO in ") + rights.sql;
         rights.bindTo(*adoMain);
@@ -324,10 +324,8 @@ void Tfmbs_Class::refreshByYear() {
     QString sql = baseQuery() + QStringLiteral(" and (IsGraduated=0 or  IsGraduated is Null) ");
     adoMain->close();
     adoMain->clearParams();
-    if (m_n.limitRootToUserDeparts) {
-        sql += QStringLiteral(" and a.DepartNO in ") + rights.sql;
-        rights.bindTo(*adoMain);
-    }
+    sql += QStringLiteral(" and a.DepartNO in ") + rights.sql;
+    rights.bindTo(*adoMain);
     if (chkSpcifyYear->isChecked()) {
         sql += QStringLiteral(" and (InYear>=:Y1 and InYear<=:Y2) ");
         adoMain->setParam(QStringLiteral("Y1"), edtTheYear1->value());
@@ -337,10 +335,6 @@ void Tfmbs_Class::refreshByYear() {
     if (!depart.isEmpty()) {
         sql += QStringLiteral(" and a.DepartNO=:DepartNO");
         adoMain->setParam(QStringLiteral("DepartNO"), depart);
-        if (!m_n.limitRootToUserDeparts) {
-            sql += QStringLiteral(" and a.DepartNO in ") + rights.sql;
-            rights.bindTo(*adoMain);
-        }
     }
     sql += QStringLiteral(" Order by a.DepartNO,") + m_n.classNo;
     adoMain->setCommandText(sql);

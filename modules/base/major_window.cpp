@@ -27,7 +27,6 @@ MajorWording bureauMajorWording() {
     MajorWording w;
     w.treeRoot = QStringLiteral("所有系/学部");
     w.chooseDepart = QStringLiteral("请先选择系部/学部！");
-    w.limitRootToUserDeparts = false;
     return w;
 }
 
@@ -98,7 +97,7 @@ void Tfmbs_Major::TreeView1Change(QTreeWidgetItem* node) {
             sql += QStringLiteral(" and  DepartNO=:DepartNO ");
             adoMain->setParam(QStringLiteral("DepartNO"), code);
         }
-        if (onDepart || m_w.limitRootToUserDeparts) {
+        {
             const DeptRightsFilter rights = DepartRightsSQL(false);
             sql += QStringLiteral(" And DepartNO in ") + rights.sql;
             rights.bindTo(*adoMain);

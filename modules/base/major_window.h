@@ -6,11 +6,10 @@ class QLineEdit;
 
 namespace tavu::prandel {
 
-// The wordings and the department limit of the majors window; the education-bureau build uses its own.
+// The wordings of the majors window; the education-bureau build uses its own.
 struct MajorWording {
     QString treeRoot = QStringLiteral("所有科系");
     QString chooseDepart = QStringLiteral("请先选择科系！");
-    bool limitRootToUserDeparts = true;
 };
 MajorWording schoolMajorWording();
 MajorWording bureauMajorWording();

@@ -6,6 +6,9 @@
 #include "common/helpers.h"
 #include "common/moduleentry.h"
 #include "common/msg.h"
+#include "modules/base/student/student_rules.h"
+#include "modules/bureau/reportpanes.h"
+#include "modules/bureau/schoolimport.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
@@ -32,83 +35,8 @@
 
 namespace tavu::zentaro {
 
-namespace {
-
-QPushButton* makeButton(QWidget* parent, const QString& text, const char* name) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-// The student grid's titles: field and title, in the report's order.
-const char* const kStudentTitles[][2] = {
-    {"DepartNO", "科系代码"},
-    {"ClassNO_L", "班级代码"},
-    {"SN_NO", "编号"},
-    {"StudentNO", "学号"},
-    {"StudentName", "姓名"},
-    {"OldName", "曾用名"},
-    {"Sex", "性别"},
-    {"Birthday", "出生日期"},
-    {"NationNO", "民族"},
-    {"LeagueNO", "政治面貌"},
-    {"JiGuan", "籍贯"},
-    {"BodyStatus", "健康状况"},
-    {"StrongSuit", "专长"},
-    {"TelNO", "固定电话"},
-    {"MobileNO", "移动电话"},
-    {"Address", "家庭住址"},
-    {"ZipCode", "邮编"},
-    {"InSumScore", "入学总分"},
-    {"FromSchool", "毕业学校"},
-    {"ParentName", "家长姓名"},
-    {"Prise", "奖励"},
-    {"Punish", "处罚"},
-    {"XjUnusual", "学籍异动"},
-    {"Nation_CNName", "民族名称"},
-    {"League_CNName", "政治面貌名称"},
-    {"IsTurnSchoolOut", "转学(转出)"},
-    {"IsSuspend", "休学"},
-    {"IsDropOut", "离退伤亡"},
-    {"IsBorrowSTDOut", "借读(出)"},
-    {"IsBorrowSTDIn", "借读(入)"},
-    {"WebPassWord", "网上查分密码"},
-    {"Remark", "备注"},
-    {"Nation", "民族"},
-    {"League", "政治面貌"},
-    {"EMail", "电子邮箱"},
-    {"RoomNO", "宿舍代码"},
-    {"BedNO", "床位号"},
-    {"HuKou", "户口"},
-    {"LastAward_Date", "最近奖惩记录|奖励日期"},
-    {"LastAward_Level", "最近奖惩记录|奖励级别"},
-    {"LastPunish_Date", "最近奖惩记录|处分日期"},
-    {"LastPunish_Level", "最近奖惩记录|处分级别"},
-};
-
-// The student grid's columns with the report's titles; the web password is never shown.
-QVector<db::ColumnSpec> studentColumns(const db::DataSet& ds) {
-    QVector<db::ColumnSpec> out;
-    for (const QString& f : ds.fieldNames()) {
-        if (f.compare(QLatin1String("WebPassWord"), Qt::CaseInsensitive) == 0) continue;
-        db::ColumnSpec c;
-        c.field = f;
-        c.title = Tfmbs_ExportDataToJW::studentTitle(f);
-        out.push_back(c);
-    }
-    return out;
-}
-
-const char* const kPages[4] = {"科系", "专业", "班级", "学生"};
-const char* const kSetNames[4] = {"adoDepart", "adoMajor", "adoClass", "adoStudent"};
-
-} // namespace
-
 QString Tfmbs_ExportDataToJW::studentTitle(const QString& field) {
-    for (const auto& t : kStudentTitles)
-        if (field.compare(QLatin1String(t[0]), Qt::CaseInsensitive) == 0)
-            return QString::fromUtf8(t[1]).replace(QLatin1Char('|'), QLatin1Char('\n'));
-    return field.toUpper();
+    return prandel::reportStudentTitle(field);
 }
 
 Tfmbs_ExportDataToJW::Tfmbs_ExportDataToJW(QWidget* parent) : QWidget(parent) {
@@ -170,31 +98,13 @@ Tfmbs_ExportDataToJW::Tfmbs_ExportDataToJW(QWidget* parent) : QWidget(parent) {
     auto* top = new QHBoxLayout;
     top->addLayout(criteria, 1);
     top->addLayout(buttons);
-    m_report = new QPlainTextEdit(this);
-    m_report->setObjectName(QStringLiteral("mmReport"));
-    m_report->setReadOnly(true);
-    m_report->setAccessibleName(QStringLiteral("状态报告"));
-    m_report->setPlainText(QStringLiteral("状态报告"));
-    top->addWidget(m_report, 1);
-    lay->addLayout(top);
-
-    m_gauge = new QProgressBar(this);
-    m_gauge->setObjectName(QStringLiteral("pbGauge"));
-    m_gauge->setValue(0);
-    lay->addWidget(m_gauge);
-
-    auto* pages = new QTabWidget(this);
-    pages->setObjectName(QStringLiteral("pcPages"));
+    const ReportPanes panes = addReportPanes(this, lay, top);
+    m_report = panes.report;
+    m_gauge = panes.gauge;
     for (int i = 0; i < 4; ++i) {
-        m_sets[i] = new db::DataSet(nullptr, this);
-        m_sets[i]->setObjectName(QString::fromLatin1(kSetNames[i]));
-        m_grids[i] = new DataGrid(pages);
-        m_grids[i]->setObjectName(QStringLiteral("DBGrid") + QString::fromLatin1(kSetNames[i]).mid(3));
-        m_grids[i]->setGridReadOnly(true);
-        m_grids[i]->setAccessibleName(QString::fromUtf8(kPages[i]));
-        pages->addTab(m_grids[i], QString::fromUtf8(kPages[i]));
+        m_sets[i] = panes.sets[i];
+        m_grids[i] = panes.grids[i];
     }
-    lay->addWidget(pages, 1);
     resize(900, 640);
 
     connect(seekButton, &QPushButton::clicked, this, &Tfmbs_ExportDataToJW::seek);
@@ -221,7 +131,7 @@ void Tfmbs_ExportDataToJW::initSet(db::Connection* conn) {
     db::DataSet* students = m_sets[3];
     students->setCommandText(QStringLiteral("select * from bs_Student where 1=2"));
     students->open();
-    m_grids[3]->setDataSet(students, studentColumns(*students));
+    m_grids[3]->setDataSet(students, reportStudentColumns(*students));
 }
 
 ReportCriteria Tfmbs_ExportDataToJW::criteria() const {
@@ -256,7 +166,7 @@ void Tfmbs_ExportDataToJW::seek() {
             for (auto it = m_tables[i].params.begin(); it != m_tables[i].params.end(); ++it)
                 ds->setParam(it.key(), it.value());
             ds->open();
-            m_grids[i]->setDataSet(ds, i == 3 ? studentColumns(*ds) : QVector<db::ColumnSpec>{});
+            m_grids[i]->setDataSet(ds, i == 3 ? reportStudentColumns(*ds) : QVector<db::ColumnSpec>{});
         }
     } catch (const db::DbError& e) {
         ErrMsg(QStringLiteral("查询失败！原因：\r") + e.text());

@@ -31,13 +31,7 @@ FeeBaseEditor::FeeBaseEditor(const QString& key, const QString& caption, const Q
 }
 
 void FeeBaseEditor::btnInitSetClick() {
-    const bool any = initRights(QStringLiteral("A001"));
-    TMBFM_BaseInfo::btnInitSetClick();
-    if (!any) {
-        ErrMsg(QStringLiteral("对不起,在当前模块中您没有任何执行权限！"));
-        btnSetBtns->click();
-        return;
-    }
+    if (!initRightsOrStop(QStringLiteral("A001"))) return;
     openLookups();
     adoMain->close();
     adoMain->clearParams();

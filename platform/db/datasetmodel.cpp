@@ -269,6 +269,8 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
             return m_columns[section].title.isEmpty() ? m_columns[section].field : m_columns[section].title;
         return fieldOfColumn(section);
     }
+    if (role == Qt::ForegroundRole && !m_columns.isEmpty() && m_columns[section].titleColor.isValid())
+        return m_columns[section].titleColor;
     // No size hint for a section: the grid sets the widths it is given itself, and a hint would
     // replace the title's height as well (a grid whose columns all have widths lost its title row).
     return {};

@@ -3,6 +3,7 @@
 #include "platform/db/dataset.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QPointer>
 #include <QVariant>
 #include <QVector>
@@ -27,7 +28,8 @@ struct ColumnSpec {
     QVector<QPair<QVariant, QString>> lookUp;
     // Any other custom display (for example "√" for 1); returns an invalid QVariant to fall back.
     std::function<QVariant(const QVariant& stored)> display;
-    int width = 0; // preferred width in pixels, 0 = automatic
+    int width = 0;     // preferred width in pixels, 0 = automatic
+    QColor titleColor; // the title's text colour (a required column in red); invalid: the style's
     Qt::Alignment alignment = {};
 };
 

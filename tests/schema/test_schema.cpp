@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlRecord>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tavu;
@@ -190,6 +192,51 @@ TEST_P(SchemaTest, UpgradeStepRunsOnAnOlderDatabaseAndAFailedStepChangesNothing)
         EXPECT_TRUE(e.text().contains("高于")) << e.text().toStdString();
     }
     EXPECT_EQ(storedVersion(conn(), DbRole::Account), next);
+}
+
+// A database made for the education-bureau edition names the class code ClassNO_L and the plans' term
+// TheJiDu; the names are chosen when it is made and kept by every later step, whatever is asked then.
+TEST_P(SchemaTest, BureauColumnNamesAreChosenAtCreationAndKeptByLaterSteps) {
+    const auto columnsOf = [](db::Connection& c, const char* table) {
+        QStringList out;
+        db::Command q(c, QStringLiteral("select * from ") + QString::fromLatin1(table) +
+                             QStringLiteral(" where 1=0"));
+        q.exec();
+        const QSqlRecord r = q.query().record();
+        for (int i = 0; i < r.count(); ++i)
+            out << r.fieldName(i).toLower();
+        return out;
+    };
+    const auto columns = [&](const char* table) { return columnsOf(conn(), table); };
+    Track early = accountTrack();
+    early.steps.erase(
+        std::remove_if(early.steps.begin(), early.steps.end(), [](const Step& s) { return s.version > 5; }),
+        early.steps.end());
+    applyTrack(conn(), early, db::ColumnNames::Bureau);
+    EXPECT_TRUE(columns("bs_Class").contains("classno_l"));
+    EXPECT_TRUE(columns("bs_Student").contains("classno_l"));
+    EXPECT_EQ(storedColumnNames(conn()), db::ColumnNames::Bureau);
+
+    ensureSchema(conn(), DbRole::Account); // the school's names asked for: the database keeps its own
+    EXPECT_EQ(storedVersion(conn(), DbRole::Account), currentVersion(DbRole::Account));
+    EXPECT_TRUE(columns("bs_ClassCourse").contains("classno_l"));
+    EXPECT_TRUE(columns("bs_ClassCourse").contains("thejidu"));
+    EXPECT_FALSE(columns("bs_ClassCourse").contains("theterm"));
+    EXPECT_FALSE(columns("ks_CJNote").contains("classno"));
+    EXPECT_FALSE(columns("ks_CJNote").contains("theterm"));
+    conn().exec(
+        "insert into bs_ClassCourse (ClassNO_L, TheYear, TheJiDu, CourseNO) values ('C1', 2026, '秋', 'K1')");
+    EXPECT_EQ(count("select count(*) from bs_ClassCourse where TheJiDu = '秋'"), 1);
+    // The bureau's own tables are in every account database.
+    EXPECT_TRUE(conn().hasTable("bs_EduStudent"));
+
+    // A school's database stays a school's.
+    test::TestDatabase school(GetParam());
+    ensureSchema(school.conn(), DbRole::Account);
+    ensureSchema(school.conn(), DbRole::Account, db::ColumnNames::Bureau);
+    EXPECT_EQ(storedColumnNames(school.conn()), db::ColumnNames::School);
+    EXPECT_TRUE(columnsOf(school.conn(), "bs_Class").contains("classno"));
+    EXPECT_TRUE(school.conn().hasTable("bs_EduSchool"));
 }
 
 TEST_P(SchemaTest, ForeignDatabaseIsRefusedUntouched) {

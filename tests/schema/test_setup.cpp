@@ -60,6 +60,18 @@ protected:
     }
 };
 
+// The edition of the installation names the class and term columns of the new standard and history
+// databases; the demonstration database keeps the school's names with its school's data.
+TEST_F(SetupTest, TheBureauEditionsFirstRunMakesItsDatabasesWithTheBureausNames) {
+    put("SoftVerType.ini", "[Style]\nVerType=903\n");
+    prepareFileInstallation(dir());
+    for (const char* name : {"Data/XueJi.DB", "Data/XJ_SchTest.DB"})
+        EXPECT_EQ(storedColumnNames(*open(QString::fromLatin1(name))), db::ColumnNames::Bureau) << name;
+    auto demo = open("Data/XJ_TAVUTest.DB");
+    EXPECT_EQ(storedColumnNames(*demo), db::ColumnNames::School);
+    EXPECT_GT(demo->scalar("select count(*) from bs_Student").toInt(), 0);
+}
+
 TEST_F(SetupTest, FirstRunWritesSettingsAndCreatesTheFourDatabases) {
     prepareFileInstallation(dir());
 

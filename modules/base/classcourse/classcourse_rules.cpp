@@ -61,15 +61,10 @@ template <class Fn> void step(const QString& message, Fn&& fn) {
 } // namespace
 
 core::TableDesc planTableDesc(const ClassWindowNames& n) {
-    core::TableDesc t = core::table(QStringLiteral("bs_ClassCourse"))
-                            .renamed(n.planTable, QStringLiteral("ClassNO"), n.classNo)
-                            .renamed(n.planTable, QStringLiteral("TheTerm"), n.termColumn);
-    if (isSeasonTerm(n))
-        for (core::ColumnDesc& c : t.columns)
-            if (c.name == n.termColumn) {
-                c.kind = core::ColumnKind::Text;
-                c.length = 2;
-            }
+    // A database made for the education-bureau edition keeps plans by ClassNO_L and season.
+    const db::ColumnNames names = isSeasonTerm(n) ? db::ColumnNames::Bureau : db::ColumnNames::School;
+    core::TableDesc t = core::table(QStringLiteral("bs_ClassCourse"), names);
+    t.name = n.planTable;
     return t;
 }
 

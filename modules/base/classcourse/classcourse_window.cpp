@@ -263,7 +263,7 @@ void Tfmbs_ClassCourse::buildTree() {
     const int i = m_n.planViews ? edtBiYeFilter->currentIndex() : 0;
     const bool majorView = m_n.planViews && edtView->currentIndex() == 1;
     BuildDeptTree(TreeView1, connection(), majorView ? 4 : 2, m_n.treeRoot, false,
-                  graduated[i >= 0 && i < 3 ? i : 0]);
+                  graduated[i >= 0 && i < 3 ? i : 0], m_n.classNo);
     for (QLineEdit* e : {edtDepartNO, edtDepartName, edtMajorName, edtClassNO, edtClassName})
         e->clear();
     TreeView1->setFocus();

@@ -11,8 +11,9 @@
 
 namespace tavu::prandel {
 
-Tfmbs_Course::Tfmbs_Course(QWidget* parent)
-    : TMBFM_TreeBaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("课程名称设置"), parent) {
+Tfmbs_Course::Tfmbs_Course(const DepartListWording& wording, QWidget* parent)
+    : TMBFM_TreeBaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("课程名称设置"), parent),
+      m_w(wording) {
     addDepartBand(this, edtDepartNO, edtDepartName);
 
     applyCourseRules(useTable(core::table(QStringLiteral("bs_Course"))));
@@ -26,6 +27,7 @@ Tfmbs_Course::Tfmbs_Course(QWidget* parent)
         QStringLiteral("CourseTypeID"),
         QStringLiteral("Remark"),
     }));
+    DBGridEhMain->setTitleSort(m_w.titleSort);
     // The default category and the course type are kept but not shown here.
     DBGridEhMain->setColumnShown(3, false);
     DBGridEhMain->setColumnShown(6, false);
@@ -52,7 +54,7 @@ void Tfmbs_Course::btnInitSetClick() {
     adoKHFS->setParam(QStringLiteral("TypeID"), QStringLiteral("KHFS"));
     adoKHFS->open();
     btnSetBtns->click();
-    BuildDeptTree(TreeView1, connection(), 1, QStringLiteral("所有科系"), false, 2);
+    BuildDeptTree(TreeView1, connection(), 1, m_w.treeRoot, false, 2);
 }
 
 void Tfmbs_Course::TreeView1Change(QTreeWidgetItem* node) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/basewin/mbfm_treebaseinfo.h"
+#include "modules/base/basedata_common.h"
 
 class QLineEdit;
 
@@ -12,11 +13,15 @@ class Tfmbs_Course : public TMBFM_TreeBaseInfo {
     Q_OBJECT
 public:
     static constexpr const char* kWindowKey = "fmbs_Course";
-    explicit Tfmbs_Course(QWidget* parent = nullptr);
+    explicit Tfmbs_Course(const DepartListWording& wording = schoolDepartListWording(),
+                          QWidget* parent = nullptr);
 
     QLineEdit* edtDepartNO = nullptr;
     QLineEdit* edtDepartName = nullptr;
     db::DataSet* adoKHFS = nullptr; // the code list "KHFS"
+
+private:
+    DepartListWording m_w;
 
 protected:
     void btnInitSetClick() override;

@@ -1,5 +1,7 @@
 #include "modules/base/headcount/countinfo_dialog.h"
 
+#include "modules/base/student/student_rules.h"
+
 #include "common/msg.h"
 
 #include <QCheckBox>
@@ -69,6 +71,7 @@ HeadCountOptions Tfmbs_CountInfo::options() const {
     o.onlyClass = ckClassNO->isChecked();
     o.classNo = edtClassNO->text().trimmed();
     o.departs = DepartRightsSQL(false);
+    if (m_conn) o.classColumn = studentClassColumn(*m_conn);
     return o;
 }
 

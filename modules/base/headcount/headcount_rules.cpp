@@ -53,7 +53,8 @@ QString headCountCondition(HeadCountKind kind, const HeadCountOptions& o) {
 int countHeads(db::Connection& conn, const QString& classNo, HeadCountKind kind,
                const HeadCountOptions& options) {
     db::Command c(conn, QStringLiteral("Select Count(*) as SumRec  from bs_Student Where 1=1") +
-                            headCountCondition(kind, options) + QStringLiteral(" and ClassNO=:ClassNO"));
+                            headCountCondition(kind, options) + QStringLiteral(" and ") +
+                            options.classColumn + QStringLiteral("=:ClassNO"));
     c.bind(QStringLiteral("ClassNO"), classNo);
     return c.scalar().toInt();
 }
@@ -63,7 +64,8 @@ int recountClasses(db::Connection& conn, const HeadCountOptions& options,
     // 1. The classes to recount.
     QStringList classes;
     try {
-        QString sql = QStringLiteral("Select ClassNO From bs_Class Where 1=1 ");
+        const QString& cls = options.classColumn;
+        QString sql = QStringLiteral("Select ") + cls + QStringLiteral(" From bs_Class Where 1=1 ");
         QVariantMap params;
         if (options.notGraduated) sql += QStringLiteral(" And  (IsGraduated<>1 or  IsGraduated is NULL) ");
         if (!options.departs.sql.trimmed().isEmpty()) {
@@ -71,10 +73,10 @@ int recountClasses(db::Connection& conn, const HeadCountOptions& options,
             params = options.departs.merged(params);
         }
         if (options.onlyClass) {
-            sql += QStringLiteral(" And  ClassNO=:ClassNO");
+            sql += QStringLiteral(" And  ") + cls + QStringLiteral("=:ClassNO");
             params.insert(QStringLiteral("ClassNO"), options.classNo.trimmed());
         }
-        sql += QStringLiteral(" order by ClassNO");
+        sql += QStringLiteral(" order by ") + cls;
         db::Command list(conn, sql);
         for (auto it = params.cbegin(); it != params.cend(); ++it)
             list.bind(it.key(), it.value());
@@ -107,7 +109,8 @@ int recountClasses(db::Connection& conn, const HeadCountOptions& options,
             conn,
             QStringLiteral("Update bs_Class Set SumZaiCeMan=:SumZaiCeMan, SumSuppendMan=:SumSuppendMan, "
                            "SumDropOutMan=:SumDropOutMan, SumTurnSchOutMan=:SumTurnSchOutMan, "
-                           "SumBorrOutMan=:SumBorrOutMan Where ClassNO=:ClassNO"));
+                           "SumBorrOutMan=:SumBorrOutMan Where ") +
+                options.classColumn + QStringLiteral("=:ClassNO"));
         for (int i = 0; i < classes.size(); ++i) {
             upd.bind(QStringLiteral("SumZaiCeMan"), totals[i][0]);
             upd.bind(QStringLiteral("SumSuppendMan"), totals[i][1]);

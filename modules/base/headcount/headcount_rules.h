@@ -23,6 +23,9 @@ struct HeadCountOptions {
     bool notGraduated = true;  // 不更新毕业已班级
     bool onlyClass = false;    // 指定班级代码
     QString classNo;
+    // The class code column of bs_Class and bs_Student (ClassNO_L in a database made for the
+    // education-bureau edition).
+    QString classColumn = QStringLiteral("ClassNO");
     // The departments whose classes the user may see; only those classes are counted and written
     // (every department when the filter is empty).
     DeptRightsFilter departs;

@@ -1,6 +1,7 @@
 #include "modules/base/license/license_report.h"
 
 #include "common/report/photo.h"
+#include "modules/base/student/student_rules.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 
@@ -18,17 +19,15 @@ QString licenseSexText(const QVariant& sex) {
 std::vector<QVariantMap> loadLicenseStudents(db::Connection& conn, const QString& classNo, bool onlyOne,
                                              const QString& studentNo) {
     std::vector<QVariantMap> rows;
-    QString sql;
-    if (onlyOne) {
-        if (studentNo.trimmed().isEmpty()) return rows;
-        sql = QStringLiteral(
-            "Select SN_NO, StudentNO, StudentName , Sex, ClassNO ,PhotoFileName From bs_Student "
-            "Where StudentNO=:StudentNO ");
-    } else {
-        sql = QStringLiteral(
-            "Select SN_NO, StudentNO, StudentName , Sex, ClassNO,PhotoFileName  From bs_Student "
-            "Where ClassNO=:ClassNO order by  SN_NO, StudentNO ");
-    }
+    if (onlyOne && studentNo.trimmed().isEmpty()) return rows;
+    // The class as the database names it (ClassNO_L in one made for the education-bureau edition).
+    const QString cls = studentClassColumn(conn);
+    QString sql = QStringLiteral("Select SN_NO, StudentNO, StudentName , Sex, ") + cls +
+                  QStringLiteral(" as ClassNO, PhotoFileName From bs_Student ");
+    if (onlyOne)
+        sql += QStringLiteral("Where StudentNO=:StudentNO ");
+    else
+        sql += QStringLiteral("Where ") + cls + QStringLiteral("=:ClassNO order by  SN_NO, StudentNO ");
     db::Command c(conn, sql);
     if (onlyOne)
         c.bind(QStringLiteral("StudentNO"), studentNo.trimmed());

@@ -13,7 +13,7 @@
 namespace tavu::prandel {
 
 bool isBureauEdition(const StudentWindowNames& n) {
-    return n.studentTable.compare(QLatin1String("bs_Student"), Qt::CaseInsensitive) != 0;
+    return n.bureauBuild;
 }
 
 namespace {

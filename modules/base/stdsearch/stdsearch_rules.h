@@ -22,7 +22,7 @@ class Connection;
 
 namespace tavu::prandel {
 
-// True for the education bureau's build of the students window (its own student table).
+// True for the education bureau's build of the students window.
 bool isBureauEdition(const StudentWindowNames& n);
 
 // ---------------------------------------------------------------- search

@@ -191,10 +191,14 @@ QCheckBox* Tfmbs_SeekStudent::addRow(QGridLayout* grid, const char* name, const 
 void Tfmbs_SeekStudent::loadLookups(const QStringList& nations, const QStringList& leagues) {
     cbDepartNO->clear();
     if (m_conn) {
-        const DeptRightsFilter rights = DepartRightsSQL(false);
-        db::Command c(*m_conn, QStringLiteral("Select DepartNO, DepartName from ") + m_n.departTable +
-                                   QStringLiteral(" Where 1=1 and DepartNO in ") + rights.sql +
-                                   QStringLiteral(" order by DepartNO "));
+        // The bureau's own window offers the bureau's departments, whatever the grants (they name the
+        // bureau's departments, not the schools'); the others the departments the user may see.
+        const DeptRightsFilter rights = m_n.browseOnly ? DeptRightsFilter{} : DepartRightsSQL(false);
+        const QString table = m_n.browseOnly ? QStringLiteral("bs_Depart") : m_n.departTable;
+        QString sql =
+            QStringLiteral("Select DepartNO, DepartName from ") + table + QStringLiteral(" Where 1=1");
+        if (!m_n.browseOnly) sql += QStringLiteral(" and DepartNO in ") + rights.sql;
+        db::Command c(*m_conn, sql + QStringLiteral(" order by DepartNO "));
         rights.bindTo(c);
         c.exec();
         while (c.next()) {
@@ -243,7 +247,8 @@ StudentSearchCriteria Tfmbs_SeekStudent::criteria() const {
 }
 
 void Tfmbs_SeekStudent::seek() {
-    const StudentSearchQuery q = studentSearchQuery(m_n, criteria(), DepartRightsSQL(false));
+    const StudentSearchQuery q =
+        studentSearchQuery(m_n, criteria(), m_n.browseOnly ? DeptRightsFilter{} : DepartRightsSQL(false));
     if (!q.refusal.isEmpty()) {
         ErrMsg(q.refusal);
         return;

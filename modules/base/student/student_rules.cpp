@@ -11,6 +11,7 @@
 #include "platform/settings/ini.h"
 
 #include <QElapsedTimer>
+#include <QSqlRecord>
 #include <memory>
 
 namespace tavu::prandel {
@@ -24,11 +25,33 @@ StudentWindowNames bureauStudentNames() {
     n.studentTable = QStringLiteral("bs_EduStudent");
     n.classTable = QStringLiteral("bs_EduClass");
     n.departTable = QStringLiteral("bs_EduDepart");
+    n.schoolTable = QStringLiteral("bs_EduSchool");
     n.classNo = QStringLiteral("ClassNO_L");
-    n.treeRoot = QStringLiteral("所有系/学部");
+    n.treeRoot = QStringLiteral("所有下属学校");
+    n.treeLevel = 3;
     n.departCaption = QStringLiteral("系/学部");
     n.requiredText = QStringLiteral("系/学部代码、班级代码、学号、姓名不可为空！");
+    n.bureauBuild = true;
+    n.browseOnly = true;
     return n;
+}
+
+StudentWindowNames bureauSchoolStudentNames(const QString& classNo) {
+    StudentWindowNames n;
+    n.classNo = classNo;
+    n.treeRoot = QStringLiteral("本校所有系/学部");
+    n.departCaption = QStringLiteral("系/学部");
+    n.requiredText = QStringLiteral("系/学部代码、班级代码、学号、姓名不可为空！");
+    n.bureauBuild = true;
+    return n;
+}
+
+QString studentClassColumn(db::Connection& conn) {
+    // The columns as a statement returns them (the catalogues keep names in their own letter case).
+    db::Command q(conn, QStringLiteral("select * from bs_Student where 1=0"));
+    q.exec();
+    const bool bureau = q.query().record().indexOf(QStringLiteral("ClassNO_L")) >= 0;
+    return bureau ? QStringLiteral("ClassNO_L") : QStringLiteral("ClassNO");
 }
 
 StudentSettings readStudentSettings(const QString& iniFile) {
@@ -62,27 +85,46 @@ QString hideFilterSql(const StudentSettings& s) {
     return f;
 }
 
-StudentListQuery studentListQuery(const StudentWindowNames& n, StudentNode node, const QString& code,
-                                  const QString& hideFilter, const DeptRightsFilter& rights) {
+StudentListQuery studentNodeQuery(const StudentWindowNames& n, StudentNode node,
+                                  const StudentNodeCodes& codes, const QString& hideFilter,
+                                  const DeptRightsFilter& rights) {
     StudentListQuery q;
     q.sql = QStringLiteral("select *  from ") + n.studentTable + QStringLiteral(" where 1=1 ");
-    if (node == StudentNode::Depart) {
+    const bool bySchool = !n.schoolTable.isEmpty();
+    if (bySchool && node != StudentNode::Root) {
+        // The same department or class code in two schools: each node keeps to its own school.
+        q.sql += QStringLiteral(" and  SchoolNO=:SchoolNO ");
+        q.params.insert(QStringLiteral("SchoolNO"), codes.school);
+    }
+    if (node == StudentNode::Depart || (bySchool && node == StudentNode::Class)) {
         q.sql += QStringLiteral(" and  DepartNO=:DepartNO ");
-        q.params.insert(QStringLiteral("DepartNO"), code);
-    } else if (node == StudentNode::Class) {
+        q.params.insert(QStringLiteral("DepartNO"), codes.depart);
+    }
+    if (node == StudentNode::Class) {
         q.sql += QStringLiteral(" and  ") + n.classNo + QStringLiteral("=:ClassNO ");
-        q.params.insert(QStringLiteral("ClassNO"), code);
+        q.params.insert(QStringLiteral("ClassNO"), codes.classNo);
     }
     q.sql += hideFilter;
-    q.sql += QStringLiteral(" and  DepartNO in ") + rights.sql;
-    q.params = rights.merged(q.params);
+    if (!n.browseOnly) {
+        q.sql += QStringLiteral(" and  DepartNO in ") + rights.sql;
+        q.params = rights.merged(q.params);
+    }
     q.sql += QStringLiteral(" order by DepartNO,") + n.classNo + QStringLiteral(",SN_NO,StudentNO");
     return q;
 }
 
-QString autoStudentNo(const QString& classNo, const QString& snNo) {
+StudentListQuery studentListQuery(const StudentWindowNames& n, StudentNode node, const QString& code,
+                                  const QString& hideFilter, const DeptRightsFilter& rights) {
+    StudentNodeCodes codes;
+    if (node == StudentNode::School) codes.school = code;
+    if (node == StudentNode::Depart) codes.depart = code;
+    if (node == StudentNode::Class) codes.classNo = code;
+    return studentNodeQuery(n, node, codes, hideFilter, rights);
+}
+
+QString autoStudentNo(const QString& classNo, const QString& snNo, bool padOneDigit) {
     QString sn = snNo.trimmed();
-    if (sn.size() <= 1) sn.prepend(QLatin1Char('0'));
+    if (padOneDigit && sn.size() <= 1) sn.prepend(QLatin1Char('0'));
     return classNo.trimmed() + sn;
 }
 
@@ -187,12 +229,66 @@ QString studentColumnTitle(const QString& field) {
     return columnTitles().value(field.toLower(), field.toUpper());
 }
 
+QString reportStudentTitle(const QString& field) {
+    // The report's two parallel lists: field and title, in their order.
+    static const char* const titles[][2] = {
+        {"DepartNO", "科系代码"},
+        {"ClassNO_L", "班级代码"},
+        {"SN_NO", "编号"},
+        {"StudentNO", "学号"},
+        {"StudentName", "姓名"},
+        {"OldName", "曾用名"},
+        {"Sex", "性别"},
+        {"Birthday", "出生日期"},
+        {"NationNO", "民族"},
+        {"LeagueNO", "政治面貌"},
+        {"JiGuan", "籍贯"},
+        {"BodyStatus", "健康状况"},
+        {"StrongSuit", "专长"},
+        {"TelNO", "固定电话"},
+        {"MobileNO", "移动电话"},
+        {"Address", "家庭住址"},
+        {"ZipCode", "邮编"},
+        {"InSumScore", "入学总分"},
+        {"FromSchool", "毕业学校"},
+        {"ParentName", "家长姓名"},
+        {"Prise", "奖励"},
+        {"Punish", "处罚"},
+        {"XjUnusual", "学籍异动"},
+        {"Nation_CNName", "民族名称"},
+        {"League_CNName", "政治面貌名称"},
+        {"IsTurnSchoolOut", "转学(转出)"},
+        {"IsSuspend", "休学"},
+        {"IsDropOut", "离退伤亡"},
+        {"IsBorrowSTDOut", "借读(出)"},
+        {"IsBorrowSTDIn", "借读(入)"},
+        {"WebPassWord", "网上查分密码"},
+        {"Remark", "备注"},
+        {"Nation", "民族"},
+        {"League", "政治面貌"},
+        {"EMail", "电子邮箱"},
+        {"RoomNO", "宿舍代码"},
+        {"BedNO", "床位号"},
+        {"HuKou", "户口"},
+        {"LastAward_Date", "最近奖惩记录|奖励日期"},
+        {"LastAward_Level", "最近奖惩记录|奖励级别"},
+        {"LastPunish_Date", "最近奖惩记录|处分日期"},
+        {"LastPunish_Level", "最近奖惩记录|处分级别"},
+    };
+    for (const auto& t : titles)
+        if (field.compare(QLatin1String(t[0]), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(t[1]).replace(QLatin1Char('|'), QLatin1Char('\n'));
+    return field.toUpper();
+}
+
 const core::TableDesc& studentTableOf(const StudentWindowNames& n) {
     const core::TableDesc& school = core::table(QStringLiteral("bs_Student"));
-    if (n.studentTable.compare(school.name, Qt::CaseInsensitive) == 0 &&
-        n.classNo.compare(QLatin1String("ClassNO"), Qt::CaseInsensitive) == 0)
-        return school;
-    if (const core::TableDesc* own = core::findTable(n.studentTable)) return *own;
+    // A database made for the education-bureau edition keeps the class as ClassNO_L.
+    const db::ColumnNames names = n.classNo.compare(QLatin1String("ClassNO_L"), Qt::CaseInsensitive) == 0
+                                      ? db::ColumnNames::Bureau
+                                      : db::ColumnNames::School;
+    if (const core::TableDesc* own = core::findTable(n.studentTable, names); own && own->column(n.classNo))
+        return *own;
     // The bureau's copy of the student table: the same columns under its own names. Kept for the
     // life of the program (one per table name).
     static QHash<QString, std::shared_ptr<const core::TableDesc>> copies;
@@ -206,14 +302,20 @@ const core::TableDesc& studentTableOf(const StudentWindowNames& n) {
 
 QStringList studentGridFields(const StudentWindowNames& n) {
     QStringList fields;
-    for (const char* f : kLeadingFields)
+    // The bureau's copies lead with the school a student belongs to.
+    if (const core::ColumnDesc* c = studentTableOf(n).column(QStringLiteral("SchoolNO"))) fields << c->name;
+    for (const char* f : kLeadingFields) {
+        // The bureau's build has no lodging column of its own.
+        if (n.bureauBuild && QLatin1String(f) == QLatin1String("LodgeCode")) continue;
         fields << editionField(n, f);
+    }
     for (const core::ColumnDesc& c : studentTableOf(n).columns)
         if (!fields.contains(c.name, Qt::CaseInsensitive)) fields << c.name;
     return fields;
 }
 
 QString studentGridTitle(const StudentWindowNames& n, const QString& field) {
+    if (n.bureauBuild) return reportStudentTitle(field);
     const auto it = columnTitles().constFind(field.toLower());
     if (it != columnTitles().constEnd()) return *it;
     if (const core::ColumnDesc* c = studentTableOf(n).column(field)) return c->caption;
@@ -221,6 +323,7 @@ QString studentGridTitle(const StudentWindowNames& n, const QString& field) {
 }
 
 bool isStudentGridEditable(const StudentWindowNames& n, const QString& field) {
+    if (n.browseOnly) return false;
     for (const char* f : kEditableFields)
         if (editionField(n, f).compare(field, Qt::CaseInsensitive) == 0) return true;
     return false;

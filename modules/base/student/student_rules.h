@@ -44,9 +44,29 @@ struct StudentWindowNames {
     QString duplicateText = QStringLiteral("当前学生学号已经存在!");
     QString keyCaption = QStringLiteral("学生代码");
     QString chooseClass = QStringLiteral("请先选择班级！");
+    QString schoolTable; // the subordinate schools (the bureau's own students window)
+    int treeLevel = 2;   // the department tree's level: 3 schools, their departments and classes
+    // The education bureau's build of the window (libZentaro): the 42 column titles of the school
+    // report, every class in the tree (no graduated filter), no lodging words nor criterion, the
+    // smaller record card, the edition shown.
+    bool bureauBuild = false;
+    // Browsing only: no New, Edit, Delete, Save or Cancel, no ID card nor record card, the notice
+    // panel; the user's department grants do not apply (they name the bureau's departments, not the
+    // schools').
+    bool browseOnly = false;
 };
 StudentWindowNames schoolStudentNames();
+// The bureau's students window in the education-bureau edition: the students of the subordinate
+// schools as imported (bs_EduStudent), by school, department and class.
 StudentWindowNames bureauStudentNames();
+// The bureau build's students window in the school edition: the school's own students, classes kept
+// by the class column the database names (ClassNO, or ClassNO_L in a database made for the
+// education-bureau edition).
+StudentWindowNames bureauSchoolStudentNames(const QString& classNo);
+// The notice of the bureau's students window.
+inline const QString kBureauNotice = QStringLiteral("教委版不需要编辑数据！如有特殊要求可联系作者修改。");
+// The class code column of the school's student table as a database names it.
+QString studentClassColumn(db::Connection& conn);
 
 // The longest student number the student table holds.
 inline constexpr int kStudentNoLength = 15;
@@ -70,18 +90,30 @@ QString hideFilterSql(const StudentSettings& s);
 inline const QString kNoHideFilter = QStringLiteral(" and 1=1 ");
 
 // The list of a tree node: the root lists every student of the user's departments, a department
-// node its students, a class node the students of the class.
-enum class StudentNode { Root, Depart, Class };
+// node its students, a class node the students of the class. In the bureau's window a school node
+// lists the school's students, a department or class node those of that school only, and the
+// department grants do not apply.
+enum class StudentNode { Root, School, Depart, Class };
+struct StudentNodeCodes {
+    QString school;
+    QString depart;
+    QString classNo;
+};
 struct StudentListQuery {
     QString sql;
     QVariantMap params;
 };
+StudentListQuery studentNodeQuery(const StudentWindowNames& n, StudentNode node,
+                                  const StudentNodeCodes& codes, const QString& hideFilter,
+                                  const DeptRightsFilter& rights);
+// The same with the one code of a school, department or class node.
 StudentListQuery studentListQuery(const StudentWindowNames& n, StudentNode node, const QString& code,
                                   const QString& hideFilter, const DeptRightsFilter& rights);
 
 // The automatic student number: the class code followed by the number in class, a one-character
-// number with a "0" in front (class C1: 5 → C105, 12 → C112, 123 → C1123).
-QString autoStudentNo(const QString& classNo, const QString& snNo);
+// number with a "0" in front (class C1: 5 → C105, 12 → C112, 123 → C1123). The education bureau's
+// build takes the number as typed (C1: 5 → C15).
+QString autoStudentNo(const QString& classNo, const QString& snNo, bool padOneDigit = true);
 // The message that refuses a generated number longer than the column; "" when it fits.
 QString generatedNoTooLong(const QString& studentNo);
 
@@ -94,6 +126,9 @@ bool isKeySoundChar(QChar ch);
 // The title of a list column (field names compared without regard to case); a field without a
 // title shows its name in upper case.
 QString studentColumnTitle(const QString& field);
+// The title of a student column in the school report's list of 42 (the bureau's windows); a field
+// not in the list shows its name in upper case. A two-line title has its lines parted by "\n".
+QString reportStudentTitle(const QString& field);
 
 // The description of the edition's student table: the school's bs_Student, or the same columns
 // under the bureau's table and class column names.

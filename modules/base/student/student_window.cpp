@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -35,6 +36,13 @@ QLineEdit* readOnlyEdit(QWidget* parent, const char* name, const QString& captio
     e->setReadOnly(true);
     e->setAccessibleName(caption);
     return e;
+}
+
+QLabel* buddyLabel(QWidget* parent, const char* name, const QString& text, QWidget* buddy) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setBuddy(buddy);
+    return l;
 }
 
 int depthOf(const QTreeWidgetItem* node) {
@@ -73,12 +81,8 @@ Tfmbs_Student::Tfmbs_Student(const StudentWindowNames& names, QWidget* parent)
     edtClassName = readOnlyEdit(pnRight_TopBand, "edtClassName", QStringLiteral("班级名称"));
     lbName->setBuddy(edtDepartName);
     lbCode->setBuddy(edtDepartNO);
-    auto* lbClassName = new QLabel(QStringLiteral("班级"), pnRight_TopBand);
-    lbClassName->setObjectName(QStringLiteral("lbClassName"));
-    lbClassName->setBuddy(edtClassName);
-    auto* lbClassNO = new QLabel(QStringLiteral("班级代码"), pnRight_TopBand);
-    lbClassNO->setObjectName(QStringLiteral("lbClassNO"));
-    lbClassNO->setBuddy(edtClassNO);
+    auto* lbClassName = buddyLabel(pnRight_TopBand, "lbClassName", QStringLiteral("班级"), edtClassName);
+    auto* lbClassNO = buddyLabel(pnRight_TopBand, "lbClassNO", QStringLiteral("班级代码"), edtClassNO);
     pnSumRec = new QLabel(QStringLiteral("记录数:"), pnRight_TopBand);
     pnSumRec->setObjectName(QStringLiteral("pnSumRec"));
     if (auto* top = qobject_cast<QBoxLayout*>(pnRight_TopBand->layout())) {
@@ -188,11 +192,57 @@ Tfmbs_Student::Tfmbs_Student(const StudentWindowNames& names, QWidget* parent)
     adoBody = new db::DataSet(nullptr, this);
     adoBody->setObjectName(QStringLiteral("adoBody"));
 
+    if (m_n.bureauBuild) buildBureauParts();
+
     adoMain->onNewRecord = [this](db::DataSet& ds) { newRecord(ds); };
     connect(adoMain, &db::DataSet::rowChanged, this, [this](int) { guarded([this] { onRowChanged(); }); });
     connect(adoMain, &db::DataSet::stateChanged, this, [this] {
         if (btnSetBtns) guarded([this] { btnSetBtnsClick(); });
     });
+}
+
+void Tfmbs_Student::buildBureauParts() {
+    // The tree lists every class: no class filter above it; the edition in its place.
+    for (QWidget* w : pnLeft_TopBand->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        w->hide();
+    auto* editionLay = qobject_cast<QHBoxLayout*>(pnLeft_TopBand->layout());
+    rbSchoolVer = new QRadioButton(QStringLiteral("学校版"), pnLeft_TopBand);
+    rbSchoolVer->setObjectName(QStringLiteral("rbSchoolVer"));
+    rbEduVer = new QRadioButton(QStringLiteral("教委版"), pnLeft_TopBand);
+    rbEduVer->setObjectName(QStringLiteral("rbEduVer"));
+    (m_n.browseOnly ? rbEduVer : rbSchoolVer)->setChecked(true);
+    for (QRadioButton* rb : {rbSchoolVer, rbEduVer}) {
+        rb->setEnabled(false);
+        editionLay->addWidget(rb);
+    }
+    editionLay->addStretch();
+    if (!m_n.browseOnly) return;
+
+    // The school of the chosen node, before the department and class.
+    edtSchoolNO = readOnlyEdit(pnRight_TopBand, "edtSchoolNO", QStringLiteral("学校代码"));
+    edtSchoolName = readOnlyEdit(pnRight_TopBand, "edtSchoolName", QStringLiteral("学校名称"));
+    edtSchoolName->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("青禾职业技术学校")) + 12);
+    auto* lbSchoolNO = buddyLabel(pnRight_TopBand, "lbSchoolNO", QStringLiteral("学校代码："), edtSchoolNO);
+    auto* lbSchoolName =
+        buddyLabel(pnRight_TopBand, "lbSchoolName", QStringLiteral("学校名称："), edtSchoolName);
+    if (auto* top = qobject_cast<QBoxLayout*>(pnRight_TopBand->layout())) {
+        top->insertWidget(0, lbSchoolNO);
+        top->insertWidget(1, edtSchoolNO);
+        top->insertWidget(2, lbSchoolName);
+        top->insertWidget(3, edtSchoolName);
+    }
+    lbName->setText(QStringLiteral("系/学部"));
+
+    // Browsing only: the data change only by a new import.
+    pnNotice = new QLabel(kBureauNotice, m_gridHost);
+    pnNotice->setObjectName(QStringLiteral("pnNotice"));
+    pnNotice->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; padding: 4px; }"));
+    m_gridHostLayout->insertWidget(0, pnNotice);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{btnNew, btnEdit, btnDelete, btnSave, btnCancel, btnLicense,
+                                         btnXJCard, cbAutoCreateSTDNO, ckUseWav, lbHint1, lbTitleHint})
+        w->hide();
+    DBGridEhMain->setGridReadOnly(true);
 }
 
 void Tfmbs_Student::setGridColumns() {
@@ -224,7 +274,7 @@ void Tfmbs_Student::setGridColumns() {
         } else if (f == QLatin1String("bodystatus")) {
             c.kind = Kind::LookUp;
             c.lookUp = names(adoBody, QStringLiteral("Name"));
-        } else if (f == QLatin1String("lodgecode")) {
+        } else if (f == QLatin1String("lodgecode") && !m_n.bureauBuild) {
             c.kind = Kind::LookUp;
             c.lookUp = {{QStringLiteral("0"), QStringLiteral("走读")},
                         {QStringLiteral("1"), QStringLiteral("住校")}};
@@ -237,6 +287,11 @@ void Tfmbs_Student::setGridColumns() {
         }
     }
     createMainGrid(cols);
+    // The editing grid draws the titles of the required columns and the sex in red.
+    for (db::ColumnSpec& c : cols)
+        for (const QString& f : {QStringLiteral("DepartNO"), m_n.classNo, QStringLiteral("StudentNO"),
+                                 QStringLiteral("StudentName"), QStringLiteral("Sex")})
+            if (c.field.compare(f, Qt::CaseInsensitive) == 0) c.titleColor = Qt::red;
     setEditingGrid(wwDBGridMain, m_gridHost, m_gridHostLayout, adoMain, cols, QStringLiteral("学生信息编辑"));
 }
 
@@ -271,14 +326,22 @@ void Tfmbs_Student::openLookups() {
 }
 
 void Tfmbs_Student::buildTree() {
-    // 所有班级: every class; 未毕业班级: IsGraduated 0; 已毕业班级: IsGraduated 1.
+    // 所有班级: every class; 未毕业班级: IsGraduated 0; 已毕业班级: IsGraduated 1. The bureau's build
+    // always lists every class.
     static const int graduated[] = {2, 0, 1};
-    const int i = edtBiYeFilter->currentIndex();
-    BuildDeptTree(TreeView1, connection(), 2, m_n.treeRoot, false, graduated[i >= 0 && i < 3 ? i : 0]);
+    const int i = m_n.bureauBuild ? 0 : edtBiYeFilter->currentIndex();
+    BuildDeptTree(TreeView1, connection(), m_n.treeLevel, m_n.treeRoot, false,
+                  graduated[i >= 0 && i < 3 ? i : 0], m_n.classNo);
 }
 
 void Tfmbs_Student::btnInitSetClick() {
     initRights(QStringLiteral("A005"));
+    if (m_n.browseOnly) {
+        // Nothing here is written, whatever the user's rights on the school's students window.
+        TmyUserFlag f = userFlag();
+        f.CanNew = f.CanEdit = f.CanDelete = 0;
+        setUserFlag(f);
+    }
     TMBFM_TreeBaseInfo::btnInitSetClick();
     adoNation->setConnection(connection());
     adoLeague->setConnection(connection());
@@ -318,9 +381,51 @@ void Tfmbs_Student::TreeView1Change(QTreeWidgetItem* node) {
     adoMain->close();
     if (m_showingResult) return;
 
+    if (edtSchoolNO) {
+        edtSchoolNO->clear();
+        edtSchoolName->clear();
+    }
     StudentNode kind = StudentNode::Root;
     QString code;
     const int depth = depthOf(node);
+    if (m_n.treeLevel == 3) {
+        // Schools, their departments and classes: each node keeps to its school.
+        StudentNodeCodes codes;
+        QTreeWidgetItem* at = node;
+        QTreeWidgetItem* path[3] = {};
+        for (int d = depth; d >= 1 && at; --d, at = at->parent())
+            path[d - 1] = at;
+        const auto nameOf = [](QTreeWidgetItem* item) { return BracketPart(item->text(0), 2).trimmed(); };
+        const auto codeOf = [](QTreeWidgetItem* item) { return item->data(0, kNodeCodeRole).toString(); };
+        edtDepartNO->clear();
+        edtDepartName->clear();
+        if (path[0]) {
+            codes.school = codeOf(path[0]);
+            edtSchoolNO->setText(codes.school);
+            edtSchoolName->setText(nameOf(path[0]));
+            kind = StudentNode::School;
+        }
+        if (path[1]) {
+            m_departNo = codes.depart = codeOf(path[1]);
+            edtDepartNO->setText(codes.depart);
+            edtDepartName->setText(nameOf(path[1]));
+            kind = StudentNode::Depart;
+        }
+        if (path[2]) {
+            m_classNo = codes.classNo = codeOf(path[2]);
+            edtClassNO->setText(codes.classNo);
+            edtClassName->setText(nameOf(path[2]));
+            kind = StudentNode::Class;
+        }
+        const StudentListQuery q = studentNodeQuery(m_n, kind, codes, m_hideFilter, DeptRightsFilter{});
+        adoMain->clearParams();
+        adoMain->setCommandText(q.sql);
+        for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it)
+            adoMain->setParam(it.key(), it.value());
+        adoMain->open();
+        btnSetBtns->click();
+        return;
+    }
     if (depth == 1) {
         kind = StudentNode::Depart;
         m_departNo = code = BracketPart(node->text(0), 1).trimmed();
@@ -361,7 +466,7 @@ void Tfmbs_Student::btnSetBtnsClick() {
     // The count follows every change of the list: opening, new rows, saves, deletes, cancels.
     pnSumRec->setText(QStringLiteral("记录数:") +
                       QString::number(adoMain->isOpen() ? adoMain->rowCount() : 0));
-    edtBiYeFilter->setEnabled(!lockTreeWhilePending(this));
+    edtBiYeFilter->setEnabled(!lockTreeWhilePending(this) && !m_n.bureauBuild);
     btnProp->setEnabled(true);
     mnDeleteAll->setEnabled(m_flag.CanDelete != 0);
 }
@@ -449,7 +554,8 @@ void Tfmbs_Student::fillDepartAndClass() {
 void Tfmbs_Student::makeStudentNo() {
     const QVariant sn = adoMain->value(QStringLiteral("SN_NO"));
     if (sn.isNull() || sn.toString().trimmed().isEmpty()) return;
-    const QString number = autoStudentNo(rowText(*adoMain, adoMain->recNo(), m_n.classNo), sn.toString());
+    const QString number =
+        autoStudentNo(rowText(*adoMain, adoMain->recNo(), m_n.classNo), sn.toString(), !m_n.bureauBuild);
     const QString tooLong = generatedNoTooLong(number);
     if (!tooLong.isEmpty()) {
         ErrMsg(tooLong);
@@ -471,7 +577,9 @@ void Tfmbs_Student::onEditCellChanged(const QModelIndex& current, const QModelIn
 
 void Tfmbs_Student::speakKeys(const QString& text) {
     if (!ckUseWav->isChecked() || text.isEmpty()) return;
-    const QString field = wwDBGridMain->columnField(wwDBGridMain->currentIndex().column());
+    QString field = wwDBGridMain->columnField(wwDBGridMain->currentIndex().column());
+    // The setting of the class column is "ClassNO", whatever the build calls the column.
+    if (field.compare(m_n.classNo, Qt::CaseInsensitive) == 0) field = QStringLiteral("ClassNO");
     if (!m_settings.wavFields.contains(field.toLower())) return;
     for (const QChar ch : text)
         if (isKeySoundChar(ch)) PlayWav(ch);

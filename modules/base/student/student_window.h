@@ -11,6 +11,7 @@ class QAction;
 class QComboBox;
 class QLineEdit;
 class QModelIndex;
+class QRadioButton;
 
 namespace tavu {
 class DataGrid;
@@ -35,6 +36,13 @@ public:
     QLineEdit* edtDepartName = nullptr;
     QLineEdit* edtClassNO = nullptr;
     QLineEdit* edtClassName = nullptr;
+    // The bureau's build: the edition (not changeable), the school of the chosen node and the notice
+    // of the browsing-only window.
+    QRadioButton* rbSchoolVer = nullptr;
+    QRadioButton* rbEduVer = nullptr;
+    QLineEdit* edtSchoolNO = nullptr;
+    QLineEdit* edtSchoolName = nullptr;
+    QLabel* pnNotice = nullptr;
     QLabel* pnSumRec = nullptr;
     QComboBox* edtBiYeFilter = nullptr;
     QCheckBox* cbAutoCreateSTDNO = nullptr;
@@ -73,6 +81,7 @@ protected:
 
 private:
     void setGridColumns();
+    void buildBureauParts();
     void openLookups();
     void buildTree();
     // Shows a refusal of the core's post check (see installPostHook).

@@ -13,8 +13,8 @@
 
 namespace tavu::prandel {
 
-Tfmbs_Teacher::Tfmbs_Teacher(QWidget* parent)
-    : TMBFM_TreeBaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("教师信息"), parent) {
+Tfmbs_Teacher::Tfmbs_Teacher(const DepartListWording& wording, QWidget* parent)
+    : TMBFM_TreeBaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("教师信息"), parent), m_w(wording) {
     if (QBoxLayout* top = addDepartBand(this, edtDepartNO, edtDepartName)) {
         auto* hint =
             new QLabel(QStringLiteral("用户可通过[数据]－[Excel数据导入]导入以前的数据。"), pnRight_TopBand);
@@ -50,10 +50,12 @@ Tfmbs_Teacher::Tfmbs_Teacher(QWidget* parent)
         }
     }
     createMainGrid(cols);
+    DBGridEhMain->setTitleSort(m_w.titleSort);
     setEditingGrid(wwDBGridMain, m_gridHost, m_gridHostLayout, adoMain, cols, QStringLiteral("教师信息编辑"));
 
     adoMain->onNewRecord = [this](db::DataSet& ds) {
-        if (ds.state() == db::DataSetState::Insert) ds.setValue(QStringLiteral("AtPOS"), 1);
+        if (m_w.atPosDefault && ds.state() == db::DataSetState::Insert)
+            ds.setValue(QStringLiteral("AtPOS"), 1);
         ds.setValue(QStringLiteral("DepartNO"), edtDepartNO->text().trimmed());
     };
 }
@@ -66,7 +68,7 @@ void Tfmbs_Teacher::btnInitSetClick() {
     openDepartList(adoMain, QStringLiteral("Select * from bs_Teacher where 1=1 "), std::nullopt,
                    QStringLiteral("DepartNO, TeacherNO "));
     btnSetBtns->click();
-    BuildDeptTree(TreeView1, connection(), 1, QStringLiteral("所有科系"), false, 2);
+    BuildDeptTree(TreeView1, connection(), 1, m_w.treeRoot, false, 2);
 }
 
 void Tfmbs_Teacher::TreeView1Change(QTreeWidgetItem* node) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/basewin/mbfm_treebaseinfo.h"
+#include "modules/base/basedata_common.h"
 
 class QLineEdit;
 
@@ -16,11 +17,15 @@ class Tfmbs_Teacher : public TMBFM_TreeBaseInfo {
     Q_OBJECT
 public:
     static constexpr const char* kWindowKey = "fmbs_Teacher";
-    explicit Tfmbs_Teacher(QWidget* parent = nullptr);
+    explicit Tfmbs_Teacher(const DepartListWording& wording = schoolDepartListWording(),
+                           QWidget* parent = nullptr);
 
     QLineEdit* edtDepartNO = nullptr;
     QLineEdit* edtDepartName = nullptr;
     DataGrid* wwDBGridMain = nullptr;
+
+private:
+    DepartListWording m_w;
 
 protected:
     void btnInitSetClick() override;

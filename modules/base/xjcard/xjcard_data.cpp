@@ -43,6 +43,10 @@ QStringList readAwardEntries(db::Connection& conn, const QString& studentNo, boo
 
 namespace {
 
+bool isTotalsTable(const QString& table) {
+    return table == QLatin1String("xjCard_SumScore") || table == QLatin1String("xjCard_ZongHeCP");
+}
+
 db::DataSet* cardSet(XJCardData* owner, const char* name, const QString& table) {
     auto* ds = new db::DataSet(nullptr, owner);
     ds->setObjectName(QString::fromLatin1(name));
@@ -69,13 +73,16 @@ XJCardData::XJCardData(db::Connection* conn, const StudentWindowNames& names, QO
     // The card names every required field in one message.
     m_core->requiredCheck = [n = m_n](const db::DataSet& ds, int row, bool) -> core::Refusal {
         const core::Refusal r = checkStudentRequired(n, ds, row);
-        return r ? core::refuse(kCardRequired, r.row, r.column) : core::Refusal{};
+        return r ? core::refuse(n.bureauBuild ? kBureauCardRequired : kCardRequired, r.row, r.column)
+                 : core::Refusal{};
     };
     // The student's card rows go with the student, in the delete's transaction.
     m_core->cascade = [this](db::Connection& c, const db::DataSet& ds, int row) {
         const QString number = rowText(ds, row, QStringLiteral("StudentNO"));
         const QVector<CardDeleteStatement>& statements = cardDeleteStatements();
         for (int i = 1; i < statements.size(); ++i) {
+            // The smaller card of the bureau's build leaves term totals and evaluations alone.
+            if (m_n.bureauBuild && isTotalsTable(statements[i].table)) continue;
             m_deleteStep = statements[i].failure;
             db::Command del(c, QStringLiteral("Delete from ") + statements[i].table +
                                    QStringLiteral(" Where StudentNO=:StudentNO"));
@@ -95,6 +102,7 @@ XJCardData::XJCardData(db::Connection* conn, const StudentWindowNames& names, QO
         m_step = kStepEducation;
         if (onStep) onStep(m_step);
         writeCardRow(adoHistoryEdu, QStringLiteral("StartDate1"), number);
+        if (m_n.bureauBuild) return;
         m_step = kStepSumScore + number;
         if (onStep) onStep(m_step);
         writeCardRow(adoxjCard_SumScore, {}, number);
@@ -109,6 +117,11 @@ XJCardData::XJCardData(db::Connection* conn, const StudentWindowNames& names, QO
 }
 
 XJCardData::~XJCardData() = default;
+
+QVector<db::DataSet*> XJCardData::cardSets() const {
+    if (m_n.bureauBuild) return {adoFamily, adoHistoryEdu};
+    return {adoFamily, adoHistoryEdu, adoxjCard_SumScore, adoxjCard_ZongHeCP};
+}
 
 db::DataSet* XJCardData::dataSetOf(CardSource source) const {
     switch (source) {
@@ -169,6 +182,7 @@ void XJCardData::loadCardRows() {
     const QString number = currentText(QStringLiteral("StudentNO"));
     openCardSet(adoFamily, QStringLiteral("bs_StdFamily"), number);
     openCardSet(adoHistoryEdu, QStringLiteral("xj_STDHistoryEdu"), number);
+    if (m_n.bureauBuild) return;
     openCardSet(adoxjCard_SumScore, QStringLiteral("xjCard_SumScore"), number);
     openCardSet(adoxjCard_ZongHeCP, QStringLiteral("xjCard_ZongHeCP"), number);
 }
@@ -192,7 +206,7 @@ void XJCardData::beginNew(bool copyClass) {
         if (!lastClassNo.isEmpty()) adoMain->setValue(m_n.classNo, lastClassNo);
     }
     loadCardRows();
-    for (db::DataSet* ds : {adoHistoryEdu, adoFamily, adoxjCard_SumScore, adoxjCard_ZongHeCP})
+    for (db::DataSet* ds : cardSets())
         ensureCardRow(ds);
 }
 
@@ -200,14 +214,14 @@ void XJCardData::beginEdit() {
     if (!adoMain->isOpen() || adoMain->isEmpty()) return;
     m_editing = true;
     adoMain->edit();
-    for (db::DataSet* ds : {adoFamily, adoHistoryEdu, adoxjCard_SumScore, adoxjCard_ZongHeCP})
+    for (db::DataSet* ds : cardSets())
         ensureCardRow(ds);
 }
 
 void XJCardData::cancel() {
     if (adoMain->isEditing()) adoMain->cancel();
     adoMain->cancelUpdates();
-    for (db::DataSet* ds : {adoFamily, adoHistoryEdu, adoxjCard_SumScore, adoxjCard_ZongHeCP}) {
+    for (db::DataSet* ds : cardSets()) {
         if (ds->isEditing()) ds->cancel();
         ds->cancelUpdates();
     }
@@ -232,7 +246,7 @@ XJCardData::SaveOutcome XJCardData::save() {
     SaveOutcome out;
     if (!m_editing) return out;
     m_step = kStepMain;
-    const QVector<db::DataSet*> cards = {adoFamily, adoHistoryEdu, adoxjCard_SumScore, adoxjCard_ZongHeCP};
+    const QVector<db::DataSet*> cards = cardSets();
     // The card rows as they are before the save, to come back to when any step fails.
     QVector<QByteArray> copies;
     for (db::DataSet* ds : cards)
@@ -250,7 +264,8 @@ XJCardData::SaveOutcome XJCardData::save() {
             }
         }
         out.step = m_step;
-        out.error = saveFailureText(r.error, m_step);
+        // The smaller card names no step.
+        out.error = saveFailureText(r.error, m_n.bureauBuild ? QString() : m_step);
         return out;
     }
     // Saved: card rows that were not written (no first name, no first start date) are dropped.

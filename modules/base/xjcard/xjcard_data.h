@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 #include <memory>
 
@@ -90,6 +91,8 @@ public:
     QString currentText(const QString& field) const;
 
 private:
+    // The card's own data sets besides the student's row (the smaller card: family and education).
+    QVector<db::DataSet*> cardSets() const;
     void openCardSet(db::DataSet* ds, const QString& table, const QString& studentNo);
     void ensureCardRow(db::DataSet* ds);
     void writeCardRow(db::DataSet* ds, const QString& filledField, const QString& studentNo);

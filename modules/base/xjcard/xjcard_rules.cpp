@@ -145,6 +145,14 @@ QVector<CardField> buildFields(const StudentWindowNames& n) {
         {"User_Float_%1", "自定义(小数)%1", 10, E::Number, 93, 1, 5},
         {"User_Date_%1", "自定义(日期)%1", 10, E::Date, 94, 2, 0},
     };
+    if (n.bureauBuild) {
+        // The smaller card: no term totals nor evaluation, no user-defined fields.
+        out.removeIf([](const CardField& f) {
+            return f.page == CardPage::Totals || f.source == CardSource::SumScore ||
+                   f.source == CardSource::ZongHeCP;
+        });
+        return out;
+    }
     for (const Group& g : groups)
         for (int i = 1; i <= g.count; ++i) {
             CardField f = field(s(g.column).arg(i), t(g.caption).arg(i), g.editor, S::Student, P::UserFields,
@@ -180,7 +188,7 @@ QString CardField::labelName() const {
 
 const QVector<CardField>& cardFields(const StudentWindowNames& n) {
     static QHash<QString, std::shared_ptr<const QVector<CardField>>> cache;
-    const QString key = n.classNo.toLower();
+    const QString key = n.classNo.toLower() + (n.bureauBuild ? QStringLiteral("/bureau") : QString());
     auto it = cache.constFind(key);
     if (it == cache.constEnd())
         it = cache.insert(key, std::make_shared<const QVector<CardField>>(buildFields(n)));
@@ -314,9 +322,10 @@ QString photoImportPath(const QString& departNo, const QString& classNo, const Q
            QStringLiteral(".jpg");
 }
 
-QString photoImportRefusal(const QString& departNo, const QString& classNo, const QString& studentNo) {
+QString photoImportRefusal(const QString& departNo, const QString& classNo, const QString& studentNo,
+                           const QString& departCaption) {
     if (departNo.trimmed().isEmpty() || classNo.trimmed().isEmpty() || studentNo.trimmed().isEmpty())
-        return QStringLiteral("[科系代码]、[班级代码]、[学号]都不可为空！");
+        return QStringLiteral("[%1代码]、[班级代码]、[学号]都不可为空！").arg(departCaption);
     if (photoImportPath(departNo, classNo, studentNo).isEmpty())
         return QStringLiteral(
             "科系代码、班级代码或学号中含有路径分隔符、“..”或控制字符，不能用作相片文件名！");
@@ -364,6 +373,7 @@ CardButtons cardButtonRules(bool browsing, const TmyUserFlag& rights, bool print
 }
 
 QString saveFailureText(const QString& reason, const QString& step) {
+    if (step.isEmpty()) return QStringLiteral("数据保存失败!原因:\n") + reason;
     return QStringLiteral("数据保存失败!原因:\n") + reason + QStringLiteral("\n出错时的操作数据为：") + step;
 }
 

@@ -64,7 +64,8 @@ struct CardField {
     QString labelName() const;
 };
 
-// Every field of the card, in the order the card places them. The class column follows the edition.
+// Every field of the card, in the order the card places them. The class column follows the edition;
+// the education bureau's smaller card has no term totals, evaluation nor user-defined fields.
 const QVector<CardField>& cardFields(const StudentWindowNames& n);
 
 // The owner code of the card's user-defined layout.
@@ -96,8 +97,10 @@ QString joinAwards(const QStringList& entries, bool onePerLine);
 // "<program folder>/stdimages/<DepartNO>/<ClassNO>/<StudentNO>.jpg", where imports go; empty when a
 // code is empty or not fit for a file name.
 QString photoImportPath(const QString& departNo, const QString& classNo, const QString& studentNo);
-// The message that refuses an import; "" when the codes allow it.
-QString photoImportRefusal(const QString& departNo, const QString& classNo, const QString& studentNo);
+// The message that refuses an import; "" when the codes allow it. departCaption names the department
+// ("科系", or "系/学部" in the education bureau's build).
+QString photoImportRefusal(const QString& departNo, const QString& classNo, const QString& studentNo,
+                           const QString& departCaption = QStringLiteral("科系"));
 // Copies a picture to the student's photo file (folders made as needed; nothing is copied when the
 // file is that very file). False with the reason on failure.
 bool importPhoto(const QString& source, const QString& target, QString* error);
@@ -121,13 +124,17 @@ CardButtons cardButtonRules(bool browsing, const TmyUserFlag& rights, bool print
 // --- save and delete texts
 inline const QString kCardRequired =
     QStringLiteral("以下所有字段不能为空，请重新输入！\n[科系代码]、[班级代码]、[学号]、[姓名]、[性别]。");
+// The same in the education bureau's build.
+inline const QString kBureauCardRequired =
+    QStringLiteral("以下所有字段不能为空，请重新输入！\n[系/学部代码]、[班级代码]、[学号]、[姓名]、[性别]。");
 inline const QString kStepMain = QStringLiteral("提交主表数据。");
 inline const QString kStepFamily = QStringLiteral("提交[家庭成员]数据。");
 inline const QString kStepEducation = QStringLiteral("提交[教育经历]数据。");
 inline const QString kStepSumScore = QStringLiteral("提交[学习总成绩]数据。");
 inline const QString kStepZongHeCP = QStringLiteral("提交[综合测评成绩]数据。");
 inline const QString kStepOther = QStringLiteral("未知。");
-// "数据保存失败!原因:", the reason, "出错时的操作数据为：" and the step.
+// "数据保存失败!原因:", the reason, "出错时的操作数据为：" and the step; without a step (the education
+// bureau's smaller card) "数据保存失败!原因:" and the reason.
 QString saveFailureText(const QString& reason, const QString& step);
 
 struct CardDeleteStatement {

@@ -219,6 +219,12 @@ Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights
     pcMain->setCurrentIndex(0);
     root->addWidget(pcMain, 1);
 
+    if (m_n.bureauBuild) {
+        // The smaller card: no term totals and evaluation, no user-defined fields, no special-case card.
+        pcMain->setTabVisible(2, false);
+        totals->hide();
+    }
+
     m_designFilter = new DesignMouseFilter(this);
     m_designFilter->showPosition = [this](const QString& p) { setWindowTitle(p); };
     buildFields();
@@ -235,6 +241,9 @@ Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights
     mnPrintCaseOne->setObjectName(QStringLiteral("mnPrintCaseOne"));
     mnPrintCaseClass = pmPrint->addAction(QStringLiteral("专项学籍卡:打印当前班级所有学生..."));
     mnPrintCaseClass->setObjectName(QStringLiteral("mnPrintCaseClass"));
+    if (m_n.bureauBuild)
+        for (QAction* a : pmPrint->actions())
+            if (a == mnPrintCaseOne || a == mnPrintCaseClass || a->isSeparator()) a->setVisible(false);
     connect(mnPrintOne, &QAction::triggered, this,
             [this] { guarded([this] { printPreview(false, false); }); });
     connect(mnPrintClass, &QAction::triggered, this,
@@ -546,6 +555,8 @@ void Tfmbs_StdXJCard::openLookups() {
     // The pickers.
     const auto names = [&](const QString& list) {
         QStringList out;
+        // The bureau's smaller card fills the nationality and political-status lists only.
+        if (m_n.bureauBuild && list != QLatin1String("NATION") && list != QLatin1String("LEAGUE")) return out;
         if (list == QLatin1String("NATION")) {
             if (!conn->hasTable(m_n.nationTable)) return out;
             db::Command n(*conn, QStringLiteral("select NationName from ") + m_n.nationTable +
@@ -755,7 +766,7 @@ bool Tfmbs_StdXJCard::importPhotoFile(const QString& file) {
     const QString depart = m_data->currentText(QStringLiteral("DepartNO"));
     const QString cls = m_data->currentText(m_n.classNo);
     const QString number = m_data->currentText(QStringLiteral("StudentNO"));
-    const QString refusal = photoImportRefusal(depart, cls, number);
+    const QString refusal = photoImportRefusal(depart, cls, number, m_n.departCaption);
     if (!refusal.isEmpty()) {
         ErrMsg(refusal);
         return false;
@@ -859,9 +870,9 @@ bool Tfmbs_StdXJCard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == imgPhoto && event->type() == QEvent::MouseButtonDblClick) {
         if (!m_data->isBrowsing() && !m_printOnly) {
             guarded([this] {
-                const QString refusal = photoImportRefusal(m_data->currentText(QStringLiteral("DepartNO")),
-                                                           m_data->currentText(m_n.classNo),
-                                                           m_data->currentText(QStringLiteral("StudentNO")));
+                const QString refusal = photoImportRefusal(
+                    m_data->currentText(QStringLiteral("DepartNO")), m_data->currentText(m_n.classNo),
+                    m_data->currentText(QStringLiteral("StudentNO")), m_n.departCaption);
                 if (!refusal.isEmpty()) {
                     ErrMsg(refusal);
                     return;

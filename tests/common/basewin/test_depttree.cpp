@@ -1,6 +1,7 @@
 #include "basewinfixture.h"
 
 #include "common/depttree.h"
+#include "platform/db/dberror.h"
 
 #include <QTreeWidget>
 
@@ -127,25 +128,44 @@ TEST_P(DeptTreeTest, TreeLevelsFollowRightsAndTheGraduatedFilter) {
     EXPECT_TRUE(prompts->shown().empty());
 }
 
-TEST_P(DeptTreeTest, BureauTreeWithoutItsTablesSaysWhyAndKeepsTheTree) {
+// Level 3: the subordinate schools, each with its own departments and their classes (the bureau's
+// tables keep the class code as ClassNO_L); the same department code in two schools stays apart.
+TEST_P(DeptTreeTest, BureauTreeKeepsEachSchoolsDepartmentsAndClasses) {
+    for (const char* sql : {
+             "insert into bs_EduSchool (SchoolNO, SchoolName) values ('S1', '一中')",
+             "insert into bs_EduSchool (SchoolNO, SchoolName) values ('S2', '二中')",
+             "insert into bs_EduDepart (SchoolNO, DepartNO, DepartName) values ('S1', '001', '高中部')",
+             "insert into bs_EduDepart (SchoolNO, DepartNO, DepartName) values ('S2', '001', '初中部')",
+             "insert into bs_EduClass (SchoolNO, DepartNO, ClassNO_L, ClassName, IsGraduated) values ('S1', "
+             "'001', 'K1', '高一1班', 0)",
+             "insert into bs_EduClass (SchoolNO, DepartNO, ClassNO_L, ClassName, IsGraduated) values ('S2', "
+             "'001', 'K2', '初一1班', 1)",
+             "insert into bs_EduClass (SchoolNO, DepartNO, ClassNO_L, ClassName, IsGraduated) values ('S3', "
+             "'001', 'K3', '别校', 0)",
+         })
+        conn().exec(QString::fromUtf8(sql));
+    gUserID = QStringLiteral("nobody"); // the bureau's tree does not follow department grants
+    BuildDeptTree(&view, &conn(), 3, QStringLiteral("所有下属学校"), false, 2, QStringLiteral("ClassNO_L"));
+    EXPECT_EQ(dump(view.topLevelItem(0)),
+              QStringLiteral(
+                  "所有下属学校{一中[S1]{高中部[001]{高一1班[K1]}},二中[S2]{初中部[001]{初一1班[K2]}}}"));
+    EXPECT_EQ(view.topLevelItem(0)->child(1)->child(0)->data(0, kNodeCodeRole).toString(),
+              QStringLiteral("001"));
+    EXPECT_TRUE(prompts->shown().empty());
+
+    // A class column that is no plain name never reaches a statement.
+    EXPECT_THROW(
+        BuildDeptTree(&view, &conn(), 2, QStringLiteral("所有科系"), true, 2, QStringLiteral("ClassNO;--")),
+        db::DbError);
+
+    // Without the schools list the tree stays as it was and says why.
     const QString before = tree(1, QStringLiteral("admin"), 2);
-    const QString after = tree(3, QStringLiteral("admin"), 2);
-    EXPECT_EQ(after, before);
+    conn().exec(QStringLiteral("drop table bs_EduSchool"));
+    gUserID = QStringLiteral("admin");
+    BuildDeptTree(&view, &conn(), 3, QStringLiteral("所有下属学校"), false, 2, QStringLiteral("ClassNO_L"));
+    EXPECT_EQ(dump(view.topLevelItem(0)), before);
     ASSERT_EQ(prompts->shown().size(), 1u);
     EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("在建立下属学校代码目录树时失败！原因：\n")));
-
-    // with the bureau tables the schools come first, each with its departments and classes
-    conn().exec(QStringLiteral("create table bs_EduSchool (SchoolNO varchar(10), SchoolName varchar(50))"));
-    conn().exec(QStringLiteral("create table bs_EduDepart (SchoolNO varchar(10), DepartNO varchar(3), "
-                               "DepartName varchar(50))"));
-    conn().exec(QStringLiteral("create table bs_EduClass (SchoolNO varchar(10), DepartNO varchar(3), "
-                               "ClassNO varchar(15), ClassName varchar(20), IsGraduated integer)"));
-    conn().exec(QStringLiteral("insert into bs_EduSchool values ('S1', '一中')"));
-    conn().exec(QStringLiteral("insert into bs_EduDepart values ('S1', '001', '高中部')"));
-    conn().exec(QStringLiteral("insert into bs_EduClass values ('S1', '001', 'K1', '高一1班', 0)"));
-    conn().exec(QStringLiteral("insert into bs_EduClass values ('S2', '001', 'K2', '别校', 0)"));
-    EXPECT_EQ(tree(3, QStringLiteral("nobody"), 2),
-              QStringLiteral("所有科系{一中[S1]{高中部[001]{高一1班[K1]}}}"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DeptTreeTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);

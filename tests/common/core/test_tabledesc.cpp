@@ -144,17 +144,26 @@ LiveTable postgresTable(db::Connection& conn, const QString& table) {
 class TableDescTest : public ::testing::TestWithParam<db::DbKind> {};
 
 // Every description matches the live schema (names, kinds, lengths, key), and every table and column
-// of the live schema is described.
+// of the live schema is described: for the school's account database, for an account database made
+// for the education-bureau edition, and for the system database.
 TEST_P(TableDescTest, EveryDescriptionMatchesTheLiveSchema) {
-    for (const schema::DbRole role : {schema::DbRole::Account, schema::DbRole::System}) {
+    struct Kind {
+        schema::DbRole role;
+        db::ColumnNames names;
+    };
+    for (const Kind k : {Kind{schema::DbRole::Account, db::ColumnNames::School},
+                         Kind{schema::DbRole::Account, db::ColumnNames::Bureau},
+                         Kind{schema::DbRole::System, db::ColumnNames::School}}) {
+        const schema::DbRole role = k.role;
+        SCOPED_TRACE(k.names == db::ColumnNames::Bureau ? "bureau names" : "school names");
         TestDatabase database(GetParam());
         db::Connection& conn = database.conn();
-        schema::ensureSchema(conn, role);
+        schema::ensureSchema(conn, role, k.names);
         const core::TableHome home =
             role == schema::DbRole::Account ? core::TableHome::Account : core::TableHome::System;
 
         QStringList described;
-        for (const core::TableDesc& d : core::allTables()) {
+        for (const core::TableDesc& d : core::allTables(k.names)) {
             if (d.home != home) continue;
             described << d.name.toLower();
             SCOPED_TRACE(d.name.toStdString());

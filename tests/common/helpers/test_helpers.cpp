@@ -409,6 +409,8 @@ TEST(HelpPages, EveryBuiltWindowHasItsPageAndTheIndexReachesThemAll) {
         QStringLiteral("fm_ExportData"),
         QStringLiteral("fm_ImportData"),
         QStringLiteral("fmbs_ExportDataToJW"),
+        QStringLiteral("fmbs_GetSchoolData"),
+        QStringLiteral("fmbs_School"),
         QStringLiteral("fmxj_TurnSchIn"),
         QStringLiteral("fmxj_TurnSchOut"),
         QStringLiteral("fmxj_TurnClass"),

@@ -264,7 +264,7 @@ TEST_P(ClassCourseRules, TheBureauBuildNamesItsClassAndTermColumnsOtherwise) {
     const core::TableDesc t = prandel::planTableDesc(n);
     EXPECT_EQ(t.key, (QStringList{"ClassNO_L", "TheYear", "TheJiDu", "CourseNO"}));
     ASSERT_NE(t.column(QStringLiteral("TheJiDu")), nullptr);
-    EXPECT_EQ(t.column(QStringLiteral("TheJiDu"))->kind, core::ColumnKind::Text);
+    EXPECT_EQ(t.column(QStringLiteral("TheJiDu"))->kind, core::ColumnKind::Code);
     const prandel::PlanQuery q =
         prandel::planListQuery(n, prandel::PlanNode::Class, QStringLiteral("C1"), DepartRightsSQL(false));
     EXPECT_TRUE(q.sql.contains(QStringLiteral("ClassNO_L=:ClassNO"))) << q.sql.toStdString();

@@ -208,9 +208,11 @@ TEST(StudentGridColumns, EveryColumnOfTheTableWithItsTitle) {
     EXPECT_EQ(edu.column(QStringLiteral("ClassNO")), nullptr);
     EXPECT_EQ(&prandel::studentTableOf(bureau), &edu);
     const QStringList eduFields = prandel::studentGridFields(bureau);
-    EXPECT_EQ(eduFields.value(1), QStringLiteral("ClassNO_L"));
+    // The bureau's window leads with the school and only browses.
+    EXPECT_EQ(eduFields.value(0), QStringLiteral("SchoolNO"));
+    EXPECT_EQ(eduFields.value(2), QStringLiteral("ClassNO_L"));
     EXPECT_EQ(prandel::studentGridTitle(bureau, QStringLiteral("ClassNO_L")), QStringLiteral("班级代码"));
-    EXPECT_TRUE(prandel::isStudentGridEditable(bureau, QStringLiteral("ClassNO_L")));
+    EXPECT_FALSE(prandel::isStudentGridEditable(bureau, QStringLiteral("ClassNO_L")));
 }
 
 } // namespace

@@ -136,7 +136,7 @@ TEST_P(SchoolReportTest, TheWindowWritesTheFileWithItsRemarkAndNoPassword) {
     ASSERT_NE(load, nullptr);
     HostScreen host;
     host.prompter = &hostPrompter;
-    EXPECT_EQ(load(qApp, &host, 9901, "admin", "", &conn()), nullptr); // not in this build
+    EXPECT_EQ(load(qApp, &host, 105, "admin", "", &conn()), nullptr); // the school build's students only
     QWidget* w = load(qApp, &host, 702, "admin", "", &conn());
     ASSERT_NE(w, nullptr) << m_prompts->texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(w->objectName(), QStringLiteral("fmbs_ExportDataToJW"));

@@ -1,0 +1,216 @@
+#include "modules/bureau/schoolimport.h"
+
+#include "common/core/maintenance.h"
+#include "common/core/tabledesc.h"
+#include "modules/base/student/student_rules.h"
+#include "platform/db/command.h"
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/dberror.h"
+#include "platform/db/transaction.h"
+
+#include <QFileInfo>
+#include <QSqlRecord>
+
+namespace tavu::zentaro {
+
+namespace {
+
+void say(const ImportFeedback& fb, const QString& line) {
+    if (fb.report) fb.report(line);
+}
+
+const QString kRemarkTable = QStringLiteral("Export_Remark");
+
+} // namespace
+
+const QVector<ImportTable>& importTables() {
+    static const QVector<ImportTable> tables{
+        {QStringLiteral("系/学部信息"), 11, QStringLiteral("bs_Depart"), QStringLiteral("bs_EduDepart"),
+         QString(), QStringLiteral("select * from bs_Depart\r\n order by DepartNO")},
+        {QStringLiteral("专业信息"), 22, QStringLiteral("bs_Major"), QStringLiteral("bs_EduMajor"),
+         QStringLiteral("MajorNO"), QStringLiteral("select *  from bs_Major\r\norder by DepartNO, MajorNO")},
+        {QStringLiteral("班级信息"), 33, QStringLiteral("bs_Class"), QStringLiteral("bs_EduClass"),
+         QStringLiteral("ClassNO_L"),
+         QStringLiteral(
+             "select A.*,B.MajorName\r\nfrom bs_Class as A  Left Outer Join bs_Major as B\r\n"
+             "On A.MajorNO=B.MajorNO\r\nWhere 1=1\r\nand (A.IsGraduated=0 or  A.IsGraduated is Null)\r\n")},
+        {QStringLiteral("学生信息"), 44, QStringLiteral("bs_Student"), QStringLiteral("bs_EduStudent"),
+         QStringLiteral("StudentNO"), QStringLiteral("select  * from bs_Student where 1=1")},
+    };
+    return tables;
+}
+
+QVector<db::ColumnSpec> reportStudentColumns(const db::DataSet& ds) {
+    QVector<db::ColumnSpec> out;
+    for (const QString& f : ds.fieldNames()) {
+        if (f.compare(QLatin1String("WebPassWord"), Qt::CaseInsensitive) == 0) continue;
+        db::ColumnSpec c;
+        c.field = f;
+        c.title = prandel::reportStudentTitle(f);
+        out.push_back(c);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ReportFile::ReportFile(std::unique_ptr<db::Connection> conn) : m_conn(std::move(conn)) {}
+ReportFile::~ReportFile() = default;
+
+std::unique_ptr<ReportFile> ReportFile::open(const QString& fileName) {
+    if (fileName.trimmed().isEmpty() || !QFileInfo(fileName).isFile())
+        throw db::DbError(QStringLiteral("文件“%1”不存在。").arg(fileName));
+    db::ConnectionSpec spec;
+    spec.database = fileName;
+    spec.options = QStringLiteral("QSQLITE_OPEN_READONLY"); // the school's file is only read
+    std::unique_ptr<ReportFile> f(new ReportFile(db::Connection::open(spec)));
+    QStringList needed;
+    for (const ImportTable& t : importTables())
+        needed << t.fileTable;
+    needed << kRemarkTable;
+    for (const QString& t : needed)
+        if (!f->m_conn->hasTable(t))
+            throw db::DbError(QStringLiteral("文件中没有数据表“%1”，它不是学校上报的数据文件。").arg(t));
+    const QVariant remark = f->m_conn->scalar(QStringLiteral(" Select Remark from Export_Remark "));
+    f->m_remark = remark.isNull() ? QString() : remark.toString();
+    return f;
+}
+
+QString ReportFile::senderSchool() const {
+    return remarkSchool(m_remark);
+}
+
+QString remarkSchool(const QString& remark) {
+    const QString tag = QStringLiteral("学校名：");
+    for (QString line : remark.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.startsWith(tag)) return line.mid(tag.size()).trimmed();
+    }
+    return {};
+}
+
+QString senderQuestion(const QString& sender, const QString& schoolNo, const QString& schoolName) {
+    const QString s = sender.trimmed();
+    if (s.isEmpty() || s.compare(schoolName.trimmed(), Qt::CaseInsensitive) == 0) return {};
+    const QString target = schoolName.trimmed().isEmpty() ? schoolNo.trimmed()
+                                                          : schoolName.trimmed() + QLatin1Char('[') +
+                                                                schoolNo.trimmed() + QLatin1Char(']');
+    return QStringLiteral("来源文件是“%1”上报的数据，与选定的目标学校“%2”不同。\n确实要把它导入到“%2”吗？")
+        .arg(s, target);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ImportOutcome importTable(db::Connection& bureau, db::Connection& file, const ImportTable& t,
+                          const QString& schoolNo, const ImportFeedback& fb) {
+    ImportOutcome out;
+    const QString school = schoolNo.trimmed();
+    say(fb, QStringLiteral("\r"));
+    say(fb, QStringLiteral("==================================="));
+    say(fb, QStringLiteral("=== 以下导入 ") + t.caption);
+    say(fb, QStringLiteral("==================================="));
+
+    // The rows of the file.
+    db::Command read(file, t.fileSql);
+    read.exec();
+    const QSqlRecord fileRecord = read.query().record();
+    QVector<QVariantList> rows;
+    while (read.next()) {
+        QVariantList row;
+        row.reserve(fileRecord.count());
+        for (int i = 0; i < fileRecord.count(); ++i)
+            row << read.value(i);
+        rows << row;
+    }
+    out.sourceRows = rows.size();
+    if (fb.gauge) fb.gauge(0, rows.size());
+
+    // The collecting data set: no rows, the bureau table's columns; each filled from the file's
+    // column of the same name, the school's code from the choice. A column the file lacks stays
+    // empty; one the bureau table lacks is left behind.
+    db::DataSet collect(&bureau);
+    collect.setCommandText(QStringLiteral("Select * from ") + t.bureauTable + QStringLiteral(" Where 1=2"));
+    core::Maintenance core(collect, &core::table(t.bureauTable));
+    core.duplicateKeyField = t.keyColumn.isEmpty() ? QStringLiteral("DepartNO") : t.keyColumn;
+    collect.open();
+    QVector<int> from(collect.fieldCount(), -1);
+    int schoolColumn = -1;
+    for (int c = 0; c < collect.fieldCount(); ++c) {
+        const QString name = collect.fieldName(c);
+        if (name.compare(QLatin1String("SchoolNO"), Qt::CaseInsensitive) == 0)
+            schoolColumn = c;
+        else
+            from[c] = fileRecord.indexOf(name);
+    }
+    const int keyInFile = t.keyColumn.isEmpty() ? -1 : fileRecord.indexOf(t.keyColumn);
+    QVariantList keys; // the key of each source row, in order
+    int done = 0;
+    for (const QVariantList& row : rows) {
+        keys << (keyInFile >= 0 ? row[keyInFile] : QVariant());
+        collect.append();
+        const int at = collect.recNo();
+        for (int c = 0; c < collect.fieldCount(); ++c) {
+            if (c == schoolColumn)
+                collect.setValue(at, c, school);
+            else if (from[c] >= 0 && !row[from[c]].isNull())
+                collect.setValue(at, c, row[from[c]]);
+        }
+        collect.post();
+        if (fb.gauge && (++done % 200 == 0 || done == rows.size())) fb.gauge(done, rows.size());
+    }
+
+    // Before the batch, in its transaction: the school's row of each source row's key goes. Each
+    // delete in a savepoint of its own: a failed one is reported and the import goes on.
+    const QString table = t.bureauTable;
+    core.writesBeforeBatch = [&](db::Connection& conn) {
+        QString sql =
+            QStringLiteral(" delete from ") + table + QStringLiteral(" Where 1=1  and SchoolNO=:SchoolNO");
+        if (!t.keyColumn.isEmpty())
+            sql += QStringLiteral(" and ") + t.keyColumn + QStringLiteral("=:KeyValue");
+        db::Command del(conn, sql);
+        for (const QVariant& key : keys) {
+            try {
+                db::Transaction one(conn);
+                del.bind(QStringLiteral("SchoolNO"), school);
+                if (!t.keyColumn.isEmpty()) del.bind(QStringLiteral("KeyValue"), key);
+                del.exec();
+                one.commit();
+            } catch (const db::DbError& e) {
+                say(fb, QStringLiteral("删除") + table + QStringLiteral("数据出错，原因：") + e.text());
+            }
+        }
+    };
+
+    if (!rows.isEmpty()) {
+        say(fb, QStringLiteral("正准备批次提交数据......"));
+        const core::Result r = core.save();
+        if (!r.done()) {
+            QString why = r.outcome == core::Result::Outcome::Refused ? r.refusal.text : r.error;
+            if (r.outcome == core::Result::Outcome::Refused && r.refusal.row >= 0)
+                why += QStringLiteral("\n(来源文件第%1行)").arg(r.refusal.row + 1);
+            say(fb, QStringLiteral("批次提交数据时出错！ 表名：") + table);
+            if (fb.error)
+                fb.error(QStringLiteral("批次提交数据时出错！\r表名：") + table +
+                         QStringLiteral("\r原因如下：\r") + why);
+            out.failed = true;
+            collect.close();
+            return out;
+        }
+        out.written = rows.size();
+    }
+    say(fb,
+        QStringLiteral("记录读取完毕！源表记录数：%1  目标表记录数：%2").arg(rows.size()).arg(out.written));
+    collect.close();
+    return out;
+}
+
+QVector<ImportOutcome> importReport(db::Connection& bureau, db::Connection& file, const QString& schoolNo,
+                                    const ImportFeedback& fb) {
+    QVector<ImportOutcome> out;
+    for (const ImportTable& t : importTables())
+        out << importTable(bureau, file, t, schoolNo, fb);
+    return out;
+}
+
+} // namespace tavu::zentaro

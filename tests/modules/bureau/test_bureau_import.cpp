@@ -1,0 +1,235 @@
+// The bureau's import of its schools' report files (code 703), through the window the entry opens,
+// on SQLite and PostgreSQL: the school chosen marks every row, graduated classes stay behind while
+// their students come, a second report replaces the same keys and the school's departments, a
+// refused batch leaves the school's earlier rows, crafted keys touch nothing else, and a report of
+// another school is asked about first.
+
+#include "tests/modules/bureau/bureaufixture.h"
+
+#include "modules/bureau/schoolimport.h"
+#include "modules/bureau/schoolimport_window.h"
+#include "platform/db/connection.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tavu::test {
+
+using zentaro::Tfmbs_GetSchoolData;
+
+class BureauImportTest : public BureauTest {
+protected:
+    // Opens the import window, the file and the school, and presses "确定".
+    void import(const QString& file, const QString& schoolNo) {
+        auto* w = static_cast<Tfmbs_GetSchoolData*>(open(703));
+        ASSERT_NE(w, nullptr) << prompts->texts().join(QLatin1Char('\n')).toStdString();
+        w->setFileChooser([&](QWidget*) { return file; });
+        child<QPushButton>(w, "btnBrowse")->click();
+        auto* school = child<QComboBox>(w, "edtEduSchoolNO");
+        school->setCurrentIndex(school->findData(schoolNo));
+        auto* ok = child<QPushButton>(w, "btnExport");
+        ASSERT_TRUE(ok->isEnabled()) << prompts->texts().join(QLatin1Char('\n')).toStdString();
+        ok->click();
+        m_lastReport = w->reportText();
+    }
+    QStringList students(const char* school) {
+        return column(
+            QStringLiteral("select StudentNO from bs_EduStudent where SchoolNO=:S order by StudentNO"),
+            {{QStringLiteral("S"), QString::fromLatin1(school)}});
+    }
+    QString m_lastReport;
+};
+
+TEST_P(BureauImportTest, TwoSchoolsReportsGoUnderTheSchoolsChosen) {
+    const QString a = writeReport(schoolA(), QStringLiteral("青禾中学"));
+    const QString b = writeReport(schoolB(), QStringLiteral("临江职校"));
+    import(a, QStringLiteral("A01"));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据导入完毕！"));
+    import(b, QStringLiteral("B02"));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据导入完毕！"));
+
+    // Every row carries the code chosen; the same student number lives in both schools.
+    EXPECT_EQ(students("A01"), (QStringList{"S01", "S02", "S03", "S04", "S05"}));
+    EXPECT_EQ(students("B02"), (QStringList{"B02", "S01"}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduStudent where SchoolNO not in ('A01','B02')")),
+              0);
+    EXPECT_EQ(column(QStringLiteral("select DepartName from bs_EduDepart where SchoolNO='B02'")),
+              QStringList{"机电系"});
+    EXPECT_EQ(column(QStringLiteral("select MajorNO from bs_EduMajor where SchoolNO='A01'")),
+              QStringList{"0010001"});
+    // The graduated class stays behind, its student comes.
+    EXPECT_EQ(
+        column(QStringLiteral("select ClassNO_L from bs_EduClass where SchoolNO='A01' order by ClassNO_L")),
+        (QStringList{"C2401", "H2401"}));
+    EXPECT_EQ(column(QStringLiteral(
+                  "select ClassNO_L from bs_EduStudent where SchoolNO='A01' and StudentNO='S05'")),
+              QStringList{"G2101"});
+    // The class of a student is kept as the school reported it; the password never travelled.
+    EXPECT_EQ(column(QStringLiteral(
+                  "select StudentName from bs_EduStudent where SchoolNO='B02' and StudentNO='S01'")),
+              QStringList{"周一"});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduStudent where WebPassWord is not null")), 0);
+    EXPECT_TRUE(m_lastReport.contains(QStringLiteral("记录读取完毕！源表记录数：2  目标表记录数：2")))
+        << m_lastReport.toStdString();
+}
+
+TEST_P(BureauImportTest, ASecondReportReplacesTheSameKeysAndTheSchoolsDepartments) {
+    import(writeReport(schoolA(), QStringLiteral("青禾中学")), QStringLiteral("A01"));
+    import(writeReport(schoolB(), QStringLiteral("临江职校")), QStringLiteral("B02"));
+    // School A again: department 002 is gone and S02 was renamed; S04 (of 002) is no longer sent.
+    QStringList again = schoolA();
+    again.removeIf([](const QString& s) {
+        return s.contains(QLatin1String("'002'")) || s.contains(QLatin1String("'H2401'"));
+    });
+    again << "update bs_Student set StudentName='王二改' where StudentNO='S02'";
+    import(writeReport(again, QStringLiteral("青禾中学")), QStringLiteral("A01"));
+
+    EXPECT_EQ(column(QStringLiteral("select DepartNO from bs_EduDepart where SchoolNO='A01'")),
+              QStringList{"001"});
+    EXPECT_EQ(column(QStringLiteral(
+                  "select StudentName from bs_EduStudent where SchoolNO='A01' and StudentNO='S02'")),
+              QStringList{"王二改"});
+    // Only the same keys are replaced: what the new report does not carry stays.
+    EXPECT_EQ(students("A01"), (QStringList{"S01", "S02", "S03", "S04", "S05"}));
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from bs_EduStudent where SchoolNO='A01' and StudentNO='S01'")),
+        1);
+    // The other school is not touched, its departments included.
+    EXPECT_EQ(students("B02"), (QStringList{"B02", "S01"}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduDepart where SchoolNO='B02'")), 1);
+}
+
+TEST_P(BureauImportTest, ARefusedBatchLeavesTheSchoolsEarlierRows) {
+    import(writeReport(schoolA(), QStringLiteral("青禾中学")), QStringLiteral("A01"));
+    const QStringList before = students("A01");
+    // The database refuses the second report's students (the bureau keeps identity numbers unique
+    // here); the table's deletes of that import go back with its batch.
+    conn().exec(QStringLiteral("create unique index ux_test_bodyid on bs_EduStudent (SchoolNO, BodyID)"));
+    QStringList twice = schoolA();
+    twice << "update bs_Student set BodyID='330100200001010011', StudentName='张一新' where StudentNO in "
+             "('S01','S02')";
+    prompts->clear();
+    import(writeReport(twice, QStringLiteral("青禾中学")), QStringLiteral("A01"));
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("批次提交数据时出错！\r表名：bs_EduStudent\r原因如下：")))
+        << prompts->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(m_lastReport.contains(QStringLiteral("批次提交数据时出错！ 表名：bs_EduStudent")));
+    EXPECT_EQ(students("A01"), before);
+    EXPECT_EQ(column(QStringLiteral(
+                  "select StudentName from bs_EduStudent where SchoolNO='A01' and StudentNO='S01'")),
+              QStringList{"张一"});
+    // The tables before it were imported all the same.
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据导入完毕！"));
+
+    // A report whose rows the checks refuse (a student number twice) writes nothing of its table.
+    const QString dup = writeReport(schoolA(), QStringLiteral("青禾中学"));
+    {
+        db::ConnectionSpec spec;
+        spec.database = dup;
+        db::Connection::open(spec)->exec(QStringLiteral(
+            "insert into bs_Student (StudentNO, DepartNO, ClassNO_L, StudentName) values ('s01', "
+            "'001', 'C2401', '重号')"));
+    }
+    prompts->clear();
+    conn().exec(QStringLiteral("drop index ux_test_bodyid"));
+    import(dup, QStringLiteral("A01"));
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("字段名[学号] 是主键")))
+        << prompts->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(students("A01"), before);
+}
+
+TEST_P(BureauImportTest, CraftedKeysReplaceNothingButTheirOwnRows) {
+    import(writeReport(schoolA(), QStringLiteral("青禾中学")), QStringLiteral("A01"));
+    import(writeReport(schoolB(), QStringLiteral("临江职校")), QStringLiteral("B02"));
+    const QStringList crafted{
+        "insert into bs_Depart (DepartNO, DepartName) values ('001', '初中部')",
+        "insert into bs_Major (MajorNO, MajorName, DepartNO) values ('''or''1', '专业', '001')",
+        "insert into bs_Class (DepartNO, ClassNO, ClassName, IsGraduated) values ('001', 'C'' or 1=1 --', "
+        "'班', 0)",
+        "insert into bs_Student (StudentNO, DepartNO, ClassNO, StudentName) values "
+        "('S01'' or ''''=''', '001', 'C'' or 1=1 --', '注入')",
+    };
+    import(writeReport(crafted, QStringLiteral("青禾中学")), QStringLiteral("A01"));
+    EXPECT_EQ(students("A01"), (QStringList{"S01", "S01' or ''='", "S02", "S03", "S04", "S05"}));
+    EXPECT_EQ(students("B02"), (QStringList{"B02", "S01"}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduClass where SchoolNO='A01'")), 3);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduMajor where SchoolNO='A01'")), 2);
+}
+
+TEST_P(BureauImportTest, AReportOfAnotherSchoolIsAskedAboutFirst) {
+    const QString a = writeReport(schoolA(), QStringLiteral("青禾中学"));
+    // Chosen: B02 临江职校, but the remark names 青禾中学.
+    prompts->answer(false);
+    import(a, QStringLiteral("B02"));
+    ASSERT_FALSE(prompts->shown().empty());
+    EXPECT_TRUE(prompts->shown().back().question);
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("青禾中学")))
+        << prompts->lastText().toStdString();
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("临江职校")));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduStudent")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduDepart")), 0);
+
+    prompts->answer(true);
+    import(a, QStringLiteral("B02"));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据导入完毕！"));
+    EXPECT_EQ(students("B02").size(), 5);
+    // The school that sent it and the one chosen agree: no question.
+    EXPECT_EQ(zentaro::senderQuestion(QStringLiteral(" 临江职校 "), QStringLiteral("B02"),
+                                      QStringLiteral("临江职校")),
+              QString());
+    EXPECT_EQ(zentaro::senderQuestion(QString(), QStringLiteral("B02"), QStringLiteral("临江职校")),
+              QString());
+}
+
+TEST_P(BureauImportTest, BadFilesAndEmptyChoicesAreRefused) {
+    auto* w = static_cast<Tfmbs_GetSchoolData*>(open(703));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(child<QLineEdit>(w, "edtEduSchoolName")->text(), QStringLiteral("[学校名称]"));
+    auto* ok = child<QPushButton>(w, "btnExport");
+    EXPECT_FALSE(ok->isEnabled());
+    w->importFile();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("[来源文件]和[导入到目标学校名称]都不能为空！"));
+
+    // Not a database; a database without the report's tables; a file that is not there.
+    const QString text = m_files.filePath(QStringLiteral("note.dat"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("这不是数据库文件\n");
+    }
+    const QString other = m_files.filePath(QStringLiteral("other.dat"));
+    {
+        db::ConnectionSpec spec;
+        spec.database = other;
+        auto f = db::Connection::open(spec);
+        f->exec(QStringLiteral("create table bs_Depart (DepartNO varchar(3))"));
+    }
+    for (const QString& file : {text, other, m_files.filePath(QStringLiteral("missing.dat"))}) {
+        SCOPED_TRACE(file.toStdString());
+        prompts->clear();
+        w->setFileChooser([&](QWidget*) { return file; });
+        child<QPushButton>(w, "btnBrowse")->click();
+        EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("来源数据库打开失败！原因：\r")))
+            << prompts->lastText().toStdString();
+        EXPECT_FALSE(ok->isEnabled());
+    }
+    // Opening never made the missing file.
+    EXPECT_FALSE(QFile::exists(m_files.filePath(QStringLiteral("missing.dat"))));
+    // A good file after a bad one can be imported.
+    w->setFileChooser([&](QWidget*) { return writeReport(schoolB(), QStringLiteral("临江职校")); });
+    child<QPushButton>(w, "btnBrowse")->click();
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(w->reportText().contains(QStringLiteral("学校名：临江职校")))
+        << w->reportText().toStdString();
+    EXPECT_TRUE(w->reportText().contains(QStringLiteral("学生：2")));
+    // Without a school chosen the import is refused.
+    prompts->clear();
+    ok->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("[来源文件]和[导入到目标学校名称]都不能为空！"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduStudent")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, BureauImportTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+} // namespace tavu::test
