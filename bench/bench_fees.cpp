@@ -274,9 +274,14 @@ struct DeskSchool {
     }
 };
 
-DeskSchool& deskSchool(int clients) {
+// The databases of the runs, dropped before the program ends (the SQL drivers go at exit).
+std::map<int, std::unique_ptr<DeskSchool>>& deskSchools() {
     static std::map<int, std::unique_ptr<DeskSchool>> schools;
-    auto& s = schools[clients];
+    return schools;
+}
+
+DeskSchool& deskSchool(int clients) {
+    auto& s = deskSchools()[clients];
     if (!s) s = std::make_unique<DeskSchool>(clients);
     return *s;
 }
@@ -459,6 +464,8 @@ int main(int argc, char** argv) {
     ratio("BM_GenerateDues5000x10", "BM_GenerateDues5000x10_Raw");
     ratio("BM_StudentDuesWithHistory", "BM_StudentDuesWithHistory_RawSums");
     ratio("BM_DeskSaveConcurrent/", "BM_DeskSaveConcurrentRaw/");
+    std::fflush(stdout);
+    deskSchools().clear();
     benchmark::Shutdown();
     return 0;
 }
