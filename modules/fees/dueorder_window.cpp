@@ -116,13 +116,6 @@ TfmFee_DueOrder::TfmFee_DueOrder(QWidget* parent)
 
     btnNew->hide();
     layoutToolButtons();
-    adoMain->afterScroll = [this](db::DataSet&) {
-        guarded([this] {
-            if (!adoMain->isEditing()) openLines();
-            showDocument();
-            btnSetBtns->click();
-        });
-    };
 }
 
 void TfmFee_DueOrder::btnInitSetClick() {
@@ -177,25 +170,12 @@ void TfmFee_DueOrder::reloadList(const QString&) {
         sql += QStringLiteral(" and TaskNO=:TaskNO order by TaskNO, StudentNO");
         adoMain->setParam(QStringLiteral("TaskNO"), m_pickedTask);
     } else {
-        if (m_nodeLevel == 1) {
-            sql += QStringLiteral(" and DepartNO=:DepartNO ");
-            adoMain->setParam(QStringLiteral("DepartNO"), m_nodeDepart);
-        } else if (m_nodeLevel == 2) {
-            sql += QStringLiteral(" and ClassNO=:ClassNO ");
-            adoMain->setParam(QStringLiteral("ClassNO"), m_nodeClass);
-        }
+        sql += nodeCondition(*adoMain);
         sql += cbSort->currentIndex() == 1 ? QStringLiteral(" order by DepartNO, ClassNO, TaskNO, StudentNO")
                                            : QStringLiteral(" order by DepartNO, ClassNO, StudentNO, TaskNO");
     }
     rights.bindTo(*adoMain);
-    adoMain->setCommandText(sql);
-    try {
-        adoMain->open();
-    } catch (const std::exception& e) {
-        ErrMsg(QStringLiteral("adoMain打开失败！原因如下：\r") + core::errorTextOf(e) + QStringLiteral("\r") +
-               sql);
-        return;
-    }
+    if (!openMain(sql)) return;
     openLines();
     openReport();
     showDocument();

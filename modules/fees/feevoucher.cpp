@@ -26,12 +26,31 @@ namespace tavu::fees {
 
 TfmFee_VoucherBase::TfmFee_VoucherBase(const QString& name, const QString& caption,
                                        const QString& detailTable, QWidget* parent)
-    : TMBFM_TreeBaseInfo(name, caption, parent) {
+    : TMBFM_TreeBaseInfo(name, caption, parent), m_detailTable(detailTable) {
     adoDetail = new db::DataSet(nullptr, this);
     adoDetail->setObjectName(QStringLiteral("adoDetail"));
     adoDetail->setUpdateTable(detailTable, {QStringLiteral("RowID")});
     lbName->hide();
     lbCode->hide();
+    // A document scrolled to: its lines (not while it is edited), its fields and the buttons.
+    adoMain->afterScroll = [this](db::DataSet&) {
+        guarded([this] {
+            if (!adoMain->isEditing()) openLines();
+            showDocument();
+            btnSetBtns->click();
+        });
+    };
+}
+
+void TfmFee_VoucherBase::bindEdit(QLineEdit* edit, const QString& field) {
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, field](const QString& t) { guarded([&] { writeField(field, t); }); });
+}
+
+void TfmFee_VoucherBase::showApproveButton() {
+    btnCheck->setText(QStringLiteral("审核"));
+    btnCheck->show();
+    layoutToolButtons();
 }
 
 QWidget* TfmFee_VoucherBase::createPages(const QVector<db::ColumnSpec>& browseColumns) {
@@ -229,34 +248,54 @@ void TfmFee_VoucherBase::openLinesOf(const QString& sql, const QStringList& keyF
     adoDetail->open();
 }
 
+void TfmFee_VoucherBase::openLines() {
+    // The detail table is one of the module's own names.
+    openLinesOf(QStringLiteral("select * from ") + m_detailTable +
+                    QStringLiteral(" where OS_NO=:OS_NO order by RowID"),
+                {QStringLiteral("OS_NO")});
+}
+
+void TfmFee_VoucherBase::reloadList(const QString& keep) {
+    reloadVouchers(maintenance().table()->name, keep);
+}
+
 bool TfmFee_VoucherBase::isEditingDocument() const {
     return adoMain->isEditing();
 }
 
-void TfmFee_VoucherBase::reloadVouchers(const QString& table, const QString& keep) {
-    const DeptRightsFilter rights = DepartRightsSQL(false);
-    // The table is one of the module's own fixed names, never typed.
-    QString sql =
-        QStringLiteral("select * from ") + table + QStringLiteral(" where DepartNO in ") + rights.sql;
-    adoMain->close();
-    adoMain->clearParams();
+QString TfmFee_VoucherBase::nodeCondition(db::DataSet& ds) const {
     if (m_nodeLevel == 1) {
-        sql += QStringLiteral(" and DepartNO=:DepartNO ");
-        adoMain->setParam(QStringLiteral("DepartNO"), m_nodeDepart);
-    } else if (m_nodeLevel == 2) {
-        sql += QStringLiteral(" and ClassNO=:ClassNO ");
-        adoMain->setParam(QStringLiteral("ClassNO"), m_nodeClass);
+        ds.setParam(QStringLiteral("DepartNO"), m_nodeDepart);
+        return QStringLiteral(" and DepartNO=:DepartNO ");
     }
-    rights.bindTo(*adoMain);
-    sql += QStringLiteral(" order by OS_NO");
+    if (m_nodeLevel == 2) {
+        ds.setParam(QStringLiteral("ClassNO"), m_nodeClass);
+        return QStringLiteral(" and ClassNO=:ClassNO ");
+    }
+    return {};
+}
+
+bool TfmFee_VoucherBase::openMain(const QString& sql) {
     adoMain->setCommandText(sql);
     try {
         adoMain->open();
+        return true;
     } catch (const std::exception& e) {
         ErrMsg(QStringLiteral("adoMain打开失败！原因如下：\r") + core::errorTextOf(e) + QStringLiteral("\r") +
                sql);
-        return;
+        return false;
     }
+}
+
+void TfmFee_VoucherBase::reloadVouchers(const QString& table, const QString& keep) {
+    const DeptRightsFilter rights = DepartRightsSQL(false);
+    adoMain->close();
+    adoMain->clearParams();
+    // The table is one of the module's own fixed names, never typed.
+    const QString sql = QStringLiteral("select * from ") + table + QStringLiteral(" where DepartNO in ") +
+                        rights.sql + nodeCondition(*adoMain) + QStringLiteral(" order by OS_NO");
+    rights.bindTo(*adoMain);
+    if (!openMain(sql)) return;
     if (!keep.isEmpty()) adoMain->locate(QStringLiteral("OS_NO"), keep);
     openLines();
     showDocument();

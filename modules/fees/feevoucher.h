@@ -61,10 +61,15 @@ protected:
     db::ColumnSpec studentNameColumn(const QString& title) const;
     static db::ColumnSpec lineColumn(const QString& field, const QString& title, bool readOnly = false);
     static QLineEdit* headerEdit(const char* name, QWidget* parent, int width);
+    // What is typed into the edit goes into the field of the document being edited.
+    void bindEdit(QLineEdit* edit, const QString& field);
+    // The toolbar's 审核 button.
+    void showApproveButton();
 
     // The chosen tree node: level (0 root, 1 department, 2 class), codes and names.
     void TreeView1Change(QTreeWidgetItem* node) override;
-    virtual void nodeChanged() = 0;
+    // The node changed; lists the documents of the node.
+    virtual void nodeChanged() { reloadList(); }
     int m_nodeLevel = 0;
     QString m_nodeDepart, m_nodeDepartName, m_nodeClass, m_nodeClassName;
 
@@ -78,15 +83,21 @@ protected:
     // Reopens the line data set with the statement, its parameters named after fields of the current
     // document (empty when there is none).
     void openLinesOf(const QString& sql, const QStringList& keyFields);
-    virtual void openLines() = 0;
+    // The lines of the current document (a voucher's by its OS_NO).
+    virtual void openLines();
     virtual void showDocument() = 0;
     // Whether a document is being edited (the lines may be edited then).
     virtual bool isEditingDocument() const;
 
+    // The node's condition on DepartNO or ClassNO (none for the root), its value set on the data set.
+    QString nodeCondition(db::DataSet& ds) const;
+    // Opens adoMain on the statement; a failure is shown ("adoMain打开失败！…") and gives false.
+    bool openMain(const QString& sql);
     // The vouchers of the node in the user's departments, "order by OS_NO"; keep: the voucher to
     // return to.
     void reloadVouchers(const QString& table, const QString& keep);
-    virtual void reloadList(const QString& keep = {}) = 0;
+    // The documents of the node (a voucher window's, by reloadVouchers); keep: the one to return to.
+    virtual void reloadList(const QString& keep = {});
     // A new voucher ("新单据", the creator, now, not approved, not voided, the node's department
     // and class) with an empty first line.
     void newVoucher();
@@ -123,6 +134,7 @@ private:
     bool linesEditable() const;
     void loadNames();
 
+    QString m_detailTable;
     QHash<QString, QString> m_itemNames, m_studentNames;
     QVector<QPair<QString, QString>> m_items;
     QComboBox *m_pickDepart = nullptr, *m_pickClass = nullptr, *m_pickStudent = nullptr,

@@ -91,22 +91,11 @@ TfmFee_ReduceFee::TfmFee_ReduceFee(QWidget* parent)
     qobject_cast<QVBoxLayout*>(detail->layout())->addLayout(form);
     createLineGrid(detail, QStringLiteral("减免明细"));
 
-    connect(edtUserSelfNO, &QLineEdit::textEdited, this,
-            [this](const QString& t) { guarded([&] { writeField(QStringLiteral("UserSelfNO"), t); }); });
-    connect(edtRemark, &QLineEdit::textEdited, this,
-            [this](const QString& t) { guarded([&] { writeField(QStringLiteral("Remark"), t); }); });
+    bindEdit(edtUserSelfNO, QStringLiteral("UserSelfNO"));
+    bindEdit(edtRemark, QStringLiteral("Remark"));
     connectPickers(cbDepartNO, cbClassNO, cbStudentNO, cbTaskNO, edtTaskName, edtStudentName);
 
-    btnCheck->setText(QStringLiteral("审核"));
-    btnCheck->show();
-    layoutToolButtons();
-    adoMain->afterScroll = [this](db::DataSet&) {
-        guarded([this] {
-            if (!adoMain->isEditing()) openLines();
-            showDocument();
-            btnSetBtns->click();
-        });
-    };
+    showApproveButton();
 }
 
 void TfmFee_ReduceFee::btnInitSetClick() {
@@ -127,20 +116,6 @@ void TfmFee_ReduceFee::btnInitSetClick() {
     fillDepartPicker();
     buildTree();
     btnSetBtns->click();
-}
-
-void TfmFee_ReduceFee::nodeChanged() {
-    reloadList();
-}
-
-// The vouchers of the node, always inside the user's departments.
-void TfmFee_ReduceFee::reloadList(const QString& keep) {
-    reloadVouchers(QStringLiteral("fee_Reduce"), keep);
-}
-
-void TfmFee_ReduceFee::openLines() {
-    openLinesOf(QStringLiteral("select * from fee_ReduceDetail where OS_NO=:OS_NO order by RowID"),
-                {QStringLiteral("OS_NO")});
 }
 
 // A task picked: the standards of its items, its name, and its year and term into the voucher.

@@ -29,9 +29,6 @@ protected:
     void btnSaveClick() override;
     void btnDeleteClick() override {}
     void btnCheckClick() override;
-    void nodeChanged() override;
-    void reloadList(const QString& keep = {}) override;
-    void openLines() override;
     void showDocument() override;
     void taskPicked() override;
 

@@ -69,23 +69,12 @@ TfmFee_MoreRefundFee::TfmFee_MoreRefundFee(QWidget* parent)
     detailLay->addWidget(btnLoad, 0, Qt::AlignLeft);
     createLineGrid(detail, QStringLiteral("退款明细"));
 
-    connect(edtUserSelfNO, &QLineEdit::textEdited, this,
-            [this](const QString& t) { guarded([&] { writeField(QStringLiteral("UserSelfNO"), t); }); });
-    connect(edtRemark, &QLineEdit::textEdited, this,
-            [this](const QString& t) { guarded([&] { writeField(QStringLiteral("Remark"), t); }); });
+    bindEdit(edtUserSelfNO, QStringLiteral("UserSelfNO"));
+    bindEdit(edtRemark, QStringLiteral("Remark"));
     connectPickers(cbDepartNO, cbClassNO, nullptr, cbTaskNO, edtTaskName, nullptr);
     connect(btnLoad, &QPushButton::clicked, this, [this] { guarded([this] { openPicker(); }); });
 
-    btnCheck->setText(QStringLiteral("审核"));
-    btnCheck->show();
-    layoutToolButtons();
-    adoMain->afterScroll = [this](db::DataSet&) {
-        guarded([this] {
-            if (!adoMain->isEditing()) openLines();
-            showDocument();
-            btnSetBtns->click();
-        });
-    };
+    showApproveButton();
 }
 
 void TfmFee_MoreRefundFee::btnInitSetClick() {
@@ -109,20 +98,6 @@ void TfmFee_MoreRefundFee::btnInitSetClick() {
     fillDepartPicker();
     buildTree();
     btnSetBtns->click();
-}
-
-void TfmFee_MoreRefundFee::nodeChanged() {
-    reloadList();
-}
-
-// The vouchers of the node, always inside the user's departments.
-void TfmFee_MoreRefundFee::reloadList(const QString& keep) {
-    reloadVouchers(QStringLiteral("fee_Refund"), keep);
-}
-
-void TfmFee_MoreRefundFee::openLines() {
-    openLinesOf(QStringLiteral("Select * from fee_RefundDetail Where OS_NO=:OS_NO order by RowID"),
-                {QStringLiteral("OS_NO")});
 }
 
 void TfmFee_MoreRefundFee::showDocument() {

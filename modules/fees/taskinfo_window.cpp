@@ -132,24 +132,12 @@ TfmFee_TaskInfo::TfmFee_TaskInfo(QWidget* parent)
             proposeName();
         });
     });
-    connect(edtTaskName, &QLineEdit::textEdited, this,
-            [this](const QString& t) { guarded([&] { writeField(QStringLiteral("TaskName"), t); }); });
+    bindEdit(edtTaskName, QStringLiteral("TaskName"));
     connect(edtTaskName, &QLineEdit::returnPressed, this, [this] { guarded([this] { proposeName(); }); });
-    connect(edtUserSelfNO, &QLineEdit::textEdited, this,
-            [this](const QString& t) { guarded([&] { writeField(QStringLiteral("UserSelfNO"), t); }); });
-    connect(edtRemark, &QLineEdit::textEdited, this,
-            [this](const QString& t) { guarded([&] { writeField(QStringLiteral("Remark"), t); }); });
+    bindEdit(edtUserSelfNO, QStringLiteral("UserSelfNO"));
+    bindEdit(edtRemark, QStringLiteral("Remark"));
 
-    btnCheck->setText(QStringLiteral("审核"));
-    btnCheck->show();
-    layoutToolButtons();
-    adoMain->afterScroll = [this](db::DataSet&) {
-        guarded([this] {
-            if (!adoMain->isEditing()) openLines();
-            showDocument();
-            btnSetBtns->click();
-        });
-    };
+    showApproveButton();
 }
 
 void TfmFee_TaskInfo::btnInitSetClick() {
@@ -179,24 +167,17 @@ void TfmFee_TaskInfo::nodeChanged() {
 }
 
 void TfmFee_TaskInfo::reloadList(const QString& keepTask) {
-    QString sql = QStringLiteral("select *  from fee_Task where 1=1 ");
     adoMain->close();
     adoMain->clearParams();
-    if (m_nodeLevel == 1) {
-        sql += QStringLiteral(" and  DepartNO=:DepartNO ");
-        adoMain->setParam(QStringLiteral("DepartNO"), m_nodeDepart);
-    } else if (m_nodeLevel == 2) {
-        sql += QStringLiteral(" and  ClassNO=:ClassNO ");
-        adoMain->setParam(QStringLiteral("ClassNO"), m_nodeClass);
-    } else {
+    QString sql = QStringLiteral("select *  from fee_Task where 1=1 ") + nodeCondition(*adoMain);
+    if (m_nodeLevel == 0) {
         // The root: the tasks of the user's departments and the tasks for every class.
         const DeptRightsFilter rights = DepartRightsSQL(false);
         sql += QStringLiteral(" and (DepartNO in ") + rights.sql +
                QStringLiteral(" or DepartNO is null or DepartNO = '' or GetFeeRangeID = 0) ");
         rights.bindTo(*adoMain);
     }
-    adoMain->setCommandText(sql + QStringLiteral(" order by DepartNO,ClassNO, TaskNO"));
-    adoMain->open();
+    if (!openMain(sql + QStringLiteral(" order by DepartNO,ClassNO, TaskNO"))) return;
     if (!keepTask.isEmpty()) adoMain->locate(QStringLiteral("TaskNO"), keepTask);
     openLines();
     showDocument();
