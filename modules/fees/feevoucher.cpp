@@ -119,10 +119,22 @@ db::ColumnSpec TfmFee_VoucherBase::lineColumn(const QString& field, const QStrin
     return c;
 }
 
-QLineEdit* TfmFee_VoucherBase::headerEdit(const char* name, QWidget* parent, int width) {
-    auto* e = new QLineEdit(parent);
+QLineEdit* TfmFee_VoucherBase::fieldEdit(QWidget* page, const char* name, bool readOnly) {
+    auto* e = new QLineEdit(page);
     e->setObjectName(QString::fromLatin1(name));
-    e->setReadOnly(true);
+    e->setReadOnly(readOnly);
+    return e;
+}
+
+QComboBox* TfmFee_VoucherBase::pickerBox(QWidget* page, const char* name) {
+    auto* c = new QComboBox(page);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setEditable(true);
+    return c;
+}
+
+QLineEdit* TfmFee_VoucherBase::headerEdit(const char* name, QWidget* parent, int width) {
+    QLineEdit* e = fieldEdit(parent, name, true);
     e->setFixedWidth(width);
     return e;
 }

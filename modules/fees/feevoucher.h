@@ -61,6 +61,9 @@ protected:
     db::ColumnSpec studentNameColumn(const QString& title) const;
     static db::ColumnSpec lineColumn(const QString& field, const QString& title, bool readOnly = false);
     static QLineEdit* headerEdit(const char* name, QWidget* parent, int width);
+    // A field of the page "明细" and a picker that may also be typed into.
+    static QLineEdit* fieldEdit(QWidget* page, const char* name, bool readOnly);
+    static QComboBox* pickerBox(QWidget* page, const char* name);
     // What is typed into the edit goes into the field of the document being edited.
     void bindEdit(QLineEdit* edit, const QString& field);
     // The toolbar's 审核 button.

@@ -35,17 +35,9 @@ TfmFee_MoreRefundFee::TfmFee_MoreRefundFee(QWidget* parent)
     auto* detailLay = qobject_cast<QVBoxLayout*>(detail->layout());
     auto* form = new QFormLayout;
     const auto edit = [detail](const char* objName, bool readOnly) {
-        auto* e = new QLineEdit(detail);
-        e->setObjectName(QString::fromLatin1(objName));
-        e->setReadOnly(readOnly);
-        return e;
+        return fieldEdit(detail, objName, readOnly);
     };
-    const auto combo = [detail](const char* objName) {
-        auto* c = new QComboBox(detail);
-        c->setObjectName(QString::fromLatin1(objName));
-        c->setEditable(true);
-        return c;
-    };
+    const auto combo = [detail](const char* objName) { return pickerBox(detail, objName); };
     edtOS_NO = edit("edtOS_NO", true);
     edtUserSelfNO = edit("edtUserSelfNO", false);
     edtRemark = edit("edtRemark", false);
