@@ -3,6 +3,10 @@
 //   writes them, beside raw prepared statements writing the same rows in one transaction;
 // - one student's dues with the history of every item, on 500,000 receipt lines, beside the three
 //   raw sum statements alone.
+// - on PostgreSQL (when TAVU_TEST_PG_HOST names a server): 16 cashier desks at once, each client with
+//   its own connection saving receipts of 10 lines through the desk's own save, beside plain prepared
+//   statements writing the same rows under the same counter lock; time per save, and every receipt
+//   number distinct afterwards.
 // The ratio of each pair is printed after the runs.
 //
 // The module's code is compiled into this program directly (its library exports only its entry).
@@ -12,16 +16,24 @@
 #include "modules/fees/feenumbers.cpp"
 #include "modules/fees/feetasks.cpp"
 
+#include "common/depttree.h"
+#include "common/globals.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
+#include "platform/db/transaction.h"
 #include "schema/schema.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "bench/ratioreporter.h"
 
@@ -191,6 +203,239 @@ void BM_StudentDuesWithHistory_RawSums(benchmark::State& state) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Desks at once (PostgreSQL)
+
+constexpr int kDeskLines = 10;
+constexpr int kSavesPerClient = 25;
+const QString kDeskTask = QStringLiteral("RW001/DESK");
+
+struct DeskSchool {
+    db::ConnectionSpec spec;
+    std::unique_ptr<db::Connection> conn;
+    int maxClients = 0;
+
+    explicit DeskSchool(int clients) : maxClients(clients) {
+        spec.kind = db::DbKind::PostgreSQL;
+        spec.host = qEnvironmentVariable("TAVU_TEST_PG_HOST");
+        spec.port = qEnvironmentVariableIntValue("TAVU_TEST_PG_PORT");
+        spec.user = qEnvironmentVariable("TAVU_TEST_PG_USER");
+        db::ConnectionSpec admin = spec;
+        admin.database = QStringLiteral("postgres");
+        spec.database = QStringLiteral("tavu_bench_desk_%1").arg(QCoreApplication::applicationPid());
+        {
+            auto a = db::Connection::open(admin);
+            a->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + spec.database);
+            a->exec(QStringLiteral("CREATE DATABASE ") + spec.database);
+        }
+        conn = db::Connection::open(spec);
+        schema::ensureSchema(*conn, schema::DbRole::Account);
+        conn->inTransactionScope([&] {
+            conn->exec(
+                QStringLiteral("insert into fee_Task (TaskNO, TheYear, TheTerm, GetFeeRangeID, CheckID) "
+                               "values (:t, 2025, 1, 0, 'T')"),
+                {{QStringLiteral("t"), kDeskTask}});
+            for (int c = 0; c < clients; ++c) {
+                const QVariantMap p{{QStringLiteral("t"), kDeskTask}, {QStringLiteral("s"), student(c)}};
+                conn->exec(QStringLiteral("insert into fee_DueOrder (TaskNO, StudentNO, DepartNO, CheckID) "
+                                          "values (:t, :s, '001', 'F')"),
+                           p);
+                for (int i = 1; i <= kDeskLines; ++i)
+                    conn->exec(QStringLiteral(
+                                   "insert into fee_DueOrderDetail (IndexNO, TaskNO, StudentNO, FeeItemNO, "
+                                   "NormalFee, ThisManNormalFee) values (:n, :t, :s, :i, 100000, 100000)"),
+                               {{QStringLiteral("n"), i},
+                                {QStringLiteral("t"), kDeskTask},
+                                {QStringLiteral("s"), student(c)},
+                                {QStringLiteral("i"), item(i)}});
+            }
+            conn->exec(QStringLiteral("update bs_TableNo set ChangeDate = :d, NowNo = 1, MaxLength = 6 where "
+                                      "TableName = 'fee_Income'"),
+                       {{QStringLiteral("d"), QDateTime(QDate::currentDate(), QTime(0, 0))}});
+        });
+    }
+    ~DeskSchool() {
+        db::ConnectionSpec admin = spec;
+        admin.database = QStringLiteral("postgres");
+        conn.reset();
+        try {
+            db::Connection::open(admin)->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + spec.database);
+        } catch (...) {
+        }
+    }
+    static QString student(int c) { return QStringLiteral("S%1").arg(c, 4, 10, QLatin1Char('0')); }
+    static QString item(int i) { return QStringLiteral("I%1").arg(i, 2, 10, QLatin1Char('0')); }
+    // Every receipt number distinct, and as many receipts as saves.
+    bool numbersDistinct(int expected) const {
+        const QVariant all = conn->scalar(QStringLiteral("select count(*) from fee_Income"));
+        const QVariant distinct =
+            conn->scalar(QStringLiteral("select count(distinct OS_NO) from fee_Income"));
+        return all.toInt() == expected && distinct.toInt() == expected;
+    }
+};
+
+// The databases of the runs, dropped before the program ends (the SQL drivers go at exit).
+std::map<int, std::unique_ptr<DeskSchool>>& deskSchools() {
+    static std::map<int, std::unique_ptr<DeskSchool>> schools;
+    return schools;
+}
+
+DeskSchool& deskSchool(int clients) {
+    auto& s = deskSchools()[clients];
+    if (!s) s = std::make_unique<DeskSchool>(clients);
+    return *s;
+}
+
+// One desk's saves on its own connection: save(n) writes receipt n.
+using DeskClient = std::function<void(int n)>;
+using MakeClient = std::function<DeskClient(db::Connection& conn, int client)>;
+
+// Runs `clients` threads, each with its own connection, each saving kSavesPerClient receipts; the
+// seconds from the moment every client is connected to the last commit.
+double runDesks(const DeskSchool& school, int clients, const MakeClient& make, std::atomic<int>& failures) {
+    std::mutex m;
+    std::condition_variable cv;
+    int ready = 0;
+    bool go = false;
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c)
+        threads.emplace_back([&, c] {
+            std::unique_ptr<db::Connection> conn;
+            DeskClient save;
+            try {
+                conn = db::Connection::open(school.spec);
+                save = make(*conn, c);
+            } catch (...) {
+                ++failures;
+            }
+            {
+                std::unique_lock<std::mutex> lock(m);
+                ++ready;
+                cv.notify_all();
+                cv.wait(lock, [&] { return go; });
+            }
+            for (int n = 0; save && n < kSavesPerClient; ++n) {
+                try {
+                    save(n);
+                } catch (...) {
+                    ++failures;
+                }
+            }
+            save = nullptr; // its statements go before the connection
+        });
+    std::chrono::steady_clock::time_point start;
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return ready == clients; });
+        start = std::chrono::steady_clock::now();
+        go = true;
+        cv.notify_all();
+    }
+    for (std::thread& t : threads)
+        t.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+const QDateTime kDeskNow(QDate::currentDate(), QTime(10, 0));
+
+// The desk's own save.
+DeskClient deskClient(db::Connection& conn, int client) {
+    return [&conn, client](int) {
+        fees::DeskReceipt r;
+        r.studentNo = DeskSchool::student(client);
+        r.departNo = QStringLiteral("001");
+        r.taskNo = kDeskTask;
+        r.year = 2025;
+        r.term = 1;
+        r.createMan = QStringLiteral("出纳");
+        for (int i = 1; i <= kDeskLines; ++i) {
+            fees::DeskLine l;
+            l.itemNo = DeskSchool::item(i);
+            l.due = 100000;
+            l.thisFact = 100;
+            r.lines.append(l);
+        }
+        fees::saveDeskReceipt(conn, r, kDeskNow);
+    };
+}
+
+// The same rows by plain statements, prepared once per desk, under the same counter lock.
+struct RawDesk {
+    db::Connection& conn;
+    db::Command lock, read, next, line, head;
+    explicit RawDesk(db::Connection& c)
+        : conn(c), lock(c, QStringLiteral("update bs_TableNo set NowNo = NowNo where TableName = :t")),
+          read(c, QStringLiteral("select NowNo from bs_TableNo where TableName = :t")),
+          next(c, QStringLiteral("update bs_TableNo set NowNo = :n where TableName = :t")),
+          line(c,
+               QStringLiteral("insert into fee_IncomeDetail (OS_NO, FeeItemNO, ThisManNormalFee, "
+                              "BeforeReduceFee, BeforePayFee, BeforeRefundFee, ThisReduceFee, ThisFactFee, "
+                              "Remark) values (:o, :i, :d, 0, 0, 0, 0, :f, '')")),
+          head(c, QStringLiteral(
+                      "insert into fee_Income (OS_NO, TheYear, TheTerm, DepartNO, StudentNO, TaskNO, "
+                      "SumThisManNormalFee, SumReduceFee, SumFactFee, CreateMan, CreateDate, CancelID) "
+                      "values (:o, 2025, 1, '001', :s, :k, :d, 0, :f, '出纳', :at, 'F')")) {}
+    void save(int client) {
+        const QString counter = QStringLiteral("fee_Income");
+        db::Transaction tx(conn);
+        lock.bind(QStringLiteral("t"), counter).exec();
+        read.bind(QStringLiteral("t"), counter);
+        const qint64 no = read.scalar().toLongLong();
+        read.query().finish();
+        next.bind(QStringLiteral("n"), no + 1).bind(QStringLiteral("t"), counter).exec();
+        const QString number = QStringLiteral("SK001/") + kDeskNow.toString(QStringLiteral("yyMM")) +
+                               QString::number(no).rightJustified(6, QLatin1Char('0'));
+        for (int i = 1; i <= kDeskLines; ++i) {
+            line.bind(QStringLiteral("o"), number)
+                .bind(QStringLiteral("i"), DeskSchool::item(i))
+                .bind(QStringLiteral("d"), 100000)
+                .bind(QStringLiteral("f"), 100);
+            line.exec();
+        }
+        head.bind(QStringLiteral("o"), number)
+            .bind(QStringLiteral("s"), DeskSchool::student(client))
+            .bind(QStringLiteral("k"), kDeskTask)
+            .bind(QStringLiteral("d"), 100000 * kDeskLines)
+            .bind(QStringLiteral("f"), 100 * kDeskLines)
+            .bind(QStringLiteral("at"), kDeskNow);
+        head.exec();
+        tx.commit();
+    }
+};
+
+DeskClient rawClient(db::Connection& conn, int client) {
+    auto desk = std::make_shared<RawDesk>(conn);
+    return [desk, client](int) { desk->save(client); };
+}
+
+void deskBench(benchmark::State& state, const MakeClient& make) {
+    const int clients = int(state.range(0));
+    DeskSchool& school = deskSchool(clients);
+    gUserID = QStringLiteral("admin");
+    std::atomic<int> failures{0};
+    for (auto _ : state) {
+        const double seconds = runDesks(school, clients, make, failures);
+        state.SetIterationTime(seconds / (clients * kSavesPerClient));
+    }
+    const int stored = school.conn->scalar(QStringLiteral("select count(*) from fee_Income")).toInt();
+    const bool distinct =
+        school.numbersDistinct(stored) && stored == int(state.iterations()) * clients * kSavesPerClient;
+    state.counters["failures"] = failures.load();
+    state.counters["distinct"] = distinct ? 1 : 0;
+    if (failures.load() > 0 || !distinct)
+        state.SkipWithError("a save failed or a receipt number was given twice");
+    school.conn->exec(QStringLiteral("delete from fee_IncomeDetail"));
+    school.conn->exec(QStringLiteral("delete from fee_Income"));
+}
+
+void BM_DeskSaveConcurrent(benchmark::State& state) {
+    deskBench(state, &deskClient);
+}
+
+void BM_DeskSaveConcurrentRaw(benchmark::State& state) {
+    deskBench(state, &rawClient);
+}
+
 } // namespace
 
 BENCHMARK(BM_GenerateDues5000x10)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -201,6 +446,11 @@ BENCHMARK(BM_StudentDuesWithHistory_RawSums)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (!qEnvironmentVariableIsEmpty("TAVU_TEST_PG_HOST")) {
+        for (auto* b : {benchmark::RegisterBenchmark("BM_DeskSaveConcurrent", BM_DeskSaveConcurrent),
+                        benchmark::RegisterBenchmark("BM_DeskSaveConcurrentRaw", BM_DeskSaveConcurrentRaw)})
+            b->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ratio = [&](const char* module, const char* raw) {
@@ -213,6 +463,9 @@ int main(int argc, char** argv) {
     };
     ratio("BM_GenerateDues5000x10", "BM_GenerateDues5000x10_Raw");
     ratio("BM_StudentDuesWithHistory", "BM_StudentDuesWithHistory_RawSums");
+    ratio("BM_DeskSaveConcurrent/", "BM_DeskSaveConcurrentRaw/");
+    std::fflush(stdout);
+    deskSchools().clear();
     benchmark::Shutdown();
     return 0;
 }

@@ -63,7 +63,7 @@ Refusal checkValue(const ColumnDesc& c, const QVariant& v) {
     switch (c.kind) {
     case ColumnKind::Code: {
         const QString text = v.toString().trimmed();
-        if (!isSafeCode(text))
+        if (!isSafeCode(c.has(DocNumber) ? QString(text).replace(QLatin1Char('/'), QLatin1Char('-')) : text))
             return refuse(QStringLiteral("[%1]中不可含有“/”、“\\”、“..”或控制字符！\n错误的代码:%2")
                               .arg(c.caption, text.simplified()));
         if (c.length > 0 && text.size() > c.length)

@@ -33,6 +33,8 @@ enum ColumnFlag : unsigned {
     Masked = 4u,   // a secret: masked in grids, left out of exports and undo copies in the clear
     Check = 8u,    // a yes/no value 1/0 shown as a check box
     Upper = 16u,   // a code stored in capitals
+    // A document number the system composes ("RW001/2409…", "SK001/2409…"): a code that may hold "/".
+    DocNumber = 32u,
 };
 
 // Which database holds a table: the account database of the school, or the common system database.

@@ -4,6 +4,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 
+#include <optional>
+
 namespace tavu::core {
 
 CounterMissing::CounterMissing(const QString& tableName)
@@ -14,21 +16,23 @@ CounterMissing::CounterMissing(const QString& tableName)
       m_table(tableName) {}
 
 QString drawSerial(db::Connection& conn, const QString& tableName, const QDate& today) {
-    db::Transaction tx(conn);
-    const QVariantMap key{{QStringLiteral("TableName"), tableName}};
-    // Taking the row's write lock first keeps a second drawer waiting until this transaction ends.
-    const int locked =
-        conn.exec(QStringLiteral("update bs_TableNo set NowNo = NowNo where TableName = :TableName"), key);
-    if (locked <= 0) throw CounterMissing(tableName);
-
-    db::Command read(conn, QStringLiteral("select ChangeDate, NowNo, MaxLength from bs_TableNo "
-                                          "where TableName = :TableName"));
-    read.bind(QStringLiteral("TableName"), tableName);
-    read.exec();
-    if (!read.next()) throw CounterMissing(tableName);
-    const QDate changed = read.value(0).toDateTime().date();
-    const qlonglong nowNo = read.value(1).toLongLong();
-    const int maxLength = read.value(2).toInt();
+    // Inside the caller's transaction the draw belongs to it; without one it is a transaction of its own.
+    std::optional<db::Transaction> own;
+    if (!conn.inTransaction()) own.emplace(conn);
+    // Moving the counter on takes the row's write lock (a second drawer waits until this transaction
+    // ends) and reads the row back, in one statement.
+    db::Command draw(
+        conn,
+        QStringLiteral("update bs_TableNo set NowNo = coalesce(NowNo, 0) + 1 where TableName = :TableName "
+                       "returning ChangeDate, NowNo, MaxLength"));
+    draw.bind(QStringLiteral("TableName"), tableName);
+    draw.exec();
+    if (!draw.next()) throw CounterMissing(tableName);
+    const QDate changed = draw.value(0).toDateTime().date();
+    const qlonglong nowNo = draw.value(1).toLongLong() - 1;
+    const int maxLength = draw.value(2).toInt();
+    while (draw.next()) {
+    }
 
     const QString prefix = QStringLiteral("%1%2")
                                .arg(today.year(), 4, 10, QLatin1Char('0'))
@@ -43,10 +47,8 @@ QString drawSerial(db::Connection& conn, const QString& tableName, const QDate& 
              {QStringLiteral("TableName"), tableName}});
     } else {
         serial = prefix + QString::number(nowNo).rightJustified(std::max(maxLength, 0), QLatin1Char('0'));
-        conn.exec(QStringLiteral("update bs_TableNo set NowNo = :NowNo where TableName = :TableName"),
-                  {{QStringLiteral("NowNo"), nowNo + 1}, {QStringLiteral("TableName"), tableName}});
     }
-    tx.commit();
+    if (own) own->commit();
     return serial;
 }
 

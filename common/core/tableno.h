@@ -27,9 +27,10 @@ private:
 };
 
 // Draws the next serial of `tableName` and moves the counter on, inside the caller's transaction
-// (a savepoint of its own when one is open, so a rolled-back caller gives its number back). The
+// (a transaction of its own when none is open), so a rolled-back caller gives its number back. The
 // counter row is locked for the rest of the caller's transaction, so two connections never get one
-// number twice. Throws CounterMissing when there is no row, db::DbError on a database error.
+// number twice: draw as late in a transaction as the work allows. Throws CounterMissing when there is
+// no row (nothing is changed then), db::DbError on a database error.
 QString drawSerial(db::Connection& conn, const QString& tableName, const QDate& today = QDate::currentDate());
 
 // The sheet number of a score sheet: "KS" + department code + "/" + the serial without its first two

@@ -244,7 +244,12 @@ void DataGrid::setDataSet(db::DataSet* ds, const QVector<ColumnSpec>& columns) {
     // A reset (open, reload, filter) keeps the column layout the user arranged and the sort marker.
     auto saved = std::make_shared<GridLayoutState>();
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this, saved] {
-        if (m_model->columnCount() > 0) *saved = layoutState();
+        // The order of the data set's fields is no layout of the user's: the window's columns
+        // stand in the order it gives them.
+        if (m_firstColumns)
+            *saved = GridLayoutState();
+        else if (m_model->columnCount() > 0)
+            *saved = layoutState();
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this, saved] {
         invalidateFooter();
@@ -291,6 +296,7 @@ void DataGrid::setDataSet(db::DataSet* ds, const QVector<ColumnSpec>& columns) {
         });
         connect(ds, &db::DataSet::stateChanged, this, [this] { invalidateFooter(); });
     }
+    const QScopedValueRollback<bool> first(m_firstColumns, true);
     setColumns(columns);
 }
 
@@ -624,9 +630,15 @@ void DataGrid::applyLayoutState(const GridLayoutState& st) {
     const QScopedValueRollback<bool> autoSizing(m_autoSizing, true);
     auto* h = horizontalHeader();
     int target = 0;
+    // Two columns may show one field (a code and its name): each name of the order takes the next
+    // column of that field not placed yet.
+    QVector<bool> placed(m_model->columnCount(), false);
     for (const QString& f : st.order) {
-        const int c = m_model->columnOfField(f);
+        int c = -1;
+        for (int i = 0; i < m_model->columnCount() && c < 0; ++i)
+            if (!placed[i] && columnField(i).compare(f, Qt::CaseInsensitive) == 0) c = i;
         if (c < 0) continue;
+        placed[c] = true;
         const int from = h->visualIndex(c);
         if (from != target) h->moveSection(from, target);
         ++target;

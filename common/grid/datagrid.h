@@ -153,9 +153,10 @@ private:
     bool m_sortDesc = false;
     bool m_syncingCurrent = false;
     bool m_inGeometry = false;
-    bool m_fitted = false;     // widths fitted to the data once the grid first showed data
-    QStringList m_userWidths;  // fields whose width the user set (now or in the saved layout)
-    bool m_autoSizing = false; // widths being set by the grid, not by the user
+    bool m_fitted = false;       // widths fitted to the data once the grid first showed data
+    QStringList m_userWidths;    // fields whose width the user set (now or in the saved layout)
+    bool m_autoSizing = false;   // widths being set by the grid, not by the user
+    bool m_firstColumns = false; // the window's own columns replacing the data set's fields
 
     QHash<QString, QPair<FooterKind, QString>> m_footerKinds; // lower-case field → kind, text
     mutable QStringList m_footerCache;

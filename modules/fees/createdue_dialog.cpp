@@ -4,6 +4,7 @@
 #include "common/depttree.h"
 #include "common/globals.h"
 #include "common/msg.h"
+#include "modules/fees/feepickers.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 
@@ -31,12 +32,19 @@ template <class Fn> void guardedRun(Fn&& fn) {
     }
 }
 
+// "code name" items with the code as their data.
+void fillCodeBox(QComboBox* box, const QVector<QPair<QString, QString>>& rows) {
+    for (const auto& [code, name] : rows)
+        box->addItem(code + QLatin1Char(' ') + name, code);
+}
+
 } // namespace
 
 Tfmfee_CreateDueFee::Tfmfee_CreateDueFee(db::Connection* conn, QWidget* parent)
     : QDialog(parent), m_conn(conn) {
     setObjectName(QStringLiteral("fmfee_CreateDueFee"));
     setWindowTitle(QStringLiteral("生成学生应收款"));
+    addHelpKey(this);
     resize(800, 480);
     auto* lay = new QVBoxLayout(this);
     auto* filters = new QGridLayout;
@@ -70,6 +78,14 @@ Tfmfee_CreateDueFee::Tfmfee_CreateDueFee(db::Connection* conn, QWidget* parent)
     cbLodge->addItem(QStringLiteral("不住学校"), QStringLiteral("F"));
     edtStudentNO = new QLineEdit(this);
     edtStudentNO->setObjectName(QStringLiteral("edtStudentNO"));
+    // Each box is named by the check box that switches its filter on.
+    for (auto [box, name] : std::initializer_list<std::pair<QWidget*, const char*>>{{cbDepart, "科系"},
+                                                                                    {cbClass, "班级"},
+                                                                                    {edtStudentNO, "学号"},
+                                                                                    {cbSex, "性别"},
+                                                                                    {cbHuKou, "户口类别"},
+                                                                                    {cbLodge, "住宿类别"}})
+        box->setAccessibleName(QString::fromUtf8(name));
     filters->addWidget(chkDepart, 0, 0);
     filters->addWidget(cbDepart, 0, 1);
     filters->addWidget(chkClass, 0, 2);
@@ -94,6 +110,7 @@ Tfmfee_CreateDueFee::Tfmfee_CreateDueFee(db::Connection* conn, QWidget* parent)
     lay->addWidget(warn);
     lvStudents = new QTableWidget(0, 8, this);
     lvStudents->setObjectName(QStringLiteral("lvStudents"));
+    lvStudents->setAccessibleName(QStringLiteral("学生名单"));
     lvStudents->setHorizontalHeaderLabels({QStringLiteral("选择"), QStringLiteral("学号"),
                                            QStringLiteral("姓名"), QStringLiteral("性别"),
                                            QStringLiteral("班级代码"), QStringLiteral("班级名称"),
@@ -143,18 +160,15 @@ Tfmfee_CreateDueFee::Tfmfee_CreateDueFee(db::Connection* conn, QWidget* parent)
     connect(cbDepart, &QComboBox::currentIndexChanged, this,
             [this] { guardedRun([this] { loadClasses(); }); });
 
-    // The departments the user may see.
+    // The departments the user may see, read whole before the box is filled: picking the first one
+    // lists its classes on the same connection.
     guardedRun([this] {
         const DeptRightsFilter rights = DepartRightsSQL(false);
-        db::Command c(*m_conn,
-                      QStringLiteral("select DepartNO, DepartName from bs_Depart where DepartNO in ") +
-                          rights.sql + QStringLiteral(" order by DepartNO"));
-        rights.bindTo(c);
-        c.exec();
-        while (c.next())
-            cbDepart->addItem(c.value(0).toString().trimmed() + QLatin1Char(' ') +
-                                  c.value(1).toString().trimmed(),
-                              c.value(0).toString().trimmed());
+        fillCodeBox(cbDepart, readCodeRows(*m_conn,
+                                           QStringLiteral("select DepartNO, DepartName from bs_Depart where "
+                                                          "DepartNO in ") +
+                                               rights.sql + QStringLiteral(" order by DepartNO"),
+                                           rights.params));
     });
 }
 
@@ -162,14 +176,12 @@ void Tfmfee_CreateDueFee::loadClasses() {
     cbClass->clear();
     const QString depart = cbDepart->currentData().toString();
     if (depart.isEmpty()) return;
-    db::Command c(*m_conn,
-                  QStringLiteral("select ClassNO, ClassName from bs_Class where DepartNO = :DepartNO and "
-                                 "(IsGraduated = 0 or IsGraduated is NULL) order by DepartNO, ClassNO"));
-    c.bind(QStringLiteral("DepartNO"), depart);
-    c.exec();
-    while (c.next())
-        cbClass->addItem(c.value(0).toString().trimmed() + QLatin1Char(' ') + c.value(1).toString().trimmed(),
-                         c.value(0).toString().trimmed());
+    fillCodeBox(cbClass,
+                readCodeRows(*m_conn,
+                             QStringLiteral("select ClassNO, ClassName from bs_Class where DepartNO = "
+                                            ":DepartNO and (IsGraduated = 0 or IsGraduated is NULL) "
+                                            "order by DepartNO, ClassNO"),
+                             {{QStringLiteral("DepartNO"), depart}}));
 }
 
 void Tfmfee_CreateDueFee::setTask(const DueTask& task, int range, const QString& classNo,

@@ -4,6 +4,7 @@
 #include "common/msg.h"
 #include "common/report/reportoutput.h"
 #include "modules/fees/feenumbers.h"
+#include "modules/fees/feepickers.h"
 #include "modules/fees/feereceipt.h"
 #include "platform/settings/paths.h"
 
@@ -44,10 +45,12 @@ TfmFee_SelectTicket::TfmFee_SelectTicket(db::Connection* conn, const QString& us
     : QDialog(parent), m_conn(conn) {
     setObjectName(QStringLiteral("fmFee_SelectTicket"));
     setWindowTitle(QStringLiteral("选择票据类型"));
+    addHelpKey(this);
     resize(760, 320);
     auto* lay = new QVBoxLayout(this);
     lvTickets = new QTableWidget(0, 10, this);
     lvTickets->setObjectName(QStringLiteral("lvTickets"));
+    lvTickets->setAccessibleName(QStringLiteral("可用票据"));
     lvTickets->setHorizontalHeaderLabels({QStringLiteral("票据识别码"), QStringLiteral("票据类型名称"),
                                           QStringLiteral("前缀符"), QStringLiteral("起始数字"),
                                           QStringLiteral("结束数字"), QStringLiteral("本次将用数字"),
@@ -98,9 +101,15 @@ void TfmFee_SelectTicket::draw() {
         return;
     }
     const QString ticketNo = lvTickets->item(picked.first()->row(), 0)->text();
-    m_drawn = GetNextTicketNumber(*m_conn, ticketNo);
-    m_hasDrawn = true;
-    accept();
+    const TicketDraw d = drawTicketNumber(*m_conn, ticketNo);
+    if (d.outcome == TicketDraw::Outcome::NoBatch) ErrMsg(QStringLiteral("所选票据已不存在，请重新选择！"));
+    m_hasDrawn = d.drawn();
+    m_drawn = d.drawn() ? d.number : QString();
+    // A failed draw (shown) leaves the receipt's number as it was.
+    if (m_hasDrawn)
+        accept();
+    else
+        reject();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -109,6 +118,7 @@ TfmFee_FeeDeskSeek::TfmFee_FeeDeskSeek(db::Connection* conn, Found found, QWidge
     : QDialog(parent), m_conn(conn), m_found(std::move(found)) {
     setObjectName(QStringLiteral("fmFee_FeeDeskSeek"));
     setWindowTitle(QStringLiteral("查询收款单"));
+    addHelpKey(this);
     auto* lay = new QFormLayout(this);
     edtOS_NO = new QLineEdit(this);
     edtOS_NO->setObjectName(QStringLiteral("edtOS_NO"));
@@ -123,8 +133,12 @@ TfmFee_FeeDeskSeek::TfmFee_FeeDeskSeek(db::Connection* conn, Found found, QWidge
     auto* row2 = new QHBoxLayout;
     row2->addWidget(edtInvoiceNO);
     row2->addWidget(btnSeekInvoice);
-    lay->addRow(QStringLiteral("流水号："), row1);
-    lay->addRow(QStringLiteral("收据号："), row2);
+    auto* osLabel = new QLabel(QStringLiteral("流水号："), this);
+    osLabel->setBuddy(edtOS_NO);
+    auto* invoiceLabel = new QLabel(QStringLiteral("收据号："), this);
+    invoiceLabel->setBuddy(edtInvoiceNO);
+    lay->addRow(osLabel, row1);
+    lay->addRow(invoiceLabel, row2);
     lay->addRow(btnClose);
     connect(btnSeekOS, &QPushButton::clicked, this,
             [this] { guardedRun([this] { seek(QStringLiteral("OS_NO"), edtOS_NO); }); });
@@ -155,6 +169,7 @@ TfmFee_FeeDeskPrintSet::TfmFee_FeeDeskPrintSet(db::Connection* conn, const QStri
     : QDialog(parent), m_conn(conn) {
     setObjectName(QStringLiteral("fmFee_FeeDeskPrintSet"));
     setWindowTitle(QStringLiteral("打印设置"));
+    addHelpKey(this);
     auto* lay = new QVBoxLayout(this);
     auto* top = new QFormLayout;
     edtOS_NO = new QLineEdit(osNo, this);
@@ -166,6 +181,7 @@ TfmFee_FeeDeskPrintSet::TfmFee_FeeDeskPrintSet(db::Connection* conn, const QStri
     auto* tl = new QVBoxLayout(templates);
     cbTemplates = new QComboBox(templates);
     cbTemplates->setObjectName(QStringLiteral("cbTemplates"));
+    cbTemplates->setAccessibleName(QStringLiteral("票据模板"));
     int defaultIndex = 0;
     cbTemplates->addItems(receiptTemplates(programFile(QStringLiteral("FeePrint.ini")), &defaultIndex));
     cbTemplates->setCurrentIndex(defaultIndex >= 0 && defaultIndex < cbTemplates->count() ? defaultIndex : 0);

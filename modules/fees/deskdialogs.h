@@ -25,7 +25,8 @@ class TfmFee_SelectTicket : public QDialog {
     Q_OBJECT
 public:
     TfmFee_SelectTicket(db::Connection* conn, const QString& userId, QWidget* parent = nullptr);
-    // The number drawn: empty when nothing was drawn or the draw failed on the database.
+    // The number drawn; empty when nothing was drawn: no choice, a used-up batch (overflow), a batch
+    // that is gone, or a draw that failed on the database.
     const QString& drawn() const { return m_drawn; }
     bool hasDrawn() const { return m_hasDrawn; }
 

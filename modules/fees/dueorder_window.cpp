@@ -26,22 +26,6 @@ namespace tavu::fees {
 
 namespace {
 
-QLineEdit* readOnlyEdit(const char* name, QWidget* parent, int width) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setReadOnly(true);
-    e->setFixedWidth(width);
-    return e;
-}
-
-db::ColumnSpec column(const QString& field, const QString& title, bool readOnly = false) {
-    db::ColumnSpec c;
-    c.field = field;
-    c.title = title;
-    c.readOnly = readOnly;
-    return c;
-}
-
 const QString kDetailSql = QStringLiteral(
     "Select a.*, b.CreateMan, b.CreateDate, b.CheckID, b.CheckMan, b.CheckDate, b.TheYear, b.TheTerm "
     "from fee_DueOrderDetail a left outer join fee_DueOrder b on a.TaskNO=b.TaskNO and "
@@ -51,10 +35,8 @@ const QString kDetailSql = QStringLiteral(
 } // namespace
 
 TfmFee_DueOrder::TfmFee_DueOrder(QWidget* parent)
-    : TMBFM_TreeBaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("应收款"), parent) {
-    adoDetail = new db::DataSet(nullptr, this);
-    adoDetail->setObjectName(QStringLiteral("adoDetail"));
-    adoDetail->setUpdateTable(QStringLiteral("fee_DueOrderDetail"), {QStringLiteral("RowID")});
+    : TfmFee_VoucherBase(QString::fromLatin1(kWindowKey), QStringLiteral("应收款"),
+                         QStringLiteral("fee_DueOrderDetail"), parent) {
     adoReportView = new db::DataSet(nullptr, this);
     adoReportView->setObjectName(QStringLiteral("adoReportView"));
     applyDueOrderRules(useTable(core::table(QStringLiteral("fee_DueOrder")), QStringLiteral("Student.Dat")),
@@ -83,13 +65,12 @@ TfmFee_DueOrder::TfmFee_DueOrder(QWidget* parent)
 
     // The current order, the view and the sort.
     auto* top = qobject_cast<QHBoxLayout*>(pnRight_TopBand->layout());
-    lbName->hide();
-    lbCode->hide();
-    edtDepartNO = readOnlyEdit("edtDepartNO", pnRight_TopBand, 50);
-    edtClassNO = readOnlyEdit("edtClassNO", pnRight_TopBand, 90);
-    edtTaskNO = readOnlyEdit("edtTaskNO", pnRight_TopBand, 130);
-    edtStudentNO = readOnlyEdit("edtStudentNO", pnRight_TopBand, 100);
-    edtStudentName = readOnlyEdit("edtStudentName", pnRight_TopBand, 80);
+    edtDepartNO = headerEdit("edtDepartNO", pnRight_TopBand, 50);
+    edtClassNO = headerEdit("edtClassNO", pnRight_TopBand, 90);
+    edtTaskNO = headerEdit("edtTaskNO", pnRight_TopBand, 130);
+    edtStudentNO = headerEdit("edtStudentNO", pnRight_TopBand, 100);
+    edtStudentName = headerEdit("edtStudentName", pnRight_TopBand, 80);
+    edtStudentName->setAccessibleName(QStringLiteral("姓名"));
     cbView = new QComboBox(pnRight_TopBand);
     cbView->setObjectName(QStringLiteral("cbView"));
     cbView->addItems({QStringLiteral("主-从表视图"), QStringLiteral("完全明细表视图")});
@@ -114,27 +95,6 @@ TfmFee_DueOrder::TfmFee_DueOrder(QWidget* parent)
     connect(cbSort, &QComboBox::activated, this, [this] { guarded([this] { reloadList(); }); });
 
     // Master view: the orders on "浏览", the lines of one order on "明细"; beside it the full detail.
-    PageControl1 = new QTabWidget(m_gridHost);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    auto* browse = new QWidget(PageControl1);
-    browse->setObjectName(QStringLiteral("tsBrowse"));
-    auto* browseLay = new QVBoxLayout(browse);
-    browseLay->setContentsMargins(0, 0, 0, 0);
-    auto* detail = new QWidget(PageControl1);
-    detail->setObjectName(QStringLiteral("tsDetail"));
-    PageControl1->addTab(browse, QStringLiteral("浏览"));
-    PageControl1->addTab(detail, QStringLiteral("明细"));
-    m_gridHostLayout->addWidget(PageControl1);
-    gridReport = new DataGrid(m_gridHost);
-    gridReport->setObjectName(QStringLiteral("gridReport"));
-    gridReport->setAccessibleName(QStringLiteral("完全明细表"));
-    gridReport->setGridReadOnly(true);
-    gridReport->hide();
-    m_gridHostLayout->addWidget(gridReport);
-    QWidget* host = m_gridHost;
-    QVBoxLayout* hostLay = m_gridHostLayout;
-    m_gridHost = browse;
-    m_gridHostLayout = browseLay;
     QVector<db::ColumnSpec> cols =
         describedColumns({QStringLiteral("TaskNO=收费任务"), QStringLiteral("TheYear=学年"),
                           QStringLiteral("TheTerm=学期"), QStringLiteral("DepartNO=科系代码"),
@@ -142,125 +102,65 @@ TfmFee_DueOrder::TfmFee_DueOrder(QWidget* parent)
                           QStringLiteral("SumThisManNormalFee=应收合计"), QStringLiteral("CreateMan=开单人"),
                           QStringLiteral("CreateDate=开单日期"), QStringLiteral("CheckMan=审核人"),
                           QStringLiteral("CheckDate=审核日期"), QStringLiteral("Remark=备注")});
-    db::ColumnSpec name = column(QStringLiteral("StudentNO"), QStringLiteral("姓名"), true);
-    name.display = [this](const QVariant& v) -> QVariant {
-        return m_studentNames.value(v.toString().trimmed().toLower());
-    };
-    cols.insert(6, name);
-    createMainGrid(cols);
+    cols.insert(6, studentNameColumn(QStringLiteral("姓名")));
+    QWidget* detail = createPages(cols);
     DBGridEhMain->setMoneyFields({QStringLiteral("SumThisManNormalFee")});
-    m_gridHost = host;
-    m_gridHostLayout = hostLay;
-
-    auto* detailLay = new QVBoxLayout(detail);
-    detailLay->setContentsMargins(0, 0, 0, 0);
-    gridDetail = new DataGrid(detail);
-    gridDetail->setObjectName(QStringLiteral("gridDetail"));
-    gridDetail->setAccessibleName(QStringLiteral("应收款明细"));
-    detailLay->addWidget(gridDetail, 1);
+    gridReport = new DataGrid(m_gridHost);
+    gridReport->setObjectName(QStringLiteral("gridReport"));
+    gridReport->setAccessibleName(QStringLiteral("完全明细表"));
+    gridReport->setGridReadOnly(true);
+    gridReport->hide();
+    m_gridHostLayout->addWidget(gridReport);
+    detail->layout()->setContentsMargins(0, 0, 0, 0);
+    createLineGrid(detail, QStringLiteral("应收款明细"));
 
     btnNew->hide();
     layoutToolButtons();
-    adoMain->afterScroll = [this](db::DataSet&) {
-        guarded([this] {
-            if (!adoMain->isEditing()) openLines();
-            showOrder();
-            btnSetBtns->click();
-        });
-    };
 }
 
 void TfmFee_DueOrder::btnInitSetClick() {
-    TMBFM_TreeBaseInfo::btnInitSetClick();
     m_reportSql = kDetailSql;
-    initRights(QStringLiteral("A001"));
-    adoDetail->setConnection(connection());
     adoReportView->setConnection(connection());
-    try {
-        m_itemNames.clear();
-        m_studentNames.clear();
-        db::Command items(*connection(),
-                          QStringLiteral("select ItemNO, ItemName from fee_FeeItem order by ItemNO"));
-        items.exec();
-        while (items.next())
-            m_itemNames.insert(items.value(0).toString().trimmed().toLower(),
-                               items.value(1).toString().trimmed());
-        db::Command students(
-            *connection(),
-            QStringLiteral("select StudentNO, StudentName from bs_Student order by StudentNO"));
-        students.exec();
-        while (students.next())
-            m_studentNames.insert(students.value(0).toString().trimmed().toLower(),
-                                  students.value(1).toString().trimmed());
-        adoMain->close();
-        adoMain->clearParams();
-        adoMain->setCommandText(QStringLiteral(" Select * from fee_DueOrder where 1=2 "));
-        adoMain->open();
-    } catch (const std::exception& e) {
-        ErrMsg(QStringLiteral("打开数据集时失败！\r") + QStringLiteral("\r") + core::errorTextOf(e));
+    if (!openDocuments(QStringLiteral("A001"), QStringLiteral(" Select * from fee_DueOrder where 1=2 ")))
         return;
-    }
-    const auto names = [this](const QVariant& v) -> QVariant {
-        return m_itemNames.value(v.toString().trimmed().toLower());
-    };
-    db::ColumnSpec itemName = column(QStringLiteral("FeeItemNO"), QStringLiteral("收费项目名称"), true);
-    itemName.display = names;
+    const db::ColumnSpec itemName = itemNameColumn(QStringLiteral("收费项目名称"));
     openLines();
-    gridDetail->setDataSet(adoDetail,
-                           {column(QStringLiteral("FeeItemNO"), QStringLiteral("收费项目")), itemName,
-                            column(QStringLiteral("NormalFee"), QStringLiteral("参考标准金额"), true),
-                            column(QStringLiteral("ThisManNormalFee"), QStringLiteral("本人应收金额")),
-                            column(QStringLiteral("Remark"), QStringLiteral("备注"))});
-    gridDetail->setMoneyFields({QStringLiteral("NormalFee"), QStringLiteral("ThisManNormalFee")});
+    setLineColumns({lineColumn(QStringLiteral("FeeItemNO"), QStringLiteral("收费项目")), itemName,
+                    lineColumn(QStringLiteral("NormalFee"), QStringLiteral("参考标准金额"), true),
+                    lineColumn(QStringLiteral("ThisManNormalFee"), QStringLiteral("本人应收金额")),
+                    lineColumn(QStringLiteral("Remark"), QStringLiteral("备注"))},
+                   {QStringLiteral("NormalFee"), QStringLiteral("ThisManNormalFee")},
+                   QStringLiteral("ThisManNormalFee"));
     connect(gridDetail->model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& tl, const QModelIndex&) { checkItem(tl.column(), tl.row()); });
-    db::ColumnSpec reportName = column(QStringLiteral("StudentNO"), QStringLiteral("姓名"), true);
-    reportName.display = [this](const QVariant& v) -> QVariant {
-        return m_studentNames.value(v.toString().trimmed().toLower());
-    };
     openReport();
-    gridReport->setDataSet(adoReportView,
-                           {column(QStringLiteral("TaskNO"), QStringLiteral("收费任务"), true),
-                            column(QStringLiteral("StudentNO"), QStringLiteral("学号"), true), reportName,
-                            column(QStringLiteral("FeeItemNO"), QStringLiteral("收费项目"), true), itemName,
-                            column(QStringLiteral("NormalFee"), QStringLiteral("参考标准金额"), true),
-                            column(QStringLiteral("ThisManNormalFee"), QStringLiteral("本人应收金额"), true),
-                            column(QStringLiteral("TheYear"), QStringLiteral("学年"), true),
-                            column(QStringLiteral("TheTerm"), QStringLiteral("学期"), true),
-                            column(QStringLiteral("CreateMan"), QStringLiteral("开单人"), true),
-                            column(QStringLiteral("CreateDate"), QStringLiteral("开单日期"), true),
-                            column(QStringLiteral("Remark"), QStringLiteral("备注"), true)});
+    gridReport->setDataSet(
+        adoReportView, {lineColumn(QStringLiteral("TaskNO"), QStringLiteral("收费任务"), true),
+                        lineColumn(QStringLiteral("StudentNO"), QStringLiteral("学号"), true),
+                        studentNameColumn(QStringLiteral("姓名")),
+                        lineColumn(QStringLiteral("FeeItemNO"), QStringLiteral("收费项目"), true), itemName,
+                        lineColumn(QStringLiteral("NormalFee"), QStringLiteral("参考标准金额"), true),
+                        lineColumn(QStringLiteral("ThisManNormalFee"), QStringLiteral("本人应收金额"), true),
+                        lineColumn(QStringLiteral("TheYear"), QStringLiteral("学年"), true),
+                        lineColumn(QStringLiteral("TheTerm"), QStringLiteral("学期"), true),
+                        lineColumn(QStringLiteral("CreateMan"), QStringLiteral("开单人"), true),
+                        lineColumn(QStringLiteral("CreateDate"), QStringLiteral("开单日期"), true),
+                        lineColumn(QStringLiteral("Remark"), QStringLiteral("备注"), true)});
     gridReport->setMoneyFields({QStringLiteral("NormalFee"), QStringLiteral("ThisManNormalFee")});
-    try {
-        BuildDeptTree(TreeView1, connection(), 2, QStringLiteral("所有系/学部"), false, 2);
-    } catch (const std::exception& e) {
-        ErrMsg(QStringLiteral("初始化窗体对象时失败！原因如下：\r\r") + core::errorTextOf(e));
-    }
+    buildTree();
     cbView->setCurrentIndex(0);
     cbSort->setCurrentIndex(0);
     btnSetBtns->click();
 }
 
-void TfmFee_DueOrder::TreeView1Change(QTreeWidgetItem* node) {
-    if (!node) return;
-    m_nodeLevel = 0;
-    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
-        ++m_nodeLevel;
-    m_nodeDepart.clear();
-    m_nodeClass.clear();
+void TfmFee_DueOrder::nodeChanged() {
     m_pickedTask.clear();
-    if (m_nodeLevel >= 1) {
-        QTreeWidgetItem* d = m_nodeLevel == 1 ? node : node->parent();
-        m_nodeDepart = d->data(0, kNodeCodeRole).toString().trimmed();
-    }
-    if (m_nodeLevel == 2) m_nodeClass = node->data(0, kNodeCodeRole).toString().trimmed();
     reloadList();
     fillTasks();
-    TMBFM_TreeBaseInfo::TreeView1Change(node);
 }
 
 // The orders of the node (or of the picked task), always inside the user's departments.
-void TfmFee_DueOrder::reloadList() {
+void TfmFee_DueOrder::reloadList(const QString&) {
     if (!connection()) return;
     const DeptRightsFilter rights = DepartRightsSQL(false);
     QString sql = QStringLiteral("select * from fee_DueOrder where DepartNO in ") + rights.sql;
@@ -270,28 +170,15 @@ void TfmFee_DueOrder::reloadList() {
         sql += QStringLiteral(" and TaskNO=:TaskNO order by TaskNO, StudentNO");
         adoMain->setParam(QStringLiteral("TaskNO"), m_pickedTask);
     } else {
-        if (m_nodeLevel == 1) {
-            sql += QStringLiteral(" and DepartNO=:DepartNO ");
-            adoMain->setParam(QStringLiteral("DepartNO"), m_nodeDepart);
-        } else if (m_nodeLevel == 2) {
-            sql += QStringLiteral(" and ClassNO=:ClassNO ");
-            adoMain->setParam(QStringLiteral("ClassNO"), m_nodeClass);
-        }
+        sql += nodeCondition(*adoMain);
         sql += cbSort->currentIndex() == 1 ? QStringLiteral(" order by DepartNO, ClassNO, TaskNO, StudentNO")
                                            : QStringLiteral(" order by DepartNO, ClassNO, StudentNO, TaskNO");
     }
     rights.bindTo(*adoMain);
-    adoMain->setCommandText(sql);
-    try {
-        adoMain->open();
-    } catch (const std::exception& e) {
-        ErrMsg(QStringLiteral("adoMain打开失败！原因如下：\r") + core::errorTextOf(e) + QStringLiteral("\r") +
-               sql);
-        return;
-    }
+    if (!openMain(sql)) return;
     openLines();
     openReport();
-    showOrder();
+    showDocument();
     btnSetBtns->click();
 }
 
@@ -361,29 +248,19 @@ void TfmFee_DueOrder::pickTask(QTreeWidgetItem* item) {
 }
 
 void TfmFee_DueOrder::openLines() {
-    if (!connection()) return;
-    const bool has = adoMain->isOpen() && !adoMain->isEmpty();
-    adoDetail->close();
-    adoDetail->clearParams();
-    adoDetail->setCommandText(QStringLiteral("select * from fee_DueOrderDetail Where TaskNO=:TaskNO and "
-                                             "StudentNO=:StudentNO order by TaskNO, IndexNO"));
-    adoDetail->setParam(QStringLiteral("TaskNO"),
-                        has ? rowText(*adoMain, adoMain->recNo(), QStringLiteral("TaskNO")) : QString());
-    adoDetail->setParam(QStringLiteral("StudentNO"),
-                        has ? rowText(*adoMain, adoMain->recNo(), QStringLiteral("StudentNO")) : QString());
-    adoDetail->open();
+    openLinesOf(
+        QStringLiteral("select * from fee_DueOrderDetail Where TaskNO=:TaskNO and StudentNO=:StudentNO "
+                       "order by TaskNO, IndexNO"),
+        {QStringLiteral("TaskNO"), QStringLiteral("StudentNO")});
 }
 
-void TfmFee_DueOrder::showOrder() {
-    const bool has = adoMain->isOpen() && !adoMain->isEmpty();
-    const auto text = [&](const char* f) {
-        return has ? rowText(*adoMain, adoMain->recNo(), QString::fromLatin1(f)) : QString();
-    };
+void TfmFee_DueOrder::showDocument() {
+    const auto text = [&](const char* f) { return documentText(QString::fromLatin1(f)); };
     edtDepartNO->setText(text("DepartNO"));
     edtClassNO->setText(text("ClassNO"));
-    edtTaskNO->setText(has ? text("TaskNO") : m_pickedTask);
+    edtTaskNO->setText(hasDocument() ? text("TaskNO") : m_pickedTask);
     edtStudentNO->setText(text("StudentNO"));
-    edtStudentName->setText(m_studentNames.value(text("StudentNO").toLower()));
+    edtStudentName->setText(studentName(text("StudentNO")));
 }
 
 void TfmFee_DueOrder::checkItem(int column, int row) {
@@ -391,7 +268,7 @@ void TfmFee_DueOrder::checkItem(int column, int row) {
     auto* model = qobject_cast<db::DataSetModel*>(gridDetail->model());
     if (!model || model->fieldOfColumn(column) != QLatin1String("FeeItemNO")) return;
     const QString code = model->data(model->index(row, column), Qt::EditRole).toString().trimmed();
-    if (code.isEmpty() || m_itemNames.contains(code.toLower())) {
+    if (code.isEmpty() || !itemName(code).isEmpty()) {
         m_unknownItem.clear();
         return;
     }
@@ -404,9 +281,13 @@ void TfmFee_DueOrder::checkItem(int column, int row) {
     gridDetail->setFocus();
 }
 
+bool TfmFee_DueOrder::isEditingDocument() const {
+    return adoMain->isEditing() || adoDetail->hasPendingChanges();
+}
+
 void TfmFee_DueOrder::btnSetBtnsClick() {
-    TMBFM_TreeBaseInfo::btnSetBtnsClick();
-    const bool editing = adoMain->isEditing() || adoDetail->hasPendingChanges();
+    TfmFee_VoucherBase::btnSetBtnsClick();
+    const bool editing = isEditingDocument();
     const bool browsing =
         adoMain->isBrowsing() && !adoMain->hasPendingChanges() && !adoDetail->hasPendingChanges();
     const bool has = adoMain->isOpen() && !adoMain->isEmpty();
@@ -418,26 +299,9 @@ void TfmFee_DueOrder::btnSetBtnsClick() {
     btnCancel->setEnabled(editing);
     PageControl1->setVisible(!full);
     gridReport->setVisible(full);
-    PageControl1->setCurrentIndex(editing ? 1 : 0);
-    gridDetail->setGridReadOnly(!editing);
     cbView->setEnabled(!editing);
     cbSort->setEnabled(!editing);
     lvTask->setEnabled(!editing);
-}
-
-void TfmFee_DueOrder::btnEditClick() {
-    TMBFM_TreeBaseInfo::btnEditClick();
-    showOrder();
-    btnSetBtns->click();
-}
-
-void TfmFee_DueOrder::btnCancelClick() {
-    if (adoDetail->isEditing()) adoDetail->cancel();
-    adoDetail->cancelUpdates();
-    TMBFM_TreeBaseInfo::btnCancelClick();
-    openLines();
-    showOrder();
-    btnSetBtns->click();
 }
 
 void TfmFee_DueOrder::btnSaveClick() {
@@ -451,7 +315,7 @@ void TfmFee_DueOrder::btnSaveClick() {
     reloadList();
     adoMain->locate({QStringLiteral("TaskNO"), QStringLiteral("StudentNO")}, {task, student});
     openLines();
-    showOrder();
+    showDocument();
     btnSetBtns->click();
 }
 
@@ -462,7 +326,7 @@ void TfmFee_DueOrder::btnDeleteClick() {
                       QStringLiteral("删除失败!原因:\r"))) {
         openLines();
         openReport();
-        showOrder();
+        showDocument();
         btnSetBtns->click();
     }
 }

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "common/basewin/mbfm_treebaseinfo.h"
-
-#include <QHash>
+#include "modules/fees/feevoucher.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -15,7 +12,7 @@ namespace tavu::fees {
 
 // 应收款: the students' due orders by department, class or task; the items and amounts one student
 // owes are changed here, the orders themselves come from the generation of a fee task.
-class TfmFee_DueOrder : public TMBFM_TreeBaseInfo {
+class TfmFee_DueOrder : public TfmFee_VoucherBase {
     Q_OBJECT
 public:
     static constexpr const char* kWindowKey = "fmFee_DueOrder";
@@ -26,35 +23,29 @@ public:
     QComboBox *cbView = nullptr, *cbSort = nullptr;
     QTreeWidget* lvTask = nullptr;
     QCheckBox* cbDesc = nullptr;
-    QTabWidget* PageControl1 = nullptr;
-    db::DataSet* adoDetail = nullptr;
     db::DataSet* adoReportView = nullptr;
-    DataGrid* gridDetail = nullptr;
     DataGrid* gridReport = nullptr;
 
 protected:
     void btnInitSetClick() override;
     void btnSetBtnsClick() override;
-    void btnEditClick() override;
     void btnSaveClick() override;
-    void btnCancelClick() override;
     void btnDeleteClick() override;
-    void TreeView1Change(QTreeWidgetItem* node) override;
+    void nodeChanged() override;
+    void reloadList(const QString& keep = {}) override;
+    void openLines() override;
+    void showDocument() override;
+    bool isEditingDocument() const override;
 
 private:
-    void reloadList();
     void openReport();
     void fillTasks();
     void pickTask(QTreeWidgetItem* item);
-    void openLines();
-    void showOrder();
     void checkItem(int column, int row);
 
-    QString m_nodeDepart, m_nodeClass, m_pickedTask;
-    int m_nodeLevel = 0;
+    QString m_pickedTask;
     QString m_reportSql;
     QString m_unknownItem;
-    QHash<QString, QString> m_itemNames, m_studentNames;
 };
 
 } // namespace tavu::fees

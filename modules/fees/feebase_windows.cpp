@@ -1,5 +1,6 @@
 #include "modules/fees/feebase_windows.h"
 
+#include "common/core/maintenance.h"
 #include "common/core/tabledesc.h"
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
@@ -32,12 +33,23 @@ FeeBaseEditor::FeeBaseEditor(const QString& key, const QString& caption, const Q
 
 void FeeBaseEditor::btnInitSetClick() {
     if (!initRightsOrStop(QStringLiteral("A001"))) return;
-    openLookups();
     adoMain->close();
     adoMain->clearParams();
     adoMain->setCommandText(m_listSql);
-    adoMain->open();
+    if (openNamed(*adoMain, QStringLiteral("adoMain"))) openLookups();
     btnSetBtns->click();
+}
+
+bool FeeBaseEditor::openNamed(db::DataSet& ds, const QString& name) {
+    try {
+        ds.close();
+        ds.open();
+        return true;
+    } catch (const std::exception& e) {
+        ErrMsg(QStringLiteral("数据集打开失败！表名：") + name + QStringLiteral("\r") +
+               QStringLiteral("原因：") + QStringLiteral("\r") + core::errorTextOf(e));
+        return false;
+    }
 }
 
 void FeeBaseEditor::btnSaveClick() {
@@ -88,7 +100,7 @@ void TfmFee_FeeItem::openLookups() {
     adoStyle->setConnection(connection());
     adoStyle->close();
     adoStyle->setCommandText(QStringLiteral("select * from  fee_FeeRevertByStyle\r\n order by  StyleNO"));
-    adoStyle->open();
+    if (!openNamed(*adoStyle, QStringLiteral("adoStyle"))) return;
     QVector<db::ColumnSpec> cols = describedColumns({QStringLiteral("StyleNO=类别代码")});
     cols[0].kind = db::ColumnSpec::Kind::LookUp;
     cols[0].lookUp = lookUpOf(*adoStyle, QStringLiteral("StyleNO"), QStringLiteral("StyleName"));
@@ -156,12 +168,13 @@ void TfmFee_TicketStore::openLookups() {
     adoStyle->setConnection(connection());
     adoStyle->close();
     adoStyle->setCommandText(QStringLiteral("select * from fee_TicketStyle order by TicketStyleCode"));
-    adoStyle->open();
     adoUsers->setConnection(connection());
     adoUsers->close();
     adoUsers->setCommandText(
         QStringLiteral("Select UserID, RealName, IsEnabled from sy_Users order by UserID"));
-    adoUsers->open();
+    if (!openNamed(*adoStyle, QStringLiteral("adoStyle")) ||
+        !openNamed(*adoUsers, QStringLiteral("adoUsers")))
+        return;
 
     QHash<QString, QString> styleNames, realNames;
     QVector<QPair<QVariant, QString>> styles, enabledUsers;

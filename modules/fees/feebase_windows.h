@@ -26,6 +26,9 @@ protected:
     void btnDeleteClick() override;
     // Look-ups the grid needs, opened after the rights.
     virtual void openLookups() {}
+    // Opens a data set of the window; a failure is shown as "数据集打开失败！表名：" + name and the
+    // reason, and gives false.
+    static bool openNamed(db::DataSet& ds, const QString& name);
 
 private:
     QString m_listSql;

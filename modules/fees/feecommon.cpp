@@ -1,6 +1,22 @@
 #include "modules/fees/feecommon.h"
 
+#include "platform/db/connection.h"
+#include "platform/db/dberror.h"
+
 namespace tavu::fees {
+
+void refuseApprovedDocument(db::Connection& conn, const QString& table, const QString& key,
+                            const QString& refusal) {
+    // The table is one of the module's own names, never typed.
+    const QString keyColumn =
+        table == QLatin1String("fee_Task") ? QStringLiteral("TaskNO") : QStringLiteral("OS_NO");
+    const QVariantMap p{{QStringLiteral("Key"), key}};
+    conn.exec(QStringLiteral("update %1 set CheckID = CheckID where %2 = :Key").arg(table, keyColumn), p);
+    if (conn.scalar(QStringLiteral("select CheckID from %1 where %2 = :Key").arg(table, keyColumn), p)
+            .toString()
+            .trimmed() == QLatin1String("T"))
+        throw db::DbError(refusal);
+}
 
 QString twoDecimals(qint64 fen) {
     const bool negative = fen < 0;

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QVariant>
 
+namespace tavu::db {
+class Connection;
+}
+
 namespace tavu::fees {
 
 // A text value of a row, trimmed ("" for null).
@@ -23,6 +27,12 @@ inline qint64 rowFen(const db::DataSet& ds, int row, const QString& field) {
     if (col < 0 || row < 0) return 0;
     return ds.value(row, col).toLongLong();
 }
+
+// Inside a save's transaction: locks the stored document (table "fee_Task", "fee_Reduce" or
+// "fee_Refund", found by its key) and throws db::DbError with `refusal` when it is approved, so an
+// approval that came between the loading and the save keeps the document as approved.
+void refuseApprovedDocument(db::Connection& conn, const QString& table, const QString& key,
+                            const QString& refusal);
 
 // An amount in fen as the shortest decimal text of yuan: 15050 → "150.5", 15000 → "150".
 QString shortYuan(qint64 fen);

@@ -12,12 +12,16 @@ namespace tavu::fees {
 
 DeskStudent lookUpDeskStudent(db::Connection& conn, const QString& studentNo) {
     DeskStudent s;
-    db::Command c(
-        conn, QStringLiteral(
-                  "Select a.DepartNO, a.ClassNO, a.StudentNO, a.StudentName, b.ClassName, c.DepartName "
-                  "from (bs_Student a left outer join bs_Class b on a.ClassNO = b.ClassNO) "
-                  "left outer join bs_Depart c on a.DepartNO = c.DepartNO Where a.StudentNO = :StudentNO"));
+    const DeptRightsFilter rights = DepartRightsSQL(false);
+    db::Command c(conn,
+                  QStringLiteral(
+                      "Select a.DepartNO, a.ClassNO, a.StudentNO, a.StudentName, b.ClassName, c.DepartName "
+                      "from (bs_Student a left outer join bs_Class b on a.ClassNO = b.ClassNO) "
+                      "left outer join bs_Depart c on a.DepartNO = c.DepartNO Where a.StudentNO = :StudentNO "
+                      "and a.DepartNO in ") +
+                      rights.sql);
     c.bind(QStringLiteral("StudentNO"), studentNo.trimmed());
+    rights.bindTo(c);
     c.exec();
     if (!c.next()) return s;
     s.found = true;
@@ -31,10 +35,14 @@ DeskStudent lookUpDeskStudent(db::Connection& conn, const QString& studentNo) {
 }
 
 QVector<DeskTask> tasksForClass(db::Connection& conn, const QString& classNo) {
+    const DeptRightsFilter rights = DepartRightsSQL(false);
     db::Command c(conn,
                   QStringLiteral("Select TaskNO, TaskName, TheYear, TheTerm from fee_Task "
-                                 "Where (ClassNO = :ClassNO or GetFeeRangeID = 0) order by TaskNO desc"));
+                                 "Where (ClassNO = :ClassNO or GetFeeRangeID = 0) and (GetFeeRangeID = 0 or "
+                                 "DepartNO is null or DepartNO = '' or DepartNO in ") +
+                      rights.sql + QStringLiteral(") order by TaskNO desc"));
     c.bind(QStringLiteral("ClassNO"), classNo);
+    rights.bindTo(c);
     c.exec();
     QVector<DeskTask> out;
     while (c.next())
@@ -89,40 +97,84 @@ QString checkDeskReceipt(const DeskReceipt& r) {
     return {};
 }
 
+QString overpaymentQuestion(const QVector<DeskLine>& lines, const QHash<QString, QString>& names) {
+    QStringList over;
+    for (const DeskLine& l : lines) {
+        if (l.itemNo.trimmed().isEmpty() || l.thisFact <= 0 || l.thisFact <= stillOwed(l)) continue;
+        const QString name = names.value(l.itemNo.trimmed().toLower());
+        over << QStringLiteral("[") + l.itemNo.trimmed() +
+                    (name.isEmpty() ? QString() : QLatin1Char(' ') + name) + QStringLiteral("] 本次实收 ") +
+                    twoDecimals(l.thisFact) + QStringLiteral(" 元，尚欠 ") +
+                    twoDecimals(std::max<qint64>(stillOwed(l), 0)) + QStringLiteral(" 元");
+    }
+    if (over.isEmpty()) return {};
+    return QStringLiteral("以下收费项目的本次实收超过学生尚欠的金额：\r") + over.join(QStringLiteral("\r")) +
+           QStringLiteral("\r收款单保存后不能修改，只能作废。确定要保存吗？");
+}
+
+namespace {
+
+// Inserts rows in one statement ("insert into t (a, b) values (:a0, :b0), (:a1, :b1)"); the table and
+// column names are the module's own.
+void insertRows(db::Connection& conn, const QString& table, const QStringList& columns,
+                const QVector<QVariantList>& rows) {
+    if (rows.isEmpty()) return;
+    QStringList values;
+    for (int r = 0; r < rows.size(); ++r) {
+        QStringList marks;
+        for (const QString& c : columns)
+            marks << QStringLiteral(":%1%2").arg(c).arg(r);
+        values << QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    db::Command insert(conn, QStringLiteral("insert into ") + table + QStringLiteral(" (") +
+                                 columns.join(QStringLiteral(", ")) + QStringLiteral(") values ") +
+                                 values.join(QStringLiteral(", ")));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < columns.size(); ++c)
+            insert.bind(columns[c] + QString::number(r), rows[r].value(c));
+    insert.exec();
+}
+
+} // namespace
+
 QString saveDeskReceipt(db::Connection& conn, DeskReceipt& r, const QDateTime& now,
                         const std::function<void(const QString& step)>& beforeStep) {
     const auto step = [&](const char* name) {
         if (beforeStep) beforeStep(QString::fromLatin1(name));
     };
     db::Transaction tx(conn);
-    step("number");
-    const QString number =
-        receiptNumber(GetNextTableNo(conn, QStringLiteral("fee_Income"), now.date()), r.departNo);
-    step("lines");
-    conn.exec(QStringLiteral("Delete from fee_IncomeDetail where OS_NO = :OS_NO"),
-              {{QStringLiteral("OS_NO"), number}});
-    db::Command line(
-        conn,
-        QStringLiteral("Insert into fee_IncomeDetail(OS_NO, FeeItemNO, ThisManNormalFee, BeforeReduceFee, "
-                       "BeforePayFee, BeforeRefundFee, ThisReduceFee, ThisFactFee, Remark) values "
-                       "(:OS_NO, :FeeItemNO, :ThisManNormalFee, :BeforeReduceFee, :BeforePayFee, "
-                       ":BeforeRefundFee, :ThisReduceFee, :ThisFactFee, :Remark)"));
+    // The student's dues of the task are locked first: a second desk saving for him waits here until
+    // this receipt is committed, and then reads a history that holds it.
+    step("lock");
+    const QVariantMap dues{{QStringLiteral("TaskNO"), r.taskNo}, {QStringLiteral("StudentNO"), r.studentNo}};
+    if (conn.exec(QStringLiteral("update fee_DueOrder set CheckID = CheckID where TaskNO = :TaskNO and "
+                                 "StudentNO = :StudentNO"),
+                  dues) <= 0)
+        conn.exec(QStringLiteral("update fee_DueOrderDetail set IndexNO = IndexNO where TaskNO = :TaskNO and "
+                                 "StudentNO = :StudentNO"),
+                  dues);
+    step("history");
+    const QHash<QString, ItemHistory> history = studentHistory(conn, r.taskNo, r.studentNo);
     qint64 sumDue = 0, sumReduce = 0, sumFact = 0;
-    for (const DeskLine& l : r.lines) {
+    for (DeskLine& l : r.lines) {
         if (l.itemNo.trimmed().isEmpty()) continue;
-        line.bind(QStringLiteral("OS_NO"), number)
-            .bind(QStringLiteral("FeeItemNO"), l.itemNo)
-            .bind(QStringLiteral("ThisManNormalFee"), l.due)
-            .bind(QStringLiteral("BeforeReduceFee"), l.beforeReduce)
-            .bind(QStringLiteral("BeforePayFee"), l.beforePay)
-            .bind(QStringLiteral("BeforeRefundFee"), l.beforeRefund)
-            .bind(QStringLiteral("ThisReduceFee"), l.thisReduce)
-            .bind(QStringLiteral("ThisFactFee"), l.thisFact)
-            .bind(QStringLiteral("Remark"), l.remark);
-        line.exec();
+        const ItemHistory h = history.value(historyKey(l.itemNo));
+        l.beforeReduce = h.reduced;
+        l.beforePay = h.paid;
+        l.beforeRefund = h.refunded;
         sumDue += l.due;
         sumReduce += l.thisReduce;
         sumFact += l.thisFact;
+    }
+    // The numbers last: their counter rows stay locked until the commit, so every other desk waits
+    // on them only for the few statements below.
+    step("number");
+    const QString number =
+        receiptNumber(GetNextTableNo(conn, QStringLiteral("fee_Income"), now.date()), r.departNo);
+    QString voucher;
+    if (sumReduce > 0) {
+        step("voucher number");
+        voucher = reductionNumber(GetNextTableNo(conn, QStringLiteral("fee_Reduce"), now.date()));
     }
     step("header");
     conn.exec(
@@ -147,24 +199,26 @@ QString saveDeskReceipt(db::Connection& conn, DeskReceipt& r, const QDateTime& n
          {QStringLiteral("SumFact"), sumFact},
          {QStringLiteral("CreateMan"), r.createMan},
          {QStringLiteral("CreateDate"), now}});
+    step("lines");
+    QVector<QVariantList> lines, reduced;
+    for (const DeskLine& l : r.lines) {
+        if (l.itemNo.trimmed().isEmpty()) continue;
+        lines.append({number, l.itemNo, l.due, l.beforeReduce, l.beforePay, l.beforeRefund, l.thisReduce,
+                      l.thisFact, l.remark});
+        if (l.thisReduce > 0) reduced.append({voucher, l.itemNo, l.due, l.thisReduce, l.remark});
+    }
+    insertRows(conn, QStringLiteral("fee_IncomeDetail"),
+               {QStringLiteral("OS_NO"), QStringLiteral("FeeItemNO"), QStringLiteral("ThisManNormalFee"),
+                QStringLiteral("BeforeReduceFee"), QStringLiteral("BeforePayFee"),
+                QStringLiteral("BeforeRefundFee"), QStringLiteral("ThisReduceFee"),
+                QStringLiteral("ThisFactFee"), QStringLiteral("Remark")},
+               lines);
     if (sumReduce > 0) {
-        step("voucher number");
-        const QString voucher =
-            reductionNumber(GetNextTableNo(conn, QStringLiteral("fee_Reduce"), now.date()));
         step("voucher lines");
-        db::Command vline(
-            conn, QStringLiteral(
-                      "Insert into fee_ReduceDetail(OS_NO, FeeItemNO, ThisManNormalFee, ThisReduceFee, "
-                      "Remark) values (:OS_NO, :FeeItemNO, :ThisManNormalFee, :ThisReduceFee, :Remark)"));
-        for (const DeskLine& l : r.lines) {
-            if (l.itemNo.trimmed().isEmpty() || l.thisReduce <= 0) continue;
-            vline.bind(QStringLiteral("OS_NO"), voucher)
-                .bind(QStringLiteral("FeeItemNO"), l.itemNo)
-                .bind(QStringLiteral("ThisManNormalFee"), l.due)
-                .bind(QStringLiteral("ThisReduceFee"), l.thisReduce)
-                .bind(QStringLiteral("Remark"), l.remark);
-            vline.exec();
-        }
+        insertRows(conn, QStringLiteral("fee_ReduceDetail"),
+                   {QStringLiteral("OS_NO"), QStringLiteral("FeeItemNO"), QStringLiteral("ThisManNormalFee"),
+                    QStringLiteral("ThisReduceFee"), QStringLiteral("Remark")},
+                   reduced);
         step("voucher");
         conn.exec(
             QStringLiteral(
@@ -225,12 +279,16 @@ bool readDeskReceipt(db::Connection& conn, const QString& field, const QString& 
     // The column comes from the caller's fixed choice, never from typed text.
     const QString column =
         field == QLatin1String("InvoiceNO") ? QStringLiteral("InvoiceNO") : QStringLiteral("OS_NO");
+    // Receipts of students of the user's departments only.
+    const DeptRightsFilter rights = DepartRightsSQL(false);
     db::Command h(
         conn,
         QStringLiteral("Select OS_NO, InvoiceNO, UserSelfNO, Remark, StudentNO, DepartNO, ClassNO, TaskNO, "
                        "TheYear, TheTerm, CreateMan, CancelID, CreateDate from fee_Income where ") +
-            column + QStringLiteral(" = :Value order by OS_NO"));
+            column + QStringLiteral(" = :Value and DepartNO in ") + rights.sql +
+            QStringLiteral(" order by OS_NO"));
     h.bind(QStringLiteral("Value"), value.trimmed());
+    rights.bindTo(h);
     h.exec();
     if (!h.next()) return false;
     DeskReceipt r;

@@ -30,7 +30,8 @@ struct DeskTask {
     QString taskNo, taskName;
     int year = 0, term = 0;
 };
-// The tasks of the student's class and the tasks for every class, highest number first.
+// The tasks of the student's class and the tasks for every class, highest number first; a task of a
+// department outside the logged-in user's departments is not offered.
 QVector<DeskTask> tasksForClass(db::Connection& conn, const QString& classNo);
 
 struct DeskLine {
@@ -58,12 +59,26 @@ struct DeskReceipt {
 // The checks before a save: student, task, and at least one line; the message or empty.
 QString checkDeskReceipt(const DeskReceipt& r);
 
-// Saves a new receipt in one transaction: its number ("SK" + department + "/" + …), the lines, the
-// header with the three sums and the time; with any reduction an approved reduction voucher
-// ("JM" + serial) with the reduced lines, linked by InComeOS_NO, CheckMan the cashier's full name
-// and CheckDate the save time. A failure at any step leaves nothing written and no number used, and
-// goes on to the caller. beforeStep (tests) is called with "number", "lines", "header",
-// "voucher number", "voucher lines", "voucher" before each step. Returns the receipt number.
+// What the student still owes for a line once this receipt's reduction is granted:
+// due − reduced − paid + refunded − this reduction.
+inline qint64 stillOwed(const DeskLine& l) {
+    return l.due - l.beforeReduce - l.beforePay + l.beforeRefund - l.thisReduce;
+}
+// The question asked before a save when a line's 本次实收 is above what is still owed for it (a
+// receipt is taken back only by voiding it); empty when no line is. names: item code (lower case)
+// → item name.
+QString overpaymentQuestion(const QVector<DeskLine>& lines, const QHash<QString, QString>& names = {});
+
+// Saves a new receipt in one transaction: the student's dues of the task are locked, the history of
+// every item is read again under that lock (so each line's 以往已减免/已交/已退 holds every receipt
+// committed before, also one saved meanwhile at another desk), then its number ("SK" + department +
+// "/" + …) is drawn, the header with the three sums and the time and the lines are written; with any
+// reduction an approved reduction voucher ("JM" + serial) with the reduced lines, linked by
+// InComeOS_NO, CheckMan the cashier's full name and CheckDate the save time. The numbers are drawn
+// last, so the counter rows are held only for the few writes before the commit. A failure at any
+// step leaves nothing written and no number used, and goes on to the caller. beforeStep (tests) is
+// called with "lock", "history", "number", "voucher number", "header", "lines", "voucher lines",
+// "voucher" before each step. r's lines receive the history written. Returns the receipt number.
 QString saveDeskReceipt(db::Connection& conn, DeskReceipt& r,
                         const QDateTime& now = QDateTime::currentDateTime(),
                         const std::function<void(const QString& step)>& beforeStep = {});
@@ -73,7 +88,7 @@ QString saveDeskReceipt(db::Connection& conn, DeskReceipt& r,
 void voidDeskReceipt(db::Connection& conn, const QString& osNo, const QString& cancelMan,
                      const QDateTime& now = QDateTime::currentDateTime());
 
-// A stored receipt and its lines.
+// A stored receipt and its lines; a receipt of a student outside the user's departments is not found.
 bool readDeskReceipt(db::Connection& conn, const QString& field, const QString& value, DeskReceipt& out,
                      QString* cancelId = nullptr, QDateTime* createDate = nullptr);
 

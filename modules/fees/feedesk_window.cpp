@@ -61,6 +61,13 @@ QLineEdit* edit(QWidget* parent, const char* name, bool readOnly) {
     return e;
 }
 
+// A caption that names its input (screen readers, and the input's accelerator when it has one).
+QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
 } // namespace
 
 TfmFee_FeeDesk::TfmFee_FeeDesk(QWidget* parent) : QWidget(parent) {
@@ -105,9 +112,13 @@ TfmFee_FeeDesk::TfmFee_FeeDesk(QWidget* parent) : QWidget(parent) {
     edtClassNO = edit(this, "edtClassNO", true);
     edtClassName = edit(this, "edtClassName", true);
     edtDepart = edit(this, "edtDepart", true);
-    head->addWidget(new QLabel(QStringLiteral("流水号："), this), 0, 0);
+    edtStudentName->setAccessibleName(QStringLiteral("学生姓名"));
+    edtClassNO->setAccessibleName(QStringLiteral("班级代码"));
+    edtClassName->setAccessibleName(QStringLiteral("班级名称"));
+    edtDepart->setAccessibleName(QStringLiteral("科系"));
+    head->addWidget(caption(QStringLiteral("流水号："), edtOS_NO, this), 0, 0);
     head->addWidget(edtOS_NO, 0, 1);
-    head->addWidget(new QLabel(QStringLiteral("请输入要缴费的学生学号："), this), 1, 0);
+    head->addWidget(caption(QStringLiteral("请输入要缴费的学生学号："), edtStudentNO, this), 1, 0);
     head->addWidget(edtStudentNO, 1, 1);
     head->addWidget(edtStudentName, 1, 2);
     head->addWidget(edtClassNO, 1, 3);
@@ -124,9 +135,12 @@ TfmFee_FeeDesk::TfmFee_FeeDesk(QWidget* parent) : QWidget(parent) {
     btnTicket = new QToolButton(desk);
     btnTicket->setObjectName(QStringLiteral("btnTicket"));
     btnTicket->setText(QStringLiteral("..."));
+    btnTicket->setAccessibleName(QStringLiteral("选择票据"));
+    btnTicket->setToolTip(QStringLiteral("选择票据"));
     cbTask = new QComboBox(desk);
     cbTask->setObjectName(QStringLiteral("cbTask"));
     edtTaskName = edit(desk, "edtTaskName", true);
+    edtTaskName->setAccessibleName(QStringLiteral("任务名称"));
     edtUserSelfNO = edit(desk, "edtUserSelfNO", true);
     edtYearTerm = edit(desk, "edtYearTerm", true);
     edtRemark = edit(desk, "edtRemark", true);
@@ -138,17 +152,17 @@ TfmFee_FeeDesk::TfmFee_FeeDesk(QWidget* parent) : QWidget(parent) {
     chkShowReduce = new QCheckBox(QStringLiteral("显示[本次减免]"), desk);
     chkShowReduce->setObjectName(QStringLiteral("chkShowReduce"));
     chkShowReduce->setChecked(true);
-    fields->addWidget(new QLabel(QStringLiteral("发票收据"), desk), 0, 0);
+    fields->addWidget(caption(QStringLiteral("发票收据"), edtInvoiceNO, desk), 0, 0);
     fields->addWidget(edtInvoiceNO, 0, 1);
     fields->addWidget(btnTicket, 0, 2);
-    fields->addWidget(new QLabel(QStringLiteral("收费任务"), desk), 0, 3);
+    fields->addWidget(caption(QStringLiteral("收费任务"), cbTask, desk), 0, 3);
     fields->addWidget(cbTask, 0, 4);
     fields->addWidget(edtTaskName, 0, 5);
-    fields->addWidget(new QLabel(QStringLiteral("自编号码"), desk), 1, 0);
+    fields->addWidget(caption(QStringLiteral("自编号码"), edtUserSelfNO, desk), 1, 0);
     fields->addWidget(edtUserSelfNO, 1, 1);
-    fields->addWidget(new QLabel(QStringLiteral("费用归属"), desk), 1, 3);
+    fields->addWidget(caption(QStringLiteral("费用归属"), edtYearTerm, desk), 1, 3);
     fields->addWidget(edtYearTerm, 1, 4);
-    fields->addWidget(new QLabel(QStringLiteral("备注"), desk), 2, 0);
+    fields->addWidget(caption(QStringLiteral("备注"), edtRemark, desk), 2, 0);
     fields->addWidget(edtRemark, 2, 1, 1, 2);
     fields->addWidget(chkPayAll, 2, 3);
     fields->addWidget(chkAutoPrint, 2, 4);
@@ -161,11 +175,13 @@ TfmFee_FeeDesk::TfmFee_FeeDesk(QWidget* parent) : QWidget(parent) {
          QStringLiteral("历史交易|已减免"), QStringLiteral("历史交易|已交纳"),
          QStringLiteral("历史交易|已退款"), QStringLiteral("本次减免"), QStringLiteral("本次实收")});
     gridLines->setTabKeyNavigation(false);
+    gridLines->setAccessibleName(QStringLiteral("收款明细"));
     deskLay->addWidget(gridLines, 1);
     PageControl1->addTab(desk, QStringLiteral("收款台"));
     mmReport = new QPlainTextEdit(PageControl1);
     mmReport->setObjectName(QStringLiteral("mmReport"));
     mmReport->setReadOnly(true);
+    mmReport->setAccessibleName(QStringLiteral("状态信息"));
     PageControl1->addTab(mmReport, QStringLiteral("状态信息"));
     lay->addWidget(PageControl1, 1);
 
@@ -177,19 +193,19 @@ TfmFee_FeeDesk::TfmFee_FeeDesk(QWidget* parent) : QWidget(parent) {
     edtCheckDate = edit(this, "edtCheckDate", true);
     edtCreateMan = edit(this, "edtCreateMan", true);
     edtCreateDate = edit(this, "edtCreateDate", true);
-    sums->addWidget(new QLabel(QStringLiteral("标准小计"), this), 0, 0);
+    sums->addWidget(caption(QStringLiteral("标准小计"), edtSumDue, this), 0, 0);
     sums->addWidget(edtSumDue, 0, 1);
-    sums->addWidget(new QLabel(QStringLiteral("减免小计"), this), 0, 2);
+    sums->addWidget(caption(QStringLiteral("减免小计"), edtSumReduce, this), 0, 2);
     sums->addWidget(edtSumReduce, 0, 3);
-    sums->addWidget(new QLabel(QStringLiteral("实收小计"), this), 0, 4);
+    sums->addWidget(caption(QStringLiteral("实收小计"), edtSumFact, this), 0, 4);
     sums->addWidget(edtSumFact, 0, 5);
-    sums->addWidget(new QLabel(QStringLiteral("审核人"), this), 1, 0);
+    sums->addWidget(caption(QStringLiteral("审核人"), edtCheckMan, this), 1, 0);
     sums->addWidget(edtCheckMan, 1, 1);
-    sums->addWidget(new QLabel(QStringLiteral("审核日期"), this), 1, 2);
+    sums->addWidget(caption(QStringLiteral("审核日期"), edtCheckDate, this), 1, 2);
     sums->addWidget(edtCheckDate, 1, 3);
-    sums->addWidget(new QLabel(QStringLiteral("开单人"), this), 2, 0);
+    sums->addWidget(caption(QStringLiteral("开单人"), edtCreateMan, this), 2, 0);
     sums->addWidget(edtCreateMan, 2, 1);
-    sums->addWidget(new QLabel(QStringLiteral("开单日期"), this), 2, 2);
+    sums->addWidget(caption(QStringLiteral("开单日期"), edtCreateDate, this), 2, 2);
     sums->addWidget(edtCreateDate, 2, 3);
     lay->addLayout(sums);
     lbStatus = new QLabel(QStringLiteral("提示信息：就绪......"), this);
@@ -369,13 +385,7 @@ void TfmFee_FeeDesk::fillLines(const QVector<DeskLine>& lines) {
     m_lines = lines;
     gridLines->setRowCount(0);
     gridLines->setRowCount(int(lines.size()));
-    QHash<QString, QString> names;
-    if (m_conn && !lines.isEmpty()) {
-        db::Command c(*m_conn, QStringLiteral("select ItemNO, ItemName from fee_FeeItem"));
-        c.exec();
-        while (c.next())
-            names.insert(c.value(0).toString().trimmed().toLower(), c.value(1).toString().trimmed());
-    }
+    const QHash<QString, QString> names = lines.isEmpty() ? QHash<QString, QString>() : itemNames();
     for (int r = 0; r < lines.size(); ++r) {
         const DeskLine& l = lines[r];
         const QStringList cells{l.itemNo,
@@ -416,6 +426,16 @@ QVector<DeskLine> TfmFee_FeeDesk::linesOfGrid() const {
     return out;
 }
 
+QHash<QString, QString> TfmFee_FeeDesk::itemNames() const {
+    QHash<QString, QString> names;
+    if (!m_conn) return names;
+    db::Command c(*m_conn, QStringLiteral("select ItemNO, ItemName from fee_FeeItem"));
+    c.exec();
+    while (c.next())
+        names.insert(c.value(0).toString().trimmed().toLower(), c.value(1).toString().trimmed());
+    return names;
+}
+
 void TfmFee_FeeDesk::showSums() {
     qint64 due = 0, reduce = 0, fact = 0;
     for (const DeskLine& l : linesOfGrid()) {
@@ -445,10 +465,33 @@ void TfmFee_FeeDesk::save() {
             cbTask->setFocus();
         return;
     }
+    // More than is owed: the cashier confirms, since a saved receipt is only ever voided.
+    const QString overpaid = overpaymentQuestion(m_receipt.lines, itemNames());
+    if (!overpaid.isEmpty() && !Ask(overpaid, QStringLiteral("保存"), true)) {
+        gridLines->setFocus();
+        return;
+    }
     report(QStringLiteral("准备保存收款单......"));
     report(QStringLiteral("保存收款单[本表数据]"), false);
+    qint64 due = 0, reduce = 0, fact = 0;
+    for (const DeskLine& l : m_receipt.lines) {
+        due += l.due;
+        reduce += l.thisReduce;
+        fact += l.thisFact;
+    }
     try {
-        saveDeskReceipt(*m_conn, m_receipt);
+        saveDeskReceipt(*m_conn, m_receipt, QDateTime::currentDateTime(), [&](const QString& step) {
+            if (step == QLatin1String("header")) {
+                report(QStringLiteral("统计收款单主表数据......"), false);
+                report(QStringLiteral("标准小计：") + shortYuan(due), false);
+                report(QStringLiteral("减免小计：") + shortYuan(reduce), false);
+                report(QStringLiteral("实收小计：") + shortYuan(fact), false);
+            } else if (step == QLatin1String("lines")) {
+                report(QStringLiteral("统计收款单主表数据完毕。"), false);
+            } else if (step == QLatin1String("voucher lines")) {
+                report(QStringLiteral("自动产生并保存[减免单]"), false);
+            }
+        });
     } catch (const std::exception& e) {
         ErrMsg(QStringLiteral("保存数据时失败！原因:\r") + core::errorTextOf(e) + QStringLiteral("\r") +
                QStringLiteral("[对adoMain的数据指针重新进行定位。]"));
@@ -457,8 +500,8 @@ void TfmFee_FeeDesk::save() {
     m_editing = false;
     m_cancelId = QStringLiteral("F");
     edtOS_NO->setText(m_receipt.osNo);
-    showSums();
-    report(QStringLiteral("统计收款单主表数据完毕。"), false);
+    // The lines as saved: their history was read again inside the save.
+    fillLines(m_receipt.lines);
     writeLog(QStringLiteral("NEW"),
              QStringLiteral("收据号：") + m_receipt.invoiceNo + QStringLiteral("，") +
                  QStringLiteral("学号：") + m_receipt.studentNo + QStringLiteral("，姓名：") +
@@ -467,6 +510,8 @@ void TfmFee_FeeDesk::save() {
     status(QStringLiteral("保存完毕，就绪......"));
     report(QStringLiteral("保存收款单数据成功。"));
     report(QStringLiteral("============================================="), false);
+    report(QString(), false);
+    report(QString(), false);
     setButtons();
     MsgBox(QStringLiteral("数据已成功保存！"), QStringLiteral("保存"));
     if (chkAutoPrint->isChecked()) print();
@@ -572,9 +617,8 @@ void TfmFee_FeeDesk::showReceipt(const DeskReceipt& r, const QString& cancelId, 
 void TfmFee_FeeDesk::chooseTicket() {
     if (!m_editing) return;
     TfmFee_SelectTicket dlg(m_conn, gUserID, this);
-    dlg.exec();
-    // A draw that failed on the database leaves the field as it was.
-    if (dlg.hasDrawn() && !dlg.drawn().isEmpty()) edtInvoiceNO->setText(dlg.drawn());
+    // A draw that failed (used up, gone, a database error) leaves the field as it was.
+    if (dlg.exec() == QDialog::Accepted && dlg.hasDrawn()) edtInvoiceNO->setText(dlg.drawn());
 }
 
 void TfmFee_FeeDesk::writeLog(const QString& opCode, const QString& remark, bool showFailure) {

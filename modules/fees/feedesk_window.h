@@ -72,6 +72,7 @@ private:
     void chooseTicket();
     void fillLines(const QVector<DeskLine>& lines);
     QVector<DeskLine> linesOfGrid() const;
+    QHash<QString, QString> itemNames() const;
     void showSums();
     void report(const QString& text, bool timed = true);
     void status(const QString& text);

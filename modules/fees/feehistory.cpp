@@ -37,27 +37,34 @@ QString refundedSql(bool approvedOnly, bool oneItem) {
            QStringLiteral(" group by b.FeeItemNO");
 }
 
-template <class Set>
-void sumInto(db::Connection& conn, const QString& sql, const QString& taskNo, const QString& studentNo,
-             const QString& itemNo, QHash<QString, ItemHistory>& out, Set set) {
-    db::Command c(conn, sql);
-    c.bind(QStringLiteral("TaskNO"), taskNo).bind(QStringLiteral("StudentNO"), studentNo);
-    if (!itemNo.isNull()) c.bind(QStringLiteral("FeeItemNO"), itemNo);
-    c.exec();
-    while (c.next())
-        set(out[historyKey(c.value(0).toString())], c.value(1).toLongLong());
-}
-
+// The three sums in one statement, each row marked with its kind (1 reduced, 2 paid, 3 refunded).
 QHash<QString, ItemHistory> history(db::Connection& conn, const QString& taskNo, const QString& studentNo,
                                     const QString& itemNo, const HistoryOptions& o) {
     const bool one = !itemNo.isNull();
+    db::Command c(conn, QStringLiteral("select 1, x.* from (") + reducedSql(o.approvedReductionsOnly, one) +
+                            QStringLiteral(") x union all select 2, y.* from (") +
+                            paidSql(o.approvedReceiptsOnly, one) +
+                            QStringLiteral(") y union all select 3, z.* from (") +
+                            refundedSql(o.approvedRefundsOnly, one) + QStringLiteral(") z"));
+    c.bind(QStringLiteral("TaskNO"), taskNo).bind(QStringLiteral("StudentNO"), studentNo);
+    if (one) c.bind(QStringLiteral("FeeItemNO"), itemNo);
+    c.exec();
     QHash<QString, ItemHistory> out;
-    sumInto(conn, reducedSql(o.approvedReductionsOnly, one), taskNo, studentNo, itemNo, out,
-            [](ItemHistory& h, qint64 v) { h.reduced += v; });
-    sumInto(conn, paidSql(o.approvedReceiptsOnly, one), taskNo, studentNo, itemNo, out,
-            [](ItemHistory& h, qint64 v) { h.paid += v; });
-    sumInto(conn, refundedSql(o.approvedRefundsOnly, one), taskNo, studentNo, itemNo, out,
-            [](ItemHistory& h, qint64 v) { h.refunded += v; });
+    while (c.next()) {
+        ItemHistory& h = out[historyKey(c.value(1).toString())];
+        const qint64 v = c.value(2).toLongLong();
+        switch (c.value(0).toInt()) {
+        case 1:
+            h.reduced += v;
+            break;
+        case 2:
+            h.paid += v;
+            break;
+        default:
+            h.refunded += v;
+            break;
+        }
+    }
     return out;
 }
 

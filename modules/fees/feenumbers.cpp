@@ -84,7 +84,8 @@ bool SetDocumentCheckState(db::Connection& conn, const QString& tableName, const
     }
 }
 
-QString GetNextTicketNumber(db::Connection& conn, const QString& ticketNo) {
+TicketDraw drawTicketNumber(db::Connection& conn, const QString& ticketNo) {
+    TicketDraw out;
     try {
         db::Transaction tx(conn);
         const QVariantMap key{{QStringLiteral("TicketNO"), ticketNo}};
@@ -99,7 +100,8 @@ QString GetNextTicketNumber(db::Connection& conn, const QString& ticketNo) {
         read.exec();
         if (!read.next()) {
             tx.commit();
-            return QStringLiteral("0");
+            out.outcome = TicketDraw::Outcome::NoBatch;
+            return out;
         }
         const QString head = read.value(0).toString();
         const qint64 start = read.value(1).toLongLong();
@@ -113,18 +115,37 @@ QString GetNextTicketNumber(db::Connection& conn, const QString& ticketNo) {
                 QStringLiteral("发票/收据号码可用数字已用完或溢出！以下是您设置的信息:\r发票结束数字为：") +
                 QString::number(end) + QStringLiteral("\r") + QStringLiteral("当前使用数字为：") +
                 QString::number(n));
-            return kTicketOverflow;
+            out.outcome = TicketDraw::Outcome::Overflow;
+            return out;
         }
         conn.exec(
             QStringLiteral("update fee_TicketStore set NextWillUseNum = :Next where TicketNO = :TicketNO"),
             {{QStringLiteral("Next"), n + 1}, {QStringLiteral("TicketNO"), ticketNo}});
         tx.commit();
-        return head + ZeroPad(n, width);
+        out.outcome = TicketDraw::Outcome::Drawn;
+        out.number = head + ZeroPad(n, width);
+        return out;
     } catch (const std::exception& e) {
         ErrMsg(QStringLiteral("子过程中获取单据号码出错(TesmoriFunc)！可能是数据库未正确设置主键。原因：\r") +
                core::errorTextOf(e));
-        return QString();
+        out.outcome = TicketDraw::Outcome::Failed;
+        return out;
     }
+}
+
+QString GetNextTicketNumber(db::Connection& conn, const QString& ticketNo) {
+    const TicketDraw d = drawTicketNumber(conn, ticketNo);
+    switch (d.outcome) {
+    case TicketDraw::Outcome::Drawn:
+        return d.number;
+    case TicketDraw::Outcome::Overflow:
+        return kTicketOverflow;
+    case TicketDraw::Outcome::NoBatch:
+        return QStringLiteral("0");
+    case TicketDraw::Outcome::Failed:
+        break;
+    }
+    return QString();
 }
 
 } // namespace tavu::fees

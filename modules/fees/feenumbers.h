@@ -46,4 +46,14 @@ bool SetDocumentCheckState(db::Connection& conn, const QString& tableName, const
 inline const QString kTicketOverflow = QStringLiteral("号码溢出");
 QString GetNextTicketNumber(db::Connection& conn, const QString& ticketNo);
 
+// The same draw with its outcome told apart, for callers that must not take a failed draw's text for
+// a number: number is set only when drawn. Messages as above.
+struct TicketDraw {
+    enum class Outcome { Drawn, Overflow, NoBatch, Failed };
+    Outcome outcome = Outcome::Failed;
+    QString number;
+    bool drawn() const { return outcome == Outcome::Drawn; }
+};
+TicketDraw drawTicketNumber(db::Connection& conn, const QString& ticketNo);
+
 } // namespace tavu::fees

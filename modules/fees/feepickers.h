@@ -1,11 +1,15 @@
 #pragma once
 
-// The "code name" pickers of the fee vouchers (department, class, student, task).
+// Small widget helpers of the fee windows: the "code name" pickers of the vouchers (department,
+// class, student, task) and the help key of the dialogs.
 
+#include <QPair>
 #include <QString>
 #include <QVariantMap>
+#include <QVector>
 
 class QComboBox;
+class QWidget;
 
 namespace tavu::db {
 class Connection;
@@ -16,8 +20,15 @@ namespace tavu::fees {
 // The code of a picker's text "code name".
 QString codeOf(const QString& text);
 
+// The (code, name) rows of a statement (its first two columns, trimmed), read whole.
+QVector<QPair<QString, QString>> readCodeRows(db::Connection& conn, const QString& sql,
+                                              const QVariantMap& params = {});
+
 // Fills a picker with "code name" rows of the statement (first two columns), an empty line first;
 // the typed text stays. Without a connection only the empty line is offered.
 void fillCodeCombo(db::Connection* conn, QComboBox* box, const QString& sql, const QVariantMap& params);
+
+// F1 in the dialog opens its help page (named after its object name).
+void addHelpKey(QWidget* dialog);
 
 } // namespace tavu::fees

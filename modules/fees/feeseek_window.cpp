@@ -2,6 +2,7 @@
 
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
+#include "modules/fees/feepickers.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
@@ -66,12 +67,7 @@ void fillLookUp(QComboBox* box, db::Connection& conn, const QString& sql, const 
     // follow it read from the same connection.
     QVector<QPair<QString, QString>> items;
     try {
-        db::Command c(conn, sql);
-        for (auto it = params.constBegin(); it != params.constEnd(); ++it)
-            c.bind(it.key(), it.value());
-        c.exec();
-        while (c.next())
-            items.append({c.value(0).toString().trimmed(), c.value(1).toString().trimmed()});
+        items = readCodeRows(conn, sql, params);
     } catch (const std::exception& e) {
         ErrMsg(failure + QStringLiteral("\r") + QString::fromUtf8(e.what()) +
                (shownStatement.isEmpty() ? QString() : QStringLiteral("\r") + shownStatement));

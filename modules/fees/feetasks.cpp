@@ -72,6 +72,9 @@ void applyTaskRules(core::Maintenance& m, const db::DataSet& lines, QString* sav
         QString number = was;
         const QVector<TaskLine> taskLines = taskLinesOf(lines);
         qint64 sum = 0;
+        if (was != kNewTaskNo)
+            refuseApprovedDocument(conn, QStringLiteral("fee_Task"), was,
+                                   QStringLiteral("此收费任务已审核，不能再修改！"));
         try {
             if (was == kNewTaskNo) number = taskNumber(GetNextTableNo(conn, QStringLiteral("fee_Task")));
             conn.exec(QStringLiteral("Delete from fee_TaskDetail where TaskNO=:TaskNO"),

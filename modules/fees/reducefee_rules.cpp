@@ -78,6 +78,9 @@ void applyReductionRules(core::Maintenance& m, const db::DataSet& lines, QString
         const QString was = rowText(*main, row, QStringLiteral("OS_NO"));
         QString number = was;
         qint64 sum = 0;
+        if (was != kNewVoucherNo)
+            refuseApprovedDocument(conn, QStringLiteral("fee_Reduce"), was,
+                                   QStringLiteral("此减免单已审核，不能再修改！"));
         try {
             if (was == kNewVoucherNo)
                 number = reductionNumber(GetNextTableNo(conn, QStringLiteral("fee_Reduce")));

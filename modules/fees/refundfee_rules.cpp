@@ -56,6 +56,13 @@ QVector<RefundPickLine> refundPickLines(db::Connection& conn, const QString& tas
 void applyRefundRules(core::Maintenance& m, const db::DataSet& lines, QString* savedNumber,
                       RefundSaveCounts* counts) {
     m.duplicateKeyField.clear();
+    m.rowCheck = [](const db::DataSet& ds, int row, bool inserting) -> core::Refusal {
+        if (!inserting &&
+            ds.originalValue(row, ds.fieldIndex(QStringLiteral("CheckID"))).toString().trimmed() ==
+                QLatin1String("T"))
+            return core::refuse(kRefundApproved, row, QStringLiteral("OS_NO"));
+        return {};
+    };
     m.deleteGuard = [](const db::DataSet&, int row) -> core::Refusal {
         return core::refuse(QStringLiteral("退款单不能删除。"), row, QStringLiteral("OS_NO"));
     };
@@ -67,6 +74,8 @@ void applyRefundRules(core::Maintenance& m, const db::DataSet& lines, QString* s
         QString number = was;
         qint64 sum = 0;
         RefundSaveCounts n;
+        if (was != kNewVoucherNo)
+            refuseApprovedDocument(conn, QStringLiteral("fee_Refund"), was, kRefundApproved);
         try {
             if (was == kNewVoucherNo)
                 number = refundNumber(GetNextTableNo(conn, QStringLiteral("fee_Refund")));

@@ -40,12 +40,16 @@ QVector<RefundPickLine> refundPickLines(db::Connection& conn, const QString& tas
                                         const HistoryOptions& options,
                                         const std::function<void(int done)>& progress = {});
 
+// An approved voucher is read-only until its approval is revoked.
+inline const QString kRefundApproved = QStringLiteral("此退款单已审核，不能再修改！");
+
 struct RefundSaveCounts {
     int saved = 0;
     int skipped = 0;
 };
 
-// The rules of the refund window's main data set and the save's extra writes: a new voucher's
+// The rules of the refund window's main data set: an approved voucher refused for change (by its
+// loaded values and again by the stored one inside the save); and the save's extra writes: a new voucher's
 // number ("TK" + serial, drawn inside the save), its lines replaced by those of `lines` that name an
 // item, have a student and a refund above 0 (the others with an item are counted as skipped), the sum
 // of the stored refunds and the time of the save. `savedNumber` and `counts` receive the outcome.

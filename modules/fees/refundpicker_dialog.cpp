@@ -1,7 +1,9 @@
 #include "modules/fees/refundpicker_dialog.h"
 
 #include "common/core/maintenance.h"
+#include "common/depttree.h"
 #include "common/msg.h"
+#include "modules/fees/feepickers.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 
@@ -30,10 +32,11 @@ QTableWidget* checkList(QWidget* parent, const char* name, const QStringList& ti
     return t;
 }
 
-void fill(QTableWidget* t, db::Connection& conn, const QString& sql, const QString& param,
-          const QString& value, const QStringList& fields) {
+void fill(QTableWidget* t, db::Connection& conn, const QString& sql, const QVariantMap& params,
+          const QStringList& fields) {
     db::Command c(conn, sql);
-    c.bind(param, value);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        c.bind(it.key(), it.value());
     c.exec();
     while (c.next()) {
         const int r = t->rowCount();
@@ -62,12 +65,15 @@ TfmFee_AddDataToRefundFee::TfmFee_AddDataToRefundFee(db::Connection* conn, const
     : QDialog(parent), m_conn(conn), m_taskNo(taskNo.trimmed()), m_add(std::move(add)) {
     setObjectName(QStringLiteral("fmFee_AddDataToRefundFee"));
     setWindowTitle(QStringLiteral("选择学生"));
+    addHelpKey(this);
     auto* lay = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     edtTaskNO = new QLineEdit(m_taskNo, this);
     edtTaskNO->setObjectName(QStringLiteral("edtTaskNO"));
     edtTaskNO->setReadOnly(true);
-    top->addWidget(new QLabel(QStringLiteral("收费任务："), this));
+    auto* taskLabel = new QLabel(QStringLiteral("收费任务："), this);
+    taskLabel->setBuddy(edtTaskNO);
+    top->addWidget(taskLabel);
     top->addWidget(edtTaskNO);
     lay->addLayout(top);
     auto* lists = new QHBoxLayout;
@@ -75,6 +81,8 @@ TfmFee_AddDataToRefundFee::TfmFee_AddDataToRefundFee(db::Connection* conn, const
     lvStudents = checkList(
         this, "lvStudents",
         {QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("班级代码")});
+    lvItems->setAccessibleName(QStringLiteral("收费项目"));
+    lvStudents->setAccessibleName(QStringLiteral("学生"));
     lists->addWidget(lvItems, 1);
     lists->addWidget(lvStudents, 2);
     lay->addLayout(lists, 1);
@@ -114,12 +122,16 @@ TfmFee_AddDataToRefundFee::TfmFee_AddDataToRefundFee(db::Connection* conn, const
              QStringLiteral(
                  "select a.FeeItemNO, b.ItemName from fee_TaskDetail a left outer join fee_FeeItem b on "
                  "a.FeeItemNO = b.ItemNO where a.TaskNO = :TaskNO order by a.FeeItemNO"),
-             QStringLiteral("TaskNO"), m_taskNo, {QStringLiteral("FeeItemNO"), QStringLiteral("ItemName")});
+             {{QStringLiteral("TaskNO"), m_taskNo}},
+             {QStringLiteral("FeeItemNO"), QStringLiteral("ItemName")});
+        // The students of the class, inside the user's departments.
+        const DeptRightsFilter rights = DepartRightsSQL(false);
         fill(lvStudents, *m_conn,
              QStringLiteral(
                  "select StudentNO, StudentName, Sex, ClassNO from bs_Student where ClassNO = :ClassNO "
-                 "order by StudentNO"),
-             QStringLiteral("ClassNO"), classNo.trimmed(),
+                 "and DepartNO in ") +
+                 rights.sql + QStringLiteral(" order by StudentNO"),
+             rights.merged({{QStringLiteral("ClassNO"), classNo.trimmed()}}),
              {QStringLiteral("StudentNO"), QStringLiteral("StudentName"), QStringLiteral("Sex"),
               QStringLiteral("ClassNO")});
     }

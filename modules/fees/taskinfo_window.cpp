@@ -7,6 +7,7 @@
 #include "modules/fees/createdue_dialog.h"
 #include "modules/fees/feecommon.h"
 #include "modules/fees/feenumbers.h"
+#include "modules/fees/feepickers.h"
 #include "modules/fees/feetasks.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -28,21 +29,6 @@ namespace tavu::fees {
 
 namespace {
 
-QLineEdit* readOnlyEdit(const char* name, QWidget* parent, int width) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setReadOnly(true);
-    e->setFixedWidth(width);
-    return e;
-}
-
-db::ColumnSpec column(const QString& field, const QString& title) {
-    db::ColumnSpec c;
-    c.field = field;
-    c.title = title;
-    return c;
-}
-
 QString rangeText(const QVariant& v) {
     const int r = v.toInt();
     if (v.isNull()) return QStringLiteral("不限定对象");
@@ -54,23 +40,17 @@ QString rangeText(const QVariant& v) {
 } // namespace
 
 TfmFee_TaskInfo::TfmFee_TaskInfo(QWidget* parent)
-    : TMBFM_TreeBaseInfo(QString::fromLatin1(kWindowKey), QStringLiteral("收费任务"), parent) {
-    adoDetail = new db::DataSet(nullptr, this);
-    adoDetail->setObjectName(QStringLiteral("adoDetail"));
-    adoDetail->setUpdateTable(QStringLiteral("fee_TaskDetail"), {QStringLiteral("RowID")});
-    adoItem = new db::DataSet(nullptr, this);
-    adoItem->setObjectName(QStringLiteral("adoItem"));
+    : TfmFee_VoucherBase(QString::fromLatin1(kWindowKey), QStringLiteral("收费任务"),
+                         QStringLiteral("fee_TaskDetail"), parent) {
     applyTaskRules(useTable(core::table(QStringLiteral("fee_Task")), QStringLiteral("Student.Dat")),
                    *adoDetail, &m_savedNumber);
 
     // The picked department and class, and the generation button.
     auto* top = qobject_cast<QHBoxLayout*>(pnRight_TopBand->layout());
-    lbName->hide();
-    lbCode->hide();
-    edtDepartNO = readOnlyEdit("edtDepartNO", pnRight_TopBand, 50);
-    edtDepartName = readOnlyEdit("edtDepartName", pnRight_TopBand, 130);
-    edtClassNO = readOnlyEdit("edtClassNO", pnRight_TopBand, 80);
-    edtClassName = readOnlyEdit("edtClassName", pnRight_TopBand, 130);
+    edtDepartNO = headerEdit("edtDepartNO", pnRight_TopBand, 50);
+    edtDepartName = headerEdit("edtDepartName", pnRight_TopBand, 130);
+    edtClassNO = headerEdit("edtClassNO", pnRight_TopBand, 80);
+    edtClassName = headerEdit("edtClassName", pnRight_TopBand, 130);
     btnCreateDue = new QPushButton(QStringLiteral("生成学生应收款单..."), pnRight_TopBand);
     btnCreateDue->setObjectName(QStringLiteral("btnCreateDue"));
     top->insertWidget(0, new QLabel(QStringLiteral("科系："), pnRight_TopBand));
@@ -83,22 +63,6 @@ TfmFee_TaskInfo::TfmFee_TaskInfo(QWidget* parent)
     connect(btnCreateDue, &QPushButton::clicked, this, [this] { guarded([this] { createDues(); }); });
 
     // Pages: the list, and one task with its lines.
-    PageControl1 = new QTabWidget(m_gridHost);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    auto* browse = new QWidget(PageControl1);
-    browse->setObjectName(QStringLiteral("tsBrowse"));
-    auto* browseLay = new QVBoxLayout(browse);
-    browseLay->setContentsMargins(0, 0, 0, 0);
-    auto* detail = new QWidget(PageControl1);
-    detail->setObjectName(QStringLiteral("tsDetail"));
-    PageControl1->addTab(browse, QStringLiteral("浏览"));
-    PageControl1->addTab(detail, QStringLiteral("明细"));
-    m_gridHostLayout->addWidget(PageControl1);
-    // The main grid lives on the page "浏览".
-    QWidget* host = m_gridHost;
-    QVBoxLayout* hostLay = m_gridHostLayout;
-    m_gridHost = browse;
-    m_gridHostLayout = browseLay;
     QVector<db::ColumnSpec> cols =
         describedColumns({QStringLiteral("TaskNO=任务单号"), QStringLiteral("TaskName=任务名称"),
                           QStringLiteral("TheYear=学年"), QStringLiteral("TheTerm=学期"),
@@ -110,12 +74,10 @@ TfmFee_TaskInfo::TfmFee_TaskInfo(QWidget* parent)
     for (db::ColumnSpec& c : cols)
         if (c.field == QLatin1String("GetFeeRangeID"))
             c.display = [](const QVariant& v) -> QVariant { return rangeText(v); };
-    createMainGrid(cols);
+    QWidget* detail = createPages(cols);
     DBGridEhMain->setMoneyFields({QStringLiteral("SumFee")});
-    m_gridHost = host;
-    m_gridHostLayout = hostLay;
 
-    auto* detailLay = new QVBoxLayout(detail);
+    auto* detailLay = qobject_cast<QVBoxLayout*>(detail->layout());
     auto* form = new QFormLayout;
     edtTheYear = new QLineEdit(detail);
     edtTheYear->setObjectName(QStringLiteral("edtTheYear"));
@@ -146,10 +108,7 @@ TfmFee_TaskInfo::TfmFee_TaskInfo(QWidget* parent)
     form->addRow(QStringLiteral("自编号码："), edtUserSelfNO);
     form->addRow(QStringLiteral("备注："), edtRemark);
     detailLay->addLayout(form);
-    gridDetail = new DataGrid(detail);
-    gridDetail->setObjectName(QStringLiteral("gridDetail"));
-    gridDetail->setAccessibleName(QStringLiteral("收费任务明细"));
-    detailLay->addWidget(gridDetail, 1);
+    createLineGrid(detail, QStringLiteral("收费任务明细"));
 
     connect(edtTheYear, &QLineEdit::textEdited, this, [this](const QString& t) {
         guarded([&] {
@@ -173,159 +132,76 @@ TfmFee_TaskInfo::TfmFee_TaskInfo(QWidget* parent)
             proposeName();
         });
     });
-    connect(edtTaskName, &QLineEdit::textEdited, this,
-            [this](const QString& t) { guarded([&] { writeField(QStringLiteral("TaskName"), t); }); });
+    bindEdit(edtTaskName, QStringLiteral("TaskName"));
     connect(edtTaskName, &QLineEdit::returnPressed, this, [this] { guarded([this] { proposeName(); }); });
-    connect(edtUserSelfNO, &QLineEdit::textEdited, this,
-            [this](const QString& t) { guarded([&] { writeField(QStringLiteral("UserSelfNO"), t); }); });
-    connect(edtRemark, &QLineEdit::textEdited, this,
-            [this](const QString& t) { guarded([&] { writeField(QStringLiteral("Remark"), t); }); });
+    bindEdit(edtUserSelfNO, QStringLiteral("UserSelfNO"));
+    bindEdit(edtRemark, QStringLiteral("Remark"));
 
-    btnCheck->setText(QStringLiteral("审核"));
-    btnCheck->show();
-    layoutToolButtons();
-    adoMain->afterScroll = [this](db::DataSet&) {
-        guarded([this] {
-            if (!adoMain->isEditing()) openLines();
-            showTask();
-            btnSetBtns->click();
-        });
-    };
+    showApproveButton();
 }
 
 void TfmFee_TaskInfo::btnInitSetClick() {
-    TMBFM_TreeBaseInfo::btnInitSetClick();
-    initRights(QStringLiteral("A005"));
-    adoDetail->setConnection(connection());
-    adoItem->setConnection(connection());
-    try {
-        adoItem->close();
-        adoItem->setCommandText(QStringLiteral("select * from fee_FeeItem\r\norder by ItemNO"));
-        adoItem->open();
-        adoMain->close();
-        adoMain->clearParams();
-        adoMain->setCommandText(QStringLiteral(" Select * from fee_Task where 1=2 "));
-        adoMain->open();
-    } catch (const std::exception& e) {
-        ErrMsg(QStringLiteral("打开数据集时失败！\r") + QStringLiteral("\r") + core::errorTextOf(e));
-        return;
-    }
-    QHash<QString, QString> names;
-    QVector<QPair<QVariant, QString>> items;
-    for (int r = 0; r < adoItem->rowCount(); ++r) {
-        const QString code = rowText(*adoItem, r, QStringLiteral("ItemNO"));
-        names.insert(code.toLower(), rowText(*adoItem, r, QStringLiteral("ItemName")));
-        items.append({code, code});
-    }
-    db::ColumnSpec item = column(QStringLiteral("FeeItemNO"), QStringLiteral("收费项目代码"));
+    if (!openDocuments(QStringLiteral("A005"), QStringLiteral(" Select * from fee_Task where 1=2 "))) return;
+    QVector<QPair<QVariant, QString>> codes;
+    for (const auto& [code, name] : items())
+        codes.append({code, code});
+    db::ColumnSpec item = lineColumn(QStringLiteral("FeeItemNO"), QStringLiteral("收费项目代码"));
     item.kind = db::ColumnSpec::Kind::LookUp;
-    item.lookUp = items;
-    db::ColumnSpec name = column(QStringLiteral("FeeItemNO"), QStringLiteral("收费项目名称"));
-    name.readOnly = true;
-    name.display = [names](const QVariant& v) -> QVariant {
-        return names.value(v.toString().trimmed().toLower());
-    };
-    db::ColumnSpec fee = column(QStringLiteral("NormalFee"), QStringLiteral("收费标准金额"));
-    db::ColumnSpec remark = column(QStringLiteral("Remark"), QStringLiteral("备注"));
+    item.lookUp = codes;
     openLines();
-    gridDetail->setDataSet(adoDetail, {item, name, fee, remark});
-    gridDetail->setMoneyFields({QStringLiteral("NormalFee")});
-    try {
-        BuildDeptTree(TreeView1, connection(), 2, QStringLiteral("所有系/学部"), false, 2);
-    } catch (const std::exception& e) {
-        ErrMsg(QStringLiteral("初始化窗体对象时失败！原因如下：\r\r") + core::errorTextOf(e));
-    }
+    setLineColumns({item, itemNameColumn(QStringLiteral("收费项目名称")),
+                    lineColumn(QStringLiteral("NormalFee"), QStringLiteral("收费标准金额")),
+                    lineColumn(QStringLiteral("Remark"), QStringLiteral("备注"))},
+                   {QStringLiteral("NormalFee")}, QStringLiteral("NormalFee"));
+    buildTree();
     btnSetBtns->click();
 }
 
-void TfmFee_TaskInfo::TreeView1Change(QTreeWidgetItem* node) {
-    if (!node) return;
-    m_nodeLevel = 0;
-    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
-        ++m_nodeLevel;
-    m_nodeDepart.clear();
-    m_nodeClass.clear();
-    edtDepartNO->clear();
-    edtDepartName->clear();
-    edtClassNO->clear();
-    edtClassName->clear();
-    if (m_nodeLevel >= 1) {
-        QTreeWidgetItem* d = m_nodeLevel == 1 ? node : node->parent();
-        m_nodeDepart = BracketPart(d->text(0), 1).trimmed();
-        edtDepartNO->setText(m_nodeDepart);
-        edtDepartName->setText(BracketPart(d->text(0), 2).trimmed());
-    }
-    if (m_nodeLevel == 2) {
-        m_nodeClass = BracketPart(node->text(0), 1).trimmed();
-        edtClassNO->setText(m_nodeClass);
-        edtClassName->setText(BracketPart(node->text(0), 2).trimmed());
-    }
+void TfmFee_TaskInfo::nodeChanged() {
+    edtDepartNO->setText(m_nodeDepart);
+    edtDepartName->setText(m_nodeDepartName);
+    edtClassNO->setText(m_nodeClass);
+    edtClassName->setText(m_nodeClassName);
     reloadList();
     fillClasses();
-    TMBFM_TreeBaseInfo::TreeView1Change(node);
 }
 
 void TfmFee_TaskInfo::reloadList(const QString& keepTask) {
-    QString sql = QStringLiteral("select *  from fee_Task where 1=1 ");
     adoMain->close();
     adoMain->clearParams();
-    if (m_nodeLevel == 1) {
-        sql += QStringLiteral(" and  DepartNO=:DepartNO ");
-        adoMain->setParam(QStringLiteral("DepartNO"), m_nodeDepart);
-    } else if (m_nodeLevel == 2) {
-        sql += QStringLiteral(" and  ClassNO=:ClassNO ");
-        adoMain->setParam(QStringLiteral("ClassNO"), m_nodeClass);
-    } else {
+    QString sql = QStringLiteral("select *  from fee_Task where 1=1 ") + nodeCondition(*adoMain);
+    if (m_nodeLevel == 0) {
         // The root: the tasks of the user's departments and the tasks for every class.
         const DeptRightsFilter rights = DepartRightsSQL(false);
         sql += QStringLiteral(" and (DepartNO in ") + rights.sql +
                QStringLiteral(" or DepartNO is null or DepartNO = '' or GetFeeRangeID = 0) ");
         rights.bindTo(*adoMain);
     }
-    adoMain->setCommandText(sql + QStringLiteral(" order by DepartNO,ClassNO, TaskNO"));
-    adoMain->open();
+    if (!openMain(sql + QStringLiteral(" order by DepartNO,ClassNO, TaskNO"))) return;
     if (!keepTask.isEmpty()) adoMain->locate(QStringLiteral("TaskNO"), keepTask);
     openLines();
-    showTask();
+    showDocument();
 }
 
 void TfmFee_TaskInfo::fillClasses() {
+    const DeptRightsFilter rights = DepartRightsSQL(false);
     m_showing = true;
-    cbClassNO->clear();
-    cbClassNO->addItem(QString());
-    if (!m_nodeDepart.isEmpty()) {
-        const DeptRightsFilter rights = DepartRightsSQL(false);
-        db::Command c(
-            *connection(),
-            QStringLiteral(
-                "Select ClassNO, ClassName from bs_Class where (IsGraduated = 0 or IsGraduated is Null) "
-                "and DepartNO = :DepartNO and DepartNO in ") +
-                rights.sql + QStringLiteral(" order by ClassNO"));
-        c.bind(QStringLiteral("DepartNO"), m_nodeDepart);
-        rights.bindTo(c);
-        c.exec();
-        while (c.next())
-            cbClassNO->addItem(c.value(0).toString().trimmed() + QLatin1Char(' ') +
-                               c.value(1).toString().trimmed());
-    }
+    fillCodeCombo(
+        m_nodeDepart.isEmpty() ? nullptr : connection(), cbClassNO,
+        QStringLiteral("Select ClassNO, ClassName from bs_Class where (IsGraduated = 0 or IsGraduated "
+                       "is Null) and DepartNO = :DepartNO and DepartNO in ") +
+            rights.sql + QStringLiteral(" order by ClassNO"),
+        rights.merged({{QStringLiteral("DepartNO"), m_nodeDepart}}));
     m_showing = false;
-    showTask();
+    showDocument();
 }
 
 void TfmFee_TaskInfo::openLines() {
-    if (!connection()) return;
-    adoDetail->close();
-    adoDetail->clearParams();
-    adoDetail->setCommandText(
-        QStringLiteral("select * from fee_TaskDetail Where TaskNO=:TaskNO order by TaskNO, RowID"));
-    adoDetail->setParam(QStringLiteral("TaskNO"),
-                        adoMain->isOpen() && !adoMain->isEmpty()
-                            ? rowText(*adoMain, adoMain->recNo(), QStringLiteral("TaskNO"))
-                            : QString());
-    adoDetail->open();
+    openLinesOf(QStringLiteral("select * from fee_TaskDetail Where TaskNO=:TaskNO order by TaskNO, RowID"),
+                {QStringLiteral("TaskNO")});
 }
 
-void TfmFee_TaskInfo::showTask() {
+void TfmFee_TaskInfo::showDocument() {
     m_showing = true;
     const bool has = adoMain->isOpen() && !adoMain->isEmpty();
     const auto text = [&](const char* f) {
@@ -351,11 +227,6 @@ void TfmFee_TaskInfo::showTask() {
     m_showing = false;
 }
 
-void TfmFee_TaskInfo::writeField(const QString& field, const QVariant& value) {
-    if (m_showing || !adoMain->isEditing()) return;
-    adoMain->setValue(field, value);
-}
-
 void TfmFee_TaskInfo::proposeName() {
     if (!adoMain->isEditing()) return;
     const QString cls = rowText(*adoMain, adoMain->recNo(), QStringLiteral("ClassNO"));
@@ -369,18 +240,12 @@ void TfmFee_TaskInfo::proposeName() {
 }
 
 void TfmFee_TaskInfo::btnSetBtnsClick() {
-    TMBFM_TreeBaseInfo::btnSetBtnsClick();
+    TfmFee_VoucherBase::btnSetBtnsClick();
     const bool editing = adoMain->isEditing();
     const bool browsing = adoMain->isBrowsing() && !adoMain->hasPendingChanges();
-    const bool has = adoMain->isOpen() && !adoMain->isEmpty();
-    const QString checkId = has ? rowText(*adoMain, adoMain->recNo(), QStringLiteral("CheckID")) : QString();
-    const bool open = checkId != QLatin1String("T");
-    btnEdit->setEnabled(browsing && has && m_flag.CanEdit && open);
-    btnDelete->setEnabled(browsing && has && m_flag.CanDelete && open);
-    btnCheck->setEnabled(browsing && has && m_flag.CanCheck && open);
-    btnCreateDue->setEnabled(browsing && has && adoDetail->isOpen() && m_flag.CanNew && !open);
-    PageControl1->setCurrentIndex(editing ? 1 : 0);
-    gridDetail->setGridReadOnly(!editing);
+    const bool has = hasDocument();
+    btnDelete->setEnabled(browsing && has && m_flag.CanDelete && !isApproved());
+    btnCreateDue->setEnabled(browsing && has && adoDetail->isOpen() && m_flag.CanNew && isApproved());
     for (QWidget* w : {static_cast<QWidget*>(edtTheYear), static_cast<QWidget*>(cbTheTerm),
                        static_cast<QWidget*>(cbRange), static_cast<QWidget*>(edtTaskName),
                        static_cast<QWidget*>(edtUserSelfNO), static_cast<QWidget*>(edtRemark)})
@@ -401,23 +266,9 @@ void TfmFee_TaskInfo::btnNewClick() {
     if (!m_nodeClass.isEmpty()) adoMain->setValue(QStringLiteral("ClassNO"), m_nodeClass);
     openLines();
     adoDetail->append();
-    showTask();
+    showDocument();
     btnSetBtns->click();
     edtTheYear->setFocus();
-}
-
-void TfmFee_TaskInfo::btnEditClick() {
-    TMBFM_TreeBaseInfo::btnEditClick();
-    showTask();
-    btnSetBtns->click();
-}
-
-void TfmFee_TaskInfo::btnCancelClick() {
-    adoDetail->cancelUpdates();
-    TMBFM_TreeBaseInfo::btnCancelClick();
-    openLines();
-    showTask();
-    btnSetBtns->click();
 }
 
 void TfmFee_TaskInfo::btnSaveClick() {
@@ -458,18 +309,13 @@ void TfmFee_TaskInfo::btnDeleteClick() {
                                      "数据，请通过[修改]按钮实现。"),
                       QStringLiteral("删除失败!原因:\r"))) {
         openLines();
-        showTask();
+        showDocument();
         btnSetBtns->click();
     }
 }
 
 void TfmFee_TaskInfo::btnCheckClick() {
-    if (!adoMain->isBrowsing() || adoMain->isEmpty()) return;
-    const QString task = rowText(*adoMain, adoMain->recNo(), QStringLiteral("TaskNO"));
-    if (SetDocumentCheckState(*connection(), QStringLiteral("fee_Task"), task,
-                              rowText(*adoMain, adoMain->recNo(), QStringLiteral("CheckID")), gUserRealName))
-        reloadList(task);
-    btnSetBtns->click();
+    approveCurrent(QStringLiteral("fee_Task"));
 }
 
 void TfmFee_TaskInfo::createDues() {

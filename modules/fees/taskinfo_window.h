@@ -1,18 +1,16 @@
 #pragma once
 
-#include "common/basewin/mbfm_treebaseinfo.h"
+#include "modules/fees/feevoucher.h"
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QTabWidget;
-class QTreeWidgetItem;
 
 namespace tavu::fees {
 
 // 收费任务: the fee tasks of the departments and classes in the tree, their lines, approval and the
-// generation of the students' due orders.
-class TfmFee_TaskInfo : public TMBFM_TreeBaseInfo {
+// generation of the students' due orders. The lines are entered in the line grid.
+class TfmFee_TaskInfo : public TfmFee_VoucherBase {
     Q_OBJECT
 public:
     static constexpr const char* kWindowKey = "fmFee_TaskInfo";
@@ -21,37 +19,27 @@ public:
     QLineEdit *edtDepartNO = nullptr, *edtDepartName = nullptr, *edtClassNO = nullptr,
               *edtClassName = nullptr;
     QPushButton* btnCreateDue = nullptr;
-    QTabWidget* PageControl1 = nullptr;
     QLineEdit *edtTheYear = nullptr, *edtTaskName = nullptr, *edtUserSelfNO = nullptr, *edtRemark = nullptr;
     QComboBox *cbTheTerm = nullptr, *cbRange = nullptr, *cbClassNO = nullptr;
-    db::DataSet* adoDetail = nullptr;
-    db::DataSet* adoItem = nullptr;
-    DataGrid* gridDetail = nullptr;
 
 protected:
     void btnInitSetClick() override;
     void btnSetBtnsClick() override;
     void btnNewClick() override;
-    void btnEditClick() override;
     void btnSaveClick() override;
-    void btnCancelClick() override;
     void btnDeleteClick() override;
     void btnCheckClick() override;
-    void TreeView1Change(QTreeWidgetItem* node) override;
+    void nodeChanged() override;
+    void reloadList(const QString& keepTask = {}) override;
+    void openLines() override;
+    void showDocument() override;
 
 private:
-    void reloadList(const QString& keepTask = {});
-    void openLines();
-    void showTask();
-    void writeField(const QString& field, const QVariant& value);
     void fillClasses();
     void proposeName();
     void createDues();
 
-    QString m_nodeDepart, m_nodeClass;
-    int m_nodeLevel = 0;
     QString m_savedNumber;
-    bool m_showing = false;
 };
 
 } // namespace tavu::fees

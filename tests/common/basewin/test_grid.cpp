@@ -207,6 +207,33 @@ TEST_P(GridTest, ColumnsFitTheirTitlesAndContentsAndTheUsersWidthsWin) {
     EXPECT_EQ(again.columnWidth(0), 55);
 }
 
+TEST_P(GridTest, AReloadKeepsTheOrderOfTwoColumnsOfOneField) {
+    // A code and its name shown from one field, as the fee windows show items and students.
+    db::ColumnSpec code;
+    code.field = QStringLiteral("ClassNO");
+    code.title = QStringLiteral("班级代码");
+    db::ColumnSpec shown = code;
+    shown.title = QStringLiteral("班级");
+    shown.display = [](const QVariant& v) -> QVariant { return QStringLiteral("班") + v.toString(); };
+    db::ColumnSpec name;
+    name.field = QStringLiteral("ClassName");
+    name.title = QStringLiteral("班级名称");
+    DataGrid g;
+    g.setDataSet(ds.get(), {code, shown, name});
+    const auto titles = [&] {
+        QStringList out;
+        for (int c : g.columnsInScreenOrder())
+            out << g.columnTitle(c);
+        return out;
+    };
+    const QStringList before = titles();
+    ASSERT_EQ(before,
+              (QStringList{QStringLiteral("班级代码"), QStringLiteral("班级"), QStringLiteral("班级名称")}));
+    for (int i = 0; i < 3; ++i)
+        ds->reopen();
+    EXPECT_EQ(titles(), before);
+}
+
 TEST_P(GridTest, TitlesShowWhenEveryColumnHasItsWidth) {
     db::DataSet d(&conn());
     d.setCommandText(QStringLiteral("select ClassNO, ClassName from bs_Class"));

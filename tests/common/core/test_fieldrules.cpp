@@ -17,6 +17,8 @@ struct ValueCase {
 TEST(FieldRules, EachKindRefusesWhatItCannotHold) {
     const ColumnDesc code{QStringLiteral("DepartNO"), QStringLiteral("科系代码"), ColumnKind::Code, 3, 0};
     const ColumnDesc text{QStringLiteral("DepartName"), QStringLiteral("名称"), ColumnKind::Text, 4, 0};
+    const ColumnDesc number{QStringLiteral("TaskNO"), QStringLiteral("任务单号"), ColumnKind::Code, 20,
+                            DocNumber};
     const ColumnDesc whole{QStringLiteral("StudyYears"), QStringLiteral("学制"), ColumnKind::Integer, 0, 0};
     const ColumnDesc real{QStringLiteral("XueFen"), QStringLiteral("学分"), ColumnKind::Real, 0, 0};
     const ColumnDesc dec{QStringLiteral("InSumScore"), QStringLiteral("入学总分"), ColumnKind::Decimal, 2, 0};
@@ -32,6 +34,11 @@ TEST(FieldRules, EachKindRefusesWhatItCannotHold) {
         {"code with dots", code, QStringLiteral("..1"), QStringLiteral("[科系代码]中不可含有")},
         {"code with a control character", code, QStringLiteral("0\t1"),
          QStringLiteral("[科系代码]中不可含有")},
+        {"document number with its slash", number, QStringLiteral("RW001/24090001"), {}},
+        {"document number with a backslash", number, QStringLiteral("RW001\\2409"),
+         QStringLiteral("[任务单号]中不可含有")},
+        {"document number with dots", number, QStringLiteral("RW001/../1"),
+         QStringLiteral("[任务单号]中不可含有")},
         {"Chinese text counted in characters", text, QStringLiteral("机电工程"), {}},
         {"text too long", text, QStringLiteral("机电工程系"), QStringLiteral("[名称]最长只能有4个字符！")},
         {"whole number", whole, QStringLiteral(" 3 "), {}},

@@ -1,21 +1,36 @@
 // The cashier desk: proposal, save with its automatic voucher in one transaction, void, the data
 // log of the server installation, the ticket batches offered, and the printed receipt.
+#include "common/help.h"
 #include "common/report/reportoutput.h"
+#include "modules/fees/deskdialogs.h"
 #include "modules/fees/feedesk.h"
 #include "modules/fees/feedesk_window.h"
+#include "modules/fees/feenumbers.h"
 #include "modules/fees/feereceipt.h"
+#include "modules/fees/refundpicker_dialog.h"
 #include "modules/fees/tesmori_windows.h"
 #include "platform/settings/paths.h"
 #include "tests/modules/fees/feesfixture.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <atomic>
+#include <thread>
 
 namespace tavu::test {
 namespace {
@@ -69,6 +84,21 @@ protected:
         return count(QStringLiteral(
             "select (select count(*) from fee_Income) + (select count(*) from fee_IncomeDetail) + "
             "(select count(*) from fee_Reduce) + (select count(*) from fee_ReduceDetail)"));
+    }
+    // The desk window of this program's own copy of the module code, logged in as admin.
+    std::unique_ptr<fees::TfmFee_FeeDesk> openDesk() {
+        gUserID = QStringLiteral("admin");
+        fees::readUserRealName(conn(), gUserID);
+        auto desk = std::make_unique<fees::TfmFee_FeeDesk>();
+        desk->setConnection(&conn());
+        desk->initSet();
+        return desk;
+    }
+    void enterStudent(QWidget* desk, const QString& no) {
+        auto* student = feeChild<QLineEdit>(desk, "edtStudentNO");
+        student->clear();
+        QTest::keyClicks(student, no);
+        QTest::keyClick(student, Qt::Key_Return);
     }
     fees::DeskReceipt receipt(bool payAll = true) {
         fees::DeskReceipt r;
@@ -313,6 +343,231 @@ TEST_P(FeeDesk, TheReceiptPageModelAndItsPdf) {
     EXPECT_EQ(fees::receiptTemplates(programDir() + QStringLiteral("/FeePrint.ini"), &def),
               (QStringList{QStringLiteral("系统自带模板"), QStringLiteral("A4==a4.qr")}));
     EXPECT_EQ(def, 1);
+}
+
+TEST_P(FeeDesk, AnOverflowingDrawLeavesTheTypedInvoiceNumber) {
+    // One number left in a public batch; the ticket choice is opened, then another desk takes it.
+    exec(QStringLiteral(
+        "insert into fee_TicketStore (TicketNO, HeadChar, StartNum, EndNum, WholeLen, IsPublicID, "
+        "StopUseID) values ('PJ1', 'J', 1, 1, 4, 'T', 'F')"));
+    auto desk = openDesk();
+    QWidget* w = desk.get();
+    feeClick(w, "btnNew");
+    enterStudent(w, QStringLiteral("S1"));
+    auto* invoice = feeChild<QLineEdit>(w, "edtInvoiceNO");
+    invoice->setText(QStringLiteral("HAND01"));
+    bool drove = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<fees::TfmFee_SelectTicket*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        drove = true;
+        ASSERT_EQ(d->lvTickets->rowCount(), 1);
+        auto other = db->connect();
+        EXPECT_EQ(fees::GetNextTicketNumber(*other, QStringLiteral("PJ1")), QStringLiteral("J0001"));
+        d->lvTickets->selectRow(0);
+        d->btnOK->click();
+        if (d->isVisible()) d->reject();
+    });
+    feeClick(w, "btnTicket");
+    EXPECT_TRUE(drove);
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("发票/收据号码可用数字已用完或溢出！")))
+        << prompts->lastText().toStdString();
+    EXPECT_EQ(invoice->text(), QStringLiteral("HAND01"));
+    feeClick(w, "btnSave");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    EXPECT_EQ(rows(QStringLiteral("select InvoiceNO from fee_Income")),
+              QStringList{QStringLiteral("HAND01")});
+    EXPECT_EQ(scalar(QStringLiteral("select NextWillUseNum from fee_TicketStore")).toInt(), 2);
+
+    // A batch that still has numbers hands its next one to the receipt.
+    exec(QStringLiteral("update fee_TicketStore set EndNum = 5"));
+    feeClick(w, "btnNew");
+    enterStudent(w, QStringLiteral("S1"));
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<fees::TfmFee_SelectTicket*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->lvTickets->selectRow(0);
+        d->btnOK->click();
+    });
+    feeClick(w, "btnTicket");
+    EXPECT_EQ(invoice->text(), QStringLiteral("J0002"));
+}
+
+TEST_P(FeeDesk, TheSaveReadsTheHistoryUnderTheLockOnTheStudentsDues) {
+    // Both desks proposed the whole amount before either saved.
+    fees::DeskReceipt first = receipt();
+    fees::DeskReceipt second = receipt();
+    first.lines[0].thisFact = 3000;
+    second.lines[0].thisFact = 7000;
+    const QDateTime at(QDate::currentDate(), QTime(9, 30, 0));
+    std::thread other;
+    std::atomic<bool> secondDone{false};
+    QString secondError;
+    fees::saveDeskReceipt(conn(), first, at, [&](const QString& step) {
+        if (step != QLatin1String("number")) return;
+        // The first desk holds the student's dues: the second one, on its own connection, waits.
+        other = std::thread([&] {
+            try {
+                auto c = db->connect();
+                if (kind() == db::DbKind::PostgreSQL) c->exec(QStringLiteral("set lock_timeout = '20s'"));
+                fees::saveDeskReceipt(*c, second, at);
+            } catch (const std::exception& e) {
+                secondError = QString::fromUtf8(e.what());
+            }
+            secondDone = true;
+        });
+        if (kind() == db::DbKind::PostgreSQL) {
+            // Watched from a third connection (a transaction sees one snapshot of the activity).
+            auto watcher = db->connect();
+            const auto waiting = [&] {
+                return watcher
+                    ->scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                            "current_database() and wait_event_type = 'Lock'"))
+                    .toInt();
+            };
+            for (int i = 0; i < 200 && waiting() == 0; ++i)
+                QTest::qWait(50);
+            EXPECT_EQ(waiting(), 1);
+        } else {
+            QTest::qWait(300);
+        }
+        EXPECT_FALSE(secondDone.load());
+    });
+    other.join();
+    ASSERT_TRUE(secondError.isEmpty()) << secondError.toStdString();
+    // The second receipt's history holds the first one, committed while it waited.
+    EXPECT_EQ(rows(QStringLiteral(
+                  "select b.BeforePayFee, b.ThisFactFee from fee_IncomeDetail b join fee_Income a on "
+                  "a.OS_NO = b.OS_NO where b.FeeItemNO = '01' order by b.ThisFactFee")),
+              (QStringList{QStringLiteral("0|3000"), QStringLiteral("3000|7000")}));
+    EXPECT_EQ(second.lines[0].beforePay, 3000);
+    EXPECT_EQ(count(QStringLiteral("select count(distinct OS_NO) from fee_Income")), 2);
+}
+
+TEST_P(FeeDesk, MoreThanIsOwedIsAskedBeforeTheSave) {
+    // Rules: what is still owed is due − reduced − paid + refunded − this reduction.
+    struct Case {
+        qint64 due, reduced, paid, refunded, thisReduce, thisFact;
+        bool asked;
+    };
+    for (const Case& c :
+         {Case{10000, 0, 0, 0, 0, 10000, false}, Case{10000, 0, 0, 0, 0, 10001, true},
+          Case{10000, 2000, 3000, 0, 0, 5000, false}, Case{10000, 2000, 3000, 0, 0, 5001, true},
+          Case{10000, 0, 10000, 1500, 0, 1500, false}, Case{10000, 0, 0, 0, 1000, 9500, true},
+          Case{10000, 0, 12000, 0, 0, 0, false}, Case{10000, 0, 0, 0, 0, -500, false}}) {
+        fees::DeskLine l{QStringLiteral("01"), c.due,        c.reduced,  c.paid,
+                         c.refunded,           c.thisReduce, c.thisFact, {}};
+        EXPECT_EQ(fees::overpaymentQuestion({l}).isEmpty(), !c.asked) << c.thisFact << " " << c.reduced;
+    }
+    fees::DeskLine over{QStringLiteral("02"), 5000, 0, 0, 0, 0, 6000, {}};
+    EXPECT_TRUE(fees::overpaymentQuestion({over}, {{QStringLiteral("02"), QStringLiteral("住宿费")}})
+                    .contains(QStringLiteral("[02 住宿费] 本次实收 60.00 元，尚欠 50.00 元")));
+
+    auto desk = openDesk();
+    QWidget* w = desk.get();
+    feeClick(w, "btnNew");
+    enterStudent(w, QStringLiteral("S1"));
+    auto* grid = feeChild<QTableWidget>(w, "gridLines");
+    ASSERT_EQ(grid->rowCount(), 3);
+    grid->item(0, 6)->setText(QStringLiteral("10"));
+    grid->item(0, 7)->setText(QStringLiteral("90"));
+    grid->item(1, 7)->setText(QStringLiteral("2000")); // 2,000 against 50 owed
+    prompts->answer(false);
+    feeClick(w, "btnSave");
+    EXPECT_TRUE(prompts->shown().back().question);
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("[02 02] 本次实收 2000.00 元，尚欠 50.00 元")))
+        << prompts->lastText().toStdString();
+    EXPECT_FALSE(prompts->lastText().contains(QStringLiteral("[01 ")));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from fee_Income")), 0);
+    EXPECT_TRUE(feeChild<QAbstractButton>(w, "btnSave")->isEnabled());
+
+    prompts->answer(true);
+    feeClick(w, "btnSave");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    EXPECT_EQ(rows(QStringLiteral("select SumFactFee, SumReduceFee from fee_Income")),
+              QStringList{QStringLiteral("211000|1000")});
+    // The report tells the save's steps with the three subtotals.
+    const QString report = feeChild<QPlainTextEdit>(w, "mmReport")->toPlainText();
+    QStringList expected{QStringLiteral("保存收款单[本表数据]"),   QStringLiteral("统计收款单主表数据......"),
+                         QStringLiteral("标准小计：170"),          QStringLiteral("减免小计：10"),
+                         QStringLiteral("实收小计：2110"),         QStringLiteral("统计收款单主表数据完毕。"),
+                         QStringLiteral("自动产生并保存[减免单]"), QStringLiteral("保存收款单数据成功。")};
+    int at = 0;
+    for (const QString& line : expected) {
+        const int found = report.indexOf(line, at);
+        EXPECT_GE(found, 0) << line.toStdString() << "\n" << report.toStdString();
+        if (found >= 0) at = found;
+    }
+}
+
+TEST_P(FeeDesk, ACashierSeesOnlyTheStudentsOfHisDepartments) {
+    exec(
+        QStringLiteral("insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('002', '财经系', 0)"));
+    exec(QStringLiteral(
+        "insert into bs_Class (ClassNO, ClassName, DepartNO, IsGraduated) values ('C2', '二班', '002', 0)"));
+    exec(QStringLiteral(
+        "insert into bs_Student (StudentNO, StudentName, ClassNO, DepartNO) values ('S2', '李四', 'C2', "
+        "'002')"));
+    exec(QStringLiteral(
+        "insert into fee_Task (TaskNO, TaskName, TheYear, TheTerm, GetFeeRangeID, DepartNO, CheckID) "
+        "values ('T0', '全校', 2025, 1, 0, '', 'T')"));
+    fees::DeskReceipt r = receipt();
+    fees::saveDeskReceipt(conn(), r, QDateTime::currentDateTime());
+    exec(QStringLiteral(
+        "insert into sy_Users (UserID, RealName, IsEnabled, NoLimitForDepart) values ('u2', '出纳乙', "
+        "1, 'F')"));
+    exec(QStringLiteral(
+        "insert into sy_UsersFlagInDepart (UserID, DepartNO, CanAccess) values ('u2', '002', 1)"));
+
+    const QString was = gUserID;
+    gUserID = QStringLiteral("u2");
+    EXPECT_FALSE(fees::lookUpDeskStudent(conn(), QStringLiteral("S1")).found);
+    EXPECT_TRUE(fees::lookUpDeskStudent(conn(), QStringLiteral("S2")).found);
+    QStringList tasks;
+    for (const fees::DeskTask& t : fees::tasksForClass(conn(), QStringLiteral("C1")))
+        tasks << t.taskNo;
+    EXPECT_EQ(tasks, QStringList{QStringLiteral("T0")}); // the task for every class only
+    fees::DeskReceipt found;
+    EXPECT_FALSE(fees::readDeskReceipt(conn(), QStringLiteral("OS_NO"), r.osNo, found));
+    EXPECT_FALSE(fees::readDeskReceipt(conn(), QStringLiteral("InvoiceNO"), QStringLiteral("J0001"), found));
+    fees::TfmFee_AddDataToRefundFee picker(&conn(), QStringLiteral("T1"), QStringLiteral("C1"), {});
+    EXPECT_EQ(picker.lvStudents->rowCount(), 0);
+    gUserID = QStringLiteral("admin");
+    EXPECT_TRUE(fees::lookUpDeskStudent(conn(), QStringLiteral("S1")).found);
+    EXPECT_TRUE(fees::readDeskReceipt(conn(), QStringLiteral("OS_NO"), r.osNo, found));
+    EXPECT_EQ(fees::tasksForClass(conn(), QStringLiteral("C1")).size(), 2);
+    gUserID = was;
+}
+
+TEST_P(FeeDesk, EveryInputOfTheDeskAndItsDialogsHasACaptionAndTheDialogsTheirHelpPages) {
+    auto desk = openDesk();
+    fees::TfmFee_SelectTicket ticket(&conn(), QStringLiteral("admin"));
+    fees::TfmFee_FeeDeskSeek seek(&conn(), {});
+    fees::TfmFee_FeeDeskPrintSet printSet(&conn(), QStringLiteral("SK1"));
+    for (QWidget* window : std::initializer_list<QWidget*>{desk.get(), &ticket, &seek, &printSet}) {
+        QSet<const QWidget*> named;
+        for (const QLabel* l : window->findChildren<QLabel*>())
+            if (l->buddy()) named.insert(l->buddy());
+        for (QWidget* input : window->findChildren<QWidget*>()) {
+            const bool isInput = qobject_cast<QLineEdit*>(input) || qobject_cast<QComboBox*>(input) ||
+                                 qobject_cast<QAbstractSpinBox*>(input) ||
+                                 qobject_cast<QAbstractItemView*>(input) ||
+                                 qobject_cast<QPlainTextEdit*>(input);
+            // The parts of a box or a list (its line edit, its pop-up, its headers) are named by it.
+            bool part = qobject_cast<QHeaderView*>(input) != nullptr;
+            for (QWidget* p = input->parentWidget(); p && p != window; p = p->parentWidget())
+                part = part || qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p) ||
+                       qobject_cast<QAbstractItemView*>(p);
+            if (!isInput || part) continue;
+            EXPECT_TRUE(named.contains(input) || !input->accessibleName().isEmpty())
+                << window->objectName().toStdString() << ": " << input->objectName().toStdString();
+        }
+        if (window == desk.get())
+            EXPECT_FALSE(desk->btnTicket->accessibleName().isEmpty());
+        else
+            EXPECT_EQ(helpPageFor(window->objectName()),
+                      QStringLiteral(":/help/") + window->objectName().toLower() + QStringLiteral(".html"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, FeeDesk, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);

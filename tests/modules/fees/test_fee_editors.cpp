@@ -76,6 +76,27 @@ TEST_P(FeeEditors, NewRowsGetTheirDefaultsAndARefusedSaveKeepsTheGrid) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from fee_TicketStore")), 0);
 }
 
+TEST_P(FeeEditors, AListThatCannotBeOpenedIsNamedInTheMessage) {
+    // The item window opens its own list first, then the categories; each failure names its list.
+    struct Case {
+        const char* table;
+        const char* message;
+    };
+    for (const Case& c : {Case{"fee_FeeRevertByStyle", "数据集打开失败！表名：adoStyle\r原因：\r"},
+                          Case{"fee_FeeItem", "数据集打开失败！表名：adoMain\r原因：\r"}}) {
+        SCOPED_TRACE(c.table);
+        exec(QStringLiteral("drop table ") + QString::fromLatin1(c.table));
+        prompts->clear();
+        mdi->closeAllSubWindows();
+        QApplication::processEvents();
+        QWidget* w = load(504);
+        ASSERT_NE(w, nullptr);
+        ASSERT_FALSE(prompts->shown().empty());
+        EXPECT_TRUE(prompts->lastText().startsWith(QString::fromUtf8(c.message)))
+            << prompts->lastText().toStdString();
+    }
+}
+
 TEST_P(FeeEditors, EntryOpensOneWindowPerCodeAndNothingForOtherCodes) {
     for (int code : {500, 514})
         EXPECT_EQ(load(code), nullptr) << code;

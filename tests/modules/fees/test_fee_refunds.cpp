@@ -2,6 +2,7 @@
 // saved and skipped counts and total, and the picker's messages.
 #include "common/core/maintenance.h"
 #include "common/core/tabledesc.h"
+#include "modules/fees/feenumbers.h"
 #include "modules/fees/reducefee_rules.h"
 #include "modules/fees/refundfee_rules.h"
 #include "modules/fees/refundpicker_dialog.h"
@@ -206,6 +207,70 @@ TEST_P(FeeRefunds, ThePickerNeedsATaskAnItemAndAStudent) {
               (QStringList{QStringLiteral("S1|01|1001|120|700|34"), QStringLiteral("S1|03|1005|0|0|0"),
                            QStringLiteral("S2|01|0|0|0|0"), QStringLiteral("S2|03|0|0|0|0")}));
     EXPECT_FALSE(picker.ProgressBar1->isVisible());
+}
+
+TEST_P(FeeRefunds, AnApprovedVoucherIsReadOnlyUntilItsApprovalIsRevoked) {
+    // The window: 修改 only for the voucher that is not approved.
+    QWidget* w = load(509);
+    ASSERT_NE(w, nullptr);
+    auto* tree = feeChild<QTreeWidget>(w, "TreeView1");
+    tree->setCurrentItem(tree->topLevelItem(0));
+    auto* list = feeChild<QTableView>(w, "DBGridEhMain");
+    QAbstractItemModel* m = list->model();
+    ASSERT_EQ(m->rowCount(), 3);
+    for (int r = 0; r < m->rowCount(); ++r) {
+        list->setCurrentIndex(m->index(r, 0));
+        const QString no = m->data(m->index(r, 0)).toString();
+        EXPECT_EQ(feeChild<QAbstractButton>(w, "btnEdit")->isEnabled(), no == QLatin1String("TK2"))
+            << no.toStdString();
+        EXPECT_EQ(feeChild<QAbstractButton>(w, "btnCheck")->isEnabled(), no == QLatin1String("TK2"))
+            << no.toStdString();
+    }
+
+    // The core: an approved voucher's change is refused, also one approved after it was loaded, and
+    // nothing of it is written; revoked, it can be changed again.
+    db::DataSet main(&conn()), lines(&conn());
+    main.setCommandText(
+        QStringLiteral("select * from fee_Refund where OS_NO in ('TK1', 'TK2') order by OS_NO"));
+    main.open();
+    lines.setCommandText(QStringLiteral("select * from fee_RefundDetail where OS_NO = 'TK2'"));
+    lines.open();
+    core::Maintenance core(main, &core::table(QStringLiteral("fee_Refund")));
+    core.setUndoFile(undo.path(), QStringLiteral("Student.Dat"));
+    fees::applyRefundRules(core, lines, nullptr, nullptr);
+    main.setRecNo(0); // TK1, approved
+    main.setValue(QStringLiteral("Remark"), QStringLiteral("改"));
+    core::Result r = core.save();
+    EXPECT_EQ(r.outcome, core::Result::Outcome::Refused);
+    EXPECT_EQ(r.refusal.text, fees::kRefundApproved);
+    main.cancel();
+    main.cancelUpdates();
+
+    main.setRecNo(1); // TK2, approved by another user after it was loaded
+    exec(QStringLiteral("update fee_Refund set CheckID = 'T' where OS_NO = 'TK2'"));
+    main.setValue(QStringLiteral("Remark"), QStringLiteral("改"));
+    lines.setRecNo(0);
+    lines.setValue(QStringLiteral("ThisRefundFee"), 400);
+    r = core.save();
+    EXPECT_EQ(r.outcome, core::Result::Outcome::Failed);
+    EXPECT_TRUE(r.error.contains(fees::kRefundApproved)) << r.error.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select coalesce(Remark, '') from fee_Refund where OS_NO = 'TK2'")),
+              QStringList{QString()});
+    EXPECT_EQ(rows(QStringLiteral("select ThisRefundFee from fee_RefundDetail where OS_NO = 'TK2'")),
+              QStringList{QStringLiteral("4")});
+
+    ASSERT_TRUE(fees::SetDocumentCheckState(conn(), QStringLiteral("fee_Refund"), QStringLiteral("TK2"),
+                                            QStringLiteral("T"), QStringLiteral("审核人")));
+    main.reopen();
+    lines.reopen();
+    main.setRecNo(1);
+    main.setValue(QStringLiteral("Remark"), QStringLiteral("改"));
+    lines.setRecNo(0);
+    lines.setValue(QStringLiteral("ThisRefundFee"), 400);
+    r = core.save();
+    ASSERT_TRUE(r.done()) << r.error.toStdString() << r.refusal.text.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select Remark, SumRefundFee from fee_Refund where OS_NO = 'TK2'")),
+              QStringList{QStringLiteral("改|400")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, FeeRefunds, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);

@@ -1,7 +1,10 @@
 // Fee tasks (save, number, sum, department, approval lock) and the generation of due orders.
 #include "common/core/maintenance.h"
 #include "common/core/tabledesc.h"
+#include "common/grid/datagrid.h"
+#include "modules/fees/createdue_dialog.h"
 #include "modules/fees/feetasks.h"
+#include "modules/fees/taskinfo_window.h"
 #include "platform/db/dataset.h"
 #include "tests/modules/fees/feesfixture.h"
 
@@ -148,6 +151,125 @@ TEST_P(FeeTasks, TheWindowProposesTheNameSavesAndLocksAnApprovedTask) {
     EXPECT_FALSE(feeChild<QAbstractButton>(w, "btnDelete")->isEnabled());
     EXPECT_FALSE(feeChild<QAbstractButton>(w, "btnCheck")->isEnabled());
     EXPECT_TRUE(feeChild<QAbstractButton>(w, "btnCreateDue")->isEnabled());
+}
+
+TEST_P(FeeTasks, ATaskTakesItsLinesInTheGridAndAnotherOneLater) {
+    exec(QStringLiteral(
+        "insert into fee_FeeItem (ItemNO, ItemName, StyleNO, IsEnabled) values ('04', '04', '002', 1)"));
+    // The window of this program's own copy of the module code, so that its line grid is a DataGrid
+    // here too.
+    ASSERT_NE(load(505), nullptr);
+    gUserID = QStringLiteral("admin");
+    auto window = std::make_unique<fees::TfmFee_TaskInfo>();
+    window->setConnection(&conn());
+    window->initSet();
+    window->show();
+    QWidget* w = window.get();
+    auto* tree = feeChild<QTreeWidget>(w, "TreeView1");
+    for (QTreeWidgetItem* it : tree->findItems(QStringLiteral("C1"), Qt::MatchContains | Qt::MatchRecursive))
+        tree->setCurrentItem(it);
+    auto* grid = feeChild<DataGrid>(w, "gridDetail");
+    QAbstractItemModel* m = grid->model();
+    const auto line = [&](int row, const char* item, int fen) {
+        ASSERT_TRUE(m->setData(m->index(row, 0), QString::fromLatin1(item), Qt::EditRole));
+        ASSERT_TRUE(m->setData(m->index(row, 2), fen, Qt::EditRole));
+    };
+    const auto onLast = [&] { grid->setCurrentIndex(m->index(m->rowCount() - 1, 2)); };
+    // Without a task being edited the keys and the line buttons add nothing.
+    onLast();
+    QTest::keyClick(grid, Qt::Key_Insert);
+    EXPECT_EQ(m->rowCount(), 0);
+    EXPECT_FALSE(feeChild<QAbstractButton>(w, "btnAddLine")->isEnabled());
+
+    feeClick(w, "btnNew");
+    QTest::keyClicks(feeChild<QLineEdit>(w, "edtTheYear"), QStringLiteral("2025"));
+    auto* term = feeChild<QComboBox>(w, "cbTheTerm");
+    term->setCurrentIndex(1);
+    emit term->activated(1);
+    ASSERT_EQ(m->rowCount(), 1);
+    onLast();
+    QTest::keyClick(grid, Qt::Key_Down); // the first line has no item yet: no second line
+    EXPECT_EQ(m->rowCount(), 1);
+    line(0, "01", 100000);
+    onLast();
+    QTest::keyClick(grid, Qt::Key_Down); // ↓ on the last line
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    line(1, "02", 30000);
+    QTest::keyClick(grid, Qt::Key_Insert); // Insert
+    ASSERT_EQ(m->rowCount(), 3);
+    line(2, "03", 5050);
+    feeClick(w, "btnAddLine"); // a line left empty is dropped at the save
+    ASSERT_EQ(m->rowCount(), 4);
+    EXPECT_EQ(grid->footerText(2), QStringLiteral("1350.50")) << grid->footerText(2).toStdString();
+    feeClick(w, "btnSave");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    const QString task = scalar(QStringLiteral("select TaskNO from fee_Task")).toString();
+    EXPECT_EQ(rows(QStringLiteral("select SumFee from fee_Task")), QStringList{QStringLiteral("135050")});
+    EXPECT_EQ(
+        rows(QStringLiteral("select FeeItemNO, NormalFee from fee_TaskDetail order by RowID")),
+        (QStringList{QStringLiteral("01|100000"), QStringLiteral("02|30000"), QStringLiteral("03|5050")}));
+
+    // The saved task: one item removed (Delete), one added; 取消 first brings the lines back.
+    feeClick(w, "btnEdit");
+    ASSERT_EQ(m->rowCount(), 3);
+    grid->setCurrentIndex(m->index(1, 0));
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(m->rowCount(), 2);
+    feeClick(w, "btnCancel");
+    EXPECT_EQ(m->rowCount(), 3);
+    feeClick(w, "btnEdit");
+    grid->setCurrentIndex(m->index(1, 0));
+    QTest::keyClick(grid, Qt::Key_Delete);
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->data(m->index(1, 0)).toString(), QStringLiteral("03"));
+    onLast();
+    QTest::keyClick(grid, Qt::Key_Down);
+    ASSERT_EQ(m->rowCount(), 3);
+    line(2, "04", 20000);
+    EXPECT_EQ(grid->footerText(2), QStringLiteral("1250.50")) << grid->footerText(2).toStdString();
+    feeClick(w, "btnSave");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    EXPECT_EQ(rows(QStringLiteral("select TaskNO, SumFee from fee_Task")),
+              QStringList{task + QStringLiteral("|125050")});
+    EXPECT_EQ(
+        rows(QStringLiteral("select FeeItemNO, NormalFee from fee_TaskDetail order by RowID")),
+        (QStringList{QStringLiteral("01|100000"), QStringLiteral("03|5050"), QStringLiteral("04|20000")}));
+}
+
+TEST_P(FeeTasks, AnApprovedTaskIsNotChangedBySaveEvenWhenApprovedWhileEdited) {
+    addTask(QStringLiteral("T1"), QStringLiteral("F"), {100, 200});
+    db::DataSet main(&conn()), lines(&conn());
+    main.setCommandText(QStringLiteral("select * from fee_Task"));
+    main.open();
+    lines.setCommandText(QStringLiteral("select * from fee_TaskDetail where TaskNO = 'T1'"));
+    lines.open();
+    core::Maintenance m(main, &core::table(QStringLiteral("fee_Task")));
+    m.setUndoFile(undo.path(), QStringLiteral("Student.Dat"));
+    fees::applyTaskRules(m, lines, nullptr);
+    main.setValue(QStringLiteral("Remark"), QStringLiteral("改"));
+    lines.setRecNo(0);
+    lines.remove();
+    exec(QStringLiteral("update fee_Task set CheckID = 'T'")); // approved by another user meanwhile
+    const core::Result r = m.save();
+    EXPECT_EQ(r.outcome, core::Result::Outcome::Failed);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("此收费任务已审核，不能再修改！"))) << r.error.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select coalesce(Remark, ''), coalesce(SumFee, 0) from fee_Task")),
+              QStringList{QStringLiteral("|0")});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from fee_TaskDetail")), 2);
+}
+
+TEST_P(FeeTasks, TheGenerationWindowListsEveryDepartment) {
+    // Picking the first department lists its classes on the same connection while the list is read.
+    gUserID = QStringLiteral("admin");
+    fees::Tfmfee_CreateDueFee dlg(&conn());
+    ASSERT_EQ(dlg.cbDepart->count(), 2);
+    EXPECT_EQ(dlg.cbDepart->itemData(1).toString(), QStringLiteral("002"));
+    EXPECT_EQ(dlg.cbClass->count(), 1);
+    EXPECT_EQ(dlg.cbClass->itemData(0).toString(), QStringLiteral("C1"));
+    dlg.cbDepart->setCurrentIndex(1);
+    ASSERT_EQ(dlg.cbClass->count(), 1);
+    EXPECT_EQ(dlg.cbClass->itemData(0).toString(), QStringLiteral("C2"));
 }
 
 TEST_P(FeeTasks, TheGenerationWindowListsTheClassAndWritesTheTickedStudents) {
