@@ -232,18 +232,28 @@ void packCell(QByteArray& out, QVector<QDateTime>& times, const QVariant& v) {
             out += char(Cell::NullString);
             return;
         }
-        bool latin1 = true;
-        for (QChar ch : text)
-            if (ch.unicode() > 0xff) {
-                latin1 = false;
-                break;
-            }
-        out += char(latin1 ? Cell::Latin1 : Cell::Utf16);
-        put<quint32>(out, quint32(text.size()));
-        if (latin1)
-            out += text.toLatin1();
-        else
-            out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        // Latin-1 where every character fits, written straight into the block (one pass, no copy).
+        const qsizetype start = out.size();
+        const qsizetype len = text.size();
+        out.resize(start + 1 + 4 + len);
+        char* p = out.data() + start;
+        const QChar* src = text.constData();
+        char* dst = p + 5;
+        qsizetype i = 0;
+        while (i < len && src[i].unicode() <= 0xff) {
+            dst[i] = char(src[i].unicode());
+            ++i;
+        }
+        const quint32 size = quint32(len);
+        std::memcpy(p + 1, &size, sizeof size);
+        if (i == len) {
+            p[0] = char(Cell::Latin1);
+            return;
+        }
+        out.resize(start + 1 + 4 + len * 2);
+        p = out.data() + start;
+        p[0] = char(Cell::Utf16);
+        std::memcpy(p + 5, src, std::size_t(len) * 2);
         return;
     }
     case QMetaType::QDateTime:
@@ -338,9 +348,12 @@ QVariant unpackCell(const char* p, const QVector<QDateTime>& times) {
 
 DataSet::Values::Values(const QVector<QVariant>& values) {
     const int n = int(values.size());
+    // The values are packed into buffers kept from row to row (their room stays: resize, not clear),
+    // then copied once into a block of the exact size.
     thread_local QByteArray cells;
-    cells.clear();
-    QVector<quint32> offsets(n);
+    thread_local QVector<quint32> offsets;
+    cells.resize(0);
+    offsets.resize(n);
     QVector<QDateTime> times;
     for (int c = 0; c < n; ++c) {
         offsets[c] = quint32(cells.size());
