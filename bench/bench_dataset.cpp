@@ -7,7 +7,11 @@
 // - sorting 500,000 rows by one integer column, beside std::stable_sort over the same keys in one array;
 // - removing rows from a large set;
 // - on PostgreSQL (when TAVU_TEST_PG_HOST is set): 50,000 new rows through the data set, beside the
-//   same rows through COPY ... FROM STDIN with libpq.
+//   same rows through COPY ... FROM STDIN with libpq; 50,000 rows opened into a data set, and read
+//   through a command beside Qt's driver reading them row by row; 1,000 keyed updates each through
+//   its own statement, beside one prepared statement executed 1,000 times.
+#include "bench/ratioreporter.h"
+#include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasetmodel.h"
@@ -535,6 +539,113 @@ void BM_PgCopyRows(benchmark::State& state) {
     state.counters["rows"] = n;
 }
 
+// A second table of 50,000 rows that stays filled, for the reads.
+Connection& pgFilledDatabase() {
+    PgDatabase& pg = pgDatabase();
+    static bool filled = false;
+    if (!filled) {
+        QStringList cols, names;
+        for (int c = 0; c < kColumns; ++c) {
+            cols << columnName(c) + QLatin1Char(' ') + columnType(pg.conn->dialect(), c);
+            names << columnName(c);
+        }
+        pg.conn->exec(QStringLiteral("create table bs_Open (%1)").arg(cols.join(QStringLiteral(", "))));
+        pg.conn->inTransactionScope([&] {
+            pg.conn->dialect().copyIn(pg.conn->db(), QStringLiteral("bs_Open"), names, kRows,
+                                      [](int r, int c) { return cellValue(r, c); });
+        });
+        pg.conn->exec(QStringLiteral("analyze bs_Open"));
+        filled = true;
+    }
+    return *pg.conn;
+}
+
+// 50,000 rows of 30 columns opened into a data set on PostgreSQL.
+void BM_PgOpenRows(benchmark::State& state) {
+    Connection& conn = pgFilledDatabase();
+    for (auto _ : state) {
+        DataSet ds(&conn);
+        ds.setCommandText(QStringLiteral("select * from bs_Open where Col02 >= :Low order by StudentNO"));
+        ds.setParam(QStringLiteral("Low"), 0);
+        ds.open();
+        if (ds.rowCount() != state.range(0)) state.SkipWithError("rows missing");
+    }
+    state.counters["rows"] = double(state.range(0));
+}
+
+// The same rows, every value read through a command, as the windows' own loops read them.
+void BM_PgReadRows(benchmark::State& state) {
+    Connection& conn = pgFilledDatabase();
+    for (auto _ : state) {
+        Command c(conn, QStringLiteral("select * from bs_Open where Col02 >= :Low order by StudentNO"));
+        c.bind(QStringLiteral("Low"), 0).exec();
+        const int cols = kColumns;
+        int rows = 0;
+        while (c.next()) {
+            for (int i = 0; i < cols; ++i)
+                benchmark::DoNotOptimize(c.value(i));
+            ++rows;
+        }
+        if (rows != state.range(0)) state.SkipWithError("rows missing");
+    }
+}
+
+// The same read as Qt's driver does it row by row (forward only): the path the commands took before
+// they received a read's rows whole.
+void BM_PgReadRows_Raw(benchmark::State& state) {
+    Connection& conn = pgFilledDatabase();
+    for (auto _ : state) {
+        QSqlQuery q(conn.db());
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("select * from bs_Open where Col02 >= ? order by StudentNO"));
+        q.addBindValue(0);
+        if (!q.exec()) state.SkipWithError("the statement failed");
+        int rows = 0;
+        while (q.next()) {
+            for (int i = 0; i < kColumns; ++i)
+                benchmark::DoNotOptimize(q.value(i));
+            ++rows;
+        }
+        if (rows != state.range(0)) state.SkipWithError("rows missing");
+    }
+}
+
+// Single-row updates by key, each through its own statement as a window's save runs them.
+void BM_PgExecStatements(benchmark::State& state) {
+    Connection& conn = pgFilledDatabase();
+    const int n = int(state.range(0));
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (int i = 0; i < n; ++i)
+            conn.exec(
+                QStringLiteral("update bs_Open set Col01 = :V where StudentNO = :K"),
+                {{QStringLiteral("V"), QStringLiteral("改%1").arg(round)},
+                 {QStringLiteral("K"), QStringLiteral("S%1").arg(i * 37 % kRows, 6, 10, QLatin1Char('0'))}});
+    }
+    state.counters["statements/s"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The same updates through one statement prepared once and executed again and again.
+void BM_PgExecStatements_Raw(benchmark::State& state) {
+    Connection& conn = pgFilledDatabase();
+    const int n = int(state.range(0));
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        QSqlQuery q(conn.db());
+        q.prepare(QStringLiteral("update bs_Open set Col01 = ? where StudentNO = ?"));
+        for (int i = 0; i < n; ++i) {
+            q.bindValue(0, QStringLiteral("改%1").arg(round));
+            q.bindValue(1, QStringLiteral("S%1").arg(i * 37 % kRows, 6, 10, QLatin1Char('0')));
+            if (!q.exec()) state.SkipWithError("the statement failed");
+        }
+    }
+    state.counters["statements/s"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -546,10 +657,31 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("BM_PgCopyRows", BM_PgCopyRows)
             ->Arg(kRows)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_PgOpenRows", BM_PgOpenRows)
+            ->Arg(kRows)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_PgReadRows", BM_PgReadRows)
+            ->Arg(kRows)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_PgReadRows_Raw", BM_PgReadRows_Raw)
+            ->Arg(kRows)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_PgExecStatements", BM_PgExecStatements)
+            ->Arg(1000)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_PgExecStatements_Raw", BM_PgExecStatements_Raw)
+            ->Arg(1000)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    tavu::bench::RatioReporter reporter;
+    reporter.compare("BM_SaveOneEditedRow/500000", "BM_ApplyOneRowRaw/500000");
+    reporter.compare("BM_PgApplyNewRows/50000", "BM_PgCopyRows/50000");
+    reporter.compare("BM_SortRows/500000", "BM_SortKeysArray/500000");
+    reporter.compare("BM_PgReadRows/50000", "BM_PgReadRows_Raw/50000");
+    reporter.compare("BM_PgExecStatements/1000", "BM_PgExecStatements_Raw/1000");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

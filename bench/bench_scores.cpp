@@ -176,11 +176,11 @@ void BM_OpenSheet_Raw(benchmark::State& state) {
         main.exec();
         QStringList cols;
         if (main.next())
-            for (int i = 0; i < main.query().record().count(); ++i)
-                if (main.query().record().fieldName(i).startsWith(QLatin1String("Score"),
+            for (int i = 0; i < main.record().count(); ++i)
+                if (main.record().fieldName(i).startsWith(QLatin1String("Score"),
                                                                   Qt::CaseInsensitive) &&
                     !main.value(i).toString().isEmpty())
-                    cols << QStringLiteral("a.") + main.query().record().fieldName(i);
+                    cols << QStringLiteral("a.") + main.record().fieldName(i);
         db::Command names(c, QStringLiteral("select CourseNO, CourseName from bs_Course"));
         names.exec();
         while (names.next()) {
@@ -201,7 +201,7 @@ void BM_OpenSheet_Raw(benchmark::State& state) {
         grid.bind(QStringLiteral("k"), ksno);
         grid.exec();
         int rows = 0;
-        const int n = grid.query().record().count();
+        const int n = grid.record().count();
         while (grid.next()) {
             for (int i = 0; i < n; ++i)
                 benchmark::DoNotOptimize(grid.value(i));

@@ -9,12 +9,14 @@
 #include "modules/base/basedata_common.cpp"
 #include "modules/base/student/student_rules.cpp"
 
+#include "bench/ratioreporter.h"
 #include "common/depttree.h"
 #include "common/globals.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasetmodel.h"
+#include "platform/db/sqlparams.h"
 #include "schema/demo_students.h"
 #include "schema/schema.h"
 
@@ -153,19 +155,25 @@ void rawList(benchmark::State& state, const QString& where, const QVariant& valu
     }
 }
 
-// The window's own statement read by a plain query: what the data set adds to the database's work.
+// The window's own statement read by a plain forward-only query: what the data set adds to the
+// database's work.
 void BM_OpenWholeSchool_RawSameStatement(benchmark::State& state) {
     School& s = school();
     const prandel::StudentListQuery q =
         prandel::studentListQuery(prandel::schoolStudentNames(), prandel::StudentNode::Root, {},
                                   prandel::hideFilterSql(prandel::StudentSettings{}), DepartRightsSQL(false));
+    const db::ParsedSql parsed = db::parseNamedParams(q.sql);
     for (auto _ : state) {
-        db::Command c(*s.conn, q.sql);
-        for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it)
-            c.bind(it.key(), it.value());
-        c.exec();
+        QSqlQuery c(s.conn->db());
+        c.setForwardOnly(true);
+        c.prepare(parsed.sql);
+        for (const QString& name : parsed.names)
+            for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it)
+                if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                    c.addBindValue(s.conn->dialect().toBindValue(it.value()));
+        if (!c.exec()) state.SkipWithError("the statement failed");
         int rows = 0;
-        const int cols = c.query().record().count();
+        const int cols = c.record().count();
         while (c.next()) {
             for (int i = 0; i < cols; ++i)
                 benchmark::DoNotOptimize(c.value(i));
@@ -244,7 +252,9 @@ BENCHMARK(BM_Save1000NewStudents_Raw)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    tavu::bench::RatioReporter reporter;
+    reporter.compare("BM_OpenWholeSchool", "BM_OpenWholeSchool_RawSameStatement");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

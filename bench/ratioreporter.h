@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavu::bench {
@@ -23,9 +24,13 @@ public:
     std::map<std::string, double> times;
 };
 
-// Prints "name  time  plain  time  ratio" for every benchmark that has a "_Raw" counterpart.
+// Prints "name  time  plain  time  ratio" for every benchmark that has a "_Raw" counterpart, and for
+// the pairs named with compare() (a benchmark beside a counterpart of another name).
 class RatioReporter : public TimeCollector {
 public:
+    void compare(std::string name, std::string counterpart) {
+        m_pairs.emplace_back(std::move(name), std::move(counterpart));
+    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const auto& [name, t] : times) {
@@ -34,7 +39,16 @@ public:
             std::printf("%-28s %10.2f ms  plain %10.2f ms  ratio %.2f\n", name.c_str(), t, raw->second,
                         t / raw->second);
         }
+        for (const auto& [name, counterpart] : m_pairs) {
+            const auto t = times.find(name), other = times.find(counterpart);
+            if (t == times.end() || other == times.end() || other->second <= 0) continue;
+            std::printf("%-28s %10.2f ms  beside %s %10.2f ms  ratio %.2f\n", name.c_str(), t->second,
+                        counterpart.c_str(), other->second, t->second / other->second);
+        }
     }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_pairs;
 };
 
 } // namespace tavu::bench

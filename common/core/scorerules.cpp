@@ -219,7 +219,7 @@ QStringList auditedCoursesOf(db::Connection& conn, const QString& ksno, const QS
         q.bind(QStringLiteral("KSNO"), ksno.trimmed());
         q.exec();
         if (q.next()) {
-            const QSqlRecord rec = q.query().record();
+            const QSqlRecord rec = q.record();
             for (int i = 0; i < rec.count(); ++i)
                 sheet.insert(rec.fieldName(i), q.value(i));
         }

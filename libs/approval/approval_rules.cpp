@@ -220,7 +220,7 @@ QVector<Row> readRows(db::Connection& conn, const QString& sql, const QVariantMa
     cmd.exec();
     QVector<Row> rows;
     while (cmd.next())
-        rows << Row(cmd.query().record());
+        rows << Row(cmd.record());
     return rows;
 }
 

@@ -83,7 +83,7 @@ void copyTable(db::Connection& school, db::Connection& file, const ReportTable& 
     try {
         db::Command read(school, QStringLiteral("select * from ") + work);
         read.exec();
-        names = namesOf(read.query().record());
+        names = namesOf(read.record());
         while (read.next()) {
             QVariantList row;
             row.reserve(names.size());

@@ -190,7 +190,7 @@ RebuildResult rebuild(db::Connection& conn, const QString& classNo, const Span& 
         for (auto it = sheetParams.cbegin(); it != sheetParams.cend(); ++it)
             cmd.bind(it.key(), it.value());
         cmd.exec();
-        const QSqlRecord rec = cmd.query().record();
+        const QSqlRecord rec = cmd.record();
         while (cmd.next()) {
             Sheet s;
             QStringList seen;

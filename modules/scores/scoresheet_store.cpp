@@ -41,7 +41,7 @@ QVariantMap keyParams(const SheetKey& key) {
 
 QVariantMap rowOf(db::Command& cmd) {
     QVariantMap row;
-    const QSqlRecord rec = cmd.query().record();
+    const QSqlRecord rec = cmd.record();
     for (int i = 0; i < rec.count(); ++i)
         row.insert(rec.fieldName(i), cmd.value(i));
     return row;
@@ -300,7 +300,7 @@ QStringList ScoreColumnsOf(db::Connection& conn, const QString& table) {
     const QString t = checkedScoreTable(table);
     db::Command cmd(conn, QStringLiteral("select * from %1 where 1=0").arg(t));
     cmd.exec();
-    const QSqlRecord rec = cmd.query().record();
+    const QSqlRecord rec = cmd.record();
     QStringList out;
     for (int i = 0; i < rec.count(); ++i)
         if (scores::isScoreColumn(rec.fieldName(i))) out << rec.fieldName(i);

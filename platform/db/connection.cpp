@@ -3,6 +3,7 @@
 
 #include "platform/db/command.h"
 #include "platform/db/dberror.h"
+#include "platform/db/pgstatement.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -10,6 +11,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <algorithm>
+#include <libpq-fe.h>
 
 namespace tavu::db {
 
@@ -44,6 +47,9 @@ Connection::Connection(ConnectionSpec spec, QSqlDatabase db)
 }
 
 Connection::~Connection() {
+    for (Command* read : m_openReads)
+        read->detach();
+    m_openReads.clear();
     if (m_db.isOpen()) {
         if (m_inTransaction) m_db.rollback();
         m_db.close();
@@ -75,7 +81,7 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSpec& spec) {
         }
     } else {
         if (!options.isEmpty()) options += QLatin1Char(';');
-        options += QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+        options += QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(std::max(0, spec.busyTimeoutSeconds) * 1000);
     }
     db.setConnectOptions(options);
     std::unique_ptr<Connection> conn(new Connection(spec, db));
@@ -91,18 +97,45 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSpec& spec) {
 void Connection::startSession() {
     QSqlQuery q(m_db);
     if (kind() == DbKind::SQLite) {
-        // A file that is not a database only shows itself at the first read.
+        // A file that is not a database only shows itself at the first read; a file another program
+        // holds is waited for (the busy time-out) and then named as in use, not as damaged.
         if (!q.exec(QStringLiteral("pragma foreign_keys = on")) ||
-            !q.exec(QStringLiteral("select count(*) from sqlite_master")))
+            !q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+            if (m_dialect.isBusy(q.lastError()))
+                throw DbError(QStringLiteral("数据库文件 %1 正被其他程序使用（已等待 %2 秒），请稍后再试。")
+                                  .arg(m_spec.database)
+                                  .arg(std::max(0, m_spec.busyTimeoutSeconds)));
             throw DbError(QStringLiteral("文件 %1 不是有效的数据库：%2")
                               .arg(m_spec.database, errorText(q.lastError())));
+        }
     } else {
         q.exec(QStringLiteral("set client_min_messages = warning"));
         q.exec(QStringLiteral("set datestyle = 'ISO, YMD'"));
     }
 }
 
+void Connection::settleReads() {
+    while (!m_openReads.empty())
+        m_openReads.back()->fetchRest(); // forgets the read
+}
+
+void Connection::forgetRead(Command* read) {
+    const auto it = std::find(m_openReads.begin(), m_openReads.end(), read);
+    if (it != m_openReads.end()) m_openReads.erase(it);
+}
+
+pg_conn* Connection::statementHandle() {
+    pg_conn* pg = pgHandle(m_db);
+    if (pg && PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
+        // A read through Qt's driver itself is still receiving its rows: the driver ends it, as it
+        // does before a statement of its own (the read then says that its results were lost).
+        QSqlQuery(m_db).exec(QStringLiteral("select 1"));
+    }
+    return pg;
+}
+
 void Connection::reconnect() {
+    settleReads();
     // Whatever was open on the old session ended with it.
     m_inTransaction = false;
     m_transactionLost = false;
@@ -139,8 +172,11 @@ QString Connection::failureText(const QSqlError& e) {
 void Connection::begin() {
     if (m_inTransaction) throw DbError(QStringLiteral("事务已经开始"));
     ensureOpen();
-    if (!m_db.transaction())
-        throw DbError(QStringLiteral("无法开始事务：%1").arg(failureText(m_db.lastError())));
+    try {
+        exec(m_dialect.beginSql());
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("无法开始事务：%1").arg(e.text()));
+    }
     m_inTransaction = true;
 }
 
@@ -150,6 +186,7 @@ void Connection::commit() {
         throw DbError(QStringLiteral("提交事务失败：%1，未完成的事务已撤销").arg(lostText()));
     }
     if (!m_inTransaction) return;
+    settleReads();
     if (!m_db.commit()) {
         const QString why = failureText(m_db.lastError());
         if (m_db.isOpen()) m_db.rollback();
@@ -163,6 +200,7 @@ void Connection::commit() {
 void Connection::rollback() {
     m_transactionLost = false;
     if (!m_inTransaction) return;
+    settleReads();
     m_db.rollback();
     m_inTransaction = false;
 }
@@ -243,11 +281,14 @@ QDateTime Connection::serverNow() {
 
 QStringList Connection::tables() {
     QStringList out;
-    ensureOpen();
-    QSqlQuery q(m_db);
-    if (q.exec(m_dialect.listTablesSql()))
-        while (q.next())
-            out << q.value(0).toString();
+    Command q(*this, m_dialect.listTablesSql());
+    try {
+        q.exec();
+    } catch (const DbError&) {
+        return out;
+    }
+    while (q.next())
+        out << q.value(0).toString();
     return out;
 }
 

@@ -7,8 +7,13 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <vector>
+
+struct pg_conn;
 
 namespace tavu::db {
+
+class Command;
 
 // How to reach one database. No password is ever kept here: PostgreSQL finds it through its own
 // means (PGPASSFILE, .pgpass, peer or trust rules).
@@ -20,6 +25,9 @@ struct ConnectionSpec {
     QString user;     // PostgreSQL only, empty = the login user
     QString options;  // extra driver options
     int connectTimeoutSeconds = 60;
+    // SQLite: how long a statement waits for the file while another program holds it, before it
+    // gives up with "database is locked".
+    int busyTimeoutSeconds = 5;
 
     // Text that names the database for messages and logs; never holds a password.
     QString describe() const;
@@ -40,7 +48,12 @@ public:
     const Dialect& dialect() const { return m_dialect; }
     DbKind kind() const { return m_dialect.kind(); }
     int dbType() const { return m_dialect.dbType(); }
-    QSqlDatabase& db() { return m_db; }
+    // Qt's handle, for statements the data layer does not run itself. A read of the data layer still
+    // stepping through its rows on this connection is read into memory first.
+    QSqlDatabase& db() {
+        settleReads();
+        return m_db;
+    }
     // False once the server has dropped the connection (a restart, a killed session).
     bool isOpen() const { return m_db.isOpen(); }
 
@@ -89,12 +102,24 @@ public:
     bool hasTable(const QString& name);
 
 private:
+    friend class Command;
     Connection(ConnectionSpec spec, QSqlDatabase db);
+    void startSession();
+
+    // The one place where a read still stepping through its rows and the next statement meet: every
+    // statement of the data layer (and db()) comes here first, and a read not yet at its end is read
+    // into memory before the statement runs.
+    void settleReads();
+    void openRead(Command* read) { m_openReads.push_back(read); }
+    void forgetRead(Command* read);
+    // PostgreSQL: the client library's handle for a statement of the data layer's own path.
+    pg_conn* statementHandle();
+
     ConnectionSpec m_spec;
     Dialect m_dialect;
     QSqlDatabase m_db;
     QString m_name;
-    void startSession();
+    std::vector<Command*> m_openReads; // reads of this connection not yet at their end
     bool m_inTransaction = false;
     bool m_transactionLost = false; // the transaction died with the connection, not yet rolled back
     int m_savepointSerial = 0;

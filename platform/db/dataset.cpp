@@ -232,18 +232,28 @@ void packCell(QByteArray& out, QVector<QDateTime>& times, const QVariant& v) {
             out += char(Cell::NullString);
             return;
         }
-        bool latin1 = true;
-        for (QChar ch : text)
-            if (ch.unicode() > 0xff) {
-                latin1 = false;
-                break;
-            }
-        out += char(latin1 ? Cell::Latin1 : Cell::Utf16);
-        put<quint32>(out, quint32(text.size()));
-        if (latin1)
-            out += text.toLatin1();
-        else
-            out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        // Latin-1 where every character fits, written straight into the block (one pass, no copy).
+        const qsizetype start = out.size();
+        const qsizetype len = text.size();
+        out.resize(start + 1 + 4 + len);
+        char* p = out.data() + start;
+        const QChar* src = text.constData();
+        char* dst = p + 5;
+        qsizetype i = 0;
+        while (i < len && src[i].unicode() <= 0xff) {
+            dst[i] = char(src[i].unicode());
+            ++i;
+        }
+        const quint32 size = quint32(len);
+        std::memcpy(p + 1, &size, sizeof size);
+        if (i == len) {
+            p[0] = char(Cell::Latin1);
+            return;
+        }
+        out.resize(start + 1 + 4 + len * 2);
+        p = out.data() + start;
+        p[0] = char(Cell::Utf16);
+        std::memcpy(p + 5, src, std::size_t(len) * 2);
         return;
     }
     case QMetaType::QDateTime:
@@ -338,9 +348,12 @@ QVariant unpackCell(const char* p, const QVector<QDateTime>& times) {
 
 DataSet::Values::Values(const QVector<QVariant>& values) {
     const int n = int(values.size());
+    // The values are packed into buffers kept from row to row (their room stays: resize, not clear),
+    // then copied once into a block of the exact size.
     thread_local QByteArray cells;
-    cells.clear();
-    QVector<quint32> offsets(n);
+    thread_local QVector<quint32> offsets;
+    cells.resize(0);
+    offsets.resize(n);
     QVector<QDateTime> times;
     for (int c = 0; c < n; ++c) {
         offsets[c] = quint32(cells.size());
@@ -350,20 +363,25 @@ DataSet::Values::Values(const QVector<QVariant>& values) {
         times.squeeze();
         m_times = std::move(times);
     }
-    const int base = 1 + n * 2;
+    const qsizetype base = 1 + qsizetype(n) * 2;
     const bool narrow = base + cells.size() <= 0xffff;
     const int width = narrow ? 2 : 4;
-    const int head = 1 + n * width;
-    m_data.reserve(head + cells.size());
-    m_data += char(width);
+    const qsizetype head = 1 + qsizetype(n) * width;
+    m_data = QByteArray(head + cells.size(), Qt::Uninitialized);
+    char* d = m_data.data();
+    *d++ = char(width);
     for (int c = 0; c < n; ++c) {
-        if (narrow)
-            put<quint16>(m_data, quint16(head + offsets[c]));
-        else
-            put<quint32>(m_data, quint32(head + offsets[c]));
+        if (narrow) {
+            const quint16 at = quint16(head + offsets[c]);
+            std::memcpy(d, &at, sizeof at);
+            d += sizeof at;
+        } else {
+            const quint32 at = quint32(head + offsets[c]);
+            std::memcpy(d, &at, sizeof at);
+            d += sizeof at;
+        }
     }
-    m_data += cells;
-    m_data.squeeze();
+    std::memcpy(d, cells.constData(), std::size_t(cells.size()));
 }
 
 int DataSet::Values::size() const {
@@ -531,9 +549,8 @@ void DataSet::open() {
     Command cmd(*m_conn, m_sql);
     for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
         cmd.bind(it.key(), it.value());
-    cmd.exec();
-    QSqlQuery& q = cmd.query();
-    const QSqlRecord rec = q.record();
+    cmd.execStreamed(); // nothing else runs on the connection until the last row is in
+    const QSqlRecord rec = cmd.record();
     QVector<Field> fields;
     QHash<QString, int> index;
     fields.reserve(rec.count());
@@ -549,10 +566,10 @@ void DataSet::open() {
     const int n = int(fields.size());
     quint32 id = 0;
     QVector<QVariant> values(n);
-    while (q.next()) {
+    while (cmd.next()) {
         Row r;
         for (int i = 0; i < n; ++i)
-            values[i] = q.value(i);
+            values[i] = cmd.value(i);
         r.cur = values;
         r.orig = r.cur; // shared until one of them changes
         r.id = id++;
@@ -1128,12 +1145,12 @@ void DataSet::markPending(const Row& r) {
 
 void DataSet::loadTableColumns() {
     if (!m_tableColumns.isEmpty()) return;
-    m_conn->ensureOpen();
-    QSqlQuery q(m_conn->db());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select * from %1 where 1=0").arg(m_updateTable)))
-        throw DbError(QStringLiteral("无法读取更新表 %1 的字段：%2")
-                          .arg(m_updateTable, m_conn->failureText(q.lastError())));
+    Command q(*m_conn, QStringLiteral("select * from %1 where 1=0").arg(m_updateTable));
+    try {
+        q.exec();
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("无法读取更新表 %1 的字段：%2").arg(m_updateTable, e.text()));
+    }
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         m_tableColumns.insert(rec.fieldName(i).toLower(), rec.fieldName(i));
@@ -1141,13 +1158,12 @@ void DataSet::loadTableColumns() {
 
 namespace {
 
-// One prepared statement shape of a batch and the values it binds, in order.
+// One statement shape of a batch and the values it binds, in order.
 struct Statement {
-    QSqlQuery query;
+    std::unique_ptr<Command> cmd;
     QVector<int> curCols;   // bound from the current values
     QVector<int> origCols;  // then bound from the original values
     bool returning = false; // reads the generated key back
-    explicit Statement(const QSqlDatabase& db) : query(db) { query.setForwardOnly(true); }
 };
 
 // New rows of one shape at least this many go to the database through the copy protocol where the
@@ -1207,7 +1223,7 @@ void DataSet::applyUpdates() {
     }
 
     auto prepare = [this](Statement& st, const QString& sql) {
-        if (!st.query.prepare(sql)) throw DbError(m_conn->failureText(st.query.lastError()));
+        st.cmd = std::make_unique<Command>(*m_conn, sql, Command::Marks::Positional);
     };
     auto conflict = [&](const Row& r) {
         QVector<QVariant> keys;
@@ -1220,10 +1236,10 @@ void DataSet::applyUpdates() {
     auto run = [&](Statement& st, const Row& r) {
         int i = 0;
         for (int c : st.curCols)
-            st.query.bindValue(i++, dialect.toBindValue(r.cur[c]));
+            st.cmd->bindAt(i++, r.cur[c]);
         for (int c : st.origCols)
-            st.query.bindValue(i++, dialect.toBindValue(r.orig[c]));
-        if (!st.query.exec()) throw DbError(m_conn->failureText(st.query.lastError()));
+            st.cmd->bindAt(i++, r.orig[c]);
+        st.cmd->exec();
     };
     // One column of the row's original values in the WHERE of an update or delete, compared exactly;
     // a key column is also compared with "=", which finds the row by its index.
@@ -1246,13 +1262,13 @@ void DataSet::applyUpdates() {
     };
 
     // The statements are declared before the transaction, so a failed batch is rolled back before
-    // they are let go (PostgreSQL frees a statement only outside a failed transaction).
+    // they are let go.
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache;
     auto statementFor = [&](const std::string& shape,
                             const std::function<void(Statement&)>& build) -> Statement& {
         auto it = cache.find(shape);
         if (it != cache.end()) return *it->second;
-        auto st = std::make_unique<Statement>(m_conn->db());
+        auto st = std::make_unique<Statement>();
         build(*st);
         Statement& ref = *st;
         cache.emplace(shape, std::move(st));
@@ -1281,7 +1297,7 @@ void DataSet::applyUpdates() {
                 s, QStringLiteral("delete from %1 where %2").arg(table, where.join(QStringLiteral(" and "))));
         });
         run(st, r);
-        if (st.query.numRowsAffected() != 1) throw conflict(r);
+        if (st.cmd->numRowsAffected() != 1) throw conflict(r);
     }
     for (int i : std::as_const(updates)) {
         const Row& r = m_rows[i];
@@ -1314,7 +1330,7 @@ void DataSet::applyUpdates() {
                            .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" and "))));
         });
         run(st, r);
-        if (st.query.numRowsAffected() != 1) throw conflict(r);
+        if (st.cmd->numRowsAffected() != 1) throw conflict(r);
     }
 
     // New rows name only their non-empty columns, so the table's defaults apply to the others.
@@ -1375,10 +1391,9 @@ void DataSet::applyUpdates() {
         if (readsKeyBack) {
             QVariant id;
             if (st.returning) {
-                if (st.query.next()) id = st.query.value(0);
-                st.query.finish();
+                if (st.cmd->next()) id = st.cmd->value(0);
             } else {
-                id = st.query.lastInsertId();
+                id = st.cmd->lastInsertId();
             }
             generated.push_back({i, id});
         }

@@ -1,6 +1,7 @@
 #include "platform/db/dialect.h"
 
 #include "platform/db/dberror.h"
+#include "platform/db/pgstatement.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QStringList>
-#include <cstring>
 #include <libpq-fe.h>
 
 namespace tavu::db {
@@ -150,20 +150,24 @@ bool Dialect::sessionEnded(QSqlDatabase& db, const QSqlError& error) const {
     const QString state = error.nativeErrorCode();
     if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"))) return true;
     // A session the server closed shows itself once the pending input is read; this does not wait.
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || std::strcmp(handle.typeName(), "pg_conn*") != 0) return false;
-    PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
+    PGconn* pg = pgHandle(db);
     if (!pg) return true;
     PQconsumeInput(pg);
     return PQstatus(pg) != CONNECTION_OK;
 }
 
+bool Dialect::isBusy(const QSqlError& error) const {
+    if (isPostgres()) return false;
+    // SQLITE_BUSY and SQLITE_LOCKED, with or without their extended codes
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && ((code & 0xff) == 5 || (code & 0xff) == 6);
+}
+
 bool Dialect::copyIn(QSqlDatabase& db, const QString& quotedTable, const QStringList& quotedColumns,
                      int rowCount, const std::function<QVariant(int, int)>& value) const {
-    if (!isPostgres() || !db.driver()) return false;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || std::strcmp(handle.typeName(), "pg_conn*") != 0) return false;
-    PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
+    if (!isPostgres()) return false;
+    PGconn* pg = pgHandle(db);
     if (!pg) return false;
     const QByteArray sql = QStringLiteral("copy %1 (%2) from stdin")
                                .arg(quotedTable, quotedColumns.join(QLatin1Char(',')))

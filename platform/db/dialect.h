@@ -20,6 +20,18 @@ public:
     DbKind kind() const { return m_kind; }
     bool isPostgres() const { return m_kind == DbKind::PostgreSQL; }
 
+    // Statements go to the server through its client library (one round trip each, a read's rows
+    // received whole before the statement returns) instead of through Qt's driver.
+    bool sendsOwnStatements() const { return isPostgres(); }
+
+    // What starts a transaction. A file database takes its write lock at the start, so two programs
+    // that read and then write in their transactions wait for each other instead of one of them
+    // being refused at once (the file cannot let a reader become a writer while another writer
+    // waits for that reader to finish).
+    QString beginSql() const {
+        return isPostgres() ? QStringLiteral("begin") : QStringLiteral("begin immediate");
+    }
+
     // Database kind numbers the rest of the system knows: 64 server installation, 128 file installation.
     int dbType() const { return isPostgres() ? 64 : 128; }
 
@@ -62,6 +74,10 @@ public:
     // After a failed statement: true when the server has ended the session (it said so, or the
     // connection is found closed without waiting for the server). The session cannot be used again.
     bool sessionEnded(QSqlDatabase& db, const QSqlError& error) const;
+
+    // After a failed statement on a file database: true when another program holds the file (it was
+    // waited for as long as the busy time-out allows).
+    bool isBusy(const QSqlError& error) const;
 
     // Quote a table or column name taken from data (after it has been checked against the known ones).
     QString quoteIdentifier(const QString& name) const;

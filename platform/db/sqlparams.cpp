@@ -2,8 +2,7 @@
 
 namespace tavu::db {
 
-ParsedSql parseNamedParams(const QString& sql)
-{
+ParsedSql parseNamedParams(const QString& sql, bool questionMarks) {
     ParsedSql out;
     out.sql.reserve(sql.size());
     const qsizetype n = sql.size();
@@ -55,10 +54,15 @@ ParsedSql parseNamedParams(const QString& sql)
             const bool afterName = i > 0 && isNameChar(sql[i - 1]);
             if (j > i + 1 && !afterName) {
                 out.names << sql.mid(i + 1, j - i - 1);
+                out.marks << out.sql.size();
                 out.sql += QLatin1Char('?');
                 i = j;
                 continue;
             }
+        }
+        if (c == QLatin1Char('?') && questionMarks) {
+            out.names << QString();
+            out.marks << out.sql.size();
         }
         out.sql += c;
         ++i;

@@ -297,7 +297,7 @@ void clearCourseScores(db::Connection& conn, const ClassWindowNames& n, const Pl
             c.bind(QStringLiteral("KSNO"), ksno);
             c.exec();
             if (!c.next()) return;
-            const QSqlRecord rec = c.query().record();
+            const QSqlRecord rec = c.record();
             QVariantMap sheetRow;
             for (int i = 0; i < rec.count(); ++i)
                 sheetRow.insert(rec.fieldName(i), c.value(i));

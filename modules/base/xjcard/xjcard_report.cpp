@@ -20,7 +20,7 @@ namespace {
 std::vector<QVariantMap> readRows(db::Command& q) {
     std::vector<QVariantMap> rows;
     while (q.next()) {
-        const QSqlRecord rec = q.query().record();
+        const QSqlRecord rec = q.record();
         QVariantMap m;
         for (int i = 0; i < rec.count(); ++i)
             m.insert(rec.fieldName(i), q.value(i));
@@ -37,7 +37,7 @@ void addCardRow(db::Connection& conn, const QString& table, const QString& prefi
     q.bind(QStringLiteral("StudentNO"), studentNo);
     q.exec();
     if (!q.next()) return;
-    const QSqlRecord rec = q.query().record();
+    const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         into.insert(prefix + rec.fieldName(i), q.value(i));
 }

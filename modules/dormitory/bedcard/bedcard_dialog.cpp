@@ -177,7 +177,7 @@ report::Document Tfmrm_PrintBedCard::buildDocument() {
     q.exec();
     report::MapRecordSource rows;
     while (q.next()) {
-        const QSqlRecord rec = q.query().record();
+        const QSqlRecord rec = q.record();
         QVariantMap row;
         for (int i = 0; i < rec.count(); ++i)
             row.insert(rec.fieldName(i), rec.value(i));

@@ -100,7 +100,7 @@ FreeBedResult analyseFreeBeds(db::Connection& conn, FreeBedCriterion criterion, 
     db::Command rooms(conn, sql);
     if (criterion == FreeBedCriterion::Building) rooms.bind(QStringLiteral("RoomBuildNO"), code);
     rooms.exec();
-    const QSqlRecord rec = rooms.query().record();
+    const QSqlRecord rec = rooms.record();
     QStringList columns;
     for (int i = 0; i < rec.count(); ++i)
         columns << rec.fieldName(i);

@@ -24,7 +24,7 @@ std::vector<QVariantMap> readRows(db::Connection& conn, const QString& sql, cons
     q.exec();
     std::vector<QVariantMap> rows;
     while (q.next()) {
-        const QSqlRecord rec = q.query().record();
+        const QSqlRecord rec = q.record();
         QVariantMap row;
         for (int i = 0; i < rec.count(); ++i) {
             QVariant v = rec.value(i);

@@ -62,7 +62,7 @@ Rows readRows(db::Connection& conn, const QString& sql, const QVariantMap& param
     cmd.exec();
     Rows r;
     r.columns = columns;
-    const QSqlRecord rec = cmd.query().record();
+    const QSqlRecord rec = cmd.record();
     for (const QString& c : columns)
         r.types << QMetaType::Type(rec.field(c).metaType().id());
     while (cmd.next()) {

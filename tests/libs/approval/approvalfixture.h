@@ -134,7 +134,7 @@ protected:
         cmd.exec();
         QStringList out;
         while (cmd.next()) {
-            const QSqlRecord r = cmd.query().record();
+            const QSqlRecord r = cmd.record();
             QStringList cells;
             for (int i = 0; i < r.count(); ++i)
                 cells << text(r.value(i));
@@ -150,7 +150,7 @@ protected:
         cmd.exec();
         QVariantMap out;
         if (!cmd.next()) return out;
-        const QSqlRecord r = cmd.query().record();
+        const QSqlRecord r = cmd.record();
         for (int i = 0; i < r.count(); ++i)
             out.insert(r.fieldName(i).toLower(), text(r.value(i)));
         return out;

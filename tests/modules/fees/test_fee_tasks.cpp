@@ -283,6 +283,10 @@ TEST_P(FeeTasks, TheGenerationWindowListsTheClassAndWritesTheTickedStudents) {
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         ran = true;
+        // every department, though choosing the first one reads its classes while the list is read
+        auto* departs = d->findChild<QComboBox*>(QStringLiteral("cbDepart"));
+        ASSERT_NE(departs, nullptr);
+        EXPECT_EQ(departs->count(), 2);
         auto* list = d->findChild<QTableWidget*>(QStringLiteral("lvStudents"));
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->rowCount(), 3); // the task's class

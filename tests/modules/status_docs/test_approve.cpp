@@ -28,7 +28,7 @@ protected:
             c.exec();
             while (c.next()) {
                 QStringList cells;
-                for (int i = 0; i < c.query().record().count(); ++i)
+                for (int i = 0; i < c.record().count(); ++i)
                     cells << c.value(i).toString();
                 out << cells.join(',');
             }

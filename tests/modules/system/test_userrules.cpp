@@ -52,7 +52,7 @@ protected:
         QStringList out;
         while (c.next()) {
             QStringList cols;
-            for (int i = 0; i < c.query().record().count(); ++i)
+            for (int i = 0; i < c.record().count(); ++i)
                 cols << c.value(i).toString().trimmed();
             out << cols.join(QLatin1Char('|'));
         }

@@ -31,3 +31,19 @@ TEST(SqlParams, TranslatesNamedParametersOnly) {
         EXPECT_EQ(p.names, c.names) << c.sql;
     }
 }
+
+TEST(SqlParams, MarksArePlacedAndQuestionMarksCountOnlyWhenAsked) {
+    const QString sql = QStringLiteral("select '?', a from t where b = ? and c = :C -- ?\n and d = ?");
+    const auto named = parseNamedParams(sql);
+    EXPECT_EQ(named.names, QStringList{QStringLiteral("C")});
+    ASSERT_EQ(named.marks.size(), 1);
+    EXPECT_EQ(named.sql.mid(named.marks[0] - 4, 5), QStringLiteral("c = ?"));
+
+    const auto positional = parseNamedParams(sql, true);
+    EXPECT_EQ(positional.names, (QStringList{QString(), QStringLiteral("C"), QString()}));
+    ASSERT_EQ(positional.marks.size(), 3);
+    for (const qsizetype at : positional.marks)
+        EXPECT_EQ(positional.sql[at], QLatin1Char('?'));
+    EXPECT_EQ(positional.sql.mid(positional.marks[0] - 4, 5), QStringLiteral("b = ?"));
+    EXPECT_EQ(positional.sql.mid(positional.marks[2] - 4, 5), QStringLiteral("d = ?"));
+}

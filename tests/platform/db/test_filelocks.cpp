@@ -1,0 +1,109 @@
+// A file database used by several programs at once: a busy file is waited for, not refused, and a
+// file that stays busy is named as in use, not as damaged.
+#include "platform/db/command.h"
+#include "platform/db/connection.h"
+#include "platform/db/dberror.h"
+#include "platform/db/transaction.h"
+#include "tests/support/testdb.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace tavu::test {
+namespace {
+
+// Writers on their own connections drawing numbers from one counter row, each transaction reading
+// before it writes (the order in which two programs used to refuse each other at once). Half of them
+// also keep a read of their own open while they draw.
+TEST(FileLocks, ConcurrentWritersWaitForEachOther) {
+    TestDatabase file(db::DbKind::SQLite);
+    file.conn().exec(QStringLiteral("create table tst_Counter (K integer primary key, NextNo integer)"));
+    file.conn().exec(QStringLiteral("create table tst_Drawn (N integer primary key, Who integer)"));
+    file.conn().exec(QStringLiteral("insert into tst_Counter values (1, 1)"));
+    constexpr int kWriters = 6, kDraws = 40;
+    QMutex mutex;
+    QStringList failures;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            try {
+                db::ConnectionSpec spec = file.spec();
+                spec.busyTimeoutSeconds = 20;
+                auto conn = db::Connection::open(spec);
+                db::Command open(*conn, QStringLiteral("select K from tst_Counter"));
+                for (int i = 0; i < kDraws; ++i) {
+                    if (w % 2) {
+                        open.exec();
+                        open.next(); // left in the middle while the draw runs
+                    }
+                    db::Transaction tx(*conn);
+                    const int n =
+                        conn->scalar(QStringLiteral("select NextNo from tst_Counter where K = 1")).toInt();
+                    conn->exec(QStringLiteral("update tst_Counter set NextNo = :N where K = 1"),
+                               {{QStringLiteral("N"), n + 1}});
+                    conn->exec(QStringLiteral("insert into tst_Drawn values (:N, :W)"),
+                               {{QStringLiteral("N"), n}, {QStringLiteral("W"), w}});
+                    tx.commit();
+                }
+            } catch (const db::DbError& e) {
+                QMutexLocker lock(&mutex);
+                failures << e.text();
+            }
+        });
+    }
+    for (std::thread& t : writers)
+        t.join();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(file.conn().scalar(QStringLiteral("select count(*) from tst_Drawn")).toInt(),
+              kWriters * kDraws);
+    EXPECT_EQ(file.conn().scalar(QStringLiteral("select max(N) from tst_Drawn")).toInt(), kWriters * kDraws);
+    EXPECT_EQ(file.conn().scalar(QStringLiteral("select NextNo from tst_Counter")).toInt(),
+              kWriters * kDraws + 1);
+}
+
+// Opening a file another program holds: waited for as long as the busy time-out, then named as in
+// use (the other text would send the user to restore a backup over a sound database).
+TEST(FileLocks, FileHeldByAnotherProgramIsInUseNotDamaged) {
+    TestDatabase file(db::DbKind::SQLite);
+    file.conn().exec(QStringLiteral("create table tst_T (A integer)"));
+    db::ConnectionSpec spec = file.spec();
+    spec.busyTimeoutSeconds = 1;
+    {
+        auto holder = file.connect();
+        holder->exec(QStringLiteral("begin exclusive"));
+        QElapsedTimer t;
+        t.start();
+        try {
+            db::Connection::open(spec);
+            ADD_FAILURE() << "a held file was opened";
+        } catch (const db::DbError& e) {
+            EXPECT_GE(t.elapsed(), 900) << "given up without waiting";
+            EXPECT_TRUE(e.text().contains(QStringLiteral("正被其他程序使用"))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(spec.database)) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(QStringLiteral("不是有效的数据库"))) << e.text().toStdString();
+        }
+        holder->exec(QStringLiteral("rollback"));
+    }
+    EXPECT_NO_THROW(db::Connection::open(spec)) << "let go, the file opens";
+
+    // A file that is no database at all still says so.
+    db::ConnectionSpec damaged = spec;
+    damaged.database = file.dir() + QStringLiteral("/damaged.db");
+    QFile f(damaged.database);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    try {
+        db::Connection::open(damaged);
+        ADD_FAILURE() << "a damaged file was opened";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("不是有效的数据库"))) << e.text().toStdString();
+    }
+}
+
+} // namespace
+} // namespace tavu::test
