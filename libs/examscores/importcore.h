@@ -40,6 +40,10 @@ double scoreOfCell(const QString& text);
 // The failed-course and evaluation cells: a number, else 0.
 double numberOfCell(const QString& text);
 
+// Makes the staging table Mod_ExternalCJ this connection's own (core::useOwnTable): one office's
+// pre-read rows are never seen or replaced by another's. The functions below do it themselves.
+void useOwnStaging(db::Connection& conn);
+
 struct PreReadResult {
     bool ok = false;
     QString message;       // the box to show

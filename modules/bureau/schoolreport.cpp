@@ -7,8 +7,14 @@
 #include "platform/db/transaction.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSqlRecord>
+#include <QUuid>
+#include <filesystem>
+#include <system_error>
 
 namespace tavu::zentaro {
 
@@ -216,21 +222,44 @@ QString reportRemark(const QString& schoolName, const QString& userId, const QDa
 
 bool writeReportFile(db::Connection& school, const QString& fileName, const QVector<ReportTable>& tables,
                      const QString& remark, const ReportFeedback& fb) {
-    if (edubase::CreateMDB(fileName, QString()) != 1) return false;
-    db::ConnectionSpec spec;
-    spec.database = fileName;
-    auto file = db::Connection::open(spec);
-    say(fb, QStringLiteral("成功：打开空白临时数据库"));
-    for (const ReportTable& t : tables)
-        copyTable(school, *file, t, fb);
-    say(fb, QStringLiteral("\r------------"));
-    say(fb, QStringLiteral("写入附加信息......"));
-    db::Transaction tx(*file);
-    file->exec(QStringLiteral("drop table if exists Export_Remark"));
-    file->exec(QStringLiteral("create table Export_Remark (Remark varchar(250) null)"));
-    file->exec(QStringLiteral("insert into Export_Remark (Remark) values (:Remark)"),
-               {{QStringLiteral("Remark"), remark}});
-    tx.commit();
+    // The report is written into a new file beside the one it is to become and takes its place at
+    // the end: a file of that name (the save dialog asked before it is replaced) is replaced whole,
+    // and a report that fails half-way leaves it as it was.
+    const QFileInfo target(fileName);
+    const QString part = target.absoluteDir().filePath(
+        QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    if (edubase::CreateMDB(part, QString()) != 1) return false;
+    struct PartFile {
+        QString path;
+        bool kept = false;
+        ~PartFile() {
+            if (!kept) QFile::remove(path);
+        }
+    } guard{part};
+    {
+        db::ConnectionSpec spec;
+        spec.database = part;
+        auto file = db::Connection::open(spec);
+        say(fb, QStringLiteral("成功：打开空白临时数据库"));
+        for (const ReportTable& t : tables)
+            copyTable(school, *file, t, fb);
+        say(fb, QStringLiteral("\r------------"));
+        say(fb, QStringLiteral("写入附加信息......"));
+        db::Transaction tx(*file);
+        file->exec(QStringLiteral("drop table if exists Export_Remark"));
+        file->exec(QStringLiteral("create table Export_Remark (Remark varchar(250) null)"));
+        file->exec(QStringLiteral("insert into Export_Remark (Remark) values (:Remark)"),
+                   {{QStringLiteral("Remark"), remark}});
+        tx.commit();
+    }
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(part).toStdString(),
+                            QFile::encodeName(target.absoluteFilePath()).toStdString(), ec);
+    if (ec)
+        throw db::DbError(QStringLiteral("报告文件“%1”无法写入，原有的文件未作改动。请检查该文件所在的文件夹"
+                                         "是否允许写入。")
+                              .arg(fileName));
+    guard.kept = true;
     return true;
 }
 

@@ -27,13 +27,18 @@ void Sheet::set(int row, int column, const QString& text) {
     if (row < 1 || column < 1 || text.isEmpty()) return;
     if (m_rows.size() < row) m_rows.resize(row);
     auto& cells = m_rows[row - 1];
+    m_columns = std::max(m_columns, column);
+    // Files store a row's cells left to right: the next cell goes at the end.
+    if (cells.isEmpty() || cells.constLast().first < column) {
+        cells.append({column, text});
+        return;
+    }
     auto it = std::lower_bound(cells.begin(), cells.end(), column,
                                [](const std::pair<int, QString>& c, int col) { return c.first < col; });
     if (it != cells.end() && it->first == column)
         it->second = text;
     else
         cells.insert(it, {column, text});
-    m_columns = std::max(m_columns, column);
 }
 
 // ---- texts of values ------------------------------------------------------------------------------
@@ -371,28 +376,30 @@ public:
             error = damaged(QStringLiteral("%1 无法解压").arg(name));
             return std::nullopt;
         }
-        QByteArray data;
-        data.reserve(static_cast<qsizetype>(std::min<qint64>(size, 16 * 1024 * 1024)));
-        char buf[65536];
+        // Unpacked straight into a buffer of the stated size (within the limits above); one byte
+        // more is asked for, so that a part longer than it says is noticed.
+        QByteArray data(static_cast<qsizetype>(size) + 1, Qt::Uninitialized);
+        qint64 got = 0;
         bool ok = true;
         for (;;) {
-            const zip_int64_t n = zip_fread(f, buf, sizeof buf);
+            const zip_int64_t n = zip_fread(f, data.data() + got, static_cast<zip_uint64_t>(size + 1 - got));
             if (n < 0) {
                 ok = false;
                 error = damaged(QStringLiteral("%1 解压出错").arg(name));
                 break;
             }
             if (n == 0) break;
+            got += n;
             // The stated size may lie: never unpack more than it says.
-            if (data.size() + n > size) {
+            if (got > size) {
                 ok = false;
                 error = QStringLiteral("文件解压后的大小与声明不符，不能读取！");
                 break;
             }
-            data.append(buf, static_cast<qsizetype>(n));
         }
         zip_fclose(f);
         if (!ok) return std::nullopt;
+        data.truncate(static_cast<qsizetype>(got));
         m_total += data.size();
         return data;
     }
@@ -685,9 +692,10 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
         }
         if (x.name() != QLatin1String("c")) continue;
 
-        const auto attrs = x.attributes();
-        const QString ref = attrs.value(QLatin1String("r")).toString();
-        const QString type = attrs.value(QLatin1String("t")).toString();
+        // The attributes are kept for the cell: the views below look into them.
+        const QXmlStreamAttributes attrs = x.attributes();
+        const QStringView ref = attrs.value(QLatin1String("r"));
+        const QStringView type = attrs.value(QLatin1String("t"));
         const int style = attrs.value(QLatin1String("s")).toInt();
         int column = nextColumn;
         qint64 cellRow = std::max<qint64>(row, 1);
@@ -696,8 +704,11 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
             return res;
         }
         nextColumn = column + 1;
-        const QString where =
-            ref.isEmpty() ? QStringLiteral("第 %1 行第 %2 列").arg(cellRow).arg(column) : ref;
+        // Where the cell is, for a message about it.
+        const auto where = [&] {
+            return ref.isEmpty() ? QStringLiteral("第 %1 行第 %2 列").arg(cellRow).arg(column)
+                                 : ref.toString();
+        };
 
         // The stored value (of a formula too) and an inline string; the formula itself is skipped.
         QString value;
@@ -724,7 +735,7 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
                 bool ok = false;
                 const qint64 i = value.trimmed().toLongLong(&ok);
                 if (!ok || i < 0 || i >= strings.size()) {
-                    err = damaged(QStringLiteral("单元格 %1 的字符串序号无效").arg(where));
+                    err = damaged(QStringLiteral("单元格 %1 的字符串序号无效").arg(where()));
                     return res;
                 }
                 text = strings.at(static_cast<qsizetype>(i));
@@ -740,7 +751,7 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
             else if (v == QLatin1String("0"))
                 text = QStringLiteral("FALSE");
             else if (!v.isEmpty()) {
-                err = damaged(QStringLiteral("单元格 %1 的逻辑值无效").arg(where));
+                err = damaged(QStringLiteral("单元格 %1 的逻辑值无效").arg(where()));
                 return res;
             }
         } else if (type == QLatin1String("d")) {
@@ -748,7 +759,7 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
             if (!v.isEmpty()) {
                 const QDate d = QDate::fromString(v.left(10), QStringLiteral("yyyy-MM-dd"));
                 if (!d.isValid()) {
-                    err = damaged(QStringLiteral("单元格 %1 的日期无效").arg(where));
+                    err = damaged(QStringLiteral("单元格 %1 的日期无效").arg(where()));
                     return res;
                 }
                 text = d.toString(QStringLiteral("yyyy-MM-dd"));
@@ -759,7 +770,7 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
                 bool ok = false;
                 const double d = v.toDouble(&ok);
                 if (!ok || !std::isfinite(d)) {
-                    err = damaged(QStringLiteral("单元格 %1 的数值无效").arg(where));
+                    err = damaged(QStringLiteral("单元格 %1 的数值无效").arg(where()));
                     return res;
                 }
                 const NumKind kind =
@@ -771,7 +782,7 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
                 if (text.isEmpty()) text = numberText(d);
             }
         } else {
-            err = damaged(QStringLiteral("单元格 %1 的类型“%2”无效").arg(where, type.left(10)));
+            err = damaged(QStringLiteral("单元格 %1 的类型“%2”无效").arg(where(), type.left(10).toString()));
             return res;
         }
         if (text.isEmpty()) continue;

@@ -276,6 +276,8 @@ bool TMBParaSet::setUpKind(ImportKind kind) {
             return false;
         }
     }
+    // This wizard's staging rows are its own from the start (another office may be importing).
+    useStaging(*m_conn, info);
     setWindowTitle(u8(info.caption));
     m_sample->setText(QStringLiteral("Excel文件中必须有以下字段信息:  ") + u8(info.mustHave));
     if (auto* r = findChild<QRadioButton*>(QStringLiteral("rbKind%1").arg(info.code))) r->setChecked(true);
@@ -338,7 +340,8 @@ void TMBParaSet::nextPage() {
         readIntoStaging();
         return;
     }
-    if (page == 1) readHeader();
+    // A workbook that cannot be read keeps the wizard on this page, with nothing left of any other.
+    if (page == 1 && !readHeader()) return;
     showWizardPage(page + 1);
 }
 
@@ -347,15 +350,20 @@ void TMBParaSet::priorPage() {
     if (page > 0) showWizardPage(page - 1);
 }
 
-void TMBParaSet::readHeader() {
+bool TMBParaSet::readHeader() {
     addStatus(QStringLiteral("正在准备启动 Microsoft Excel 程序......"));
     addStatus(QStringLiteral("Microsoft Excel 程序启动成功"));
     addStatus(QStringLiteral("正在打开指定的Excel文件......"));
+    // What an earlier workbook left is forgotten before this one is read.
+    m_sheet.reset();
+    m_layout = SheetLayout{};
+    m_headerMemo->clear();
     sheet::ReadResult read = sheet::readFirstSheet(m_file->text().trimmed());
     if (!read.ok()) {
+        addStatus(read.error);
         ErrMsg(QStringLiteral("请选择EXCEL电子表格!引起出错的原因:\r") + read.error + QStringLiteral("\r") +
                QStringLiteral("还有可能是因为Office2000与Office2003兼容性问题!"));
-        return; // the counts of the last successful read stay
+        return false;
     }
     addStatus(QStringLiteral("Microsoft Excel 文件已成功打开!"));
     addStatus(QStringLiteral("Microsoft Excel 文件相关的 Sheets 已成功打开!"));
@@ -370,6 +378,7 @@ void TMBParaSet::readHeader() {
     m_headerMemo->setPlainText(m_layout.headers.join(QLatin1Char('\n')));
     addStatus(QStringLiteral("\n以下读取可以接受导入的字段..."));
     addStatus(QStringLiteral("\n文件中的字段已读取完毕!"));
+    return true;
 }
 
 Progress TMBParaSet::progress(const QString& label) {
@@ -406,8 +415,8 @@ void TMBParaSet::readIntoStaging() {
         ErrMsg(QStringLiteral("数据批次保存到临时表时出错!原因\r") + e.text());
         return;
     }
-    for (const QString& line : r.lines)
-        addStatus(line);
+    // One append: a long sheet's lines would otherwise be laid out one by one.
+    if (!r.lines.isEmpty()) addStatus(r.lines.join(QLatin1Char('\n')));
     if (!r.done) {
         if (r.cancelled)
             MsgBox(QStringLiteral("已取消读取，临时表中的数据没有改动。"), QStringLiteral("取消"));
@@ -424,6 +433,7 @@ void TMBParaSet::readIntoStaging() {
 void TMBParaSet::openStaging() {
     const ImportKindInfo& info = kindInfo(m_kind);
     const core::TableDesc& desc = core::table(QString::fromLatin1(info.staging));
+    useStaging(*m_conn, info);
     if (!m_staging) {
         m_staging = new db::DataSet(m_conn, this);
         m_staging->setCommandText(QStringLiteral("select * from ") + desc.name +
