@@ -84,19 +84,12 @@ void copyTable(db::Connection& school, db::Connection& file, const ReportTable& 
     }
     say(fb, QStringLiteral("成功：导出指定数据-->原数据库.") + t.workTable);
 
-    QVector<QVariantList> rows;
+    // The rows pass from the work table into the file one at a time.
+    int rowCount = 0;
     QStringList names;
     try {
-        db::Command read(school, QStringLiteral("select * from ") + work);
-        read.exec();
-        names = namesOf(read.query().record());
-        while (read.next()) {
-            QVariantList row;
-            row.reserve(names.size());
-            for (int i = 0; i < names.size(); ++i)
-                row << read.value(i);
-            rows << row;
-        }
+        rowCount = school.scalar(QStringLiteral("select count(*) from ") + work).toInt();
+        names = namesOf(school.db().record(liveName(school, t.workTable)));
     } catch (const db::DbError& e) {
         say(fb, QStringLiteral("  失败：adoTemp打开 [原数据库.") + t.workTable);
         if (fb.error)
@@ -115,37 +108,36 @@ void copyTable(db::Connection& school, db::Connection& file, const ReportTable& 
     if (fb.showSql) say(fb, built.createSql);
     say(fb, QStringLiteral("成功：建立所有字段。"));
     say(fb, QStringLiteral("正在逐条读取") + t.workTable + QStringLiteral("表中的记录到外部数据库中......"));
-    if (fb.gauge) fb.gauge(0, rows.size());
+    if (fb.gauge) fb.gauge(0, rowCount);
 
     // Only the columns the file table has are copied.
     QVector<int> from;
-    QStringList target, holders;
+    QStringList target;
     for (const QString& c : built.columns)
         for (int i = 0; i < names.size(); ++i)
             if (names[i].compare(c, Qt::CaseInsensitive) == 0) {
                 from << i;
-                target << file.dialect().quoteIdentifier(c);
-                holders << QStringLiteral(":p%1").arg(from.size() - 1);
+                target << c;
                 break;
             }
     int written = 0;
     {
         db::Transaction tx(file);
-        const QString ins = QStringLiteral("insert into %1 (%2) values (%3)")
-                                .arg(file.dialect().quoteIdentifier(t.fileTable),
-                                     target.join(QStringLiteral(", ")), holders.join(QStringLiteral(", ")));
-        for (const QVariantList& row : rows) {
-            db::Command cmd(file, ins);
+        edubase::FileTableWriter writer(file, t.fileTable, target);
+        db::Command read(school, QStringLiteral("select * from ") + work);
+        read.exec();
+        QVector<QVariant> values(from.size());
+        while (read.next()) {
             for (int k = 0; k < from.size(); ++k)
-                cmd.bind(QStringLiteral("p%1").arg(k), row[from[k]]);
-            cmd.exec();
+                values[k] = read.value(from[k]);
+            writer.write(values);
             ++written;
-            if (fb.gauge) fb.gauge(written, rows.size());
+            if (fb.gauge) fb.gauge(written, rowCount);
         }
-        if (!rows.isEmpty()) say(fb, QStringLiteral("正准备批次提交数据......"));
+        if (written > 0) say(fb, QStringLiteral("正准备批次提交数据......"));
         tx.commit();
     }
-    say(fb, QStringLiteral("记录读取完毕！源表记录数：%1  目标表记录数：%2").arg(rows.size()).arg(written));
+    say(fb, QStringLiteral("记录读取完毕！源表记录数：%1  目标表记录数：%2").arg(rowCount).arg(written));
 }
 
 } // namespace

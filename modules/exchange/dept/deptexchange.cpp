@@ -345,7 +345,7 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
         say(fb, QStringLiteral("#1成功：建立无字段的空表。"));
         say(fb, QStringLiteral("#1成功：建立所有字段。"));
         say(fb, QStringLiteral("正在向目标表输出数据...") + e.caption);
-        RowWriter writer(file, e.table, built.columns);
+        edubase::FileTableWriter writer(file, e.table, built.columns);
         gauge(fb, 0, e.source);
         // Where each file column's value comes from: a stamp (-1 ExportID, -2 ExportDate, -3
         // ExportUserID) or a column of the rows read.
@@ -361,51 +361,83 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
                 source << columnIndex(columns, c);
         }
         const QVariant exported = QStringLiteral("T"), when = now, by = m_user;
-        db::Command read(
-            m_account,
-            QStringLiteral("select %1 from %2 where ExportID = :Mark").arg(selectList(d, columns), table));
-        startRead(read, {{QStringLiteral("Mark"), kExportMark}}, m_timeout);
-        QVector<QVariant> values(built.columns.size());
-        int at = 0;
-        while (read.next()) {
-            if (stopAsked(fb)) {
-                read.query().finish();
-                ftx.rollback();
-                tx.rollback();
-                say(fb, QStringLiteral("已取消：[%1] 未导出，停在第 %2 条记录；此前的表已导出完毕。")
-                            .arg(e.caption)
-                            .arg(at + 1));
-                e.done = 0;
-                return false;
-            }
-            ++at;
-            for (int k = 0; k < source.size(); ++k) {
-                const int i = source[k];
-                values[k] = i == -1   ? exported
-                            : i == -2 ? when
-                            : i == -3 ? by
-                            : i >= 0  ? read.value(i)
-                                      : QVariant();
-            }
-            if (rowByRow) {
-                // Each row on its own: a refused row is reported, left unstamped, and the next follows.
-                try {
-                    db::Transaction one(file);
-                    writer.write(values);
-                    one.commit();
-                    ++copied;
-                } catch (const db::DbError& err) {
-                    if (fb.error) fb.error(rowFailure(showReason, err));
-                    QVector<QVariant> row(columns.size());
-                    for (int i = 0; i < columns.size(); ++i)
-                        row[i] = read.value(i);
-                    refused << row;
+        const auto cancelled = [&](int at) {
+            ftx.rollback();
+            tx.rollback();
+            say(fb, QStringLiteral("已取消：[%1] 未导出，停在第 %2 条记录；此前的表已导出完毕。")
+                        .arg(e.caption)
+                        .arg(at + 1));
+            e.done = 0;
+            return false;
+        };
+        // In one batch from a database file: the file takes the rows straight from it, the stamps
+        // given as values of the read.
+        int straight = -1;
+        if (!rowByRow) {
+            QStringList picked;
+            QVector<QVariant> binds;
+            for (const int i : source) {
+                if (i >= 0) {
+                    picked << d.quoteIdentifier(columns[i]);
+                    continue;
                 }
-            } else {
-                writer.write(values);
-                ++copied;
+                picked << QStringLiteral("?");
+                binds << (i == -1 ? exported : i == -2 ? when : by);
             }
-            gauge(fb, at, e.source);
+            binds << kExportMark;
+            int stoppedAt = -1;
+            straight = writer.copyRows(m_account,
+                                       QStringLiteral("select %1 from %2 where ExportID = ?")
+                                           .arg(picked.join(QStringLiteral(", ")), table),
+                                       binds, [&](int written) {
+                                           if (stopAsked(fb)) {
+                                               stoppedAt = written;
+                                               return false;
+                                           }
+                                           gauge(fb, written, e.source);
+                                           return true;
+                                       });
+            if (stoppedAt >= 0) return cancelled(stoppedAt);
+            if (straight >= 0) copied = straight;
+        }
+        // Otherwise row by row through the data layer.
+        if (straight < 0) {
+            db::Command read(m_account, QStringLiteral("select %1 from %2 where ExportID = :Mark")
+                                            .arg(selectList(d, columns), table));
+            startRead(read, {{QStringLiteral("Mark"), kExportMark}}, m_timeout);
+            QVector<QVariant> values(built.columns.size());
+            int at = 0;
+            while (read.next()) {
+                if (stopAsked(fb)) {
+                    read.query().finish();
+                    return cancelled(at);
+                }
+                ++at;
+                for (int k = 0; k < source.size(); ++k) {
+                    const int i = source[k];
+                    values[k] = i == -1 ? exported : i == -2 ? when : i == -3 ? by : read.value(i);
+                }
+                if (rowByRow) {
+                    // Each row on its own: a refused row is reported, left unstamped, and the next
+                    // follows.
+                    try {
+                        db::Transaction one(file);
+                        writer.write(values);
+                        one.commit();
+                        ++copied;
+                    } catch (const db::DbError& err) {
+                        if (fb.error) fb.error(rowFailure(showReason, err));
+                        QVector<QVariant> row(columns.size());
+                        for (int i = 0; i < columns.size(); ++i)
+                            row[i] = read.value(i);
+                        refused << row;
+                    }
+                } else {
+                    writer.write(values);
+                    ++copied;
+                }
+                gauge(fb, at, e.source);
+            }
         }
         const bool batch = !rowByRow && copied > 0;
         if (batch) say(fb, QStringLiteral("正在批次提交：[") + e.caption + QStringLiteral("]......"));

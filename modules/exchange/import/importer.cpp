@@ -3,6 +3,7 @@
 #include "common/core/fieldrules.h"
 #include "common/core/owntable.h"
 #include "common/core/tabledesc.h"
+#include "modules/edubase/exchangefile.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
@@ -11,9 +12,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 #include <QVector>
 #include <algorithm>
@@ -73,26 +71,45 @@ QVariant storedValue(const core::ColumnDesc& col, const QString& text) {
     }
 }
 
-// Rows staged in one pass: the server's copy protocol where the connection has one, otherwise one
-// statement prepared once and run for each row. Values are bound, never written into the text.
+// Rows staged in one pass: the server's copy protocol where the connection has one, otherwise
+// one statement prepared once in the database file and run for each row. Values are bound, never
+// written into the text.
 void insertRows(db::Connection& conn, const QString& table, const QStringList& columns,
                 const QVector<QVector<QVariant>>& rows, int from, int count) {
     if (count <= 0) return;
-    const db::Dialect& d = conn.dialect();
-    if (d.copyIn(conn.db(), table, columns, count, [&](int r, int c) { return rows[from + r][c]; })) return;
-    QStringList marks;
-    for (int i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    QSqlQuery q(conn.db());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                       .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
-        throw db::DbError(conn.failureText(q.lastError()));
-    for (int r = from; r < from + count; ++r) {
-        const QVector<QVariant>& values = rows[r];
-        for (int c = 0; c < values.size(); ++c)
-            q.bindValue(c, d.toBindValue(values[c]));
-        if (!q.exec()) throw db::DbError(conn.failureText(q.lastError()));
+    if (conn.dialect().copyIn(conn.db(), table, columns, count,
+                              [&](int r, int c) { return rows[from + r][c]; }))
+        return;
+    edubase::FileTableWriter writer(conn, table, columns);
+    for (int r = from; r < from + count; ++r)
+        writer.write(rows[r]);
+}
+
+// A cell a staging column plainly takes as it is (a text within its length, a safe code, a whole
+// number): the common case, told apart without the general rules. Anything else goes through
+// checkCell(), which also words the refusal.
+bool plainlyFits(const core::ColumnDesc& c, bool smallInt, const QString& text, const QString& trimmed) {
+    switch (c.kind) {
+    case core::ColumnKind::Text:
+        return c.length <= 0 || text.size() <= c.length;
+    case core::ColumnKind::Code: {
+        if (c.length > 0 && trimmed.size() > c.length) return false;
+        QChar last;
+        for (const QChar ch : trimmed) {
+            const char16_t u = ch.unicode();
+            if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == '/' || u == '\\' || (u == '.' && last == u))
+                return false;
+            last = ch;
+        }
+        return true;
+    }
+    case core::ColumnKind::Integer: {
+        bool ok = false;
+        const int n = trimmed.toInt(&ok);
+        return ok && (!smallInt || (n >= -32768 && n <= 32767));
+    }
+    default:
+        return false;
     }
 }
 
@@ -125,19 +142,41 @@ SheetLayout measureSheet(const sheet::Sheet& sheet, int headerRow, int firstData
 }
 
 QDate readBirthday(const QString& raw) {
-    QString t = raw.trimmed();
-    const int blank = t.indexOf(QLatin1Char(' '));
+    QStringView t = QStringView(raw).trimmed();
+    const qsizetype blank = t.indexOf(QLatin1Char(' '));
     if (blank > 0) t = t.left(blank);
-    static const QRegularExpression re(QStringLiteral(
-        "^(\\d{4})(?:(-)(\\d{1,2})-(\\d{1,2})|(/)(\\d{1,2})/(\\d{1,2})|(\\.)(\\d{1,2})\\.(\\d{1,2})|"
-        "(年)(\\d{1,2})月(\\d{1,2})日)$"));
-    const QRegularExpressionMatch m = re.match(t);
-    if (!m.hasMatch()) return {};
-    for (int sep : {2, 5, 8, 11}) {
-        if (m.captured(sep).isEmpty()) continue;
-        return QDate(m.captured(1).toInt(), m.captured(sep + 1).toInt(), m.captured(sep + 2).toInt());
+    qsizetype at = 0;
+    // min to max digits at `at`; -1 when there are fewer.
+    const auto number = [&](int min, int max) {
+        int n = 0, digits = 0;
+        while (digits < max && at < t.size() && t[at] >= u'0' && t[at] <= u'9') {
+            n = n * 10 + (t[at].unicode() - u'0');
+            ++at;
+            ++digits;
+        }
+        return digits >= min ? n : -1;
+    };
+    const auto take = [&](char16_t c) {
+        if (at >= t.size() || t[at] != c) return false;
+        ++at;
+        return true;
+    };
+    const int year = number(4, 4);
+    if (year < 0 || at >= t.size()) return {};
+    // "yyyy-M-d", "yyyy/M/d", "yyyy.M.d" or "yyyy年M月d日".
+    const char16_t first = t[at++].unicode();
+    char16_t second = first, end = 0;
+    if (first == u'年') {
+        second = u'月';
+        end = u'日';
+    } else if (first != u'-' && first != u'/' && first != u'.') {
+        return {};
     }
-    return {};
+    const int month = number(1, 2);
+    if (month < 0 || !take(second)) return {};
+    const int day = number(1, 2);
+    if (day < 0 || (end && !take(end)) || at != t.size()) return {};
+    return QDate(year, month, day);
 }
 
 QString countRefusal(const SheetLayout& layout, const QStringList& chosenCaptions) {
@@ -163,12 +202,14 @@ StageResult stageSheet(db::Connection& conn, const ImportKindInfo& info, const s
     // The field of each sheet column, by position.
     QStringList fields;
     QVector<const core::ColumnDesc*> columns;
+    QVector<bool> smallInt;
     for (const QString& caption : chosenCaptions) {
         const QString field = fieldOfCaption(info, caption);
         const core::ColumnDesc* col = field.isEmpty() ? nullptr : desc.column(field);
         if (!col) throw db::DbError(QStringLiteral("临时表%1中没有字段[%2]！").arg(desc.name, caption));
         fields << col->name;
         columns << col;
+        smallInt << isSmallIntColumn(desc.name, col->name);
     }
     // The birthday as the sheet wrote it goes to CBirthDay; its date, when it reads as one, is kept
     // beside it in BirthDay at once.
@@ -199,12 +240,15 @@ StageResult stageSheet(db::Connection& conn, const ImportKindInfo& info, const s
                 out.lines << QStringLiteral("中文字段:") + chosenCaptions[c] + QStringLiteral("   英文:") +
                                  fields[c];
             const QString cell = sheet.cell(r, c + 1);
-            if (cell.trimmed().isEmpty()) continue;
-            const core::Refusal refusal = checkCell(desc, *columns[c], cell);
-            if (refusal) {
-                out.lines << QStringLiteral("向临时表写数据时出错！行号(字符型字段):") + QString::number(r) +
-                                 QLatin1Char(' ') + refusal.text;
-                continue;
+            const QString trimmed = cell.trimmed();
+            if (trimmed.isEmpty()) continue;
+            if (!plainlyFits(*columns[c], smallInt[c], cell, trimmed)) {
+                const core::Refusal refusal = checkCell(desc, *columns[c], cell);
+                if (refusal) {
+                    out.lines << QStringLiteral("向临时表写数据时出错！行号(字符型字段):") +
+                                     QString::number(r) + QLatin1Char(' ') + refusal.text;
+                    continue;
+                }
             }
             values[c] = storedValue(*columns[c], cell);
         }

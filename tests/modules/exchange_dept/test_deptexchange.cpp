@@ -122,6 +122,19 @@ TEST_P(DeptExchangeTest, ExportStampsAndImportsTheDepartmentsRows) {
         offered << e.table;
     ASSERT_TRUE(offered.indexOf(QStringLiteral("rm_RoomMan")) > offered.indexOf(QStringLiteral("bs_Class")));
 
+    // Cancelled at the second student: nothing of the table is written or stamped.
+    int polls = 0;
+    m_fb.cancelled = [&] { return ++polls == 2; };
+    auto cut = entries({"bs_Student"});
+    EXPECT_FALSE(out.exportTo(m_file, QStringLiteral("001"), cut, true, m_fb));
+    EXPECT_TRUE(reportHas(QStringLiteral("已取消：[bs_Student] 未导出，停在第 ")));
+    EXPECT_EQ(
+        src().scalar(QStringLiteral("select count(*) from bs_Student where ExportID is not null")).toInt(),
+        0);
+    EXPECT_FALSE(openFile()->hasTable(QStringLiteral("bs_Student")));
+    m_fb.cancelled = nullptr;
+    m_log.clear();
+
     auto list = entries({"bs_Class", "bs_Student", "bs_Nation", "rm_RoomMan"});
     ASSERT_TRUE(out.exportTo(m_file, QStringLiteral("001"), list, true, m_fb));
     EXPECT_EQ(list[1].source, 2);
