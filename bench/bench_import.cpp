@@ -154,8 +154,11 @@ struct School {
             }
         }
     }
+    // Every run starts on an empty students table, as a new school's is: on PostgreSQL emptied
+    // whole (the rows of earlier runs would stay behind as dead rows and slow the later runs).
     void empty() {
-        conn->exec(QStringLiteral("delete from bs_Student"));
+        conn->exec(conn->dialect().isPostgres() ? QStringLiteral("truncate table bs_Student")
+                                                : QStringLiteral("delete from bs_Student"));
         conn->exec(QStringLiteral("delete from bsMod_Student"));
     }
 };

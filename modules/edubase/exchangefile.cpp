@@ -228,6 +228,10 @@ QString sqliteError(sqlite3* h) {
 
 } // namespace
 
+bool FileTableWriter::isDatabaseFile(db::Connection& conn) {
+    return conn.kind() == db::DbKind::SQLite;
+}
+
 FileTableWriter::FileTableWriter(db::Connection& file, const QString& table, const QStringList& columns)
     : m_file(file), m_columns(int(columns.size())), m_texts(columns.size()) {
     const db::Dialect& d = file.dialect();
@@ -301,7 +305,7 @@ void FileTableWriter::write(const QVector<QVariant>& values) {
 
 int FileTableWriter::copyRows(db::Connection& source, const QString& select, const QVector<QVariant>& binds,
                               const std::function<bool(int)>& step) {
-    if (source.kind() != db::DbKind::SQLite) return -1;
+    if (!isDatabaseFile(source)) return -1;
     sqlite3* src = sqliteOf(source);
     sqlite3_stmt* read = nullptr;
     const QByteArray sql = select.toUtf8();

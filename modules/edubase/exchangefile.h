@@ -69,6 +69,8 @@ bool isPlainName(const QString& name);
 class FileTableWriter {
 public:
     FileTableWriter(db::Connection& file, const QString& table, const QStringList& columns);
+    // Whether a connection is to a database file that this writer can write.
+    static bool isDatabaseFile(db::Connection& conn);
     ~FileTableWriter();
     FileTableWriter(const FileTableWriter&) = delete;
     FileTableWriter& operator=(const FileTableWriter&) = delete;

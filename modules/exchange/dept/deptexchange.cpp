@@ -59,6 +59,13 @@ QString selectList(const db::Dialect& d, const QStringList& columns) {
     return q.join(QStringLiteral(", "));
 }
 
+QStringList quotedColumns(const db::Dialect& d, const QStringList& columns) {
+    QStringList q;
+    for (const QString& c : columns)
+        q << d.quoteIdentifier(c);
+    return q;
+}
+
 // A read whose rows are fetched as they are used, so that a table of any size passes through
 // without being held whole. The time-out applies where it does not cut the fetch short (on
 // PostgreSQL it is reset after the statement, before the rows are fetched).
@@ -594,53 +601,117 @@ bool DeptExchange::importTable(db::Connection& file, const QString& live, const 
     say(fb, QStringLiteral("正在向目标表输出数据...") + e.caption);
     gauge(fb, 0, e.source);
     db::Transaction tx(m_account);
-    RowWriter writer(m_account, live, target);
-    db::Command read(file, QStringLiteral("select ") + selectList(fd, fileCols) + from);
-    startRead(read, params, m_timeout);
-    QVector<QVariant> values(target.size());
-    int written = 0, at = 0;
-    while (read.next()) {
-        if (stopAsked(fb)) {
-            read.query().finish();
-            tx.rollback();
-            say(fb, QStringLiteral("已取消：[%1] 未导入，停在第 %2 条记录；此前的表已导入完毕。")
-                        .arg(e.caption)
-                        .arg(at + 1));
-            e.done = 0;
-            return false;
+    int written = 0;
+    const auto cancelled = [&](int at) {
+        tx.rollback();
+        say(fb, QStringLiteral("已取消：[%1] 未导入，停在第 %2 条记录；此前的表已导入完毕。")
+                    .arg(e.caption)
+                    .arg(at + 1));
+        e.done = 0;
+        return false;
+    };
+    // In one batch a refused row ends the run; the table stays as it was.
+    const auto refused = [&](const db::DbError& err, int at) {
+        tx.rollback();
+        e.done = 0;
+        say(fb,
+            at > 0
+                ? QStringLiteral("[%1] 第 %2 条记录写入失败，本表未导入，导入已停止。").arg(e.caption).arg(at)
+                : QStringLiteral("[%1] 写入失败，本表未导入，导入已停止。").arg(e.caption));
+        return db::DbError(QStringLiteral("向目标表输出数据失败！\r 原因：\r") + err.text());
+    };
+    if (!rowByRow && edubase::FileTableWriter::isDatabaseFile(m_account)) {
+        // From the file into a database file: the rows pass straight, the stamps given as values
+        // of the read.
+        QStringList picked;
+        QVector<QVariant> binds;
+        for (const int i : sourceOf) {
+            if (i >= 0) {
+                picked << fd.quoteIdentifier(fileCols[i]);
+                continue;
+            }
+            picked << QStringLiteral("?");
+            binds << (i == -1 ? imported : i == -2 ? when : by);
         }
-        ++at;
-        for (int k = 0; k < sourceOf.size(); ++k) {
-            const int i = sourceOf[k];
-            values[k] = i == -1 ? imported : i == -2 ? when : i == -3 ? by : read.value(i);
+        QString plainWhere = QStringLiteral(" where 1=1");
+        if (!depart.isEmpty()) {
+            plainWhere += QStringLiteral(" and %1 = ?").arg(fd.quoteIdentifier(depart));
+            binds << departNo;
         }
-        if (!rowByRow) {
+        int stoppedAt = -1;
+        try {
+            edubase::FileTableWriter writer(m_account, live, target);
+            written = writer.copyRows(
+                file,
+                QStringLiteral("select %1 from %2")
+                        .arg(picked.join(QStringLiteral(", ")), fd.quoteIdentifier(fileTable)) +
+                    plainWhere,
+                binds, [&](int n) {
+                    if (stopAsked(fb)) {
+                        stoppedAt = n;
+                        return false;
+                    }
+                    gauge(fb, n, e.source);
+                    return true;
+                });
+        } catch (const db::DbError& err) {
+            throw refused(err, 0);
+        }
+        if (stoppedAt >= 0) return cancelled(stoppedAt);
+    } else {
+        RowWriter writer(m_account, live, target);
+        // In one batch the rows go in parts (the server's copy protocol where it has one): memory
+        // holds one part at a time.
+        constexpr int kPart = 2000;
+        QVector<QVector<QVariant>> part;
+        const auto sendPart = [&](int at) {
+            if (part.isEmpty()) return;
             try {
-                writer.write(values);
+                if (!m_account.dialect().copyIn(m_account.db(), m_account.dialect().quoteIdentifier(live),
+                                                quotedColumns(m_account.dialect(), target), int(part.size()),
+                                                [&](int r, int c) { return part[r][c]; })) {
+                    for (const QVector<QVariant>& row : part)
+                        writer.write(row);
+                }
             } catch (const db::DbError& err) {
+                throw refused(err, part.size() == 1 ? at : 0);
+            }
+            written += int(part.size());
+            part.clear();
+        };
+        db::Command read(file, QStringLiteral("select ") + selectList(fd, fileCols) + from);
+        startRead(read, params, m_timeout);
+        QVector<QVariant> values(target.size());
+        int at = 0;
+        while (read.next()) {
+            if (stopAsked(fb)) {
                 read.query().finish();
-                tx.rollback();
-                e.done = 0;
-                say(fb, QStringLiteral("[%1] 第 %2 条记录写入失败，本表未导入，导入已停止。")
-                            .arg(e.caption)
-                            .arg(at));
-                throw db::DbError(QStringLiteral("向目标表输出数据失败！\r 原因：\r") + err.text());
+                return cancelled(at);
             }
-            ++written;
-        } else {
-            db::Transaction one(m_account);
-            try {
-                writer.write(values);
-                one.commit();
-                ++written;
-            } catch (const db::DbError& err) {
-                one.rollback();
-                const QString text = rowFailure(showReason, err);
-                say(fb, text);
-                if (fb.error) fb.error(text);
+            ++at;
+            for (int k = 0; k < sourceOf.size(); ++k) {
+                const int i = sourceOf[k];
+                values[k] = i == -1 ? imported : i == -2 ? when : i == -3 ? by : read.value(i);
             }
+            if (!rowByRow) {
+                part << values;
+                if (part.size() >= kPart) sendPart(at);
+            } else {
+                db::Transaction one(m_account);
+                try {
+                    writer.write(values);
+                    one.commit();
+                    ++written;
+                } catch (const db::DbError& err) {
+                    one.rollback();
+                    const QString text = rowFailure(showReason, err);
+                    say(fb, text);
+                    if (fb.error) fb.error(text);
+                }
+            }
+            gauge(fb, at, e.source);
         }
-        gauge(fb, at, e.source);
+        sendPart(at);
     }
     const bool batch = !rowByRow && written > 0;
     if (batch) say(fb, QStringLiteral("正在批次提交：[") + e.caption + QStringLiteral("]......"));
