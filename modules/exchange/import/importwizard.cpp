@@ -104,9 +104,11 @@ void TMBParaSet::buildParameterPage() {
     auto* pFile = new QWidget(m_wizard);
     pFile->setObjectName(QStringLiteral("tsFile"));
     auto* fl = new QGridLayout(pFile);
-    fl->addWidget(new QLabel(QStringLiteral("选择文件"), pFile), 0, 0);
+    auto* fileLabel = new QLabel(QStringLiteral("选择文件"), pFile);
+    fl->addWidget(fileLabel, 0, 0);
     m_file = new QLineEdit(pFile);
     m_file->setObjectName(QStringLiteral("edtFile"));
+    fileLabel->setBuddy(m_file);
     fl->addWidget(m_file, 1, 0);
     auto* browseBtn = makeButton(pFile, QStringLiteral("浏览..."), "btnBrowse");
     fl->addWidget(browseBtn, 1, 1);
@@ -126,14 +128,18 @@ void TMBParaSet::buildParameterPage() {
     auto* pPara = new QWidget(m_wizard);
     pPara->setObjectName(QStringLiteral("tsExcelPara"));
     auto* pl = new QGridLayout(pPara);
-    pl->addWidget(new QLabel(QStringLiteral("在Excel文件中，第几行是字段名?　"), pPara), 0, 0);
+    auto* headerLabel = new QLabel(QStringLiteral("在Excel文件中，第几行是字段名?　"), pPara);
+    pl->addWidget(headerLabel, 0, 0);
     m_headerRow = new QSpinBox(pPara);
+    headerLabel->setBuddy(m_headerRow);
     m_headerRow->setObjectName(QStringLiteral("spnHeaderRow"));
     m_headerRow->setRange(1, 99);
     m_headerRow->setValue(1);
     pl->addWidget(m_headerRow, 0, 1);
-    pl->addWidget(new QLabel(QStringLiteral("第几行开始是具体数据(字段值)?"), pPara), 1, 0);
+    auto* firstLabel = new QLabel(QStringLiteral("第几行开始是具体数据(字段值)?"), pPara);
+    pl->addWidget(firstLabel, 1, 0);
     m_firstRow = new QSpinBox(pPara);
+    firstLabel->setBuddy(m_firstRow);
     m_firstRow->setObjectName(QStringLiteral("spnFirstRow"));
     m_firstRow->setRange(1, 99);
     m_firstRow->setValue(2);
@@ -146,8 +152,10 @@ void TMBParaSet::buildParameterPage() {
     auto* pCols = new QWidget(m_wizard);
     pCols->setObjectName(QStringLiteral("tsColumns"));
     auto* cl = new QGridLayout(pCols);
-    cl->addWidget(new QLabel(QStringLiteral("可选字段： "), pCols), 0, 0);
-    cl->addWidget(new QLabel(QStringLiteral("已选字段： "), pCols), 0, 2);
+    auto* availableLabel = new QLabel(QStringLiteral("可选字段： "), pCols);
+    auto* chosenLabel = new QLabel(QStringLiteral("已选字段： "), pCols);
+    cl->addWidget(availableLabel, 0, 0);
+    cl->addWidget(chosenLabel, 0, 2);
     m_available = new QListWidget(pCols);
     m_available->setObjectName(QStringLiteral("lstAvailable"));
     m_available->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -157,6 +165,9 @@ void TMBParaSet::buildParameterPage() {
     m_headerMemo = new QPlainTextEdit(pCols);
     m_headerMemo->setObjectName(QStringLiteral("memoHeaders"));
     m_headerMemo->setReadOnly(true);
+    m_headerMemo->setAccessibleName(QStringLiteral("Excel文件中的字段"));
+    availableLabel->setBuddy(m_available);
+    chosenLabel->setBuddy(m_chosen);
     auto* moves = new QVBoxLayout;
     m_moveOne = makeButton(pCols, QStringLiteral("<"), "btnChooseOne");
     m_moveAll = makeButton(pCols, QStringLiteral("<<"), "btnChooseAll");
@@ -193,6 +204,7 @@ void TMBParaSet::buildParameterPage() {
     m_status = new QPlainTextEdit(page);
     m_status->setObjectName(QStringLiteral("memoStatus"));
     m_status->setReadOnly(true);
+    m_status->setAccessibleName(QStringLiteral("状态"));
     lay->addWidget(m_status);
     connect(m_btnPrior, &QPushButton::clicked, this, &TMBParaSet::priorPage);
     connect(m_btnNext, &QPushButton::clicked, this, &TMBParaSet::nextPage);
@@ -209,6 +221,7 @@ void TMBParaSet::buildDataPage() {
     lay->addWidget(m_dataTitle);
     m_grid = new QTableView(page);
     m_grid->setObjectName(QStringLiteral("DBGridImport"));
+    m_grid->setAccessibleName(QStringLiteral("导入的数据"));
     lay->addWidget(m_grid, 1);
 
     m_fillPanel = new QWidget(page);
@@ -241,6 +254,7 @@ void TMBParaSet::buildDataPage() {
     m_checkMemo = new QPlainTextEdit(panel);
     m_checkMemo->setObjectName(QStringLiteral("memoDataCheck"));
     m_checkMemo->setReadOnly(true);
+    m_checkMemo->setAccessibleName(QStringLiteral("数据检测"));
     pl->addWidget(m_checkMemo, 1);
     lay->addWidget(panel);
 
