@@ -62,13 +62,17 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
     lay->addWidget(title);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("请指定要导入/导出的科系代码：  "), this));
+    auto* departLabel = new QLabel(QStringLiteral("请指定要导入/导出的科系代码：  "), this);
+    top->addWidget(departLabel);
     m_depart = new QComboBox(this);
+    departLabel->setBuddy(m_depart);
     m_depart->setObjectName(QStringLiteral("edtDepartNO"));
     m_depart->setMinimumWidth(220);
     top->addWidget(m_depart);
-    top->addWidget(new QLabel(QStringLiteral("连接超时(秒)："), this));
+    auto* timeoutLabel = new QLabel(QStringLiteral("连接超时(秒)："), this);
+    top->addWidget(timeoutLabel);
     m_timeout = new QSpinBox(this);
+    timeoutLabel->setBuddy(m_timeout);
     m_timeout->setObjectName(QStringLiteral("edtTimeOut"));
     m_timeout->setRange(10, 600);
     m_timeout->setValue(120);
@@ -84,6 +88,7 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
     auto* left = new QVBoxLayout;
     m_tables = new QTreeWidget(this);
     m_tables->setObjectName(QStringLiteral("lvTables"));
+    m_tables->setAccessibleName(QStringLiteral("表清单"));
     m_tables->setRootIsDecorated(false);
     m_tables->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tables->setHeaderLabels({QStringLiteral("选择"), QStringLiteral("表名(中文含义)"),
@@ -110,8 +115,10 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
     exportBox->setObjectName(QStringLiteral("pnlExport"));
     {
         auto* g = new QGridLayout(exportBox);
-        g->addWidget(new QLabel(QStringLiteral("导出文件："), exportBox), 0, 0);
+        auto* fileLabel = new QLabel(QStringLiteral("导出文件："), exportBox);
+        g->addWidget(fileLabel, 0, 0);
         m_exportFile = new QLineEdit(exportBox);
+        fileLabel->setBuddy(m_exportFile);
         m_exportFile->setObjectName(QStringLiteral("edtFile"));
         g->addWidget(m_exportFile, 0, 1);
         auto* saveAs = makeButton(exportBox, QStringLiteral("另存为..."), "btnSaveAs");
@@ -138,8 +145,10 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
     importBox->setObjectName(QStringLiteral("pnlImport"));
     {
         auto* g = new QGridLayout(importBox);
-        g->addWidget(new QLabel(QStringLiteral("来源文件："), importBox), 0, 0);
+        auto* fileLabel = new QLabel(QStringLiteral("来源文件："), importBox);
+        g->addWidget(fileLabel, 0, 0);
         m_fromFile = new QLineEdit(importBox);
+        fileLabel->setBuddy(m_fromFile);
         m_fromFile->setObjectName(QStringLiteral("edtFromFile"));
         g->addWidget(m_fromFile, 0, 1);
         auto* browse = makeButton(importBox, QStringLiteral("浏览..."), "btnBrowse");
@@ -187,6 +196,7 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
     m_report = new QPlainTextEdit(this);
     m_report->setObjectName(QStringLiteral("memReport"));
     m_report->setReadOnly(true);
+    m_report->setAccessibleName(QStringLiteral("状态报告"));
     m_pages->addTab(m_report, QStringLiteral("状态报告"));
     auto* errorPage = new QWidget(this);
     {

@@ -372,6 +372,7 @@ bool TMBParaSet::readHeader() {
     m_sheet.reset();
     m_layout = SheetLayout{};
     m_headerMemo->clear();
+    m_gauge->reset();
     sheet::ReadResult read = sheet::readFirstSheet(m_file->text().trimmed());
     if (!read.ok()) {
         addStatus(read.error);
