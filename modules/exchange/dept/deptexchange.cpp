@@ -14,6 +14,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <array>
 #include <map>
 
 namespace tavu::lumbrix {
@@ -109,6 +110,48 @@ int columnIndex(const QStringList& columns, const QString& column) {
         if (columns[i].compare(column, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
+
+// Where each written value comes from: a column of the rows read, or one of the run's three stamps
+// (the mark "T", the time and the user, under the names given), the same for every row.
+class StampedRow {
+public:
+    StampedRow(const QStringList& written, const QStringList& read,
+               const std::array<const char*, 3>& stampNames, const QDateTime& when, const QString& user)
+        : m_stamps{QVariant(QStringLiteral("T")), QVariant(when), QVariant(user)} {
+        for (const QString& c : written) {
+            int from = -1;
+            for (int s = 0; s < 3 && from < 0; ++s)
+                if (c.compare(QLatin1String(stampNames[s]), Qt::CaseInsensitive) == 0) from = kStamp + s;
+            m_from << (from >= 0 ? from : columnIndex(read, c));
+        }
+    }
+    // The select list of a straight copy: the read columns by the names given, each stamp a value
+    // bound in its place (added to binds).
+    QString selectList(const db::Dialect& d, const QStringList& names, QVector<QVariant>& binds) const {
+        QStringList picked;
+        for (const int i : m_from) {
+            if (i >= kStamp) {
+                picked << QStringLiteral("?");
+                binds << m_stamps[i - kStamp];
+            } else {
+                picked << d.quoteIdentifier(names[i]);
+            }
+        }
+        return picked.join(QStringLiteral(", "));
+    }
+    // The values to write for the row the read stands on.
+    void fill(QVector<QVariant>& values, db::Command& read) const {
+        for (int k = 0; k < m_from.size(); ++k) {
+            const int i = m_from[k];
+            values[k] = i >= kStamp ? m_stamps[i - kStamp] : read.value(i);
+        }
+    }
+
+private:
+    static constexpr int kStamp = 1 << 20;
+    QVector<int> m_from;
+    std::array<QVariant, 3> m_stamps;
+};
 
 QString rowFailure(bool showReason, const db::DbError& err) {
     return showReason ? QStringLiteral("向目标表输出数据失败！\r 原因：\r") + err.text()
@@ -354,20 +397,8 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
         say(fb, QStringLiteral("正在向目标表输出数据...") + e.caption);
         edubase::FileTableWriter writer(file, e.table, built.columns);
         gauge(fb, 0, e.source);
-        // Where each file column's value comes from: a stamp (-1 ExportID, -2 ExportDate, -3
-        // ExportUserID) or a column of the rows read.
-        QVector<int> source;
-        for (const QString& c : built.columns) {
-            if (c.compare(QLatin1String("ExportID"), Qt::CaseInsensitive) == 0)
-                source << -1;
-            else if (c.compare(QLatin1String("ExportDate"), Qt::CaseInsensitive) == 0)
-                source << -2;
-            else if (c.compare(QLatin1String("ExportUserID"), Qt::CaseInsensitive) == 0)
-                source << -3;
-            else
-                source << columnIndex(columns, c);
-        }
-        const QVariant exported = QStringLiteral("T"), when = now, by = m_user;
+        const StampedRow stamped(built.columns, columns, {"ExportID", "ExportDate", "ExportUserID"}, now,
+                                 m_user);
         const auto cancelled = [&](int at) {
             ftx.rollback();
             tx.rollback();
@@ -381,29 +412,20 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
         // given as values of the read.
         int straight = -1;
         if (!rowByRow) {
-            QStringList picked;
             QVector<QVariant> binds;
-            for (const int i : source) {
-                if (i >= 0) {
-                    picked << d.quoteIdentifier(columns[i]);
-                    continue;
-                }
-                picked << QStringLiteral("?");
-                binds << (i == -1 ? exported : i == -2 ? when : by);
-            }
+            const QString picked = stamped.selectList(d, columns, binds);
             binds << kExportMark;
             int stoppedAt = -1;
-            straight = writer.copyRows(m_account,
-                                       QStringLiteral("select %1 from %2 where ExportID = ?")
-                                           .arg(picked.join(QStringLiteral(", ")), table),
-                                       binds, [&](int written) {
-                                           if (stopAsked(fb)) {
-                                               stoppedAt = written;
-                                               return false;
-                                           }
-                                           gauge(fb, written, e.source);
-                                           return true;
-                                       });
+            straight = writer.copyRows(
+                m_account, QStringLiteral("select %1 from %2 where ExportID = ?").arg(picked, table), binds,
+                [&](int written) {
+                    if (stopAsked(fb)) {
+                        stoppedAt = written;
+                        return false;
+                    }
+                    gauge(fb, written, e.source);
+                    return true;
+                });
             if (stoppedAt >= 0) return cancelled(stoppedAt);
             if (straight >= 0) copied = straight;
         }
@@ -420,10 +442,7 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
                     return cancelled(at);
                 }
                 ++at;
-                for (int k = 0; k < source.size(); ++k) {
-                    const int i = source[k];
-                    values[k] = i == -1 ? exported : i == -2 ? when : i == -3 ? by : read.value(i);
-                }
+                stamped.fill(values, read);
                 if (rowByRow) {
                     // Each row on its own: a refused row is reported, left unstamped, and the next
                     // follows.
@@ -584,20 +603,8 @@ bool DeptExchange::importTable(db::Connection& file, const QString& live, const 
             const QString c = columnIn(accRec, QString::fromLatin1(s));
             if (!c.isEmpty()) target << c;
         }
-    // Where each value comes from: a stamp (-1 ImportID, -2 ImportDate, -3 ImportUserID) or a
-    // column of the rows read.
-    QVector<int> sourceOf;
-    for (const QString& c : target) {
-        if (c.compare(QLatin1String("ImportID"), Qt::CaseInsensitive) == 0)
-            sourceOf << -1;
-        else if (c.compare(QLatin1String("ImportDate"), Qt::CaseInsensitive) == 0)
-            sourceOf << -2;
-        else if (c.compare(QLatin1String("ImportUserID"), Qt::CaseInsensitive) == 0)
-            sourceOf << -3;
-        else
-            sourceOf << columnIndex(accCols, c);
-    }
-    const QVariant imported = QStringLiteral("T"), when = QDateTime::currentDateTime(), by = m_user;
+    const StampedRow stamped(target, accCols, {"ImportID", "ImportDate", "ImportUserID"},
+                             QDateTime::currentDateTime(), m_user);
     say(fb, QStringLiteral("正在向目标表输出数据...") + e.caption);
     gauge(fb, 0, e.source);
     db::Transaction tx(m_account);
@@ -623,16 +630,8 @@ bool DeptExchange::importTable(db::Connection& file, const QString& live, const 
     if (!rowByRow && edubase::FileTableWriter::isDatabaseFile(m_account)) {
         // From the file into a database file: the rows pass straight, the stamps given as values
         // of the read.
-        QStringList picked;
         QVector<QVariant> binds;
-        for (const int i : sourceOf) {
-            if (i >= 0) {
-                picked << fd.quoteIdentifier(fileCols[i]);
-                continue;
-            }
-            picked << QStringLiteral("?");
-            binds << (i == -1 ? imported : i == -2 ? when : by);
-        }
+        const QString picked = stamped.selectList(fd, fileCols, binds);
         QString plainWhere = QStringLiteral(" where 1=1");
         if (!depart.isEmpty()) {
             plainWhere += QStringLiteral(" and %1 = ?").arg(fd.quoteIdentifier(depart));
@@ -643,9 +642,7 @@ bool DeptExchange::importTable(db::Connection& file, const QString& live, const 
             edubase::FileTableWriter writer(m_account, live, target);
             written = writer.copyRows(
                 file,
-                QStringLiteral("select %1 from %2")
-                        .arg(picked.join(QStringLiteral(", ")), fd.quoteIdentifier(fileTable)) +
-                    plainWhere,
+                QStringLiteral("select %1 from %2").arg(picked, fd.quoteIdentifier(fileTable)) + plainWhere,
                 binds, [&](int n) {
                     if (stopAsked(fb)) {
                         stoppedAt = n;
@@ -689,10 +686,7 @@ bool DeptExchange::importTable(db::Connection& file, const QString& live, const 
                 return cancelled(at);
             }
             ++at;
-            for (int k = 0; k < sourceOf.size(); ++k) {
-                const int i = sourceOf[k];
-                values[k] = i == -1 ? imported : i == -2 ? when : i == -3 ? by : read.value(i);
-            }
+            stamped.fill(values, read);
             if (!rowByRow) {
                 part << values;
                 if (part.size() >= kPart) sendPart(at);
