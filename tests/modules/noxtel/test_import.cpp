@@ -408,16 +408,18 @@ TEST_P(Import, PreReadsOfTwoOfficesStayApart) {
         theirs[r][2] = XCell::n(10 + r);
     const QString theirFile = write("xls", theirs);
     const examscores::ImportLayout layout;
+    const examscores::ImportTarget target =
+        examscores::targetOf(conn(), QStringLiteral("KS001"), QStringLiteral("Score3"));
     ASSERT_TRUE(
         examscores::preRead(conn(), QStringLiteral("admin"), QStringLiteral("KS001"), mine, layout).ok);
     ASSERT_TRUE(
         examscores::preRead(*other, QStringLiteral("admin"), QStringLiteral("KS001"), theirFile, layout).ok);
-    ASSERT_TRUE(examscores::applyImport(conn(), QStringLiteral("admin"), QStringLiteral("KS001"),
-                                        QStringLiteral("Score3"), false, false)
+    ASSERT_TRUE(examscores::applyImport(conn(), QStringLiteral("admin"), target, QStringLiteral("KS001"),
+                                        false, false)
                     .ok);
     EXPECT_EQ(scoresOf(QStringLiteral("Score3")), QStringLiteral("-901,-901,-902,92.5,"));
-    ASSERT_TRUE(examscores::applyImport(*other, QStringLiteral("admin"), QStringLiteral("KS001"),
-                                        QStringLiteral("Score3"), false, false)
+    ASSERT_TRUE(examscores::applyImport(*other, QStringLiteral("admin"), target, QStringLiteral("KS001"),
+                                        false, false)
                     .ok);
     EXPECT_EQ(scoresOf(QStringLiteral("Score3")), QStringLiteral("13,14,15,16,"));
 }
