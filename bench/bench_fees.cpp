@@ -381,7 +381,7 @@ struct RawDesk {
         lock.bind(QStringLiteral("t"), counter).exec();
         read.bind(QStringLiteral("t"), counter);
         const qint64 no = read.scalar().toLongLong();
-        read.query().finish();
+        read.finish();
         next.bind(QStringLiteral("n"), no + 1).bind(QStringLiteral("t"), counter).exec();
         const QString number = QStringLiteral("SK001/") + kDeskNow.toString(QStringLiteral("yyMM")) +
                                QString::number(no).rightJustified(6, QLatin1Char('0'));

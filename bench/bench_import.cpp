@@ -1,9 +1,11 @@
 // Speed of the spreadsheet import of 50,000 students of 20 columns (reading the workbook, staging
 // its rows with the cell checks, the duplicate and validity checks, the write into the students
 // table) from .xlsx and .xls, on a file database and on the PostgreSQL test server when
-// TAVU_TEST_PG_HOST is set, beside plain prepared inserts of the same rows in one transaction; and
-// a department export of the 50,000 students into an exchange file beside a plain copy into an
-// attached database. Rows per second and the ratios are printed at the end.
+// TAVU_TEST_PG_HOST is set, beside plain prepared inserts of the same rows in one transaction; the
+// same import from .xlsx of 10,000 and of 50,000 rows on PostgreSQL (the time must grow with the
+// rows, not faster); and a department export of the 50,000 students into an exchange file beside a
+// plain copy into an attached database that stamps the rows as exported with one statement. Rows
+// per second and the ratios are printed at the end.
 
 #include "common/globals.h"
 #include "modules/exchange/dept/deptexchange.h"
@@ -17,6 +19,7 @@
 #include "tests/support/sheetfiles.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -74,26 +77,39 @@ QStringList studentCells(int i) {
             QStringLiteral("第%1中学").arg(i % 50 + 1)};
 }
 
+// The header and the first `students` students.
+test::XRows sheetRows(int students) {
+    test::XRows rows;
+    QVector<test::XCell> head;
+    for (const QString& c : captions())
+        head << test::XCell::t(c);
+    rows << head;
+    for (int i = 0; i < students; ++i) {
+        QVector<test::XCell> row;
+        const QStringList cells = studentCells(i);
+        for (int c = 0; c < cells.size(); ++c)
+            row << (c == 2 || c == 12 ? test::XCell::n(cells[c].toInt()) : test::XCell::t(cells[c]));
+        rows << row;
+    }
+    return rows;
+}
+
 struct Workbooks {
     QTemporaryDir dir;
     QString xlsx, xls;
     Workbooks() {
-        test::XRows rows;
-        QVector<test::XCell> head;
-        for (const QString& c : captions())
-            head << test::XCell::t(c);
-        rows << head;
-        for (int i = 0; i < kStudents; ++i) {
-            QVector<test::XCell> row;
-            const QStringList cells = studentCells(i);
-            for (int c = 0; c < cells.size(); ++c)
-                row << (c == 2 || c == 12 ? test::XCell::n(cells[c].toInt()) : test::XCell::t(cells[c]));
-            rows << row;
-        }
+        const test::XRows rows = sheetRows(kStudents);
         xlsx = dir.filePath(QStringLiteral("students.xlsx"));
         xls = dir.filePath(QStringLiteral("students.xls"));
         test::writeXlsx(xlsx, rows);
         test::writeXls(xls, rows);
+    }
+    // An .xlsx of the first `students` students.
+    QString xlsxOf(int students) {
+        if (students == kStudents) return xlsx;
+        const QString path = dir.filePath(QStringLiteral("students-%1.xlsx").arg(students));
+        if (!QFile::exists(path)) test::writeXlsx(path, sheetRows(students));
+        return path;
     }
 };
 
@@ -138,8 +154,11 @@ struct School {
             }
         }
     }
+    // Every run starts on an empty students table, as a new school's is: on PostgreSQL emptied
+    // whole (the rows of earlier runs would stay behind as dead rows and slow the later runs).
     void empty() {
-        conn->exec(QStringLiteral("delete from bs_Student"));
+        conn->exec(conn->dialect().isPostgres() ? QStringLiteral("truncate table bs_Student")
+                                                : QStringLiteral("delete from bs_Student"));
         conn->exec(QStringLiteral("delete from bsMod_Student"));
     }
 };
@@ -155,8 +174,7 @@ School& school(int kind) {
 }
 
 // The import as the wizard runs it.
-void importFrom(benchmark::State& state, const QString& file) {
-    School& s = school(int(state.range(0)));
+void importFrom(benchmark::State& state, School& s, const QString& file, int rowCount) {
     const QStringList chosen = captions();
     for (auto _ : state) {
         state.PauseTiming();
@@ -169,7 +187,7 @@ void importFrom(benchmark::State& state, const QString& file) {
         }
         const SheetLayout layout = measureSheet(*read.sheet, 1, 2);
         const StageResult staged = stageSheet(*s.conn, students(), *read.sheet, layout, 2, chosen, true);
-        if (!staged.done || staged.stagedRows != kStudents) {
+        if (!staged.done || staged.stagedRows != rowCount) {
             state.SkipWithError(("staging failed: " + staged.error).toStdString().c_str());
             return;
         }
@@ -179,20 +197,25 @@ void importFrom(benchmark::State& state, const QString& file) {
             return;
         }
         const WriteResult w = writeStaged(*s.conn, students());
-        if (!w.done || w.rows != kStudents) {
+        if (!w.done || w.rows != rowCount) {
             state.SkipWithError(("write failed: " + w.error + w.memoLine).toStdString().c_str());
             return;
         }
     }
     state.counters["rows/s"] =
-        benchmark::Counter(double(kStudents), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(double(rowCount), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_ImportStudentsXlsx(benchmark::State& state) {
-    importFrom(state, workbooks().xlsx);
+    importFrom(state, school(int(state.range(0))), workbooks().xlsx, kStudents);
 }
 void BM_ImportStudentsXls(benchmark::State& state) {
-    importFrom(state, workbooks().xls);
+    importFrom(state, school(int(state.range(0))), workbooks().xls, kStudents);
+}
+// The .xlsx import on PostgreSQL by the number of rows.
+void BM_ImportStudentsXlsxRows(benchmark::State& state) {
+    const int students = int(state.range(0));
+    importFrom(state, school(1), workbooks().xlsxOf(students), students);
 }
 
 // Plain prepared inserts of the same rows in one transaction.
@@ -263,6 +286,7 @@ void BM_DeptExport(benchmark::State& state) {
         QFile::remove(file);
         QVector<ExchangeEntry> entries{{QStringLiteral("bs_Student"), QStringLiteral("学生信息"), 0, 0}};
         state.ResumeTiming();
+        // Every row of the department each time (not only the ones not exported yet).
         if (!ex.exportTo(file, QStringLiteral("001"), entries, false, ExchangeFeedback{}) ||
             entries[0].done != kStudents) {
             state.SkipWithError("export failed");
@@ -273,10 +297,12 @@ void BM_DeptExport(benchmark::State& state) {
         benchmark::Counter(double(kStudents), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// A plain copy of the same rows into an attached database.
+// A plain copy of the same rows into an attached database, and one statement stamping them as
+// exported.
 void BM_DeptExport_Raw(benchmark::State& state) {
     School& s = exportSchool();
     const QString file = s.dir.filePath(QStringLiteral("raw.db"));
+    DeptExchange(*s.conn, QStringLiteral("admin"), 120).addStampColumns(QStringLiteral("bs_Student"));
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(file);
@@ -285,6 +311,9 @@ void BM_DeptExport_Raw(benchmark::State& state) {
         s.conn->exec(
             QStringLiteral("create table x.bs_Student as select * from bs_Student where DepartNO = '001'"));
         s.conn->exec(QStringLiteral("detach database x"));
+        s.conn->exec(QStringLiteral("update bs_Student set ExportID = 'T', ExportDate = :d, ExportUserID = "
+                                    "'admin' where DepartNO = '001'"),
+                     {{QStringLiteral("d"), QDateTime::currentDateTime()}});
     }
     state.counters["rows/s"] =
         benchmark::Counter(double(kStudents), benchmark::Counter::kIsIterationInvariantRate);
@@ -300,6 +329,12 @@ void kinds(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ImportStudentsXlsx)->Apply(kinds)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ImportStudentsXls)->Apply(kinds)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ImportStudents_Raw)->Apply(kinds)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImportStudentsXlsxRows)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        if (!qEnvironmentVariableIsEmpty("TAVU_TEST_PG_HOST")) b->Arg(10000)->Arg(50000);
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_DeptExport)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DeptExport_Raw)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -324,6 +359,13 @@ int main(int argc, char** argv) {
         line(("import .xls" + where).c_str(), "BM_ImportStudentsXls" + a, "BM_ImportStudents_Raw" + a);
     }
     line("department export (file)", "BM_DeptExport/iterations:2", "BM_DeptExport_Raw/iterations:2");
+    // Linear on PostgreSQL: five times the rows take at most six times as long.
+    const auto small = reporter.times.find("BM_ImportStudentsXlsxRows/10000/iterations:2");
+    const auto large = reporter.times.find("BM_ImportStudentsXlsxRows/50000/iterations:2");
+    if (small != reporter.times.end() && large != reporter.times.end() && small->second > 0)
+        std::printf("  %-34s %10.0f ms / %.0f ms   ratio %6.2f (linear: 5.00)\n",
+                    "import .xlsx (pg) 50000 / 10000", large->second, small->second,
+                    large->second / small->second);
     schools().clear();
     benchmark::Shutdown();
     return 0;

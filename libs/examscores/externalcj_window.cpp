@@ -218,6 +218,7 @@ void TfmKs_ExternalCJ::loadSettings() {
 void TfmKs_ExternalCJ::refreshGrid() {
     m_model->removeRows(0, m_model->rowCount());
     if (!m_conn) return;
+    useOwnStaging(*m_conn);
     db::Command c(*m_conn,
                   QStringLiteral("select StudentNO, StudentName, Score, FailedNums, ZongHeCPScore from "
                                  "Mod_ExternalCJ where KSNO = :KSNO order by RowID"));

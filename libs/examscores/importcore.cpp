@@ -1,6 +1,8 @@
 #include "libs/examscores/importcore.h"
 
+#include "common/core/owntable.h"
 #include "common/core/scorerules.h"
+#include "common/core/tabledesc.h"
 #include "common/depttree.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -64,6 +66,14 @@ QString studentKey(const QVariant& v) {
 }
 
 const QString kBadSheet = QStringLiteral("无此考试流水号！请重新输入！");
+
+} // namespace
+
+void useOwnStaging(db::Connection& conn) {
+    core::useOwnTable(conn, core::table(QStringLiteral("Mod_ExternalCJ")));
+}
+
+namespace {
 
 // A sheet of one of the user's departments; a number with quotes is no sheet number.
 bool isSheetOfUser(db::Connection& conn, const QString& userCode, const QString& ksno) {
@@ -174,6 +184,7 @@ PreReadResult preRead(db::Connection& conn, const QString& userCode, const QStri
     say(QStringLiteral("总行数:") + QString::number(res.rows));
 
     try {
+        useOwnStaging(conn);
         db::Transaction tx(conn);
         say(QStringLiteral("删除模板中的数据..."));
         conn.exec(QStringLiteral("delete from Mod_ExternalCJ where KSNO = :KSNO"),
@@ -324,6 +335,7 @@ ApplyResult applyImport(db::Connection& conn, const QString& userCode, const Imp
         };
         QHash<QString, Staged> staged;
         QStringList stagedOrder;
+        useOwnStaging(conn);
         {
             db::Command c(
                 conn, QStringLiteral("select StudentNO, Score, FailedNums, ZongHeCPScore from Mod_ExternalCJ "

@@ -38,6 +38,10 @@ inline const QString kSettingsSection = QStringLiteral("ExternalCJ");
 // The failed-course and evaluation cells: a number, else 0.
 double numberOfCell(const QString& text);
 
+// Makes the staging table Mod_ExternalCJ this connection's own (core::useOwnTable): one office's
+// pre-read rows are never seen or replaced by another's. The functions below do it themselves.
+void useOwnStaging(db::Connection& conn);
+
 // A score cell that is neither empty, nor a number, nor one of the score words (scorerules): it is
 // staged without a score and the student is named with the cell's text when the scores are applied.
 struct UnreadableCell {

@@ -114,7 +114,7 @@ ImportOutcome importTable(db::Connection& bureau, db::Connection& file, const Im
     // The rows of the file.
     db::Command read(file, t.fileSql);
     read.exec();
-    const QSqlRecord fileRecord = read.query().record();
+    const QSqlRecord fileRecord = read.record();
     QVector<QVariantList> rows;
     while (read.next()) {
         QVariantList row;

@@ -7,8 +7,14 @@
 #include "platform/db/transaction.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSqlRecord>
+#include <QUuid>
+#include <filesystem>
+#include <system_error>
 
 namespace tavu::zentaro {
 
@@ -78,19 +84,12 @@ void copyTable(db::Connection& school, db::Connection& file, const ReportTable& 
     }
     say(fb, QStringLiteral("成功：导出指定数据-->原数据库.") + t.workTable);
 
-    QVector<QVariantList> rows;
+    // The rows pass from the work table into the file one at a time.
+    int rowCount = 0;
     QStringList names;
     try {
-        db::Command read(school, QStringLiteral("select * from ") + work);
-        read.exec();
-        names = namesOf(read.record());
-        while (read.next()) {
-            QVariantList row;
-            row.reserve(names.size());
-            for (int i = 0; i < names.size(); ++i)
-                row << read.value(i);
-            rows << row;
-        }
+        rowCount = school.scalar(QStringLiteral("select count(*) from ") + work).toInt();
+        names = namesOf(school.db().record(liveName(school, t.workTable)));
     } catch (const db::DbError& e) {
         say(fb, QStringLiteral("  失败：adoTemp打开 [原数据库.") + t.workTable);
         if (fb.error)
@@ -109,37 +108,36 @@ void copyTable(db::Connection& school, db::Connection& file, const ReportTable& 
     if (fb.showSql) say(fb, built.createSql);
     say(fb, QStringLiteral("成功：建立所有字段。"));
     say(fb, QStringLiteral("正在逐条读取") + t.workTable + QStringLiteral("表中的记录到外部数据库中......"));
-    if (fb.gauge) fb.gauge(0, rows.size());
+    if (fb.gauge) fb.gauge(0, rowCount);
 
     // Only the columns the file table has are copied.
     QVector<int> from;
-    QStringList target, holders;
+    QStringList target;
     for (const QString& c : built.columns)
         for (int i = 0; i < names.size(); ++i)
             if (names[i].compare(c, Qt::CaseInsensitive) == 0) {
                 from << i;
-                target << file.dialect().quoteIdentifier(c);
-                holders << QStringLiteral(":p%1").arg(from.size() - 1);
+                target << c;
                 break;
             }
     int written = 0;
     {
         db::Transaction tx(file);
-        const QString ins = QStringLiteral("insert into %1 (%2) values (%3)")
-                                .arg(file.dialect().quoteIdentifier(t.fileTable),
-                                     target.join(QStringLiteral(", ")), holders.join(QStringLiteral(", ")));
-        for (const QVariantList& row : rows) {
-            db::Command cmd(file, ins);
+        edubase::FileTableWriter writer(file, t.fileTable, target);
+        db::Command read(school, QStringLiteral("select * from ") + work);
+        read.exec();
+        QVector<QVariant> values(from.size());
+        while (read.next()) {
             for (int k = 0; k < from.size(); ++k)
-                cmd.bind(QStringLiteral("p%1").arg(k), row[from[k]]);
-            cmd.exec();
+                values[k] = read.value(from[k]);
+            writer.write(values);
             ++written;
-            if (fb.gauge) fb.gauge(written, rows.size());
+            if (fb.gauge) fb.gauge(written, rowCount);
         }
-        if (!rows.isEmpty()) say(fb, QStringLiteral("正准备批次提交数据......"));
+        if (written > 0) say(fb, QStringLiteral("正准备批次提交数据......"));
         tx.commit();
     }
-    say(fb, QStringLiteral("记录读取完毕！源表记录数：%1  目标表记录数：%2").arg(rows.size()).arg(written));
+    say(fb, QStringLiteral("记录读取完毕！源表记录数：%1  目标表记录数：%2").arg(rowCount).arg(written));
 }
 
 } // namespace
@@ -216,21 +214,44 @@ QString reportRemark(const QString& schoolName, const QString& userId, const QDa
 
 bool writeReportFile(db::Connection& school, const QString& fileName, const QVector<ReportTable>& tables,
                      const QString& remark, const ReportFeedback& fb) {
-    if (edubase::CreateMDB(fileName, QString()) != 1) return false;
-    db::ConnectionSpec spec;
-    spec.database = fileName;
-    auto file = db::Connection::open(spec);
-    say(fb, QStringLiteral("成功：打开空白临时数据库"));
-    for (const ReportTable& t : tables)
-        copyTable(school, *file, t, fb);
-    say(fb, QStringLiteral("\r------------"));
-    say(fb, QStringLiteral("写入附加信息......"));
-    db::Transaction tx(*file);
-    file->exec(QStringLiteral("drop table if exists Export_Remark"));
-    file->exec(QStringLiteral("create table Export_Remark (Remark varchar(250) null)"));
-    file->exec(QStringLiteral("insert into Export_Remark (Remark) values (:Remark)"),
-               {{QStringLiteral("Remark"), remark}});
-    tx.commit();
+    // The report is written into a new file beside the one it is to become and takes its place at
+    // the end: a file of that name (the save dialog asked before it is replaced) is replaced whole,
+    // and a report that fails half-way leaves it as it was.
+    const QFileInfo target(fileName);
+    const QString part = target.absoluteDir().filePath(
+        QStringLiteral(".%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    if (edubase::CreateMDB(part, QString()) != 1) return false;
+    struct PartFile {
+        QString path;
+        bool kept = false;
+        ~PartFile() {
+            if (!kept) QFile::remove(path);
+        }
+    } guard{part};
+    {
+        db::ConnectionSpec spec;
+        spec.database = part;
+        auto file = db::Connection::open(spec);
+        say(fb, QStringLiteral("成功：打开空白临时数据库"));
+        for (const ReportTable& t : tables)
+            copyTable(school, *file, t, fb);
+        say(fb, QStringLiteral("\r------------"));
+        say(fb, QStringLiteral("写入附加信息......"));
+        db::Transaction tx(*file);
+        file->exec(QStringLiteral("drop table if exists Export_Remark"));
+        file->exec(QStringLiteral("create table Export_Remark (Remark varchar(250) null)"));
+        file->exec(QStringLiteral("insert into Export_Remark (Remark) values (:Remark)"),
+                   {{QStringLiteral("Remark"), remark}});
+        tx.commit();
+    }
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(part).toStdString(),
+                            QFile::encodeName(target.absoluteFilePath()).toStdString(), ec);
+    if (ec)
+        throw db::DbError(QStringLiteral("报告文件“%1”无法写入，原有的文件未作改动。请检查该文件所在的文件夹"
+                                         "是否允许写入。")
+                              .arg(fileName));
+    guard.kept = true;
     return true;
 }
 

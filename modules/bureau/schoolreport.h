@@ -57,9 +57,10 @@ struct ReportFeedback {
 // The remark row: school, user, local date and time, a rule.
 QString reportRemark(const QString& schoolName, const QString& userId, const QDateTime& at);
 
-// Writes a new report file. False when the file could not be made (the reason was shown). A table
-// whose rows cannot be gathered at home is reported and skipped; an error writing the file throws
-// db::DbError and leaves the file without its remark.
+// Writes a report file: a new one, or one that replaces the file of that name whole once the report
+// is complete. False when the file could not be made (the reason was shown). A table whose rows
+// cannot be gathered at home is reported and skipped; an error writing the file throws db::DbError
+// and leaves no report behind (a file of that name stays as it was).
 bool writeReportFile(db::Connection& school, const QString& fileName, const QVector<ReportTable>& tables,
                      const QString& remark, const ReportFeedback& fb);
 

@@ -8,11 +8,14 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <cstring>
+#include <sqlite3.h>
 
 namespace tavu::edubase {
 
@@ -204,6 +207,139 @@ BuiltTable buildExchangeTable(db::Connection& file, const QString& table,
                       parts.join(QStringLiteral(", ")) + QStringLiteral(")");
     file.exec(built.createSql);
     return built;
+}
+
+namespace {
+
+sqlite3* sqliteOf(db::Connection& file) {
+    if (file.kind() != db::DbKind::SQLite || !file.db().driver())
+        throw db::DbError(QStringLiteral("交换文件不是 SQLite 数据库。"));
+    const QVariant handle = file.db().driver()->handle();
+    if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0)
+        throw db::DbError(QStringLiteral("交换文件的连接无法使用。"));
+    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+    if (!h) throw db::DbError(QStringLiteral("交换文件没有打开。"));
+    return h;
+}
+
+QString sqliteError(sqlite3* h) {
+    return QString::fromUtf8(sqlite3_errmsg(h));
+}
+
+} // namespace
+
+bool FileTableWriter::isDatabaseFile(db::Connection& conn) {
+    return conn.kind() == db::DbKind::SQLite;
+}
+
+FileTableWriter::FileTableWriter(db::Connection& file, const QString& table, const QStringList& columns)
+    : m_file(file), m_columns(int(columns.size())), m_texts(columns.size()) {
+    const db::Dialect& d = file.dialect();
+    QStringList names, marks;
+    for (const QString& c : columns) {
+        names << d.quoteIdentifier(c);
+        marks << QStringLiteral("?");
+    }
+    const QByteArray sql =
+        QStringLiteral("insert into %1 (%2) values (%3)")
+            .arg(d.quoteIdentifier(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+            .toUtf8();
+    sqlite3* h = sqliteOf(file);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+        const QString why = sqliteError(h);
+        sqlite3_finalize(st);
+        throw db::DbError(why);
+    }
+    m_statement = st;
+}
+
+FileTableWriter::~FileTableWriter() {
+    sqlite3_finalize(static_cast<sqlite3_stmt*>(m_statement));
+}
+
+int FileTableWriter::bind(void* statement, int index, const QVariant& v, QString& keep) {
+    auto* st = static_cast<sqlite3_stmt*>(statement);
+    const auto text = [&](const QString& s) {
+        return sqlite3_bind_text16(st, index, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_STATIC);
+    };
+    if (v.isNull() || !v.isValid()) return sqlite3_bind_null(st, index);
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return text(*static_cast<const QString*>(v.constData()));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(st, index, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, index, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
+        return sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_STATIC);
+    }
+    default:
+        // Dates (and anything else) as text the way the data layer writes them, kept until the
+        // statement has run.
+        keep = m_file.dialect().toBindValue(v).toString();
+        return text(keep);
+    }
+}
+
+void FileTableWriter::write(const QVector<QVariant>& values) {
+    auto* st = static_cast<sqlite3_stmt*>(m_statement);
+    static const QVariant none;
+    int rc = SQLITE_OK;
+    for (int c = 0; c < m_columns && rc == SQLITE_OK; ++c)
+        rc = bind(st, c + 1, c < values.size() ? values[c] : none, m_texts[c]);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    const QString why = rc == SQLITE_DONE ? QString() : sqliteError(sqlite3_db_handle(st));
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) throw db::DbError(why.isEmpty() ? QStringLiteral("写入交换文件失败。") : why);
+}
+
+int FileTableWriter::copyRows(db::Connection& source, const QString& select, const QVector<QVariant>& binds,
+                              const std::function<bool(int)>& step) {
+    if (!isDatabaseFile(source)) return -1;
+    sqlite3* src = sqliteOf(source);
+    sqlite3_stmt* read = nullptr;
+    const QByteArray sql = select.toUtf8();
+    if (sqlite3_prepare_v2(src, sql.constData(), int(sql.size()), &read, nullptr) != SQLITE_OK) {
+        const QString why = sqliteError(src);
+        sqlite3_finalize(read);
+        throw db::DbError(why);
+    }
+    struct Finalize {
+        sqlite3_stmt* st;
+        ~Finalize() { sqlite3_finalize(st); }
+    } finalize{read};
+    QVector<QString> kept(binds.size());
+    for (int i = 0; i < binds.size(); ++i)
+        if (bind(read, i + 1, binds[i], kept[i]) != SQLITE_OK) throw db::DbError(sqliteError(src));
+    if (sqlite3_column_count(read) != m_columns)
+        throw db::DbError(QStringLiteral("读出的字段数与交换文件中的表不一致。"));
+    auto* write = static_cast<sqlite3_stmt*>(m_statement);
+    int written = 0;
+    int rc;
+    while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+        int bound = SQLITE_OK;
+        for (int c = 0; c < m_columns && bound == SQLITE_OK; ++c)
+            bound = sqlite3_bind_value(write, c + 1, sqlite3_column_value(read, c));
+        const int done = bound == SQLITE_OK ? sqlite3_step(write) : bound;
+        const QString why = done == SQLITE_DONE ? QString() : sqliteError(sqlite3_db_handle(write));
+        sqlite3_reset(write);
+        if (done != SQLITE_DONE)
+            throw db::DbError(why.isEmpty() ? QStringLiteral("写入交换文件失败。") : why);
+        ++written;
+        if (step && !step(written)) return written;
+    }
+    if (rc != SQLITE_DONE) throw db::DbError(sqliteError(src));
+    return written;
 }
 
 } // namespace tavu::edubase

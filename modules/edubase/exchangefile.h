@@ -8,7 +8,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 class QSqlRecord;
@@ -58,5 +60,39 @@ QStringList carriedColumns(db::Connection& conn, const QString& table);
 
 // True for a plain table or column name (letters, digits and "_", not starting with a digit).
 bool isPlainName(const QString& name);
+
+// Rows written into one table of a database file (an exchange file, or the file installation's
+// own database), inside whatever transaction is open on its connection: one insert prepared once
+// through SQLite's own interface, each row's values bound by position. Throws db::DbError when the
+// connection is not to such a file, or the file refuses the statement or a row (the row is then not
+// written).
+class FileTableWriter {
+public:
+    FileTableWriter(db::Connection& file, const QString& table, const QStringList& columns);
+    // Whether a connection is to a database file that this writer can write.
+    static bool isDatabaseFile(db::Connection& conn);
+    ~FileTableWriter();
+    FileTableWriter(const FileTableWriter&) = delete;
+    FileTableWriter& operator=(const FileTableWriter&) = delete;
+
+    // One row: the values in the order of the columns.
+    void write(const QVector<QVariant>& values);
+
+    // The rows of a select (its columns in the order of this writer's, "?" bound to `binds` in
+    // turn) on another database file, each value passed on as that file holds it. step(n) is told
+    // of each row written; when it returns false the copy stops there. Returns the rows written, or
+    // -1 (nothing done) when the source is not a database file: the caller then reads the rows
+    // through the data layer and writes them one by one.
+    int copyRows(db::Connection& source, const QString& select, const QVector<QVariant>& binds,
+                 const std::function<bool(int written)>& step);
+
+private:
+    int bind(void* statement, int index, const QVariant& value, QString& keep);
+
+    db::Connection& m_file;
+    void* m_statement = nullptr;
+    int m_columns = 0;
+    QVector<QString> m_texts;
+};
 
 } // namespace tavu::edubase

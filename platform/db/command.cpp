@@ -266,6 +266,19 @@ QVariant Command::value(int i) const {
     return m_query->value(i);
 }
 
+void Command::finish() {
+    forgetRead();
+    m_streaming = false;
+    if (m_stream) m_stream->finish();
+    if (m_query) m_query->finish();
+    m_rows.reset();
+    m_fetchedWhole = false;
+    m_fetched.clear();
+    m_fetchedRows = 0;
+    m_failedAfterFetched.clear();
+    m_row = -1;
+}
+
 QVariant Command::value(const QString& name) const {
     return value(int(record().indexOf(name)));
 }

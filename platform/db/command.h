@@ -55,6 +55,8 @@ public:
     bool next();
     QVariant value(int i) const;
     QVariant value(const QString& name) const;
+    // Ends a read before its last row: the rows not stepped through are let go and next() gives none.
+    void finish();
     // The key an insert was given by the database, where the database tells it without "returning".
     QVariant lastInsertId() const;
 

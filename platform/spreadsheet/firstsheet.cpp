@@ -1,4 +1,5 @@
 #include "platform/spreadsheet/firstsheet.h"
+#include "platform/spreadsheet/xlsxscan.h"
 
 #include "platform/spreadsheet/xlsreader.h"
 
@@ -33,13 +34,18 @@ void Sheet::set(int row, int column, const QString& text) {
     if (row < 1 || column < 1 || text.isEmpty()) return;
     if (m_rows.size() < row) m_rows.resize(row);
     auto& cells = m_rows[row - 1];
+    m_columns = std::max(m_columns, column);
+    // Files store a row's cells left to right: the next cell goes at the end.
+    if (cells.isEmpty() || cells.constLast().first < column) {
+        cells.append({column, text});
+        return;
+    }
     auto it = std::lower_bound(cells.begin(), cells.end(), column,
                                [](const std::pair<int, QString>& c, int col) { return c.first < col; });
     if (it != cells.end() && it->first == column)
         it->second = text;
     else
         cells.insert(it, {column, text});
-    m_columns = std::max(m_columns, column);
 }
 
 // ---- texts of values ------------------------------------------------------------------------------
@@ -141,28 +147,30 @@ public:
             error = damaged(QStringLiteral("%1 无法解压").arg(name));
             return std::nullopt;
         }
-        QByteArray data;
-        data.reserve(static_cast<qsizetype>(std::min<qint64>(size, 16 * 1024 * 1024)));
-        char buf[65536];
+        // Unpacked straight into a buffer of the stated size (within the limits above); one byte
+        // more is asked for, so that a part longer than it says is noticed.
+        QByteArray data(static_cast<qsizetype>(size) + 1, Qt::Uninitialized);
+        qint64 got = 0;
         bool ok = true;
         for (;;) {
-            const zip_int64_t n = zip_fread(f, buf, sizeof buf);
+            const zip_int64_t n = zip_fread(f, data.data() + got, static_cast<zip_uint64_t>(size + 1 - got));
             if (n < 0) {
                 ok = false;
                 error = damaged(QStringLiteral("%1 解压出错").arg(name));
                 break;
             }
             if (n == 0) break;
+            got += n;
             // The stated size may lie: never unpack more than it says.
-            if (data.size() + n > size) {
+            if (got > size) {
                 ok = false;
                 error = QStringLiteral("文件解压后的大小与声明不符，不能读取！");
                 break;
             }
-            data.append(buf, static_cast<qsizetype>(n));
         }
         zip_fclose(f);
         if (!ok) return std::nullopt;
+        data.truncate(static_cast<qsizetype>(got));
         m_total += data.size();
         return data;
     }
@@ -327,14 +335,87 @@ std::optional<Styles> readStyles(const QByteArray& xml, QString& error) {
     return styles;
 }
 
+// What the quick reader made of a part: read, refused (the error set), or left to the general reader.
+enum class Quick { Read, Refused, Unsure };
+
+QString tooManyStrings(const Limits& l) {
+    return QStringLiteral("电子表格的共享字符串超过 %1 个，不能读取！").arg(l.maxSharedStrings);
+}
+
+// Text between elements that says nothing still has to be proper XML text.
+bool blankOrValid(const QuickXml& x) {
+    QString ignored;
+    return x.isBlank() || x.text(ignored);
+}
+
+// The shared strings as stringItem() reads them: the texts of each item, phonetic runs left out.
+Quick quickSharedStrings(const QByteArray& xml, const Limits& limits, QStringList& strings, QString& error) {
+    QuickXml x(xml);
+    bool inItem = false, inText = false;
+    int phonetic = 0;
+    QString item, piece;
+    for (;;) {
+        switch (x.next()) {
+        case QuickXml::StartElement:
+            if (x.localName() == "si") {
+                if (inItem) return Quick::Unsure;
+                if (strings.size() >= limits.maxSharedStrings) {
+                    error = tooManyStrings(limits);
+                    return Quick::Refused;
+                }
+                inItem = true;
+                item.clear();
+            } else if (inItem && x.localName() == "rPh") {
+                ++phonetic;
+            } else if (inItem && x.localName() == "t") {
+                if (inText) return Quick::Unsure;
+                inText = true;
+            } else if (inText) {
+                return Quick::Unsure; // an element inside a text
+            }
+            break;
+        case QuickXml::EndElement:
+            if (x.localName() == "si" && inItem) {
+                strings << item;
+                inItem = false;
+            } else if (inItem && x.localName() == "rPh") {
+                --phonetic;
+            } else if (inItem && x.localName() == "t") {
+                inText = false;
+            }
+            break;
+        case QuickXml::Text:
+            if (inText && phonetic == 0) {
+                if (!x.text(piece)) return Quick::Unsure;
+                item += piece;
+            } else if (!blankOrValid(x)) {
+                return Quick::Unsure;
+            }
+            break;
+        case QuickXml::End:
+            return Quick::Read;
+        case QuickXml::Fail:
+            return Quick::Unsure;
+        }
+    }
+}
+
 std::optional<QStringList> readSharedStrings(const QByteArray& xml, const Limits& limits, QString& error) {
     QStringList strings;
+    switch (quickSharedStrings(xml, limits, strings, error)) {
+    case Quick::Read:
+        return strings;
+    case Quick::Refused:
+        return std::nullopt;
+    case Quick::Unsure:
+        strings.clear();
+        break;
+    }
     QXmlStreamReader x(xml);
     while (!x.atEnd()) {
         if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si")) {
             if (strings.size() >= limits.maxSharedStrings) {
-                error =
-                    QStringLiteral("电子表格的共享字符串超过 %1 个，不能读取！").arg(limits.maxSharedStrings);
+                error = tooManyStrings(limits);
                 return std::nullopt;
             }
             strings << stringItem(x);
@@ -359,6 +440,262 @@ bool parseRef(QStringView ref, int& column, qint64& row) {
     bool ok = false;
     row = ref.mid(i).toLongLong(&ok);
     return ok && row >= 1 && row <= 1048576 && column <= 16384;
+}
+
+// The same for an address as the quick reader has it; false also for an address written in any
+// other way than letters and digits (the general reader then reads the sheet).
+bool parseRef(QByteArrayView ref, int& column, qint64& row) {
+    qsizetype i = 0;
+    column = 0;
+    for (; i < ref.size(); ++i) {
+        const char c = ref[i];
+        const char upper = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+        if (upper < 'A' || upper > 'Z') break;
+        column = column * 26 + (upper - 'A' + 1);
+        if (i >= 3) return false;
+    }
+    if (i == 0 || i == ref.size() || ref.size() - i > 7) return false;
+    row = 0;
+    for (; i < ref.size(); ++i) {
+        if (ref[i] < '0' || ref[i] > '9') return false;
+        row = row * 10 + (ref[i] - '0');
+    }
+    return row >= 1 && row <= 1048576 && column <= 16384;
+}
+
+// The kinds of cell ("t" of a cell).
+enum class CellType { Shared, Inline, Text, Bool, Date, Number, Unknown };
+
+template <typename View> CellType cellType(View t) {
+    if (t.isEmpty() || t == QLatin1String("n")) return CellType::Number;
+    if (t == QLatin1String("s")) return CellType::Shared;
+    if (t == QLatin1String("inlineStr")) return CellType::Inline;
+    if (t == QLatin1String("str") || t == QLatin1String("e")) return CellType::Text;
+    if (t == QLatin1String("b")) return CellType::Bool;
+    if (t == QLatin1String("d")) return CellType::Date;
+    return CellType::Unknown;
+}
+
+// What a sheet's cells are read against.
+struct SheetContext {
+    const QStringList& strings;
+    const Styles& styles;
+    bool date1904;
+    const Limits& limits;
+    Sheet& sheet;
+};
+
+// One cell into the sheet, its value turned into the text a user sees. False, with the message,
+// when the cell is refused; where() names the cell for the message.
+template <typename Where>
+bool takeCell(const SheetContext& cx, qint64 cellRow, int column, CellType type, int style,
+              const QString& value, bool hasInline, const QString& inlineText, const Where& where,
+              QString& err) {
+    QString text;
+    switch (type) {
+    case CellType::Shared:
+        if (!value.isEmpty()) {
+            bool ok = false;
+            const qint64 i = value.trimmed().toLongLong(&ok);
+            if (!ok || i < 0 || i >= cx.strings.size()) {
+                err = damaged(QStringLiteral("单元格 %1 的字符串序号无效").arg(where()));
+                return false;
+            }
+            text = cx.strings.at(static_cast<qsizetype>(i));
+        }
+        break;
+    case CellType::Inline:
+        text = hasInline ? inlineText : value;
+        break;
+    case CellType::Text:
+        text = value;
+        break;
+    case CellType::Bool: {
+        const QString v = value.trimmed();
+        if (v == QLatin1String("1"))
+            text = QStringLiteral("TRUE");
+        else if (v == QLatin1String("0"))
+            text = QStringLiteral("FALSE");
+        else if (!v.isEmpty()) {
+            err = damaged(QStringLiteral("单元格 %1 的逻辑值无效").arg(where()));
+            return false;
+        }
+        break;
+    }
+    case CellType::Date: {
+        const QString v = value.trimmed();
+        if (!v.isEmpty()) {
+            const QDate d = QDate::fromString(v.left(10), QStringLiteral("yyyy-MM-dd"));
+            if (!d.isValid()) {
+                err = damaged(QStringLiteral("单元格 %1 的日期无效").arg(where()));
+                return false;
+            }
+            text = d.toString(QStringLiteral("yyyy-MM-dd"));
+        }
+        break;
+    }
+    case CellType::Number: {
+        const QString v = value.trimmed();
+        if (!v.isEmpty()) {
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (!ok || !std::isfinite(d)) {
+                err = damaged(QStringLiteral("单元格 %1 的数值无效").arg(where()));
+                return false;
+            }
+            const NumKind kind =
+                (style >= 0 && style < cx.styles.xfKinds.size()) ? cx.styles.xfKinds[style] : NumKind::Number;
+            if (kind == NumKind::Date)
+                text = serialDateText(d, cx.date1904);
+            else if (kind == NumKind::Time)
+                text = timeText(d);
+            if (text.isEmpty()) text = numberText(d);
+        }
+        break;
+    }
+    case CellType::Unknown:
+        return false; // worded by the caller, who has the type as written
+    }
+    if (text.isEmpty()) return true;
+    if (cellRow > cx.limits.maxRows) {
+        err = tooManyRows(cx.limits);
+        return false;
+    }
+    if (column > cx.limits.maxColumns) {
+        err = tooManyColumns(cx.limits);
+        return false;
+    }
+    cx.sheet.set(static_cast<int>(cellRow), column, text);
+    return true;
+}
+
+QString badRow(const QString& r) {
+    return damaged(QStringLiteral("行号无效：%1").arg(r));
+}
+QString badType(const QString& where, const QString& type) {
+    return damaged(QStringLiteral("单元格 %1 的类型“%2”无效").arg(where, type.left(10)));
+}
+
+// The cells of a sheet through the quick reader, read as the general reader below reads them.
+Quick quickSheet(const QByteArray& xml, const SheetContext& cx, QString& err) {
+    QuickXml x(xml);
+    qint64 row = 0;
+    int nextColumn = 1;
+    // The cell in hand.
+    bool inCell = false, inValue = false, inInline = false, inInlineText = false, hasInline = false;
+    int skipped = 0, phonetic = 0;
+    qint64 cellRow = 0;
+    int column = 0, style = 0;
+    QByteArrayView ref, type;
+    QString value, inlineText, piece;
+    for (;;) {
+        const QuickXml::Token token = x.next();
+        switch (token) {
+        case QuickXml::StartElement: {
+            if (skipped > 0) {
+                ++skipped;
+                break;
+            }
+            const QByteArrayView name = x.localName();
+            if (!inCell) {
+                if (name == "row") {
+                    QByteArrayView r;
+                    bool found = false;
+                    if (!x.attribute("r", r, found)) return Quick::Unsure;
+                    if (!found || r.isEmpty()) {
+                        ++row;
+                    } else {
+                        bool ok = false;
+                        row = r.toByteArray().toLongLong(&ok);
+                        if (!ok || row < 1 || row > 1048576) {
+                            err = badRow(QString::fromUtf8(r));
+                            return Quick::Refused;
+                        }
+                    }
+                    nextColumn = 1;
+                } else if (name == "c") {
+                    bool found = false;
+                    QByteArrayView s;
+                    if (!x.attribute("r", ref, found) || !x.attribute("t", type, found) ||
+                        !x.attribute("s", s, found))
+                        return Quick::Unsure;
+                    style = s.isEmpty() ? 0 : s.toByteArray().toInt();
+                    column = nextColumn;
+                    cellRow = std::max<qint64>(row, 1);
+                    if (!ref.isEmpty() && !parseRef(ref, column, cellRow)) return Quick::Unsure;
+                    nextColumn = column + 1;
+                    inCell = true;
+                    hasInline = false;
+                    value.clear();
+                    inlineText.clear();
+                }
+                break;
+            }
+            if (inValue || inInlineText) return Quick::Unsure; // an element inside a value
+            if (inInline) {
+                if (name == "rPh")
+                    ++phonetic;
+                else if (name == "t")
+                    inInlineText = true;
+            } else if (name == "v") {
+                inValue = true;
+                value.clear();
+            } else if (name == "is") {
+                inInline = true;
+                hasInline = true;
+                inlineText.clear();
+                phonetic = 0;
+            } else {
+                skipped = 1; // the formula and anything else of the cell
+            }
+            break;
+        }
+        case QuickXml::EndElement: {
+            if (skipped > 0) {
+                --skipped;
+                break;
+            }
+            if (!inCell) break;
+            const QByteArrayView name = x.localName();
+            if (inValue) {
+                inValue = false;
+            } else if (inInline) {
+                if (inInlineText)
+                    inInlineText = false;
+                else if (name == "rPh")
+                    --phonetic;
+                else if (name == "is")
+                    inInline = false;
+            } else if (name == "c") {
+                inCell = false;
+                const CellType kind = cellType(QLatin1StringView(type.data(), type.size()));
+                const auto where = [&] {
+                    return ref.isEmpty() ? QStringLiteral("第 %1 行第 %2 列").arg(cellRow).arg(column)
+                                         : QString::fromLatin1(ref.data(), ref.size());
+                };
+                if (kind == CellType::Unknown) {
+                    err = badType(where(), QString::fromUtf8(type));
+                    return Quick::Refused;
+                }
+                if (!takeCell(cx, cellRow, column, kind, style, value, hasInline, inlineText, where, err))
+                    return Quick::Refused;
+            }
+            break;
+        }
+        case QuickXml::Text:
+            if (inValue || (inInlineText && phonetic == 0)) {
+                if (!x.text(piece)) return Quick::Unsure;
+                (inValue ? value : inlineText) += piece;
+            } else if (!blankOrValid(x)) {
+                return Quick::Unsure;
+            }
+            break;
+        case QuickXml::End:
+            return Quick::Read;
+        case QuickXml::Fail:
+            return Quick::Unsure;
+        }
+    }
 }
 
 ReadResult readXlsx(const QString& path, const Limits& limits) {
@@ -432,6 +769,21 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
     if (!sheetXml) return res;
 
     Sheet sheet;
+    {
+        const SheetContext cx{strings, styles, date1904, limits, sheet};
+        switch (quickSheet(*sheetXml, cx, err)) {
+        case Quick::Read:
+            res.sheet = std::move(sheet);
+            return res;
+        case Quick::Refused:
+            return res;
+        case Quick::Unsure:
+            err.clear();
+            break;
+        }
+    }
+    sheet = Sheet();
+    const SheetContext cx{strings, styles, date1904, limits, sheet};
     QXmlStreamReader x(*sheetXml);
     qint64 row = 0;
     int nextColumn = 1;
@@ -446,7 +798,7 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
                 bool ok = false;
                 row = r.toLongLong(&ok);
                 if (!ok || row < 1 || row > 1048576) {
-                    err = damaged(QStringLiteral("行号无效：%1").arg(r.toString()));
+                    err = badRow(r.toString());
                     return res;
                 }
             }
@@ -455,9 +807,10 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
         }
         if (x.name() != QLatin1String("c")) continue;
 
-        const auto attrs = x.attributes();
-        const QString ref = attrs.value(QLatin1String("r")).toString();
-        const QString type = attrs.value(QLatin1String("t")).toString();
+        // The attributes are kept for the cell: the views below look into them.
+        const QXmlStreamAttributes attrs = x.attributes();
+        const QStringView ref = attrs.value(QLatin1String("r"));
+        const QStringView type = attrs.value(QLatin1String("t"));
         const int style = attrs.value(QLatin1String("s")).toInt();
         int column = nextColumn;
         qint64 cellRow = std::max<qint64>(row, 1);
@@ -466,8 +819,11 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
             return res;
         }
         nextColumn = column + 1;
-        const QString where =
-            ref.isEmpty() ? QStringLiteral("第 %1 行第 %2 列").arg(cellRow).arg(column) : ref;
+        // Where the cell is, for a message about it.
+        const auto where = [&] {
+            return ref.isEmpty() ? QStringLiteral("第 %1 行第 %2 列").arg(cellRow).arg(column)
+                                 : ref.toString();
+        };
 
         // The stored value (of a formula too) and an inline string; the formula itself is skipped.
         QString value;
@@ -488,72 +844,12 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
         }
         if (x.hasError()) break;
 
-        QString text;
-        if (type == QLatin1String("s")) {
-            if (!value.isEmpty()) {
-                bool ok = false;
-                const qint64 i = value.trimmed().toLongLong(&ok);
-                if (!ok || i < 0 || i >= strings.size()) {
-                    err = damaged(QStringLiteral("单元格 %1 的字符串序号无效").arg(where));
-                    return res;
-                }
-                text = strings.at(static_cast<qsizetype>(i));
-            }
-        } else if (type == QLatin1String("inlineStr")) {
-            text = hasInline ? inlineText : value;
-        } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-            text = value;
-        } else if (type == QLatin1String("b")) {
-            const QString v = value.trimmed();
-            if (v == QLatin1String("1"))
-                text = QStringLiteral("TRUE");
-            else if (v == QLatin1String("0"))
-                text = QStringLiteral("FALSE");
-            else if (!v.isEmpty()) {
-                err = damaged(QStringLiteral("单元格 %1 的逻辑值无效").arg(where));
-                return res;
-            }
-        } else if (type == QLatin1String("d")) {
-            const QString v = value.trimmed();
-            if (!v.isEmpty()) {
-                const QDate d = QDate::fromString(v.left(10), QStringLiteral("yyyy-MM-dd"));
-                if (!d.isValid()) {
-                    err = damaged(QStringLiteral("单元格 %1 的日期无效").arg(where));
-                    return res;
-                }
-                text = d.toString(QStringLiteral("yyyy-MM-dd"));
-            }
-        } else if (type.isEmpty() || type == QLatin1String("n")) {
-            const QString v = value.trimmed();
-            if (!v.isEmpty()) {
-                bool ok = false;
-                const double d = v.toDouble(&ok);
-                if (!ok || !std::isfinite(d)) {
-                    err = damaged(QStringLiteral("单元格 %1 的数值无效").arg(where));
-                    return res;
-                }
-                const NumKind kind =
-                    (style >= 0 && style < styles.xfKinds.size()) ? styles.xfKinds[style] : NumKind::Number;
-                if (kind == NumKind::Date)
-                    text = serialDateText(d, date1904);
-                else if (kind == NumKind::Time)
-                    text = timeText(d);
-                if (text.isEmpty()) text = numberText(d);
-            }
-        } else {
-            err = damaged(QStringLiteral("单元格 %1 的类型“%2”无效").arg(where, type.left(10)));
+        const CellType kind = cellType(type);
+        if (kind == CellType::Unknown) {
+            err = badType(where(), type.toString());
             return res;
         }
-        if (text.isEmpty()) continue;
-        if (cellRow > limits.maxRows) {
-            err = tooManyRows(limits);
-            return res;
-        }
-        if (column > limits.maxColumns) {
-            err = tooManyColumns(limits);
-            return res;
-        }
-        sheet.set(static_cast<int>(cellRow), column, text);
+        if (!takeCell(cx, cellRow, column, kind, style, value, hasInline, inlineText, where, err)) return res;
     }
     if (x.hasError()) {
         err = xmlError(x, QStringLiteral("工作表"));

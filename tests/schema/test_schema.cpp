@@ -202,7 +202,7 @@ TEST_P(SchemaTest, BureauColumnNamesAreChosenAtCreationAndKeptByLaterSteps) {
         db::Command q(c, QStringLiteral("select * from ") + QString::fromLatin1(table) +
                              QStringLiteral(" where 1=0"));
         q.exec();
-        const QSqlRecord r = q.query().record();
+        const QSqlRecord r = q.record();
         for (int i = 0; i < r.count(); ++i)
             out << r.fieldName(i).toLower();
         return out;

@@ -50,7 +50,7 @@ QString studentClassColumn(db::Connection& conn) {
     // The columns as a statement returns them (the catalogues keep names in their own letter case).
     db::Command q(conn, QStringLiteral("select * from bs_Student where 1=0"));
     q.exec();
-    const bool bureau = q.query().record().indexOf(QStringLiteral("ClassNO_L")) >= 0;
+    const bool bureau = q.record().indexOf(QStringLiteral("ClassNO_L")) >= 0;
     return bureau ? QStringLiteral("ClassNO_L") : QStringLiteral("ClassNO");
 }
 

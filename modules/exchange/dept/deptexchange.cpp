@@ -14,6 +14,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <array>
 #include <map>
 
 namespace tavu::lumbrix {
@@ -21,15 +22,16 @@ namespace tavu::lumbrix {
 namespace {
 
 const QString kResidents = QStringLiteral("rm_RoomMan");
-
-struct Rows {
-    QStringList columns;
-    QVector<QMetaType::Type> types;
-    QVector<QVariantList> values;
-};
+// What ExportID holds while the rows of a table are being exported: a value the exchange never
+// writes otherwise, seen by no other connection (the rows are marked, copied and stamped in one
+// transaction).
+const QString kExportMark = QStringLiteral("*");
 
 void say(const ExchangeFeedback& fb, const QString& line) {
     if (fb.report) fb.report(line);
+}
+void logLine(const ExchangeFeedback& fb, const QString& line) {
+    if (fb.log) fb.log(line);
 }
 bool stopAsked(const ExchangeFeedback& fb) {
     return fb.cancelled && fb.cancelled();
@@ -51,30 +53,6 @@ QString liveTable(db::Connection& conn, const QString& name) {
     return {};
 }
 
-Rows readRows(db::Connection& conn, const QString& sql, const QVariantMap& params, const QStringList& columns,
-              int timeout) {
-    db::Command cmd(conn, sql);
-    // On PostgreSQL the command's time-out is reset after the statement, which would drop the rows
-    // of a read still being fetched: reads there go without it.
-    if (!conn.dialect().isPostgres()) cmd.setTimeout(timeout);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        cmd.bind(it.key(), it.value());
-    cmd.exec();
-    Rows r;
-    r.columns = columns;
-    const QSqlRecord rec = cmd.record();
-    for (const QString& c : columns)
-        r.types << QMetaType::Type(rec.field(c).metaType().id());
-    while (cmd.next()) {
-        QVariantList row;
-        row.reserve(columns.size());
-        for (int i = 0; i < columns.size(); ++i)
-            row << cmd.value(i);
-        r.values << row;
-    }
-    return r;
-}
-
 QString selectList(const db::Dialect& d, const QStringList& columns) {
     QStringList q;
     for (const QString& c : columns)
@@ -82,39 +60,102 @@ QString selectList(const db::Dialect& d, const QStringList& columns) {
     return q.join(QStringLiteral(", "));
 }
 
-// "insert into t (c0, c1 ...) values (:p0, :p1 ...)"
-QString insertSql(const db::Dialect& d, const QString& table, const QStringList& columns) {
-    QStringList names;
-    for (int i = 0; i < columns.size(); ++i)
-        names << QStringLiteral(":p%1").arg(i);
-    return QStringLiteral("insert into %1 (%2) values (%3)")
-        .arg(d.quoteIdentifier(table), selectList(d, columns), names.join(QStringLiteral(", ")));
+QStringList quotedColumns(const db::Dialect& d, const QStringList& columns) {
+    QStringList q;
+    for (const QString& c : columns)
+        q << d.quoteIdentifier(c);
+    return q;
 }
 
-// One insert prepared once and run for every row of a table.
-class RowInserter {
+// A read whose rows are fetched as they are used, so that a table of any size passes through
+// without being held whole. The time-out applies where it does not cut the fetch short (on
+// PostgreSQL it is reset after the statement, before the rows are fetched).
+void startRead(db::Command& cmd, const QVariantMap& params, int timeout) {
+    if (!cmd.connection().dialect().isPostgres()) cmd.setTimeout(timeout);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        cmd.bind(it.key(), it.value());
+    cmd.exec();
+}
+
+// One insert prepared once and run for every row of a table, its values bound by position.
+class RowWriter {
 public:
-    RowInserter(db::Connection& conn, const QString& sql, int timeout) : m_cmd(conn, sql) {
-        m_cmd.setTimeout(timeout);
+    RowWriter(db::Connection& conn, const QString& table, const QStringList& columns)
+        : m_conn(conn), m_query(conn.db()) {
+        const db::Dialect& d = conn.dialect();
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        m_query.setForwardOnly(true);
+        if (!m_query.prepare(
+                QStringLiteral("insert into %1 (%2) values (%3)")
+                    .arg(d.quoteIdentifier(table), selectList(d, columns), marks.join(QStringLiteral(", ")))))
+            throw db::DbError(conn.failureText(m_query.lastError()));
     }
-    void insert(const QVariantList& values) {
-        while (m_names.size() < values.size())
-            m_names << QStringLiteral("p%1").arg(m_names.size());
+    void write(const QVector<QVariant>& values) {
+        const db::Dialect& d = m_conn.dialect();
         for (int i = 0; i < values.size(); ++i)
-            m_cmd.bind(m_names[i], values[i]);
-        m_cmd.exec();
+            m_query.bindValue(i, d.toBindValue(values[i]));
+        if (!m_query.exec()) throw db::DbError(m_conn.failureText(m_query.lastError()));
     }
 
 private:
-    db::Command m_cmd;
-    QStringList m_names;
+    db::Connection& m_conn;
+    QSqlQuery m_query;
 };
 
-// The position of a column among the rows read (letter case ignored); -1 when they lack it.
-int columnIndex(const Rows& r, const QString& column) {
-    for (int i = 0; i < r.columns.size(); ++i)
-        if (r.columns[i].compare(column, Qt::CaseInsensitive) == 0) return i;
+// The position of a column in a list (letter case ignored); -1 when it is not there.
+int columnIndex(const QStringList& columns, const QString& column) {
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(column, Qt::CaseInsensitive) == 0) return i;
     return -1;
+}
+
+// Where each written value comes from: a column of the rows read, or one of the run's three stamps
+// (the mark "T", the time and the user, under the names given), the same for every row.
+class StampedRow {
+public:
+    StampedRow(const QStringList& written, const QStringList& read,
+               const std::array<const char*, 3>& stampNames, const QDateTime& when, const QString& user)
+        : m_stamps{QVariant(QStringLiteral("T")), QVariant(when), QVariant(user)} {
+        for (const QString& c : written) {
+            int from = -1;
+            for (int s = 0; s < 3 && from < 0; ++s)
+                if (c.compare(QLatin1String(stampNames[s]), Qt::CaseInsensitive) == 0) from = kStamp + s;
+            m_from << (from >= 0 ? from : columnIndex(read, c));
+        }
+    }
+    // The select list of a straight copy: the read columns by the names given, each stamp a value
+    // bound in its place (added to binds).
+    QString selectList(const db::Dialect& d, const QStringList& names, QVector<QVariant>& binds) const {
+        QStringList picked;
+        for (const int i : m_from) {
+            if (i >= kStamp) {
+                picked << QStringLiteral("?");
+                binds << m_stamps[i - kStamp];
+            } else {
+                picked << d.quoteIdentifier(names[i]);
+            }
+        }
+        return picked.join(QStringLiteral(", "));
+    }
+    // The values to write for the row the read stands on.
+    void fill(QVector<QVariant>& values, db::Command& read) const {
+        for (int k = 0; k < m_from.size(); ++k) {
+            const int i = m_from[k];
+            values[k] = i >= kStamp ? m_stamps[i - kStamp] : read.value(i);
+        }
+    }
+
+private:
+    static constexpr int kStamp = 1 << 20;
+    QVector<int> m_from;
+    std::array<QVariant, 3> m_stamps;
+};
+
+QString rowFailure(bool showReason, const db::DbError& err) {
+    return showReason ? QStringLiteral("向目标表输出数据失败！\r 原因：\r") + err.text()
+                      : QStringLiteral("向目标表输出数据失败！");
 }
 
 } // namespace
@@ -145,25 +186,51 @@ QString DeptExchange::exchangedName(const QString& table) {
     return {};
 }
 
-QStringList DeptExchange::addStampColumns(const QString& table) {
+QStringList DeptExchange::addStampColumns(const QString& table, const ExchangeFeedback& fb) {
     const db::Dialect& d = m_account.dialect();
     const QSqlRecord rec = m_account.db().record(table);
-    const struct {
+    struct Stamp {
         const char* name;
         QString type;
-    } stamps[] = {{"ExportID", d.textType(1)},      {"ExportDate", d.dateTimeType()},
-                  {"ExportUserID", d.textType(15)}, {"ImportID", d.textType(1)},
-                  {"ImportDate", d.dateTimeType()}, {"ImportUserID", d.textType(15)}};
+    };
+    const Stamp groups[2][3] = {
+        {{"ExportID", d.textType(1)}, {"ExportDate", d.dateTimeType()}, {"ExportUserID", d.textType(15)}},
+        {{"ImportID", d.textType(1)}, {"ImportDate", d.dateTimeType()}, {"ImportUserID", d.textType(15)}}};
     QStringList added;
-    db::Transaction tx(m_account);
-    for (const auto& s : stamps) {
-        const QString name = QString::fromLatin1(s.name);
-        if (!columnIn(rec, name).isEmpty()) continue;
-        m_account.exec(
-            QStringLiteral("alter table %1 add column %2 %3").arg(d.quoteIdentifier(table), name, s.type));
-        added << name;
+    for (int g = 0; g < 2; ++g) {
+        const QString step = QStringLiteral("#%1").arg(g + 1);
+        QStringList statements, present;
+        for (const Stamp& s : groups[g]) {
+            const QString name = QString::fromLatin1(s.name);
+            if (!columnIn(rec, name).isEmpty()) {
+                present << name;
+                continue;
+            }
+            statements << QStringLiteral("alter table %1 add column %2 %3")
+                              .arg(d.quoteIdentifier(table), name, s.type);
+        }
+        if (statements.isEmpty()) {
+            logLine(fb,
+                    step + QStringLiteral("更新数据库失败！\r") +
+                        QStringLiteral("表 %1 中已有字段 %2").arg(table, present.join(QStringLiteral(", "))));
+            continue;
+        }
+        for (const QString& sql : statements)
+            logLine(fb, sql);
+        try {
+            db::Transaction tx(m_account);
+            for (const QString& sql : statements)
+                m_account.exec(sql);
+            tx.commit();
+        } catch (const db::DbError& e) {
+            // The table stays as it was; its rows then cannot be stamped, which the copy reports.
+            logLine(fb, step + QStringLiteral("更新数据库失败！\r") + e.text());
+            continue;
+        }
+        for (const QString& sql : statements)
+            added << sql.section(QLatin1Char(' '), 5, 5);
+        logLine(fb, step + QStringLiteral("更新数据库成功！"));
     }
-    tx.commit();
     return added;
 }
 
@@ -268,107 +335,138 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
                                ExchangeEntry& e, int sortIndex, bool onlyNew, bool rowByRow, bool showReason,
                                const ExchangeFeedback& fb) {
     const db::Dialect& d = m_account.dialect();
-    addStampColumns(live);
+    addStampColumns(live, fb);
     say(fb, QStringLiteral("正在打开来源数据......") + e.caption);
     const QStringList columns = edubase::carriedColumns(m_account, live);
     const QSqlRecord rec = m_account.db().record(live);
-    const QString from =
-        QStringLiteral("select %1 from %2").arg(selectList(d, columns), d.quoteIdentifier(live));
+    const QString table = d.quoteIdentifier(live);
+    // The rows that go: the department's (for the residents: those of its classes, always all of
+    // them), and only the ones not exported yet when asked.
+    QString where;
     QVariantMap params;
-    QString sql;
     if (e.table.compare(kResidents, Qt::CaseInsensitive) == 0) {
-        // The residents of the department's classes, always whole.
-        sql = from +
-              QStringLiteral(" where ClassNO in (select ClassNO from bs_Class where DepartNO = :DepartNO)");
+        where = QStringLiteral(" where ClassNO in (select ClassNO from bs_Class where DepartNO = :DepartNO)");
         params.insert(QStringLiteral("DepartNO"), departNo);
     } else {
-        sql = from + QStringLiteral(" where 1=1");
+        where = QStringLiteral(" where 1=1");
         if (onlyNew) {
-            sql += QStringLiteral(" and (ExportID is null or ExportID = :Empty or ExportID = :Reset)");
+            where += QStringLiteral(" and (ExportID is null or ExportID = :Empty or ExportID = :Reset)");
             params.insert(QStringLiteral("Empty"), QString(QLatin1String("")));
             params.insert(QStringLiteral("Reset"), QStringLiteral("F"));
         }
         const QString depart = columnIn(rec, QStringLiteral("DepartNO"));
         if (!depart.isEmpty()) {
-            sql += QStringLiteral(" and %1 = :DepartNO").arg(d.quoteIdentifier(depart));
+            where += QStringLiteral(" and %1 = :DepartNO").arg(d.quoteIdentifier(depart));
             params.insert(QStringLiteral("DepartNO"), departNo);
         }
     }
-    Rows rows;
+
+    // The rows are marked, copied and stamped in one transaction: nobody changes them in between,
+    // so the stamp says exactly what the file holds.
+    db::Transaction tx(m_account);
     try {
-        rows = readRows(m_account, sql, params, columns, m_timeout);
+        db::Command mark(m_account, QStringLiteral("update %1 set ExportID = :Mark").arg(table) + where);
+        mark.setTimeout(m_timeout);
+        params.insert(QStringLiteral("Mark"), kExportMark);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            mark.bind(it.key(), it.value());
+        mark.exec();
+        e.source = mark.numRowsAffected();
     } catch (const db::DbError& err) {
+        tx.rollback();
         if (fb.error) fb.error(QStringLiteral("#1 打开来源数据集时出错！原因：\r") + err.text());
         return true;
     }
-    e.source = rows.values.size();
     say(fb, QStringLiteral("==>成功打开来源数据......%1，记录数：%2").arg(e.caption).arg(e.source));
 
     // The file side: the table built anew, its rows and its line of OutTables in one scope.
     const QDateTime now = QDateTime::currentDateTime();
-    QVector<bool> sent; // the rows the file took
-    sent.reserve(rows.values.size());
+    QVector<QVector<QVariant>> refused; // rows the file did not take (row by row only)
+    int copied = 0;
     {
-        db::Transaction tx(file);
+        db::Transaction ftx(file);
         say(fb, QStringLiteral("正准备建立空表......"));
         QSqlQuery probe(m_account.db());
-        probe.prepare(from + QStringLiteral(" where 1=0"));
+        probe.prepare(QStringLiteral("select %1 from %2 where 1=0").arg(selectList(d, columns), table));
         probe.exec();
         const auto built =
             edubase::buildExchangeTable(file, e.table, edubase::fileColumnsOf(e.table, probe.record()));
+        probe.finish();
+        say(fb, QStringLiteral("#1成功：建立无字段的空表。"));
         say(fb, QStringLiteral("#1成功：建立所有字段。"));
         say(fb, QStringLiteral("正在向目标表输出数据...") + e.caption);
-        RowInserter inserter(file, insertSql(file.dialect(), e.table, built.columns), m_timeout);
+        edubase::FileTableWriter writer(file, e.table, built.columns);
         gauge(fb, 0, e.source);
-        // Where each file column's value comes from: a stamp (-1 ExportID, -2 ExportDate, -3
-        // ExportUserID) or a column of the rows read.
-        QVector<int> source;
-        for (const QString& c : built.columns) {
-            if (c.compare(QLatin1String("ExportID"), Qt::CaseInsensitive) == 0)
-                source << -1;
-            else if (c.compare(QLatin1String("ExportDate"), Qt::CaseInsensitive) == 0)
-                source << -2;
-            else if (c.compare(QLatin1String("ExportUserID"), Qt::CaseInsensitive) == 0)
-                source << -3;
-            else
-                source << columnIndex(rows, c);
+        const StampedRow stamped(built.columns, columns, {"ExportID", "ExportDate", "ExportUserID"}, now,
+                                 m_user);
+        const auto cancelled = [&](int at) {
+            ftx.rollback();
+            tx.rollback();
+            say(fb, QStringLiteral("已取消：[%1] 未导出，停在第 %2 条记录；此前的表已导出完毕。")
+                        .arg(e.caption)
+                        .arg(at + 1));
+            e.done = 0;
+            return false;
+        };
+        // In one batch from a database file: the file takes the rows straight from it, the stamps
+        // given as values of the read.
+        int straight = -1;
+        if (!rowByRow) {
+            QVector<QVariant> binds;
+            const QString picked = stamped.selectList(d, columns, binds);
+            binds << kExportMark;
+            int stoppedAt = -1;
+            straight = writer.copyRows(
+                m_account, QStringLiteral("select %1 from %2 where ExportID = ?").arg(picked, table), binds,
+                [&](int written) {
+                    if (stopAsked(fb)) {
+                        stoppedAt = written;
+                        return false;
+                    }
+                    gauge(fb, written, e.source);
+                    return true;
+                });
+            if (stoppedAt >= 0) return cancelled(stoppedAt);
+            if (straight >= 0) copied = straight;
         }
-        const QVariant exported = QStringLiteral("T"), when = now, by = m_user;
-        int copied = 0;
-        for (const QVariantList& row : rows.values) {
-            if (stopAsked(fb)) {
-                tx.rollback();
-                say(fb, QStringLiteral("已取消：[%1] 未导出，停在第 %2 条记录；此前的表已导出完毕。")
-                            .arg(e.caption)
-                            .arg(copied + 1));
-                e.done = 0;
-                return false;
-            }
-            QVariantList values;
-            values.reserve(source.size());
-            for (const int i : source)
-                values << (i == -1 ? exported : i == -2 ? when : i == -3 ? by : i >= 0 ? row[i] : QVariant());
-            if (rowByRow) {
-                // Each row on its own: a refused row is reported, left unstamped, and the next follows.
-                try {
-                    db::Transaction one(file);
-                    inserter.insert(values);
-                    one.commit();
-                } catch (const db::DbError& err) {
-                    if (fb.error)
-                        fb.error(showReason ? QStringLiteral("向目标表输出数据失败！\r 原因：\r") + err.text()
-                                            : QStringLiteral("向目标表输出数据失败！"));
-                    sent << false;
-                    gauge(fb, sent.size(), e.source);
-                    continue;
+        // Otherwise row by row through the data layer.
+        if (straight < 0) {
+            db::Command read(m_account, QStringLiteral("select %1 from %2 where ExportID = :Mark")
+                                            .arg(selectList(d, columns), table));
+            startRead(read, {{QStringLiteral("Mark"), kExportMark}}, m_timeout);
+            QVector<QVariant> values(built.columns.size());
+            int at = 0;
+            while (read.next()) {
+                if (stopAsked(fb)) {
+                    read.finish();
+                    return cancelled(at);
                 }
-            } else {
-                inserter.insert(values);
+                ++at;
+                stamped.fill(values, read);
+                if (rowByRow) {
+                    // Each row on its own: a refused row is reported, left unstamped, and the next
+                    // follows.
+                    try {
+                        db::Transaction one(file);
+                        writer.write(values);
+                        one.commit();
+                        ++copied;
+                    } catch (const db::DbError& err) {
+                        if (fb.error) fb.error(rowFailure(showReason, err));
+                        QVector<QVariant> row(columns.size());
+                        for (int i = 0; i < columns.size(); ++i)
+                            row[i] = read.value(i);
+                        refused << row;
+                    }
+                } else {
+                    writer.write(values);
+                    ++copied;
+                }
+                gauge(fb, at, e.source);
             }
-            sent << true;
-            ++copied;
-            gauge(fb, sent.size(), e.source);
         }
+        const bool batch = !rowByRow && copied > 0;
+        if (batch) say(fb, QStringLiteral("正在批次提交：[") + e.caption + QStringLiteral("]......"));
         file.exec(QStringLiteral("delete from OutTables where TableName_EN = :t"),
                   {{QStringLiteral("t"), e.table}});
         file.exec(QStringLiteral("insert into OutTables (TableName_EN, TableName_CN, RecordNum, SortIndex) "
@@ -377,60 +475,54 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
                    {QStringLiteral("c"), e.caption},
                    {QStringLiteral("n"), copied},
                    {QStringLiteral("s"), sortIndex}});
-        tx.commit();
+        ftx.commit();
+        if (batch) say(fb, QStringLiteral("成功：批次提交。"));
         e.done = copied;
     }
 
-    // The rows went out: stamp those still as they were read, in one scope.
-    int stamped = 0;
-    {
-        db::Transaction tx(m_account);
+    // Rows the file refused stay not exported (they go with the next export); the rest are stamped
+    // in one statement.
+    if (!refused.isEmpty()) {
         QStringList quoted;
-        for (const QString& c : rows.columns)
+        QVector<QMetaType::Type> types;
+        for (const QString& c : columns) {
             quoted << d.quoteIdentifier(c);
-        // One prepared statement for each pattern of empty columns.
-        std::map<QString, QSqlQuery> prepared;
-        for (int r = 0; r < rows.values.size(); ++r) {
-            if (!sent[r]) continue;
-            const QVariantList& row = rows.values[r];
-            QStringList where;
+            types << QMetaType::Type(rec.field(c).metaType().id());
+        }
+        for (const QVector<QVariant>& row : refused) {
+            QStringList match;
             QVariantList binds;
-            for (int i = 0; i < rows.columns.size(); ++i) {
-                const QString& qc = quoted[i];
-                if (rows.types[i] == QMetaType::QByteArray) continue;
+            for (int i = 0; i < columns.size(); ++i) {
+                if (types[i] == QMetaType::QByteArray) continue;
                 if (row[i].isNull()) {
-                    where << qc + QStringLiteral(" is null");
+                    match << quoted[i] + QStringLiteral(" is null");
                     continue;
                 }
-                const auto m = d.exactEquals(qc, rows.types[i]);
-                where << m.sql;
+                const auto m = d.exactEquals(quoted[i], types[i]);
+                match << m.sql;
                 for (int b = 0; b < m.binds; ++b)
-                    binds << row[i];
+                    binds << d.toBindValue(row[i]);
             }
-            const QString sql =
-                QStringLiteral("update %1 set ExportID = ?, ExportDate = ?, ExportUserID = ? where %2")
-                    .arg(d.quoteIdentifier(live), where.join(QStringLiteral(" and ")));
-            auto at = prepared.find(sql);
-            if (at == prepared.end()) {
-                at = prepared.emplace(sql, QSqlQuery(m_account.db())).first;
-                if (!at->second.prepare(sql))
-                    throw db::DbError(m_account.failureText(at->second.lastError()));
-            }
-            QSqlQuery& q = at->second;
-            q.addBindValue(QStringLiteral("T"));
-            q.addBindValue(now);
-            q.addBindValue(m_user);
+            QSqlQuery q(m_account.db());
+            if (!q.prepare(QStringLiteral("update %1 set ExportID = null where %2")
+                               .arg(table, match.join(QStringLiteral(" and ")))))
+                throw db::DbError(m_account.failureText(q.lastError()));
             for (const QVariant& v : binds)
                 q.addBindValue(v);
             if (!q.exec()) throw db::DbError(m_account.failureText(q.lastError()));
-            stamped += q.numRowsAffected() > 0 ? 1 : 0;
         }
-        tx.commit();
-    }
-    if (stamped < e.done)
-        say(fb, QStringLiteral("[%1] 有 %2 条记录在读取后已被修改，未标记为已导出，下次将再次导出。")
+        say(fb, QStringLiteral("[%1] 有 %2 条记录未能写入文件，未标记为已导出，下次将再次导出。")
                     .arg(e.caption)
-                    .arg(e.done - stamped));
+                    .arg(refused.size()));
+    }
+    m_account.exec(QStringLiteral("update %1 set ExportID = :T, ExportDate = :Now, ExportUserID = :User "
+                                  "where ExportID = :Mark")
+                       .arg(table),
+                   {{QStringLiteral("T"), QStringLiteral("T")},
+                    {QStringLiteral("Now"), now},
+                    {QStringLiteral("User"), m_user},
+                    {QStringLiteral("Mark"), kExportMark}});
+    tx.commit();
     say(fb, QStringLiteral("记录读取完毕！源表记录数：%1  目标表记录数：%2").arg(e.source).arg(e.done));
     say(fb, QStringLiteral("---------------------"));
     return true;
@@ -469,10 +561,11 @@ bool DeptExchange::importFrom(db::Connection& file, const QString& departNo, QVe
 
 bool DeptExchange::importTable(db::Connection& file, const QString& live, const QString& departNo,
                                ExchangeEntry& e, bool rowByRow, bool showReason, const ExchangeFeedback& fb) {
-    addStampColumns(live);
+    addStampColumns(live, fb);
     say(fb, QStringLiteral("正在打开来源数据......") + e.caption);
     const QString fileTable = liveTable(file, e.table);
     const QSqlRecord fileRec = file.db().record(fileTable);
+    const QSqlRecord accRec = m_account.db().record(live);
     const core::TableDesc* desc = core::findTable(live);
     // The columns both sides have, by the account table's names.
     QStringList accCols, fileCols;
@@ -484,80 +577,140 @@ bool DeptExchange::importTable(db::Connection& file, const QString& live, const 
         fileCols << fc;
     }
     const db::Dialect& fd = file.dialect();
-    QString sql = QStringLiteral("select %1 from %2 where 1=1")
-                      .arg(selectList(fd, fileCols), fd.quoteIdentifier(fileTable));
+    QString where = QStringLiteral(" where 1=1");
     QVariantMap params;
     const QString depart = columnIn(fileRec, QStringLiteral("DepartNO"));
     if (!depart.isEmpty()) {
-        sql += QStringLiteral(" and %1 = :DepartNO").arg(fd.quoteIdentifier(depart));
+        where += QStringLiteral(" and %1 = :DepartNO").arg(fd.quoteIdentifier(depart));
         params.insert(QStringLiteral("DepartNO"), departNo);
+    } else if (!columnIn(accRec, QStringLiteral("DepartNO")).isEmpty()) {
+        // Rows that belong to a department here, but the file does not say to which one.
+        say(fb, QStringLiteral("[%1] 文件中的这张表没有科系代码(DepartNO)，无法确定其记录属于哪个科系，"
+                               "未导入。")
+                    .arg(e.caption));
+        say(fb, QStringLiteral("---------------------"));
+        return true;
+    } else {
+        say(fb, QStringLiteral("[%1] 不分科系，整表导入。").arg(e.caption));
     }
-    Rows rows = readRows(file, sql, params, fileCols, m_timeout);
-    e.source = rows.values.size();
+    const QString from = QStringLiteral(" from ") + fd.quoteIdentifier(fileTable) + where;
+    e.source = file.scalar(QStringLiteral("select count(*)") + from, params).toInt();
     say(fb, QStringLiteral("==>成功打开来源数据......%1，记录数：%2").arg(e.caption).arg(e.source));
 
     QStringList target = accCols;
-    const QSqlRecord accRec = m_account.db().record(live);
     for (const char* s : {"ImportID", "ImportDate", "ImportUserID"})
-        if (!target.contains(QString::fromLatin1(s), Qt::CaseInsensitive))
-            target << columnIn(accRec, QString::fromLatin1(s));
-    RowInserter inserter(m_account, insertSql(m_account.dialect(), live, target), m_timeout);
-    const QDateTime now = QDateTime::currentDateTime();
+        if (!target.contains(QString::fromLatin1(s), Qt::CaseInsensitive)) {
+            const QString c = columnIn(accRec, QString::fromLatin1(s));
+            if (!c.isEmpty()) target << c;
+        }
+    const StampedRow stamped(target, accCols, {"ImportID", "ImportDate", "ImportUserID"},
+                             QDateTime::currentDateTime(), m_user);
     say(fb, QStringLiteral("正在向目标表输出数据...") + e.caption);
     gauge(fb, 0, e.source);
     db::Transaction tx(m_account);
-    int written = 0, at = 0;
-    for (const QVariantList& row : rows.values) {
-        if (stopAsked(fb)) {
-            tx.rollback();
-            say(fb, QStringLiteral("已取消：[%1] 未导入，停在第 %2 条记录；此前的表已导入完毕。")
-                        .arg(e.caption)
-                        .arg(at + 1));
-            e.done = 0;
-            return false;
+    int written = 0;
+    const auto cancelled = [&](int at) {
+        tx.rollback();
+        say(fb, QStringLiteral("已取消：[%1] 未导入，停在第 %2 条记录；此前的表已导入完毕。")
+                    .arg(e.caption)
+                    .arg(at + 1));
+        e.done = 0;
+        return false;
+    };
+    // In one batch a refused row ends the run; the table stays as it was.
+    const auto refused = [&](const db::DbError& err, int at) {
+        tx.rollback();
+        e.done = 0;
+        say(fb,
+            at > 0
+                ? QStringLiteral("[%1] 第 %2 条记录写入失败，本表未导入，导入已停止。").arg(e.caption).arg(at)
+                : QStringLiteral("[%1] 写入失败，本表未导入，导入已停止。").arg(e.caption));
+        return db::DbError(QStringLiteral("向目标表输出数据失败！\r 原因：\r") + err.text());
+    };
+    if (!rowByRow && edubase::FileTableWriter::isDatabaseFile(m_account)) {
+        // From the file into a database file: the rows pass straight, the stamps given as values
+        // of the read.
+        QVector<QVariant> binds;
+        const QString picked = stamped.selectList(fd, fileCols, binds);
+        QString plainWhere = QStringLiteral(" where 1=1");
+        if (!depart.isEmpty()) {
+            plainWhere += QStringLiteral(" and %1 = ?").arg(fd.quoteIdentifier(depart));
+            binds << departNo;
         }
-        ++at;
-        QVariantList values;
-        for (const QString& c : target) {
-            if (c.compare(QLatin1String("ImportID"), Qt::CaseInsensitive) == 0)
-                values << QStringLiteral("T");
-            else if (c.compare(QLatin1String("ImportDate"), Qt::CaseInsensitive) == 0)
-                values << now;
-            else if (c.compare(QLatin1String("ImportUserID"), Qt::CaseInsensitive) == 0)
-                values << m_user;
-            else
-                values << row[int(accCols.indexOf(c))];
+        int stoppedAt = -1;
+        try {
+            edubase::FileTableWriter writer(m_account, live, target);
+            written = writer.copyRows(
+                file,
+                QStringLiteral("select %1 from %2").arg(picked, fd.quoteIdentifier(fileTable)) + plainWhere,
+                binds, [&](int n) {
+                    if (stopAsked(fb)) {
+                        stoppedAt = n;
+                        return false;
+                    }
+                    gauge(fb, n, e.source);
+                    return true;
+                });
+        } catch (const db::DbError& err) {
+            throw refused(err, 0);
         }
-        if (!rowByRow) {
+        if (stoppedAt >= 0) return cancelled(stoppedAt);
+    } else {
+        RowWriter writer(m_account, live, target);
+        // In one batch the rows go in parts (the server's copy protocol where it has one): memory
+        // holds one part at a time.
+        constexpr int kPart = 2000;
+        QVector<QVector<QVariant>> part;
+        const auto sendPart = [&](int at) {
+            if (part.isEmpty()) return;
             try {
-                inserter.insert(values);
+                if (!m_account.dialect().copyIn(m_account.db(), m_account.dialect().quoteIdentifier(live),
+                                                quotedColumns(m_account.dialect(), target), int(part.size()),
+                                                [&](int r, int c) { return part[r][c]; })) {
+                    for (const QVector<QVariant>& row : part)
+                        writer.write(row);
+                }
             } catch (const db::DbError& err) {
-                tx.rollback();
-                e.done = 0;
-                say(fb, QStringLiteral("[%1] 第 %2 条记录写入失败，本表未导入，导入已停止。")
-                            .arg(e.caption)
-                            .arg(at));
-                throw db::DbError(QStringLiteral("向目标表输出数据失败！\r 原因：\r") + err.text());
+                throw refused(err, part.size() == 1 ? at : 0);
             }
-            ++written;
-        } else {
-            db::Transaction one(m_account);
-            try {
-                inserter.insert(values);
-                one.commit();
-                ++written;
-            } catch (const db::DbError& err) {
-                one.rollback();
-                const QString text = showReason
-                                         ? QStringLiteral("向目标表输出数据失败！\r 原因：\r") + err.text()
-                                         : QStringLiteral("向目标表输出数据失败！");
-                say(fb, text);
-                if (fb.error) fb.error(text);
+            written += int(part.size());
+            part.clear();
+        };
+        db::Command read(file, QStringLiteral("select ") + selectList(fd, fileCols) + from);
+        startRead(read, params, m_timeout);
+        QVector<QVariant> values(target.size());
+        int at = 0;
+        while (read.next()) {
+            if (stopAsked(fb)) {
+                read.finish();
+                return cancelled(at);
             }
+            ++at;
+            stamped.fill(values, read);
+            if (!rowByRow) {
+                part << values;
+                if (part.size() >= kPart) sendPart(at);
+            } else {
+                db::Transaction one(m_account);
+                try {
+                    writer.write(values);
+                    one.commit();
+                    ++written;
+                } catch (const db::DbError& err) {
+                    one.rollback();
+                    const QString text = rowFailure(showReason, err);
+                    say(fb, text);
+                    if (fb.error) fb.error(text);
+                }
+            }
+            gauge(fb, at, e.source);
         }
-        gauge(fb, at, e.source);
+        sendPart(at);
     }
+    const bool batch = !rowByRow && written > 0;
+    if (batch) say(fb, QStringLiteral("正在批次提交：[") + e.caption + QStringLiteral("]......"));
     tx.commit();
+    if (batch) say(fb, QStringLiteral("成功：批次提交。"));
     e.done = written;
     say(fb, QStringLiteral("记录读取完毕！源表记录数：%1  目标表记录数：%2").arg(e.source).arg(e.done));
     say(fb, QStringLiteral("---------------------"));
@@ -566,7 +719,7 @@ bool DeptExchange::importTable(db::Connection& file, const QString& live, const 
 
 bool DeptExchange::importResidents(db::Connection& file, const QString& live, const QString& departNo,
                                    ExchangeEntry& e, bool showReason, const ExchangeFeedback& fb) {
-    addStampColumns(live);
+    addStampColumns(live, fb);
     say(fb, QStringLiteral("\r正在导入[宿舍入住人员信息]方法：逐条删除旧数据--添加新数据......"));
     const QString fileTable = liveTable(file, e.table);
     const QSqlRecord fileRec = file.db().record(fileTable);
@@ -597,31 +750,39 @@ bool DeptExchange::importResidents(db::Connection& file, const QString& live, co
                 classes.insert(fc.value(0).toString().trimmed().toUpper());
         }
     }
-    Rows rows =
-        readRows(file,
-                 QStringLiteral("select %1 from %2")
-                     .arg(selectList(file.dialect(), fileCols), file.dialect().quoteIdentifier(fileTable)),
-                 {}, needed, m_timeout);
-    QVector<QVariantList> mine;
-    for (const QVariantList& r : rows.values)
-        if (classes.contains(r[5].toString().trimmed().toUpper())) mine << r;
-    if (mine.size() < rows.values.size())
-        say(fb, QStringLiteral("有 %1 条入住记录不属于所选科系的班级，已跳过。")
-                    .arg(rows.values.size() - mine.size()));
-    e.source = mine.size();
-    const QDateTime now = QDateTime::currentDateTime();
+    const QString from = QStringLiteral(" from ") + file.dialect().quoteIdentifier(fileTable);
+    // The residents of those classes, counted first so that the gauge knows the end.
+    int others = 0;
+    {
+        db::Command count(file,
+                          QStringLiteral("select ") + file.dialect().quoteIdentifier(fileCols[5]) + from);
+        startRead(count, {}, m_timeout);
+        while (count.next())
+            (classes.contains(count.value(0).toString().trimmed().toUpper()) ? e.source : others) += 1;
+    }
+    if (others > 0) say(fb, QStringLiteral("有 %1 条入住记录不属于所选科系的班级，已跳过。").arg(others));
+    const QVariant imported = QStringLiteral("T"), when = QDateTime::currentDateTime(), by = m_user;
     db::Transaction tx(m_account);
-    RowInserter inserter(
-        m_account,
-        QStringLiteral("insert into rm_RoomMan (RoomBuildNO, RoomNO, StudentNO, StudentName, "
-                       "BedNO, ClassNO, ImportID, ImportDate, ImportUserID) values (:p0, :p1, "
-                       ":p2, :p3, :p4, :p5, :p6, :p7, :p8)"),
-        m_timeout);
+    // The account table's own names (PostgreSQL keeps them in lower case).
+    const QSqlRecord accRec = m_account.db().record(live);
+    QStringList target;
+    for (const QString& c : needed + QStringList{QStringLiteral("ImportID"), QStringLiteral("ImportDate"),
+                                                 QStringLiteral("ImportUserID")}) {
+        const QString a = columnIn(accRec, c);
+        if (a.isEmpty()) throw db::DbError(QStringLiteral("宿舍入住人员表缺少字段 %1。").arg(c));
+        target << a;
+    }
+    RowWriter writer(m_account, live, target);
     db::Command del(m_account, QStringLiteral("delete from rm_RoomMan where StudentNO = :s"));
+    db::Command read(file, QStringLiteral("select ") + selectList(file.dialect(), fileCols) + from);
+    startRead(read, {}, m_timeout);
+    QVector<QVariant> values(target.size());
     int written = 0, at = 0;
     gauge(fb, 0, e.source);
-    for (const QVariantList& r : mine) {
+    while (read.next()) {
+        if (!classes.contains(read.value(5).toString().trimmed().toUpper())) continue;
         if (stopAsked(fb)) {
+            read.finish();
             tx.rollback();
             say(fb, QStringLiteral("已取消：[%1] 未导入，停在第 %2 条记录；此前的表已导入完毕。")
                         .arg(e.caption)
@@ -630,23 +791,36 @@ bool DeptExchange::importResidents(db::Connection& file, const QString& live, co
             return false;
         }
         ++at;
+        for (int i = 0; i < needed.size(); ++i)
+            values[i] = read.value(i);
+        values[6] = imported;
+        values[7] = when;
+        values[8] = by;
+        const auto failed = [&](const QString& step, const QString& reason) {
+            QString text = QStringLiteral("数据写入失败！ 学号：%1,姓名:%2,楼宇代码：%3,宿舍代码：%4\r%5")
+                               .arg(values[2].toString(), values[3].toString(), values[0].toString(),
+                                    values[1].toString(), step);
+            if (!reason.isEmpty()) text += QStringLiteral("\r后台返回原因：") + reason;
+            say(fb, text);
+        };
         // One student's old bed and new bed together, or neither.
         db::Transaction one(m_account);
         QString step = QStringLiteral("[删除当前数据库一条旧记录]");
         try {
-            del.bind(QStringLiteral("s"), r[2]).exec();
+            del.bind(QStringLiteral("s"), values[2]).exec();
+            if (del.numRowsAffected() > 0 && !m_mayReplace) {
+                one.rollback();
+                failed(step, QStringLiteral("没有修改权限，不能替换已有的入住记录。"));
+                gauge(fb, at, e.source);
+                continue;
+            }
             step = QStringLiteral("[插入一条新记录]");
-            QVariantList values = r;
-            values << QStringLiteral("T") << now << m_user;
-            inserter.insert(values);
+            writer.write(values);
             one.commit();
             ++written;
         } catch (const db::DbError& err) {
             one.rollback();
-            QString text = QStringLiteral("数据写入失败！ 学号：%1,姓名:%2,楼宇代码：%3,宿舍代码：%4\r%5")
-                               .arg(r[2].toString(), r[3].toString(), r[0].toString(), r[1].toString(), step);
-            if (showReason) text += QStringLiteral("\r后台返回原因：") + err.text();
-            say(fb, text);
+            failed(step, showReason ? err.text() : QString());
         }
         gauge(fb, at, e.source);
     }

@@ -11,6 +11,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
+#include "platform/rights/rights.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -61,13 +62,17 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
     lay->addWidget(title);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("请指定要导入/导出的科系代码：  "), this));
+    auto* departLabel = new QLabel(QStringLiteral("请指定要导入/导出的科系代码：  "), this);
+    top->addWidget(departLabel);
     m_depart = new QComboBox(this);
+    departLabel->setBuddy(m_depart);
     m_depart->setObjectName(QStringLiteral("edtDepartNO"));
     m_depart->setMinimumWidth(220);
     top->addWidget(m_depart);
-    top->addWidget(new QLabel(QStringLiteral("连接超时(秒)："), this));
+    auto* timeoutLabel = new QLabel(QStringLiteral("连接超时(秒)："), this);
+    top->addWidget(timeoutLabel);
     m_timeout = new QSpinBox(this);
+    timeoutLabel->setBuddy(m_timeout);
     m_timeout->setObjectName(QStringLiteral("edtTimeOut"));
     m_timeout->setRange(10, 600);
     m_timeout->setValue(120);
@@ -83,6 +88,7 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
     auto* left = new QVBoxLayout;
     m_tables = new QTreeWidget(this);
     m_tables->setObjectName(QStringLiteral("lvTables"));
+    m_tables->setAccessibleName(QStringLiteral("表清单"));
     m_tables->setRootIsDecorated(false);
     m_tables->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tables->setHeaderLabels({QStringLiteral("选择"), QStringLiteral("表名(中文含义)"),
@@ -109,8 +115,10 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
     exportBox->setObjectName(QStringLiteral("pnlExport"));
     {
         auto* g = new QGridLayout(exportBox);
-        g->addWidget(new QLabel(QStringLiteral("导出文件："), exportBox), 0, 0);
+        auto* fileLabel = new QLabel(QStringLiteral("导出文件："), exportBox);
+        g->addWidget(fileLabel, 0, 0);
         m_exportFile = new QLineEdit(exportBox);
+        fileLabel->setBuddy(m_exportFile);
         m_exportFile->setObjectName(QStringLiteral("edtFile"));
         g->addWidget(m_exportFile, 0, 1);
         auto* saveAs = makeButton(exportBox, QStringLiteral("另存为..."), "btnSaveAs");
@@ -123,6 +131,7 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
         m_rowByRowOut->setObjectName(QStringLiteral("chkRowByRowOut"));
         g->addWidget(m_rowByRowOut, 2, 0, 1, 3);
         auto* go = makeButton(exportBox, QStringLiteral("立即导出"), "btnExport");
+        m_go = go;
         g->addWidget(go, 3, 2);
         connect(saveAs, &QPushButton::clicked, this, [this] {
             const QString f = QFileDialog::getSaveFileName(
@@ -136,8 +145,10 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
     importBox->setObjectName(QStringLiteral("pnlImport"));
     {
         auto* g = new QGridLayout(importBox);
-        g->addWidget(new QLabel(QStringLiteral("来源文件："), importBox), 0, 0);
+        auto* fileLabel = new QLabel(QStringLiteral("来源文件："), importBox);
+        g->addWidget(fileLabel, 0, 0);
         m_fromFile = new QLineEdit(importBox);
+        fileLabel->setBuddy(m_fromFile);
         m_fromFile->setObjectName(QStringLiteral("edtFromFile"));
         g->addWidget(m_fromFile, 0, 1);
         auto* browse = makeButton(importBox, QStringLiteral("浏览..."), "btnBrowse");
@@ -150,6 +161,7 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
         m_showReason->setChecked(true);
         g->addWidget(m_showReason, 2, 0, 1, 3);
         auto* go = makeButton(importBox, QStringLiteral("立即导入"), "btnImport");
+        if (!out) m_go = go;
         g->addWidget(go, 3, 2);
         connect(browse, &QPushButton::clicked, this, [this] {
             const QString f = QFileDialog::getOpenFileName(
@@ -184,6 +196,7 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
     m_report = new QPlainTextEdit(this);
     m_report->setObjectName(QStringLiteral("memReport"));
     m_report->setReadOnly(true);
+    m_report->setAccessibleName(QStringLiteral("状态报告"));
     m_pages->addTab(m_report, QStringLiteral("状态报告"));
     auto* errorPage = new QWidget(this);
     {
@@ -196,11 +209,13 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
         m_errorGrid->setAccessibleName(QStringLiteral("错误数据"));
         v->addWidget(m_errorGrid, 1);
         auto* exportErrors = makeButton(errorPage, QStringLiteral("导出错误数据..."), "btnExportErrorData");
+        m_exportErrors = exportErrors;
         auto* row = new QHBoxLayout;
         row->addStretch();
         row->addWidget(exportErrors);
         v->addLayout(row);
         connect(exportErrors, &QPushButton::clicked, this, [this] {
+            if (m_flag.CanExport <= 0) return;
             if (!m_errorData->isOpen() || m_errorData->isEmpty()) {
                 ErrMsg(QStringLiteral("无数据可导出！"));
                 return;
@@ -209,6 +224,11 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
         });
     }
     m_pages->addTab(errorPage, QStringLiteral("错误数据"));
+    // The changes made to the exchanged tables' columns, kept out of sight.
+    m_log = new QPlainTextEdit(this);
+    m_log->setObjectName(QStringLiteral("mmLog"));
+    m_log->setReadOnly(true);
+    m_log->setVisible(false);
     right->addWidget(m_pages, 1);
     body->addLayout(right, 3);
     lay->addLayout(body, 1);
@@ -249,6 +269,11 @@ TMBDataInOut::~TMBDataInOut() = default;
 void TMBDataInOut::initSet(const db::Connection& host) {
     db::ConnectionSpec spec = host.spec();
     m_conn = db::Connection::open(spec);
+    // The window's own record of the user's rights: exporting needs the export right, importing
+    // the new right (and the edit right to replace a resident's bed).
+    m_flag = myGetThisUserFlag(gUserID, QString::fromLatin1(m_mode == ExportMode ? kExportKey : kImportKey),
+                               QString(), 1, m_conn.get());
+    applyRights();
     const DeptRightsFilter rights = DepartRightsSQL(false);
     db::Command cmd(*m_conn,
                     QStringLiteral("select DepartNO, DepartName from bs_Depart where 1=1 and DepartNO in ") +
@@ -264,6 +289,24 @@ void TMBDataInOut::initSet(const db::Connection& host) {
         fillTables(ex.offeredTables());
     }
     m_pages->setCurrentWidget(m_report);
+}
+
+void TMBDataInOut::applyRights() {
+    const bool may = m_mode == ExportMode ? m_flag.CanExport > 0 : m_flag.CanNew > 0;
+    m_go->setEnabled(may);
+    m_exportErrors->setEnabled(m_flag.CanExport > 0);
+}
+
+bool TMBDataInOut::mayRun() {
+    if (m_mode == ExportMode && m_flag.CanExport <= 0) {
+        ErrMsg(QStringLiteral("对不起，您没有导出数据的权限！"));
+        return false;
+    }
+    if (m_mode == ImportMode && m_flag.CanNew <= 0) {
+        ErrMsg(QStringLiteral("对不起，您没有新增数据的权限，不能导入数据！"));
+        return false;
+    }
+    return true;
 }
 
 void TMBDataInOut::fillTables(const QVector<ExchangeEntry>& entries) {
@@ -314,9 +357,14 @@ QString TMBDataInOut::reportText() const {
     return m_report->toPlainText();
 }
 
+QString TMBDataInOut::logText() const {
+    return m_log->toPlainText();
+}
+
 ExchangeFeedback TMBDataInOut::feedback() {
     ExchangeFeedback fb;
     fb.report = [this](const QString& s) { say(s); };
+    fb.log = [this](const QString& s) { m_log->appendPlainText(s); };
     fb.error = [](const QString& s) { ErrMsg(s); };
     fb.part = [this](int v, int m) {
         m_part->setMaximum(qMax(1, m));
@@ -339,6 +387,7 @@ void TMBDataInOut::setRunning(bool running) {
 }
 
 void TMBDataInOut::runExport() {
+    if (!mayRun()) return;
     const QString file = m_exportFile->text().trimmed();
     if (file.isEmpty()) {
         ErrMsg(QStringLiteral("请指定文件名！"));
@@ -406,6 +455,7 @@ bool TMBDataInOut::loadFile(const QString& fileName) {
 }
 
 void TMBDataInOut::runImport() {
+    if (!mayRun()) return;
     if (m_fromFile->text().trimmed().isEmpty()) {
         ErrMsg(QStringLiteral("请指定来源文件名！"));
         return;
@@ -420,6 +470,7 @@ void TMBDataInOut::runImport() {
     bool finished = true;
     try {
         DeptExchange ex(*m_conn, gUserID, m_timeout->value());
+        ex.setMayReplace(m_flag.CanEdit > 0);
         finished = ex.importFrom(*m_file, departNo(), entries, m_rowByRow->isChecked(),
                                  m_showReason->isChecked(), feedback());
     } catch (const db::DbError& e) {

@@ -6,6 +6,7 @@
 
 #include "modules/exchange/dept/deptexchange.h"
 #include "modules/exchange/lumbrix_windows.h"
+#include "platform/records.h"
 
 #include <QWidget>
 #include <memory>
@@ -54,10 +55,15 @@ public:
     void runExport();
     void runImport();
     QString reportText() const;
+    // The hidden log of the changes made to the exchanged tables' columns.
+    QString logText() const;
     // The rows of the error grid (a failed check before an export).
     int errorRowCount() const;
 
 private:
+    void applyRights();
+    // False (said in a box) when the user's rights do not allow the run of this window's mode.
+    bool mayRun();
     void fillTables(const QVector<ExchangeEntry>& entries);
     QVector<ExchangeEntry> tickedEntries() const;
     void putCounts(const QVector<ExchangeEntry>& done);
@@ -68,6 +74,7 @@ private:
     void showErrorRows(const QString& sql);
 
     Mode m_mode;
+    TmyUserFlag m_flag;
     std::unique_ptr<db::Connection> m_conn;
     std::unique_ptr<db::Connection> m_file;
     bool m_cancel = false;
@@ -86,6 +93,9 @@ private:
     QProgressBar* m_part = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QPlainTextEdit* m_report = nullptr;
+    QPlainTextEdit* m_log = nullptr;
+    QPushButton* m_go = nullptr;
+    QPushButton* m_exportErrors = nullptr;
     QTabWidget* m_pages = nullptr;
 };
 

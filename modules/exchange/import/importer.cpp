@@ -1,7 +1,9 @@
 #include "modules/exchange/import/importer.h"
 
 #include "common/core/fieldrules.h"
+#include "common/core/owntable.h"
 #include "common/core/tabledesc.h"
+#include "modules/edubase/exchangefile.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
@@ -10,7 +12,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QRegularExpression>
 #include <QVariant>
 #include <QVector>
 #include <algorithm>
@@ -70,13 +71,53 @@ QVariant storedValue(const core::ColumnDesc& col, const QString& text) {
     }
 }
 
-QString insertSql(const QString& table, const QStringList& columns) {
-    QStringList names;
-    for (int i = 0; i < columns.size(); ++i)
-        names << QStringLiteral(":p%1").arg(i);
-    return QStringLiteral("insert into %1 (%2) values (%3)")
-        .arg(table, columns.join(QLatin1Char(',')), names.join(QLatin1Char(',')));
+// Rows staged in one pass: the server's copy protocol where the connection has one, otherwise
+// one statement prepared once in the database file and run for each row. Values are bound, never
+// written into the text.
+void insertRows(db::Connection& conn, const QString& table, const QStringList& columns,
+                const QVector<QVector<QVariant>>& rows, int from, int count) {
+    if (count <= 0) return;
+    if (conn.dialect().copyIn(conn.db(), table, columns, count,
+                              [&](int r, int c) { return rows[from + r][c]; }))
+        return;
+    edubase::FileTableWriter writer(conn, table, columns);
+    for (int r = from; r < from + count; ++r)
+        writer.write(rows[r]);
 }
+
+// A cell a staging column plainly takes as it is (a text within its length, a safe code, a whole
+// number): the common case, told apart without the general rules. Anything else goes through
+// checkCell(), which also words the refusal.
+bool plainlyFits(const core::ColumnDesc& c, bool smallInt, const QString& text, const QString& trimmed) {
+    switch (c.kind) {
+    case core::ColumnKind::Text:
+        return c.length <= 0 || text.size() <= c.length;
+    case core::ColumnKind::Code: {
+        if (c.length > 0 && trimmed.size() > c.length) return false;
+        QChar last;
+        for (const QChar ch : trimmed) {
+            const char16_t u = ch.unicode();
+            if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == '/' || u == '\\' || (u == '.' && last == u))
+                return false;
+            last = ch;
+        }
+        return true;
+    }
+    case core::ColumnKind::Integer: {
+        bool ok = false;
+        const int n = trimmed.toInt(&ok);
+        return ok && (!smallInt || (n >= -32768 && n <= 32767));
+    }
+    default:
+        return false;
+    }
+}
+
+// Rows of a sheet shown line by line in the status memo; the cells a staging column refuses are
+// listed for every row.
+constexpr int kDetailedRows = 500;
+// Rows sent to the staging table at a time (cancelling is possible between two batches).
+constexpr int kStageBatch = 5000;
 
 bool report(const Progress& progress, int done, int total) {
     return !progress || progress(done, total);
@@ -101,25 +142,51 @@ SheetLayout measureSheet(const sheet::Sheet& sheet, int headerRow, int firstData
 }
 
 QDate readBirthday(const QString& raw) {
-    QString t = raw.trimmed();
-    const int blank = t.indexOf(QLatin1Char(' '));
+    QStringView t = QStringView(raw).trimmed();
+    const qsizetype blank = t.indexOf(QLatin1Char(' '));
     if (blank > 0) t = t.left(blank);
-    static const QRegularExpression re(QStringLiteral(
-        "^(\\d{4})(?:(-)(\\d{1,2})-(\\d{1,2})|(/)(\\d{1,2})/(\\d{1,2})|(\\.)(\\d{1,2})\\.(\\d{1,2})|"
-        "(年)(\\d{1,2})月(\\d{1,2})日)$"));
-    const QRegularExpressionMatch m = re.match(t);
-    if (!m.hasMatch()) return {};
-    for (int sep : {2, 5, 8, 11}) {
-        if (m.captured(sep).isEmpty()) continue;
-        return QDate(m.captured(1).toInt(), m.captured(sep + 1).toInt(), m.captured(sep + 2).toInt());
+    qsizetype at = 0;
+    // min to max digits at `at`; -1 when there are fewer.
+    const auto number = [&](int min, int max) {
+        int n = 0, digits = 0;
+        while (digits < max && at < t.size() && t[at] >= u'0' && t[at] <= u'9') {
+            n = n * 10 + (t[at].unicode() - u'0');
+            ++at;
+            ++digits;
+        }
+        return digits >= min ? n : -1;
+    };
+    const auto take = [&](char16_t c) {
+        if (at >= t.size() || t[at] != c) return false;
+        ++at;
+        return true;
+    };
+    const int year = number(4, 4);
+    if (year < 0 || at >= t.size()) return {};
+    // "yyyy-M-d", "yyyy/M/d", "yyyy.M.d" or "yyyy年M月d日".
+    const char16_t first = t[at++].unicode();
+    char16_t second = first, end = 0;
+    if (first == u'年') {
+        second = u'月';
+        end = u'日';
+    } else if (first != u'-' && first != u'/' && first != u'.') {
+        return {};
     }
-    return {};
+    const int month = number(1, 2);
+    if (month < 0 || !take(second)) return {};
+    const int day = number(1, 2);
+    if (day < 0 || (end && !take(end)) || at != t.size()) return {};
+    return QDate(year, month, day);
 }
 
 QString countRefusal(const SheetLayout& layout, const QStringList& chosenCaptions) {
     if (chosenCaptions.size() != layout.headers.size())
         return QStringLiteral("要导入到系统中的字段数与当前Excel文件中的字段数不相同!请重新选择!");
     return {};
+}
+
+void useStaging(db::Connection& conn, const ImportKindInfo& info) {
+    core::useOwnTable(conn, core::table(staging(info)));
 }
 
 StageResult stageSheet(db::Connection& conn, const ImportKindInfo& info, const sheet::Sheet& sheet,
@@ -129,19 +196,28 @@ StageResult stageSheet(db::Connection& conn, const ImportKindInfo& info, const s
     out.error = countRefusal(layout, chosenCaptions);
     if (!out.error.isEmpty()) return out;
     const core::TableDesc& desc = core::table(staging(info));
+    useStaging(conn, info);
 
     out.lines << QStringLiteral("开始读取Excel中的数据到数据库中的临时表中......");
     // The field of each sheet column, by position.
     QStringList fields;
     QVector<const core::ColumnDesc*> columns;
+    QVector<bool> smallInt;
     for (const QString& caption : chosenCaptions) {
         const QString field = fieldOfCaption(info, caption);
         const core::ColumnDesc* col = field.isEmpty() ? nullptr : desc.column(field);
         if (!col) throw db::DbError(QStringLiteral("临时表%1中没有字段[%2]！").arg(desc.name, caption));
         fields << col->name;
         columns << col;
-        out.lines << QStringLiteral("中文字段:") + caption + QStringLiteral("   英文:") + col->name;
+        smallInt << isSmallIntColumn(desc.name, col->name);
     }
+    // The birthday as the sheet wrote it goes to CBirthDay; its date, when it reads as one, is kept
+    // beside it in BirthDay at once.
+    const int birthdayText = fields.indexOf(kCBirthDay);
+    const core::ColumnDesc* birthday = birthdayText >= 0 ? desc.column(kBirthDay) : nullptr;
+    QStringList stored = fields;
+    if (birthday) stored << birthday->name;
+
     out.lines << QStringLiteral("Excel文件中总记录行数:") + QString::number(layout.rows)
               << QStringLiteral("******准备读取Excel中字段的具体值......")
               << QStringLiteral("******************");
@@ -151,18 +227,36 @@ StageResult stageSheet(db::Connection& conn, const ImportKindInfo& info, const s
     rows.reserve(layout.rows);
     for (int i = 0; i < layout.rows; ++i) {
         const int r = firstDataRow + i;
-        QVector<QVariant> values(fields.size());
+        const bool detailed = i < kDetailedRows;
+        if (detailed)
+            out.lines << QStringLiteral("以下开始读取Excel中第 %1行:").arg(r)
+                      << QStringLiteral(">>正在追加空行......")
+                      << QStringLiteral(">>正在遍历当前行的所有列......");
+        else if (i == kDetailedRows)
+            out.lines << QStringLiteral("第 %1 行以后的逐行状态从略，读取出错的单元格仍逐一列出。").arg(r);
+        QVector<QVariant> values(stored.size());
         for (int c = 0; c < fields.size(); ++c) {
+            if (detailed)
+                out.lines << QStringLiteral("中文字段:") + chosenCaptions[c] + QStringLiteral("   英文:") +
+                                 fields[c];
             const QString cell = sheet.cell(r, c + 1);
-            if (cell.trimmed().isEmpty()) continue;
-            const core::Refusal refusal = checkCell(desc, *columns[c], cell);
-            if (refusal) {
-                out.lines << QStringLiteral("向临时表写数据时出错！行号(字符型字段):") + QString::number(r) +
-                                 QLatin1Char(' ') + refusal.text;
-                continue;
+            const QString trimmed = cell.trimmed();
+            if (trimmed.isEmpty()) continue;
+            if (!plainlyFits(*columns[c], smallInt[c], cell, trimmed)) {
+                const core::Refusal refusal = checkCell(desc, *columns[c], cell);
+                if (refusal) {
+                    out.lines << QStringLiteral("向临时表写数据时出错！行号(字符型字段):") +
+                                     QString::number(r) + QLatin1Char(' ') + refusal.text;
+                    continue;
+                }
             }
             values[c] = storedValue(*columns[c], cell);
         }
+        if (birthday && !values[birthdayText].isNull()) {
+            const QDate d = readBirthday(values[birthdayText].toString());
+            if (d.isValid()) values[fields.size()] = QDateTime(d, QTime(0, 0));
+        }
+        if (detailed) out.lines << QStringLiteral("----------");
         rows << values;
         if (!report(progress, i + 1, total)) {
             out.cancelled = true;
@@ -173,16 +267,15 @@ StageResult stageSheet(db::Connection& conn, const ImportKindInfo& info, const s
 
     db::Transaction tx(conn);
     if (deleteOld) conn.exec(QStringLiteral("Delete from ") + QLatin1Char(' ') + desc.name);
-    db::Command insert(conn, insertSql(desc.name, fields));
-    for (int i = 0; i < rows.size(); ++i) {
-        for (int c = 0; c < fields.size(); ++c)
-            insert.bind(QStringLiteral("p%1").arg(c), rows[i][c]);
-        insert.exec();
-        if (!report(progress, layout.rows + i + 1, total)) {
-            out.cancelled = true;
-            out.lines << QStringLiteral("读取已取消，临时表未作改动。");
-            return out; // the scope rolls back
-        }
+    for (int from = 0; from < rows.size(); from += kStageBatch) {
+        const int count = std::min<int>(kStageBatch, rows.size() - from);
+        for (int i = from; i < from + count; ++i)
+            if (!report(progress, layout.rows + i + 1, total)) {
+                out.cancelled = true;
+                out.lines << QStringLiteral("读取已取消，临时表未作改动。");
+                return out; // the scope rolls back
+            }
+        insertRows(conn, desc.name, stored, rows, from, count);
     }
     tx.commit();
     out.done = true;
@@ -192,6 +285,7 @@ StageResult stageSheet(db::Connection& conn, const ImportKindInfo& info, const s
 
 CheckResult duplicatesInside(db::Connection& conn, const ImportKindInfo& info) {
     CheckResult out;
+    useStaging(conn, info);
     const QString key = QString::fromLatin1(info.keyField);
     QStringList keys;
     db::Command read(conn, QStringLiteral("select %1 from %2 order by RowID").arg(key, staging(info)));
@@ -220,6 +314,7 @@ CheckResult duplicatesInside(db::Connection& conn, const ImportKindInfo& info) {
 
 CheckResult duplicatesExisting(db::Connection& conn, const ImportKindInfo& info) {
     CheckResult out;
+    useStaging(conn, info);
     db::Command q(conn, QString::fromLatin1(info.existingSql));
     q.exec();
     QStringList rows;
@@ -268,6 +363,7 @@ CheckResult duplicatesExisting(db::Connection& conn, const ImportKindInfo& info)
 
 CheckResult checkValidity(db::Connection& conn, const ImportKindInfo& info) {
     CheckResult out;
+    useStaging(conn, info);
     QStringList fields;
     for (const RequiredField& f : info.required)
         fields << QString::fromLatin1(f.field);
@@ -292,6 +388,7 @@ namespace {
 // Copies a student's field into the staged residents whose student number matches (letter case
 // ignored); the number of rows changed.
 int fillFromStudents(db::Connection& conn, const QString& field) {
+    useStaging(conn, kindInfo(ImportKind::Residents));
     QHash<QString, QString> byNumber;
     {
         db::Command s(
@@ -332,6 +429,7 @@ int fillResidentName(db::Connection& conn) {
 
 int fillResidentBuilding(db::Connection& conn) {
     fillResidentName(conn);
+    useStaging(conn, kindInfo(ImportKind::Residents));
     db::Transaction tx(conn);
     const int n = conn.exec(QStringLiteral("update bsMod_RoomMan set RoomBuildNO=(select r.RoomBuildNO from "
                                            "bs_Room r where r.RoomNO=bsMod_RoomMan.RoomNO) "
@@ -341,6 +439,7 @@ int fillResidentBuilding(db::Connection& conn) {
 }
 
 QString numberResidentBeds(db::Connection& conn) {
+    useStaging(conn, kindInfo(ImportKind::Residents));
     QVector<std::pair<QVariant, int>> beds;
     {
         db::Command q(
@@ -372,13 +471,45 @@ QString numberResidentBeds(db::Connection& conn) {
     return {};
 }
 
+namespace {
+
+// True when every value the staging column accepts is one the real column accepts too, so the
+// staged values need no second look.
+bool stagingHolds(const core::ColumnDesc& staged, const core::ColumnDesc& real) {
+    using core::ColumnKind;
+    const auto fits = [&] { return real.length <= 0 || (staged.length > 0 && staged.length <= real.length); };
+    switch (real.kind) {
+    case ColumnKind::Code:
+        return staged.kind == ColumnKind::Code && fits();
+    case ColumnKind::Text:
+        return (staged.kind == ColumnKind::Code || staged.kind == ColumnKind::Text) && fits();
+    case ColumnKind::Memo:
+        return staged.isTextual();
+    case ColumnKind::Integer:
+        return staged.kind == ColumnKind::Integer;
+    case ColumnKind::Real:
+        return staged.kind == ColumnKind::Integer || staged.kind == ColumnKind::Real;
+    case ColumnKind::Date:
+    case ColumnKind::DateTime:
+        return staged.isDate();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 WriteResult writeStaged(db::Connection& conn, const ImportKindInfo& info, const Progress& progress) {
     WriteResult out;
     const core::TableDesc& from = core::table(staging(info));
     const core::TableDesc& to = core::table(QString::fromLatin1(info.target));
+    useStaging(conn, info);
     const QStringList stagedColumns = dataColumns(from);
-    QStringList copied; // every staged column but the birthday text, under the real table's name
-    QVector<const core::ColumnDesc*> targetColumns;
+    // Every staged column but the birthday text, under the real table's name; the columns whose
+    // staged values the real table may refuse are looked at before anything is written.
+    QStringList copied, selected;
+    QVector<const core::ColumnDesc*> checked;
+    QStringList checkedNames;
     for (const QString& c : stagedColumns) {
         if (c.compare(kCBirthDay, Qt::CaseInsensitive) == 0) continue;
         const core::ColumnDesc* t = to.column(c);
@@ -388,77 +519,83 @@ WriteResult writeStaged(db::Connection& conn, const ImportKindInfo& info, const 
             return out;
         }
         copied << t->name;
-        targetColumns << t;
-    }
-    const bool hasBirthday = from.column(kCBirthDay) != nullptr;
-
-    QVector<QVector<QVariant>> rows;
-    {
-        db::Command q(conn, QStringLiteral("select RowID,%1 from %2 order by RowID")
-                                .arg(stagedColumns.join(QLatin1Char(',')), from.name));
-        q.exec();
-        while (q.next()) {
-            QVector<QVariant> values;
-            QString birthdayText;
-            for (int i = 0; i < stagedColumns.size(); ++i) {
-                if (stagedColumns[i].compare(kCBirthDay, Qt::CaseInsensitive) == 0)
-                    birthdayText = q.value(i + 1).toString();
-                else
-                    values << q.value(i + 1);
-            }
-            if (hasBirthday && !birthdayText.trimmed().isEmpty()) {
-                const QDate d = readBirthday(birthdayText);
-                if (d.isValid()) values[copied.indexOf(kBirthDay)] = QDateTime(d, QTime(0, 0));
-            }
-            rows << values;
-        }
-    }
-
-    db::Transaction tx(conn);
-    db::Command insert(conn, insertSql(to.name, copied));
-    const int atPos = copied.indexOf(QStringLiteral("AtPOS"));
-    const int birthday = copied.indexOf(kBirthDay);
-    for (int i = 0; i < rows.size(); ++i) {
-        QVector<QVariant>& values = rows[i];
         // A teacher imported without the column is at post, as the table's default says.
-        if (atPos >= 0 && values[atPos].isNull()) values[atPos] = 1;
-        for (int c = 0; c < copied.size(); ++c) {
-            const core::Refusal r = checkCell(to, *targetColumns[c], values[c]);
-            if (r) {
-                out.memoLine =
-                    QStringLiteral("数据写入时出错！原因：") + QStringLiteral("第%1行 ").arg(i + 1) + r.text;
-                return out; // the scope rolls back
-            }
-        }
-        try {
-            for (int c = 0; c < copied.size(); ++c)
-                insert.bind(QStringLiteral("p%1").arg(c), values[c]);
-            insert.exec();
-        } catch (const db::DbError& e) {
-            out.error = e.text();
-            return out;
-        }
-        if (!report(progress, i + 1, rows.size())) {
-            out.cancelled = true;
-            return out;
+        selected << (t->name.compare(QLatin1String("AtPOS"), Qt::CaseInsensitive) == 0
+                         ? QStringLiteral("coalesce(%1, 1)").arg(c)
+                         : c);
+        const bool smallInt = isSmallIntColumn(to.name, t->name) && !isSmallIntColumn(from.name, c);
+        if (!stagingHolds(*from.column(c), *t) || smallInt) {
+            checked << t;
+            checkedNames << c;
         }
     }
-    try {
-        // The staging rows get the converted birthdays of the rows just written, in one statement.
-        if (hasBirthday && birthday >= 0) {
-            const QString key = QString::fromLatin1(info.keyField);
-            conn.exec(
-                QStringLiteral("update %1 set BirthDay = (select t.BirthDay from %2 t where t.%3 = %1.%3) "
-                               "where exists (select 1 from %2 t where t.%3 = %1.%3)")
-                    .arg(from.name, to.name, key));
+    const bool hasBirthday = from.column(kCBirthDay) != nullptr && from.column(kBirthDay) != nullptr;
+
+    // One pass over the staged rows: the values to look at, and each birthday text read as a date
+    // (a text that is no date leaves BirthDay as it is).
+    QVector<std::pair<QVariant, QDateTime>> birthdays;
+    {
+        QStringList read{kRowId};
+        if (hasBirthday) read << kCBirthDay << kBirthDay;
+        read << checkedNames;
+        const int firstChecked = hasBirthday ? 3 : 1;
+        const int total = conn.scalar(QStringLiteral("select count(*) from ") + from.name).toInt();
+        db::Command q(
+            conn,
+            QStringLiteral("select %1 from %2 order by RowID").arg(read.join(QLatin1Char(',')), from.name));
+        q.exec();
+        int row = 0;
+        while (q.next()) {
+            ++row;
+            for (int c = 0; c < checked.size(); ++c) {
+                QVariant v = q.value(firstChecked + c);
+                if (checked[c]->name.compare(QLatin1String("AtPOS"), Qt::CaseInsensitive) == 0 && v.isNull())
+                    v = 1;
+                const core::Refusal r = checkCell(to, *checked[c], v);
+                if (r) {
+                    out.memoLine = QStringLiteral("数据写入时出错！原因：") +
+                                   QStringLiteral("第%1行 ").arg(row) + r.text;
+                    return out;
+                }
+            }
+            if (hasBirthday) {
+                const QString text = q.value(1).toString();
+                if (!text.trimmed().isEmpty()) {
+                    const QDate d = readBirthday(text);
+                    if (d.isValid() && (q.value(2).isNull() || q.value(2).toString().left(10) !=
+                                                                   d.toString(QStringLiteral("yyyy-MM-dd"))))
+                        birthdays.push_back({q.value(0), QDateTime(d, QTime(0, 0))});
+                }
+            }
+            if (!report(progress, row, std::max(total, row))) {
+                out.cancelled = true;
+                return out;
+            }
         }
+    }
+
+    try {
+        db::Transaction tx(conn);
+        if (!birthdays.isEmpty()) {
+            db::Command u(
+                conn,
+                QStringLiteral("update %1 set BirthDay = :BirthDay where RowID = :RowID").arg(from.name));
+            for (const auto& [rowId, day] : birthdays) {
+                u.bind(QStringLiteral("BirthDay"), day).bind(QStringLiteral("RowID"), rowId);
+                u.exec();
+            }
+        }
+        // The staged rows go into the real table in one statement, in the order they were staged.
+        out.rows = conn.exec(
+            QStringLiteral("insert into %1 (%2) select %3 from %4 order by RowID")
+                .arg(to.name, copied.join(QLatin1Char(',')), selected.join(QLatin1Char(',')), from.name));
         tx.commit();
     } catch (const db::DbError& e) {
         out.error = e.text();
+        out.rows = 0;
         return out;
     }
     out.done = true;
-    out.rows = rows.size();
     return out;
 }
 

@@ -43,10 +43,17 @@ struct StageResult {
     QStringList lines;  // status lines (per-cell refusals included)
 };
 
+// Makes the kind's staging table the connection's own (core::useOwnTable): rows staged by one
+// wizard are never seen by another one working on another connection. Every function below that
+// touches the staging table does this first.
+void useStaging(db::Connection& conn, const ImportKindInfo& info);
+
 // Reads the sheet's data rows into the kind's staging table, the i-th column into the field of the
 // i-th chosen caption. Every cell is checked against the staging column's description: a refused
-// cell is reported and left empty. All rows are stored in one transaction (the old rows deleted
-// first when deleteOld), so a cancel or a failure leaves the staging table as it was.
+// cell is reported and left empty. A birthday text that reads as a date is kept as a date in
+// BirthDay too. All rows are stored in one transaction (the old rows deleted first when deleteOld),
+// so a cancel or a failure leaves the staging table as it was. The lines tell the reading row by
+// row (the first rows of a long sheet in full; every refused cell always).
 StageResult stageSheet(db::Connection& conn, const ImportKindInfo& info, const sheet::Sheet& sheet,
                        const SheetLayout& layout, int firstDataRow, const QStringList& chosenCaptions,
                        bool deleteOld, const Progress& progress = {});
@@ -83,8 +90,9 @@ struct WriteResult {
 };
 
 // Writes every staged row into the real table in one transaction: all rows or none. The birthday
-// text is converted into BirthDay (of the staging row as well) before it is copied; every value is
-// checked against the real table's description first.
+// text is converted into BirthDay (of the staging row as well) before it is copied; staged values
+// that the real table's description may refuse (a longer text, another kind) are checked first.
+// The rows themselves go over in one statement.
 WriteResult writeStaged(db::Connection& conn, const ImportKindInfo& info, const Progress& progress = {});
 
 } // namespace tavu::lumbrix

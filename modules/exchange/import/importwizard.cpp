@@ -104,9 +104,11 @@ void TMBParaSet::buildParameterPage() {
     auto* pFile = new QWidget(m_wizard);
     pFile->setObjectName(QStringLiteral("tsFile"));
     auto* fl = new QGridLayout(pFile);
-    fl->addWidget(new QLabel(QStringLiteral("选择文件"), pFile), 0, 0);
+    auto* fileLabel = new QLabel(QStringLiteral("选择文件"), pFile);
+    fl->addWidget(fileLabel, 0, 0);
     m_file = new QLineEdit(pFile);
     m_file->setObjectName(QStringLiteral("edtFile"));
+    fileLabel->setBuddy(m_file);
     fl->addWidget(m_file, 1, 0);
     auto* browseBtn = makeButton(pFile, QStringLiteral("浏览..."), "btnBrowse");
     fl->addWidget(browseBtn, 1, 1);
@@ -126,14 +128,18 @@ void TMBParaSet::buildParameterPage() {
     auto* pPara = new QWidget(m_wizard);
     pPara->setObjectName(QStringLiteral("tsExcelPara"));
     auto* pl = new QGridLayout(pPara);
-    pl->addWidget(new QLabel(QStringLiteral("在Excel文件中，第几行是字段名?　"), pPara), 0, 0);
+    auto* headerLabel = new QLabel(QStringLiteral("在Excel文件中，第几行是字段名?　"), pPara);
+    pl->addWidget(headerLabel, 0, 0);
     m_headerRow = new QSpinBox(pPara);
+    headerLabel->setBuddy(m_headerRow);
     m_headerRow->setObjectName(QStringLiteral("spnHeaderRow"));
     m_headerRow->setRange(1, 99);
     m_headerRow->setValue(1);
     pl->addWidget(m_headerRow, 0, 1);
-    pl->addWidget(new QLabel(QStringLiteral("第几行开始是具体数据(字段值)?"), pPara), 1, 0);
+    auto* firstLabel = new QLabel(QStringLiteral("第几行开始是具体数据(字段值)?"), pPara);
+    pl->addWidget(firstLabel, 1, 0);
     m_firstRow = new QSpinBox(pPara);
+    firstLabel->setBuddy(m_firstRow);
     m_firstRow->setObjectName(QStringLiteral("spnFirstRow"));
     m_firstRow->setRange(1, 99);
     m_firstRow->setValue(2);
@@ -146,8 +152,10 @@ void TMBParaSet::buildParameterPage() {
     auto* pCols = new QWidget(m_wizard);
     pCols->setObjectName(QStringLiteral("tsColumns"));
     auto* cl = new QGridLayout(pCols);
-    cl->addWidget(new QLabel(QStringLiteral("可选字段： "), pCols), 0, 0);
-    cl->addWidget(new QLabel(QStringLiteral("已选字段： "), pCols), 0, 2);
+    auto* availableLabel = new QLabel(QStringLiteral("可选字段： "), pCols);
+    auto* chosenLabel = new QLabel(QStringLiteral("已选字段： "), pCols);
+    cl->addWidget(availableLabel, 0, 0);
+    cl->addWidget(chosenLabel, 0, 2);
     m_available = new QListWidget(pCols);
     m_available->setObjectName(QStringLiteral("lstAvailable"));
     m_available->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -157,6 +165,9 @@ void TMBParaSet::buildParameterPage() {
     m_headerMemo = new QPlainTextEdit(pCols);
     m_headerMemo->setObjectName(QStringLiteral("memoHeaders"));
     m_headerMemo->setReadOnly(true);
+    m_headerMemo->setAccessibleName(QStringLiteral("Excel文件中的字段"));
+    availableLabel->setBuddy(m_available);
+    chosenLabel->setBuddy(m_chosen);
     auto* moves = new QVBoxLayout;
     m_moveOne = makeButton(pCols, QStringLiteral("<"), "btnChooseOne");
     m_moveAll = makeButton(pCols, QStringLiteral("<<"), "btnChooseAll");
@@ -193,6 +204,7 @@ void TMBParaSet::buildParameterPage() {
     m_status = new QPlainTextEdit(page);
     m_status->setObjectName(QStringLiteral("memoStatus"));
     m_status->setReadOnly(true);
+    m_status->setAccessibleName(QStringLiteral("状态"));
     lay->addWidget(m_status);
     connect(m_btnPrior, &QPushButton::clicked, this, &TMBParaSet::priorPage);
     connect(m_btnNext, &QPushButton::clicked, this, &TMBParaSet::nextPage);
@@ -209,6 +221,7 @@ void TMBParaSet::buildDataPage() {
     lay->addWidget(m_dataTitle);
     m_grid = new QTableView(page);
     m_grid->setObjectName(QStringLiteral("DBGridImport"));
+    m_grid->setAccessibleName(QStringLiteral("导入的数据"));
     lay->addWidget(m_grid, 1);
 
     m_fillPanel = new QWidget(page);
@@ -241,6 +254,7 @@ void TMBParaSet::buildDataPage() {
     m_checkMemo = new QPlainTextEdit(panel);
     m_checkMemo->setObjectName(QStringLiteral("memoDataCheck"));
     m_checkMemo->setReadOnly(true);
+    m_checkMemo->setAccessibleName(QStringLiteral("数据检测"));
     pl->addWidget(m_checkMemo, 1);
     lay->addWidget(panel);
 
@@ -276,6 +290,8 @@ bool TMBParaSet::setUpKind(ImportKind kind) {
             return false;
         }
     }
+    // This wizard's staging rows are its own from the start (another office may be importing).
+    useStaging(*m_conn, info);
     setWindowTitle(u8(info.caption));
     m_sample->setText(QStringLiteral("Excel文件中必须有以下字段信息:  ") + u8(info.mustHave));
     if (auto* r = findChild<QRadioButton*>(QStringLiteral("rbKind%1").arg(info.code))) r->setChecked(true);
@@ -338,7 +354,8 @@ void TMBParaSet::nextPage() {
         readIntoStaging();
         return;
     }
-    if (page == 1) readHeader();
+    // A workbook that cannot be read keeps the wizard on this page, with nothing left of any other.
+    if (page == 1 && !readHeader()) return;
     showWizardPage(page + 1);
 }
 
@@ -347,15 +364,21 @@ void TMBParaSet::priorPage() {
     if (page > 0) showWizardPage(page - 1);
 }
 
-void TMBParaSet::readHeader() {
+bool TMBParaSet::readHeader() {
     addStatus(QStringLiteral("正在准备启动 Microsoft Excel 程序......"));
     addStatus(QStringLiteral("Microsoft Excel 程序启动成功"));
     addStatus(QStringLiteral("正在打开指定的Excel文件......"));
+    // What an earlier workbook left is forgotten before this one is read.
+    m_sheet.reset();
+    m_layout = SheetLayout{};
+    m_headerMemo->clear();
+    m_gauge->reset();
     sheet::ReadResult read = sheet::readFirstSheet(m_file->text().trimmed());
     if (!read.ok()) {
+        addStatus(read.error);
         ErrMsg(QStringLiteral("请选择EXCEL电子表格!引起出错的原因:\r") + read.error + QStringLiteral("\r") +
                QStringLiteral("还有可能是因为Office2000与Office2003兼容性问题!"));
-        return; // the counts of the last successful read stay
+        return false;
     }
     addStatus(QStringLiteral("Microsoft Excel 文件已成功打开!"));
     addStatus(QStringLiteral("Microsoft Excel 文件相关的 Sheets 已成功打开!"));
@@ -370,6 +393,7 @@ void TMBParaSet::readHeader() {
     m_headerMemo->setPlainText(m_layout.headers.join(QLatin1Char('\n')));
     addStatus(QStringLiteral("\n以下读取可以接受导入的字段..."));
     addStatus(QStringLiteral("\n文件中的字段已读取完毕!"));
+    return true;
 }
 
 Progress TMBParaSet::progress(const QString& label) {
@@ -406,8 +430,8 @@ void TMBParaSet::readIntoStaging() {
         ErrMsg(QStringLiteral("数据批次保存到临时表时出错!原因\r") + e.text());
         return;
     }
-    for (const QString& line : r.lines)
-        addStatus(line);
+    // One append: a long sheet's lines would otherwise be laid out one by one.
+    if (!r.lines.isEmpty()) addStatus(r.lines.join(QLatin1Char('\n')));
     if (!r.done) {
         if (r.cancelled)
             MsgBox(QStringLiteral("已取消读取，临时表中的数据没有改动。"), QStringLiteral("取消"));
@@ -424,6 +448,7 @@ void TMBParaSet::readIntoStaging() {
 void TMBParaSet::openStaging() {
     const ImportKindInfo& info = kindInfo(m_kind);
     const core::TableDesc& desc = core::table(QString::fromLatin1(info.staging));
+    useStaging(*m_conn, info);
     if (!m_staging) {
         m_staging = new db::DataSet(m_conn, this);
         m_staging->setCommandText(QStringLiteral("select * from ") + desc.name +

@@ -52,7 +52,8 @@ private:
     void nextPage();
     void priorPage();
     void browse();
-    void readHeader();
+    // Reads the workbook's header; false (said in a box) when the workbook cannot be read.
+    bool readHeader();
     void readIntoStaging();
     void addStatus(const QString& line);
     void updateMoveButtons();

@@ -7,6 +7,7 @@
 #include "modules/bureau/schoolreport_window.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
+#include "platform/db/dberror.h"
 #include "schema/schema.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testdb.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QLibrary>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -185,10 +187,46 @@ TEST_P(SchoolReportTest, TheWindowWritesTheFileWithItsRemarkAndNoPassword) {
     // The work tables stay at home until the next report.
     EXPECT_EQ(column(conn(), QStringLiteral("select StudentNO from Export_Student order by StudentNO")),
               (QStringList{QStringLiteral("S01"), QStringLiteral("S02")}));
-    // A file that exists already is never replaced.
+    // The file exists now: a new report (the save dialog has asked) replaces it whole.
+    conn().exec(QStringLiteral("insert into bs_Student (StudentNO, StudentName, Sex, DepartNO, ClassNO) "
+                               "values ('S03', '李三', '女', '001', 'C2401''A')"));
     QTest::mouseClick(exportButton, Qt::LeftButton);
-    EXPECT_TRUE(m_prompts->lastText().startsWith(QStringLiteral("建立MDB文件失败！原因：")));
+    EXPECT_EQ(m_prompts->lastText(), QStringLiteral("数据导出完毕！"));
+    {
+        auto f = openFile(name);
+        EXPECT_EQ(column(*f, QStringLiteral("select StudentNO from bs_Student order by StudentNO")),
+                  (QStringList{QStringLiteral("S01"), QStringLiteral("S02"), QStringLiteral("S03")}));
+        EXPECT_EQ(column(*f, QStringLiteral("select count(*) from Export_Remark")),
+                  QStringList{QStringLiteral("1")});
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("上报.dat")});
     w->close();
+}
+
+TEST_P(SchoolReportTest, AReportThatFailsLeavesTheOldFileWhole) {
+    const QString name = m_dir.filePath(QStringLiteral("上报.dat"));
+    ASSERT_TRUE(zentaro::writeReportFile(conn(), name, zentaro::reportTables(conn(), {}),
+                                         QStringLiteral("旧"), m_fb));
+    const auto oldRemark = [&] {
+        return column(*openFile(name), QStringLiteral("select Remark from Export_Remark"));
+    };
+    ASSERT_EQ(oldRemark(), QStringList{QStringLiteral("旧")});
+
+    // The students' table cannot be made in the file: the report stops there.
+    QVector<zentaro::ReportTable> tables = zentaro::reportTables(conn(), {});
+    tables.last().fileTable = QStringLiteral("bs Student");
+    EXPECT_THROW(zentaro::writeReportFile(conn(), name, tables, QStringLiteral("新"), m_fb), db::DbError);
+    EXPECT_EQ(oldRemark(), QStringList{QStringLiteral("旧")});
+    // A name that is a folder: the report is made, but cannot take its place.
+    const QString folder = m_dir.filePath(QStringLiteral("folder.dat"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inside")));
+    EXPECT_THROW(zentaro::writeReportFile(conn(), folder, zentaro::reportTables(conn(), {}),
+                                          QStringLiteral("新"), m_fb),
+                 db::DbError);
+    // Nothing half-made is left behind.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("上报.dat")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SchoolReportTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);

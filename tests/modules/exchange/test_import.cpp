@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLibrary>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +23,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlRecord>
+#include <QStackedWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -60,6 +63,10 @@ protected:
         ASSERT_NE(m_load, nullptr) << "libLumbrix.so or its entry is missing";
         m_db = std::make_unique<TestDatabase>(GetParam());
         schema::ensureSchema(m_db->conn(), schema::DbRole::Account);
+        // The rows staged below are this connection's own, as a wizard's are.
+        for (ImportKind k :
+             {ImportKind::Students, ImportKind::Teachers, ImportKind::Rooms, ImportKind::Residents})
+            useStaging(conn(), kindInfo(k));
         exec("insert into bs_Student (StudentNO, StudentName, Sex, DepartNO, ClassNO) values "
              "('S90', '老生', '男', '001', 'C01')");
         exec("insert into bs_Student (StudentNO, StudentName, Sex, DepartNO, ClassNO) values "
@@ -217,7 +224,20 @@ TEST_P(ImportTest, WizardStagesColumnsByPositionAndRefusesBadCells) {
                                 "order by RowID")),
             (QStringList{QStringLiteral("张三|S01|7|2008年3月5日|C01"),
                          QStringLiteral("李四|~|~|2008/3/6|C01"), QStringLiteral("王五|S03|~|2008.3.7|~")}));
+        // Each birthday that reads as a date is kept as one at once.
+        QStringList days;
+        for (const QString& d : rows(QStringLiteral("select BirthDay from bsMod_Student order by RowID")))
+            days << d.left(10);
+        EXPECT_EQ(days, (QStringList{QStringLiteral("2008-03-05"), QStringLiteral("2008-03-06"),
+                                     QStringLiteral("2008-03-07")}));
         const QString memo = w->findChild<QPlainTextEdit*>(QStringLiteral("memoDataCheck"))->toPlainText();
+        // Row by row: the row, its columns one by one, a rule.
+        EXPECT_TRUE(memo.contains(QStringLiteral(
+            "以下开始读取Excel中第 2行:\n>>正在追加空行......\n>>正在遍历当前行的所有列......\n"
+            "中文字段:学号   英文:StudentNO\n中文字段:姓名   英文:StudentName\n中文字段:编号   英文:SN_NO\n"
+            "中文字段:出生日期   英文:CBirthDay\n中文字段:班级代码   英文:ClassNO\n----------\n"
+            "以下开始读取Excel中第 3行:")))
+            << memo.toStdString();
         EXPECT_TRUE(memo.contains(
             QStringLiteral("向临时表写数据时出错！行号(字符型字段):3 [姓名]最长只能有15个字符")));
         EXPECT_TRUE(
@@ -401,6 +421,108 @@ TEST_P(ImportTest, CancelledReadingLeavesTheStagingTableAsItWas) {
     runWizard(w, m_dir.filePath(QStringLiteral("s1.xlsx")), chosen);
     EXPECT_EQ(msgs().lastText(), QStringLiteral("已取消读取，临时表中的数据没有改动。"));
     EXPECT_EQ(rows(QStringLiteral("select RoomNO from bsMod_Room")), QStringList{QStringLiteral("OLD")});
+}
+
+TEST_P(ImportTest, AnUnreadableWorkbookKeepsTheWizardOnItsPageWithNothingOfTheLastOne) {
+    QWidget* w = open(11);
+    ASSERT_NE(w, nullptr);
+    const QStringList chosen{QStringLiteral("科系代码"), QStringLiteral("班级代码"), QStringLiteral("学号"),
+                             QStringLiteral("姓名"), QStringLiteral("性别")};
+    runWizard(
+        w,
+        sheetFile(textRows({{"系", "班", "学号", "姓名", "性别"}, {"001", "C01", "S01", "甲", "男"}}), false),
+        chosen);
+    ASSERT_EQ(msgs().lastText(), QStringLiteral("MS-Excel数据已成功读出!\r总记录数: 1"));
+    press(w, "btnBackToWizard");
+
+    // A file that is no workbook: the box, and the wizard stays where it is, the headers gone.
+    const QString text = m_dir.filePath(QStringLiteral("list.xlsx"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("学号,姓名\nS02,乙\n");
+    }
+    w->findChild<QLineEdit*>(QStringLiteral("edtFile"))->setText(text);
+    auto* pages = w->findChild<QStackedWidget*>(QStringLiteral("pgcWizard"));
+    press(w, "btnNext");
+    ASSERT_EQ(pages->currentIndex(), 1);
+    for (int i = 0; i < 2; ++i) {
+        msgs().clear();
+        press(w, "btnNext");
+        EXPECT_TRUE(msgs().lastText().startsWith(QStringLiteral("请选择EXCEL电子表格!引起出错的原因:\r")))
+            << msgs().lastText().toStdString();
+        EXPECT_EQ(pages->currentIndex(), 1);
+        EXPECT_TRUE(w->findChild<QPlainTextEdit*>(QStringLiteral("memoHeaders"))->toPlainText().isEmpty());
+    }
+    EXPECT_EQ(rows(QStringLiteral("select StudentNO from bsMod_Student")),
+              QStringList{QStringLiteral("S01")});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Student where StudentNO = 'S01'")), 0);
+}
+
+TEST_P(ImportTest, TwoOfficesImportingAtOnceEachWriteTheirOwnRows) {
+    auto otherConn = m_db->connect();
+    gUserID = QStringLiteral("admin");
+    InitUserPaths();
+    TMBParaSet a, b;
+    a.setConnection(&conn());
+    b.setConnection(otherConn.get());
+    ASSERT_TRUE(a.setUpKind(ImportKind::Students));
+    ASSERT_TRUE(b.setUpKind(ImportKind::Students));
+    const QStringList chosen{QStringLiteral("科系代码"), QStringLiteral("班级代码"), QStringLiteral("学号"),
+                             QStringLiteral("姓名"), QStringLiteral("性别")};
+    const QVector<QStringList> head{{"系", "班", "学号", "姓名", "性别"}};
+    runWizard(&a,
+              sheetFile(textRows(head + QVector<QStringList>{{"001", "C01", "A01", "甲", "男"},
+                                                             {"001", "C01", "A02", "乙", "女"}}),
+                        false),
+              chosen);
+    // The second office stages while the first looks at its rows (emptying "its" staging table).
+    runWizard(&b,
+              sheetFile(textRows(head + QVector<QStringList>{{"002", "M01", "B01", "丙", "男"},
+                                                             {"002", "M01", "B02", "丁", "女"},
+                                                             {"002", "M01", "B03", "戊", "男"}}),
+                        true),
+              chosen);
+    EXPECT_EQ(a.findChild<QTableView*>(QStringLiteral("DBGridImport"))->model()->rowCount(), 2);
+    EXPECT_EQ(b.findChild<QTableView*>(QStringLiteral("DBGridImport"))->model()->rowCount(), 3);
+
+    msgs().clear();
+    press(&a, "btnWrite");
+    EXPECT_EQ(msgs().lastText(), QStringLiteral("数据已经成功写入基本信息数据库中！"));
+    EXPECT_EQ(rows(QStringLiteral("select StudentNO from bs_Student where StudentNO not like 'S9%' "
+                                  "order by StudentNO")),
+              (QStringList{QStringLiteral("A01"), QStringLiteral("A02")}));
+    msgs().clear();
+    press(&b, "btnWrite");
+    EXPECT_EQ(msgs().lastText(), QStringLiteral("数据已经成功写入基本信息数据库中！"));
+    EXPECT_EQ(rows(QStringLiteral("select StudentNO || ':' || DepartNO from bs_Student where StudentNO not "
+                                  "like 'S9%' order by StudentNO")),
+              (QStringList{QStringLiteral("A01:001"), QStringLiteral("A02:001"), QStringLiteral("B01:002"),
+                           QStringLiteral("B02:002"), QStringLiteral("B03:002")}));
+}
+
+TEST_P(ImportTest, ALongSheetTellsItsFirstRowsInFullAndEveryRefusedCell) {
+    sheet::Sheet sheet;
+    sheet.set(1, 1, QStringLiteral("房间"));
+    sheet.set(1, 2, QStringLiteral("楼"));
+    for (int r = 2; r <= 503; ++r) {
+        sheet.set(r, 1, QStringLiteral("R%1").arg(r));
+        sheet.set(r, 2, r == 503 ? QStringLiteral("A/B") : QStringLiteral("A"));
+    }
+    const SheetLayout layout = measureSheet(sheet, 1, 2);
+    ASSERT_EQ(layout.rows, 502);
+    const StageResult r =
+        stageSheet(conn(), kindInfo(ImportKind::Rooms), sheet, layout, 2,
+                   {QStringLiteral("宿舍代码(必须唯一)"), QStringLiteral("楼宇代码")}, true);
+    ASSERT_TRUE(r.done);
+    EXPECT_EQ(r.stagedRows, 502);
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("以下开始读取Excel中第 501行:")));
+    EXPECT_FALSE(r.lines.contains(QStringLiteral("以下开始读取Excel中第 502行:")));
+    EXPECT_TRUE(
+        r.lines.contains(QStringLiteral("第 502 行以后的逐行状态从略，读取出错的单元格仍逐一列出。")));
+    EXPECT_EQ(r.lines.filter(QStringLiteral("向临时表写数据时出错！行号(字符型字段):503 [楼宇代码]")).size(),
+              1);
+    EXPECT_EQ(r.lines.count(QStringLiteral("----------")), 500);
 }
 
 TEST(ImportBirthday, FourFormsAndNothingElse) {

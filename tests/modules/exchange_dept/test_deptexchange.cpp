@@ -76,6 +76,7 @@ protected:
         m_file = m_dir.filePath(QStringLiteral("导出数据_admin.db"));
         m_fb.report = [this](const QString& s) { m_report << s; };
         m_fb.error = [this](const QString& s) { m_errors << s; };
+        m_fb.log = [this](const QString& s) { m_log << s; };
     }
 
     db::Connection& src() { return m_src->conn(); }
@@ -110,7 +111,7 @@ protected:
     QTemporaryDir m_dir;
     QString m_file;
     ExchangeFeedback m_fb;
-    QStringList m_report, m_errors;
+    QStringList m_report, m_errors, m_log;
 };
 
 TEST_P(DeptExchangeTest, ExportStampsAndImportsTheDepartmentsRows) {
@@ -120,6 +121,19 @@ TEST_P(DeptExchangeTest, ExportStampsAndImportsTheDepartmentsRows) {
     for (const auto& e : out.offeredTables())
         offered << e.table;
     ASSERT_TRUE(offered.indexOf(QStringLiteral("rm_RoomMan")) > offered.indexOf(QStringLiteral("bs_Class")));
+
+    // Cancelled at the second student: nothing of the table is written or stamped.
+    int polls = 0;
+    m_fb.cancelled = [&] { return ++polls == 2; };
+    auto cut = entries({"bs_Student"});
+    EXPECT_FALSE(out.exportTo(m_file, QStringLiteral("001"), cut, true, m_fb));
+    EXPECT_TRUE(reportHas(QStringLiteral("已取消：[bs_Student] 未导出，停在第 ")));
+    EXPECT_EQ(
+        src().scalar(QStringLiteral("select count(*) from bs_Student where ExportID is not null")).toInt(),
+        0);
+    EXPECT_FALSE(openFile()->hasTable(QStringLiteral("bs_Student")));
+    m_fb.cancelled = nullptr;
+    m_log.clear();
 
     auto list = entries({"bs_Class", "bs_Student", "bs_Nation", "rm_RoomMan"});
     ASSERT_TRUE(out.exportTo(m_file, QStringLiteral("001"), list, true, m_fb));
@@ -134,6 +148,14 @@ TEST_P(DeptExchangeTest, ExportStampsAndImportsTheDepartmentsRows) {
               (QStringList{"S01", "S02"}));
     EXPECT_EQ(col(src(), QStringLiteral("select ExportUserID from bs_Student where StudentNO = 'S01'")),
               QStringList{"admin"});
+    // The report tells the file table's making and the batch; the hidden log that the stamp columns
+    // were there already.
+    for (const char* line :
+         {"#1成功：建立无字段的空表。", "#1成功：建立所有字段。", "正在批次提交：[bs_Student]......",
+          "成功：批次提交。", "记录读取完毕！源表记录数：2  目标表记录数：2"})
+        EXPECT_TRUE(m_report.contains(QString::fromUtf8(line))) << line;
+    EXPECT_EQ(m_log.filter(QStringLiteral("#1更新数据库失败！\r表 ")).size(), 4);
+    EXPECT_EQ(m_log.filter(QStringLiteral("#2更新数据库失败！\r表 ")).size(), 4);
 
     {
         auto file = openFile();
@@ -150,6 +172,7 @@ TEST_P(DeptExchangeTest, ExportStampsAndImportsTheDepartmentsRows) {
                               "values ('S03', '李三', '女', '001', 'C2401')"));
     src().exec(QStringLiteral("update bs_Student set ExportID = 'F' where StudentNO = 'S02'"));
     auto again = entries({"bs_Student"});
+    m_log.clear();
     ASSERT_TRUE(out.exportTo(m_file, QStringLiteral("001"), again, true, m_fb));
     {
         auto file = openFile();
@@ -198,29 +221,91 @@ TEST_P(DeptExchangeTest, ExportStampsAndImportsTheDepartmentsRows) {
     EXPECT_EQ(dst().scalar(QStringLiteral("select count(*) from bs_Student")).toInt(), 2);
 }
 
-TEST_P(DeptExchangeTest, ARowEditedBetweenReadAndStampStaysUnstamped) {
+TEST_P(DeptExchangeTest, AnEditWhileATableIsExportedWaitsSoTheStampMatchesTheFile) {
     DeptExchange out(src(), QStringLiteral("admin"), 30);
     auto other = m_src->connect();
-    bool edited = false;
+    // The other office gives up waiting for a lock quickly.
+    other->exec(other->dialect().isPostgres() ? QStringLiteral("set lock_timeout = 300")
+                                              : QStringLiteral("pragma busy_timeout = 300"));
+    QString refused;
     m_fb.part = [&](int value, int maximum) {
-        if (!edited && maximum == 2 && value == 2) {
-            other->exec(
-                QStringLiteral("update bs_Student set StudentName = '王二改' where StudentNO = 'S02'"));
-            edited = true;
+        if (refused.isEmpty() && maximum == 2 && value == 1) {
+            try {
+                other->exec(
+                    QStringLiteral("update bs_Student set StudentName = '王二改' where StudentNO = 'S02'"));
+                refused = QStringLiteral("-");
+            } catch (const db::DbError& e) {
+                refused = e.text();
+            }
         }
     };
     auto list = entries({"bs_Student"});
     ASSERT_TRUE(out.exportTo(m_file, QStringLiteral("001"), list, true, m_fb));
-    ASSERT_TRUE(edited);
-    EXPECT_EQ(col(src(), QStringLiteral("select StudentNO || ':' || coalesce(ExportID, '~') from bs_Student "
-                                        "where DepartNO = '001' order by StudentNO")),
-              (QStringList{"S01:T", "S02:~"}));
-    EXPECT_TRUE(reportHas(QStringLiteral("下次将再次导出")));
-    // So the edited row goes out again next time.
+    EXPECT_NE(refused, QStringLiteral("-")) << "the row was changed while it was being exported";
+    EXPECT_FALSE(refused.isEmpty());
+    // What the file holds is what is stamped, and nothing is left marked.
+    EXPECT_EQ(col(src(), QStringLiteral("select StudentNO || ':' || StudentName || ':' || coalesce(ExportID, "
+                                        "'~') from bs_Student where DepartNO = '001' order by StudentNO")),
+              (QStringList{"S01:张一:T", "S02:王二:T"}));
+    EXPECT_EQ(
+        col(*openFile(), QStringLiteral("select StudentNO || ':' || StudentName from bs_Student order by "
+                                        "StudentNO")),
+        (QStringList{"S01:张一", "S02:王二"}));
+    // Once the table is done the edit goes through; an exported row reset by hand goes out again.
     m_fb.part = nullptr;
+    other->exec(QStringLiteral(
+        "update bs_Student set StudentName = '王二改', ExportID = 'F' where StudentNO = 'S02'"));
     auto again = entries({"bs_Student"});
     ASSERT_TRUE(out.exportTo(m_file, QStringLiteral("001"), again, true, m_fb));
     EXPECT_EQ(again[0].done, 1);
+    EXPECT_EQ(src().scalar(QStringLiteral("select count(*) from bs_Student where ExportID = '*'")).toInt(),
+              0);
+}
+
+TEST_P(DeptExchangeTest, AFileTableWithoutDepartmentsIsNotImportedIntoADepartment) {
+    ASSERT_EQ(edubase::CreateMDB(m_file, QString()), 1);
+    {
+        auto file = openFile();
+        file->exec(
+            QStringLiteral("create table OutTables (TableName_EN varchar(50), TableName_CN varchar(100), "
+                           "RecordNum int, SortIndex int)"));
+        // Students without their department, and a code list that has none anywhere.
+        file->exec(QStringLiteral("create table bs_Student (StudentNO varchar(15), StudentName varchar(15), "
+                                  "ClassNO varchar(15))"));
+        file->exec(QStringLiteral("insert into bs_Student values ('S21', '甲', 'M2501')"));
+        file->exec(QStringLiteral("create table bs_Nation (NationNO varchar(2), NationName varchar(20))"));
+        file->exec(QStringLiteral("insert into bs_Nation values ('X1', '新民族')"));
+        file->exec(QStringLiteral("insert into OutTables values ('bs_Student', '学生信息', 1, 1), "
+                                  "('bs_Nation', '民族', 1, 2)"));
+    }
+    DeptExchange in(dst(), QStringLiteral("clerk"), 30);
+    auto file = openFile();
+    auto list = DeptExchange::fileTables(*file);
+    ASSERT_TRUE(in.importFrom(*file, QStringLiteral("001"), list, false, true, m_fb));
+    EXPECT_EQ(dst().scalar(QStringLiteral("select count(*) from bs_Student")).toInt(), 0);
+    EXPECT_EQ(list[0].done, 0);
+    EXPECT_TRUE(reportHas(QStringLiteral("[学生信息] 文件中的这张表没有科系代码(DepartNO)")));
+    EXPECT_EQ(col(dst(), QStringLiteral("select NationName from bs_Nation where NationNO = 'X1'")),
+              QStringList{QStringLiteral("新民族")});
+    EXPECT_TRUE(reportHas(QStringLiteral("[民族] 不分科系，整表导入。")));
+}
+
+TEST_P(DeptExchangeTest, WithoutTheEditRightAResidentsBedIsNotReplaced) {
+    DeptExchange out(src(), QStringLiteral("admin"), 30);
+    auto list = entries({"rm_RoomMan"});
+    ASSERT_TRUE(out.exportTo(m_file, QStringLiteral("001"), list, true, m_fb));
+    // The receiving side knows the class; its S01 sleeps in C301 already.
+    dst().exec(QStringLiteral("insert into bs_Class (DepartNO, ClassNO, ClassName, InYear, StudyYears, "
+                              "IsGraduated) values ('001', 'C2401', '24级计算机1班', 2024, 3, 0)"));
+    DeptExchange in(dst(), QStringLiteral("clerk"), 30);
+    in.setMayReplace(false);
+    auto file = openFile();
+    auto inList = DeptExchange::fileTables(*file);
+    ASSERT_TRUE(in.importFrom(*file, QStringLiteral("001"), inList, true, true, m_fb));
+    EXPECT_EQ(inList[0].done, 0);
+    EXPECT_TRUE(reportHas(QStringLiteral("没有修改权限，不能替换已有的入住记录。")));
+    EXPECT_EQ(col(dst(), QStringLiteral("select RoomNO from rm_RoomMan where StudentNO = 'S01'")),
+              QStringList{QStringLiteral("C301")});
 }
 
 TEST_P(DeptExchangeTest, ACraftedFileChangesOnlyExchangedTablesAndACancelRollsBackTheTableInHand) {
@@ -305,6 +390,14 @@ TEST_P(DeptExchangeTest, PreChecksRemoveRoomsWithoutACodeAndStopOnPlansKeptTwice
     EXPECT_TRUE(reportHas(QStringLiteral("请打开相关模块，修改对应的数据。")));
     EXPECT_FALSE(QFile::exists(m_file));
     EXPECT_TRUE(columnMissing(src(), "bs_ClassCourse", "ExportID"));
+
+    // The stamp columns a table lacks are added, each step logged with its outcome.
+    m_log.clear();
+    out.addStampColumns(QStringLiteral("bs_ClassCourse"), m_fb);
+    EXPECT_FALSE(columnMissing(src(), "bs_ClassCourse", "ImportUserID"));
+    EXPECT_EQ(m_log.filter(QStringLiteral("alter table")).size(), 6);
+    EXPECT_EQ(m_log.mid(3, 1), QStringList{QStringLiteral("#1更新数据库成功！")});
+    EXPECT_EQ(m_log.last(), QStringLiteral("#2更新数据库成功！"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DeptExchangeTest, ::testing::ValuesIn(kindPairs()),

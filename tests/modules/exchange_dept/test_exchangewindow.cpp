@@ -117,6 +117,83 @@ TEST_P(ExchangeWindowTest, ExportsADepartmentAndImportsItElsewhere) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Rights of the exchange windows: importing needs the new right, exporting the export right; the
+// buttons say so before anything is tried.
+TEST_P(ExchangeWindowTest, AUserWithoutTheRightsCanNeitherImportNorExport) {
+    LoadModuleFn load = loadEntry();
+    ASSERT_NE(load, nullptr);
+    test::TestDatabase src(GetParam()), dst(GetParam());
+    for (auto* t : {&src, &dst}) {
+        schema::ensureSchema(t->conn(), schema::DbRole::Account);
+        t->conn().exec(QStringLiteral(
+            "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', '信息技术系', 0)"));
+        // A clerk who may look, print and export everywhere, but add nothing; a second one who may
+        // only look.
+        for (const char* user : {"viewer", "looker"})
+            t->conn().exec(
+                QStringLiteral("insert into sy_Users (UserID, RealName, IsEnabled, NoLimitForDepart) "
+                               "values (:U, :U, 1, 'T')"),
+                {{QStringLiteral("U"), QString::fromLatin1(user)}});
+        for (const char* key : {"fm_ImportData", "fm_ExportData"}) {
+            t->conn().exec(
+                QStringLiteral("insert into sy_UsersFlagList (UserID, PrgModName_EN, CanNew, CanEdit, "
+                               "CanDelete, CanBrowse, CanSeek, CanPrint, CanExport) values "
+                               "('viewer', :K, 0, 0, 0, 1, 1, 1, 1)"),
+                {{QStringLiteral("K"), QString::fromLatin1(key)}});
+            t->conn().exec(
+                QStringLiteral("insert into sy_UsersFlagList (UserID, PrgModName_EN, CanNew, CanEdit, "
+                               "CanDelete, CanBrowse, CanSeek, CanPrint, CanExport) values "
+                               "('looker', :K, 0, 0, 0, 1, 1, 0, 0)"),
+                {{QStringLiteral("K"), QString::fromLatin1(key)}});
+        }
+    }
+    src.conn().exec(QStringLiteral("insert into bs_Student (StudentNO, StudentName, Sex, DepartNO, ClassNO) "
+                                   "values ('S01', '张一', '男', '001', 'C2401')"));
+    test::PrompterScope prompts;
+    HostScreen host;
+    host.prompter = &hostPrompter;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("导出数据_viewer.db"));
+
+    // The one who may export writes the file.
+    gUserID = QStringLiteral("viewer");
+    QWidget* out = load(qApp, &host, 55, "viewer", "", &src.conn());
+    ASSERT_NE(out, nullptr) << prompts->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(out->findChild<QPushButton*>(QStringLiteral("btnExport"))->isEnabled());
+    out->findChild<QLineEdit*>(QStringLiteral("edtFile"))->setText(file);
+    chooseDepart(out, QStringLiteral("001"));
+    QTest::mouseClick(out->findChild<QPushButton*>(QStringLiteral("btnSelectAll")), Qt::LeftButton);
+    QTest::mouseClick(out->findChild<QPushButton*>(QStringLiteral("btnExport")), Qt::LeftButton);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据处理完毕！"));
+    out->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // ... but cannot import it anywhere.
+    QWidget* in = load(qApp, &host, 56, "viewer", "", &dst.conn());
+    ASSERT_NE(in, nullptr);
+    auto* go = in->findChild<QPushButton*>(QStringLiteral("btnImport"));
+    EXPECT_FALSE(go->isEnabled());
+    auto* from = in->findChild<QLineEdit*>(QStringLiteral("edtFromFile"));
+    from->setText(file);
+    QTest::keyClick(from, Qt::Key_Return);
+    chooseDepart(in, QStringLiteral("001"));
+    QTest::mouseClick(in->findChild<QPushButton*>(QStringLiteral("btnSelectAll")), Qt::LeftButton);
+    QTest::mouseClick(go, Qt::LeftButton);
+    EXPECT_EQ(dst.conn().scalar(QStringLiteral("select count(*) from bs_Student")).toInt(), 0);
+    in->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Without the export right the export button waits disabled.
+    gUserID = QStringLiteral("looker");
+    out = load(qApp, &host, 55, "looker", "", &src.conn());
+    ASSERT_NE(out, nullptr);
+    EXPECT_FALSE(out->findChild<QPushButton*>(QStringLiteral("btnExport"))->isEnabled());
+    EXPECT_FALSE(out->findChild<QPushButton*>(QStringLiteral("btnExportErrorData"))->isEnabled());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, ExchangeWindowTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace

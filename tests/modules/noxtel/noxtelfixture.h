@@ -27,6 +27,8 @@ protected:
     void TearDown() override;
 
     db::Connection& conn() { return m_db->conn(); }
+    // Another connection to the same database (another office).
+    std::unique_ptr<db::Connection> connectAgain() { return m_db->connect(); }
     ScriptedPrompter& msgs() { return **m_prompter; }
     HostScreen* host() { return &m_host; }
     QString shown() { return msgs().texts().join(QStringLiteral(" | ")); }

@@ -398,6 +398,32 @@ TEST_P(Import, LaunchAndSettings) {
     EXPECT_EQ(examscores::kBrowseFilter, QStringLiteral("Excel File (*.xls *.xlsx)"));
 }
 
+// Two offices pre-reading the same sheet at once: each one's staged rows stay its own, so each
+// applies the scores of its own file.
+TEST_P(Import, PreReadsOfTwoOfficesStayApart) {
+    auto other = connectAgain();
+    const QString mine = write("xlsx", scoreList());
+    XRows theirs = scoreList();
+    for (int r = 3; r < theirs.size(); ++r)
+        theirs[r][2] = XCell::n(10 + r);
+    const QString theirFile = write("xls", theirs);
+    const examscores::ImportLayout layout;
+    const examscores::ImportTarget target =
+        examscores::targetOf(conn(), QStringLiteral("KS001"), QStringLiteral("Score3"));
+    ASSERT_TRUE(
+        examscores::preRead(conn(), QStringLiteral("admin"), QStringLiteral("KS001"), mine, layout).ok);
+    ASSERT_TRUE(
+        examscores::preRead(*other, QStringLiteral("admin"), QStringLiteral("KS001"), theirFile, layout).ok);
+    ASSERT_TRUE(examscores::applyImport(conn(), QStringLiteral("admin"), target, QStringLiteral("KS001"),
+                                        false, false)
+                    .ok);
+    EXPECT_EQ(scoresOf(QStringLiteral("Score3")), QStringLiteral("-901,-901,-902,92.5,"));
+    ASSERT_TRUE(examscores::applyImport(*other, QStringLiteral("admin"), target, QStringLiteral("KS001"),
+                                        false, false)
+                    .ok);
+    EXPECT_EQ(scoresOf(QStringLiteral("Score3")), QStringLiteral("13,14,15,16,"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, Import, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace tavu::test
