@@ -145,7 +145,7 @@ TMBFM_BuKao_BiYe_Score::TMBFM_BuKao_BiYe_Score(const QString& name, const QStrin
 
     edtDepartNO = lookupCombo(gbConditions, "edtDepartNO");
     edtDepartName = nameEdit(gbConditions, "edtDepartName");
-    captionAt(QStringLiteral("系/学部(&D)："), edtDepartNO);
+    captionAt(QStringLiteral("系/学部(&K)："), edtDepartNO);
     g->addWidget(edtDepartNO, row, 1);
     g->addWidget(edtDepartName, row, 2, 1, 3);
     ++row;
@@ -224,7 +224,7 @@ TMBFM_BuKao_BiYe_Score::TMBFM_BuKao_BiYe_Score(const QString& name, const QStrin
     btnTab1_Yes = new QPushButton(QStringLiteral("确    定(&Y)"), Tab1);
     btnTab1_Yes->setObjectName(QStringLiteral("btnTab1_Yes"));
     btnTab1_Yes->setDefault(true);
-    SpeedButton2 = new QPushButton(QStringLiteral("取  消(&C)"), Tab1);
+    SpeedButton2 = new QPushButton(QStringLiteral("取  消(&Q)"), Tab1);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     btnInitSet = new QPushButton(Tab1);
     btnInitSet->setObjectName(QStringLiteral("btnInitSet"));

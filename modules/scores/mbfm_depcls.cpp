@@ -109,7 +109,7 @@ TMBFM_DepCLS::TMBFM_DepCLS(const QString& name, const QString& caption, QWidget*
     edtDepartNO->setMinimumWidth(100);
     edtDepartName = readOnlyEdit(gbPick, "edtDepartName");
     edtDepartName->setMinimumWidth(160);
-    auto* lbDepart = new QLabel(QStringLiteral("系/学部(&D)："), gbPick);
+    auto* lbDepart = new QLabel(QStringLiteral("系/学部(&K)："), gbPick);
     lbDepart->setBuddy(edtDepartNO);
     g->addWidget(lbDepart, 0, 0);
     g->addWidget(edtDepartNO, 0, 1);
@@ -151,7 +151,7 @@ TMBFM_DepCLS::TMBFM_DepCLS(const QString& name, const QString& caption, QWidget*
     btnYes = new QPushButton(QStringLiteral("确    定(&Y)"), Tab1);
     btnYes->setObjectName(QStringLiteral("btnYes"));
     btnYes->setDefault(true);
-    SpeedButton2 = new QPushButton(QStringLiteral("取  消(&C)"), Tab1);
+    SpeedButton2 = new QPushButton(QStringLiteral("取  消(&Q)"), Tab1);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     btnInitSet = new QPushButton(Tab1);
     btnInitSet->setObjectName(QStringLiteral("btnInitSet"));

@@ -113,7 +113,7 @@ TMBFMScore::TMBFMScore(const QString& name, const QString& caption, QWidget* par
     edtDepartName->hide();
     lbDepartName = new QLabel(gbPick);
     lbDepartName->setObjectName(QStringLiteral("lbDepartName"));
-    label(QStringLiteral("科系(&D)："), edtDepartNO);
+    label(QStringLiteral("科系(&K)："), edtDepartNO);
     g->addWidget(edtDepartNO, r, 1);
     g->addWidget(lbDepartName, r++, 2);
 
@@ -134,7 +134,7 @@ TMBFMScore::TMBFMScore(const QString& name, const QString& caption, QWidget* par
     edtTheYear->setRange(1990, 2099);
     edtTheYear->setAccessibleName(QStringLiteral("学年"));
     edtTheYear->setValue(std::clamp(QDate::currentDate().year(), 1990, 2099));
-    label(QStringLiteral("学年(&Y)："), edtTheYear);
+    label(QStringLiteral("学年(&N)："), edtTheYear);
     g->addWidget(edtTheYear, r++, 1);
 
     edtTheTerm = new QComboBox(gbPick);
@@ -180,7 +180,7 @@ TMBFMScore::TMBFMScore(const QString& name, const QString& caption, QWidget* par
     btnYes = new QPushButton(QStringLiteral("确定(&Y)"), Tab1);
     btnYes->setObjectName(QStringLiteral("btnYes"));
     btnYes->setEnabled(false);
-    SpeedButton2 = new QPushButton(QStringLiteral("取  消(&C)"), Tab1);
+    SpeedButton2 = new QPushButton(QStringLiteral("取  消(&Q)"), Tab1);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     buttons->addWidget(btnFilter);
     buttons->addWidget(btnYes);

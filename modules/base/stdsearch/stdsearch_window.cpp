@@ -131,12 +131,12 @@ Tfmbs_SeekStudent::Tfmbs_SeekStudent(db::Connection* conn, const StudentWindowNa
     edtSumRec->setReadOnly(true);
     edtSumRec->setMaximumWidth(90);
     lbSumRec->setBuddy(edtSumRec);
-    btnSeek = new QPushButton(QStringLiteral("查    找(&S))"), this);
+    btnSeek = new QPushButton(QStringLiteral("查    找(&Z)"), this);
     btnSeek->setObjectName(QStringLiteral("btnSeek"));
     // Enter in any criterion starts the search.
     btnSeek->setDefault(true);
     btnSeek->setAutoDefault(true);
-    btnClose = new QPushButton(QStringLiteral("关    闭(&C)"), this);
+    btnClose = new QPushButton(QStringLiteral("关    闭(&Q)"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setAutoDefault(false);
     bottom->addWidget(lbSumRec);
