@@ -29,7 +29,7 @@ bool plainKey(const QKeyEvent* key) {
 
 } // namespace
 
-CellKeys::CellKeys(QTableView* view) : QObject(view), m_view(view) {
+CellKeys::CellKeys(QTableView* view, Enter enter) : QObject(view), m_view(view), m_enter(enter) {
     view->setProperty(kCellKeys, true);
     view->installEventFilter(this);
     // Enter in any cell editor (started by typing, F2 or a double-click) closes it through the
@@ -42,8 +42,8 @@ CellKeys::CellKeys(QTableView* view) : QObject(view), m_view(view) {
     }
 }
 
-void CellKeys::attach(QTableView* view) {
-    if (view && !isAttached(view)) new CellKeys(view);
+void CellKeys::attach(QTableView* view, Enter enter) {
+    if (view && !isAttached(view)) new CellKeys(view, enter);
 }
 
 bool CellKeys::isAttached(const QTableView* view) {
@@ -69,7 +69,8 @@ bool CellKeys::viewKey(QKeyEvent* key) {
     if (editing()) return false; // a key the cell editor passed on
     const QModelIndex current = m_view->currentIndex();
     if (!current.isValid() || !(m_view->editTriggers() & QAbstractItemView::AnyKeyPressed)) return false;
-    if (isEnter(key) && plainKey(key)) return moveTo(current.row() + 1, current.column());
+    if (isEnter(key) && plainKey(key))
+        return m_enter == Enter::GoesDown && moveTo(current.row() + 1, current.column());
     if (!typesText(key) || !(current.flags() & Qt::ItemIsEditable)) return false;
 
     const QList<QWidget*> before = m_view->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -150,6 +151,7 @@ bool CellKeys::moveTo(int row, int column) {
 }
 
 void CellKeys::closedByEnter() {
+    if (m_enter != Enter::GoesDown) return;
     const QModelIndex current = m_view->currentIndex();
     if (current.isValid()) moveTo(current.row() + 1, current.column());
 }

@@ -22,21 +22,23 @@ inline constexpr QAbstractItemView::EditTriggers kTypingEditTriggers =
 // - in a cell started by typing, ← and → keep what was typed and go to the neighbouring cell of the
 //   row (after F2 or a double-click they move within the text);
 // - Enter keeps what was typed and goes to the cell below (the next student's score); on a cell that
-//   is not being edited it goes down as well.
+//   is not being edited it goes down as well. A table of lines whose cells are filled across (the
+//   cashier's amounts) keeps the cursor on the line instead.
 // Whether a cell may be typed into at all stays the view's own choice: its edit triggers (typing
 // edits only with AnyKeyPressed) and the model's editable flags.
 class CellKeys : public QObject {
     Q_OBJECT
 public:
+    enum class Enter { GoesDown, Stays };
     // Gives a table these keys (once; later calls do nothing). The view owns what is made here.
-    static void attach(QTableView* view);
+    static void attach(QTableView* view, Enter enter = Enter::GoesDown);
     static bool isAttached(const QTableView* view);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    explicit CellKeys(QTableView* view);
+    CellKeys(QTableView* view, Enter enter);
     bool editing() const;
     bool viewKey(QKeyEvent* key);
     bool typedEditorKey(QKeyEvent* key);
@@ -45,6 +47,7 @@ private:
     void closedByEnter();
 
     QTableView* m_view;
+    Enter m_enter;
     QPointer<QWidget> m_typedEditor; // the editor started by typing, while it is open
     bool m_enterInEditor = false;    // an editor is being closed by Enter
 };

@@ -162,7 +162,7 @@ TfmFee_FeeDesk::TfmFee_FeeDesk(QWidget* parent) : QWidget(parent) {
          QStringLiteral("历史交易|已减免"), QStringLiteral("历史交易|已交纳"),
          QStringLiteral("历史交易|已退款"), QStringLiteral("本次减免"), QStringLiteral("本次实收")});
     gridLines->setTabKeyNavigation(false);
-    CellKeys::attach(gridLines);
+    CellKeys::attach(gridLines, CellKeys::Enter::Stays); // Enter keeps the line: ← → reach its amounts
     deskLay->addWidget(gridLines, 1);
     PageControl1->addTab(desk, QStringLiteral("收款台"));
     mmReport = new QPlainTextEdit(PageControl1);

@@ -5,6 +5,7 @@
 #include "common/depttree.h"
 #include "common/globals.h"
 #include "common/msg.h"
+#include "common/windowkeys.h"
 #include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
 #include "platform/rights/rights.h"
@@ -427,10 +428,12 @@ QString TMBFM_BuKao_BiYe_Score::spanTitle() const {
 
 void TMBFM_BuKao_BiYe_Score::showPage(int page) {
     Page1->setCurrentIndex(page);
+    focusFirstInput(Page1->currentWidget()); // the page's own first field (or its grid)
 }
 
 void TMBFM_BuKao_BiYe_Score::showPage(QWidget* page) {
     Page1->setCurrentWidget(page);
+    focusFirstInput(Page1->currentWidget()); // the page's own first field (or its grid)
 }
 
 void TMBFM_BuKao_BiYe_Score::fillCombo(QComboBox* box, db::DataSet* ds, const QString& codeField,

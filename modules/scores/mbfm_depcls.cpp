@@ -5,6 +5,7 @@
 #include "common/depttree.h"
 #include "common/globals.h"
 #include "common/msg.h"
+#include "common/windowkeys.h"
 #include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
 #include "platform/rights/rights.h"
@@ -248,6 +249,7 @@ void TMBFM_DepCLS::loadExamTypes() {
 
 void TMBFM_DepCLS::showPage(int page) {
     Page1->setCurrentIndex(page);
+    focusFirstInput(Page1->currentWidget()); // the page's own first field (or its grid)
 }
 
 void TMBFM_DepCLS::fillCombo(QComboBox* box, db::DataSet* ds, const QString& codeField,

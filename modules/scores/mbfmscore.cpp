@@ -3,6 +3,7 @@
 #include "common/depttree.h"
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
+#include "common/windowkeys.h"
 #include "platform/db/dataset.h"
 
 #include <QDate>
@@ -283,6 +284,7 @@ void TMBFMScore::btnInitSetClick() {
 void TMBFMScore::showPage(int page) {
     Page1->setCurrentIndex(page);
     PnToolBar->setVisible(page == 1);
+    focusFirstInput(Page1->currentWidget()); // the page's own first field (or its grid)
 }
 
 void TMBFMScore::edtDepartNOCloseUp() {

@@ -46,6 +46,7 @@ namespace {
 
 struct KeysCase {
     const char* name;
+    CellKeys::Enter enter;
     int row, column; // where the cursor starts
     QString keys;
     QStringList cells; // the table afterwards, row by row, "|" between cells
@@ -53,7 +54,7 @@ struct KeysCase {
 };
 
 // The cashier's lines: code, reduction, amount; the code column cannot be typed into.
-std::unique_ptr<QTableWidget> deskLines() {
+std::unique_ptr<QTableWidget> deskLines(CellKeys::Enter enter = CellKeys::Enter::GoesDown) {
     auto t = std::make_unique<QTableWidget>(3, 3);
     const QStringList rows{QStringLiteral("101|0.00|650.00"), QStringLiteral("102|0.00|6500.00"),
                            QStringLiteral("103|0.00|80.00")};
@@ -66,7 +67,7 @@ std::unique_ptr<QTableWidget> deskLines() {
         }
     }
     t->setEditTriggers(kTypingEditTriggers);
-    CellKeys::attach(t.get());
+    CellKeys::attach(t.get(), enter);
     return t;
 }
 
@@ -84,9 +85,21 @@ QStringList cellsOf(const QTableWidget& t) {
 } // namespace
 
 TEST(CellKeys, TypingReplacesArrowsLeaveEnterGoesDown) {
+    using E = CellKeys::Enter;
     const std::vector<KeysCase> cases{
-        // The cashier's keys: each amount comes out as typed, on the line it was typed on.
+        // The cashier's keys: each amount comes out as typed, on the line it was typed on; Enter
+        // keeps the line.
         {"desk",
+         E::Stays,
+         0,
+         2,
+         QStringLiteral("2000⏎↓←100→500↓"),
+         {"101|0.00|2000", "102|100|500", "103|0.00|80.00"},
+         2,
+         2},
+        // The same keys where Enter goes down.
+        {"desk down",
+         E::GoesDown,
          0,
          2,
          QStringLiteral("2000⏎↓←100→500↓"),
@@ -94,21 +107,52 @@ TEST(CellKeys, TypingReplacesArrowsLeaveEnterGoesDown) {
          2,
          2},
         // A column of scores: Enter after each goes to the next student.
-        {"column", 0, 2, QStringLiteral("85⏎90⏎77⏎"), {"101|0.00|85", "102|0.00|90", "103|0.00|77"}, 2, 2},
+        {"column",
+         E::GoesDown,
+         0,
+         2,
+         QStringLiteral("85⏎90⏎77⏎"),
+         {"101|0.00|85", "102|0.00|90", "103|0.00|77"},
+         2,
+         2},
         // Enter on a cell not being edited goes down too; the cell keeps its value.
-        {"skip", 0, 2, QStringLiteral("⏎66⏎"), {"101|0.00|650.00", "102|0.00|66", "103|0.00|80.00"}, 2, 2},
-        // F2 edits within the text: the arrows move in it, Enter keeps it and goes down.
+        {"skip",
+         E::GoesDown,
+         0,
+         2,
+         QStringLiteral("⏎66⏎"),
+         {"101|0.00|650.00", "102|0.00|66", "103|0.00|80.00"},
+         2,
+         2},
+        // F2 edits within the text: the arrows move in it, Enter keeps it.
         {"f2",
+         E::GoesDown,
          1,
          2,
          QStringLiteral("§←←←5⏎"),
          {"101|0.00|650.00", "102|0.00|65005.00", "103|0.00|80.00"},
          2,
          2},
+        {"f2 stays",
+         E::Stays,
+         1,
+         2,
+         QStringLiteral("§←←←5⏎"),
+         {"101|0.00|650.00", "102|0.00|65005.00", "103|0.00|80.00"},
+         1,
+         2},
         // At the edge of the table the typed value is kept and the cursor stays.
-        {"edge", 2, 2, QStringLiteral("9↓→"), {"101|0.00|650.00", "102|0.00|6500.00", "103|0.00|9"}, 2, 2},
+        {"edge",
+         E::GoesDown,
+         2,
+         2,
+         QStringLiteral("9↓→"),
+         {"101|0.00|650.00", "102|0.00|6500.00", "103|0.00|9"},
+         2,
+         2},
         // A cell that cannot be typed into is left alone; the keys do not open an editor beside it.
         {"locked",
+         E::GoesDown,
          1,
          0,
          QStringLiteral("7→3⏎"),
@@ -118,7 +162,7 @@ TEST(CellKeys, TypingReplacesArrowsLeaveEnterGoesDown) {
     };
     for (const KeysCase& k : cases) {
         SCOPED_TRACE(k.name);
-        auto t = deskLines();
+        auto t = deskLines(k.enter);
         t->show();
         QApplication::setActiveWindow(t.get());
         t->setFocus();
