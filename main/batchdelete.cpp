@@ -41,8 +41,11 @@ int runBatchDelete(db::Connection& conn, const BatchDeleteRequest& request, QStr
         if (request.depart) steps.push_back({"Delete from bs_Depart Where DepartNO=:code", "删除  科系资料"});
         if (request.major) steps.push_back({"Delete from bs_Major Where DepartNO=:code", "删除  专业资料"});
         if (request.residents) {
-            steps.push_back(
-                {"Delete from rm_RoomMan Where DepartNO =:code", "删除  宿舍入住人员资料(算法1)"});
+            // The residents' rows keep no department: the first way finds them through their
+            // students, the second through their classes.
+            steps.push_back({"Delete from rm_RoomMan Where StudentNO in ( Select StudentNO from bs_Student "
+                             "Where DepartNO =:code ) ",
+                             "删除  宿舍入住人员资料(算法1)"});
             steps.push_back({"Delete from rm_RoomMan Where ClassNO in  ( Select ClassNO from bs_Class  Where "
                              "DepartNO =:code ) ",
                              "删除  宿舍入住人员资料(算法2)"});
@@ -101,6 +104,8 @@ TfmBatchDelete::TfmBatchDelete(db::Connection* conn, QWidget* parent) : QDialog(
     };
     row(m_rbDepart, m_departNo, QStringLiteral("按科系代码"), "rbDepartNO", "edtDepartNO");
     row(m_rbClass, m_classNo, QStringLiteral("按班级代码"), "rbClassNO", "edtClassNO");
+    m_departNo->setAccessibleName(QStringLiteral("科系代码"));
+    m_classNo->setAccessibleName(QStringLiteral("班级代码"));
     m_rbDepart->setChecked(true);
     gv->addWidget(cond);
     auto* kinds = new QGroupBox(QStringLiteral("删除数据类型"), general);

@@ -23,10 +23,10 @@ struct BatchDeleteRequest {
     bool depart = false, major = false, classes = false, students = false, residents = false;
 };
 
-// Runs the chosen deletes, each on its own, with the code bound as a parameter. The residents go
-// first, so that the residents of the classes deleted in the same run are found through their
-// classes. Returns the number of statements run and appends the report (each statement with its
-// value) to *report.
+// Runs the chosen deletes, each on its own, with the code bound as a parameter. The residents of a
+// department are found through their students, then through their classes; they go before the
+// classes and students, so that those deleted in the same run still lead to them. Returns the number of
+// statements run and appends the report (each statement with its value) to *report.
 int runBatchDelete(db::Connection& conn, const BatchDeleteRequest& request, QString* report);
 
 // "数据批次删除": removes the departments, majors, classes, students and dormitory residents of one

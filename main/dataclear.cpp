@@ -74,8 +74,11 @@ const QStringList& wipeStatements() {
         del({"bsmod_Student", "bsMod_Teacher"});
         l << kDashes;
         del({"xj_Award_Punish", "xj_TurnSchIn", "xj_TurnSchOut", "xj_TurnClass", "xj_BorrIn", "xj_BorrOut",
-             "xj_FailGrade", "xj_DropOut", "xj_Suspend", "xj_GraduateClass", "xj_SUPD_Resume", "xj_Unusal",
-             "xj_STDHistoryEdu"});
+             "xj_FailGrade", "xj_DropOut", "xj_Suspend", "xj_GraduateClass"});
+        // The graduations go with their classes.
+        l << QStringLiteral("delete from xj_Graduate where not exists (select 1 from bs_Class c where "
+                            "c.ClassNO = xj_Graduate.ClassNO)");
+        del({"xj_SUPD_Resume", "xj_Unusal", "xj_STDHistoryEdu"});
         l << kDashes;
         del({"bs_RoomBuild", "bs_Room", "bs_ClassBookRoom", "rm_RoomMan", "rm_RoomMan", "rm_FreeBed",
              "rm_TempRoomMan"});
@@ -90,9 +93,19 @@ const QStringList& wipeStatements() {
         l << QStringLiteral("delete from sy_UsersFlagList ");
         del({"wk_PriseFee"});
         l << QString() << kDashes;
-        del({"fee_DueOrder", "fee_DueOrderDetail", "fee_FeeRevertByStyle", "fee_Income", "fee_IncomeDetail",
-             "fee_Reduce", "fee_ReduceDetail", "fee_Refund", "fee_RefundDetail", "fee_RoomFee", "fee_Task",
-             "fee_TaskDetail", "fee_TicketStore", "fee_TicketStyle"});
+        del({"fee_DueOrder", "fee_DueOrderDetail"});
+        // The two reserved fee categories stay (and are written back when missing): the receipts
+        // group their items by them.
+        l << QStringLiteral("delete from fee_FeeRevertByStyle where StyleNO not in ('001', '002')");
+        for (const auto& [no, name] :
+             {std::pair{"001", "行政事业性收费"}, std::pair{"002", "非行政事业性收费"}})
+            l << QStringLiteral(
+                     "insert into fee_FeeRevertByStyle (StyleNO, StyleName) select '%1', '%2' where "
+                     "not exists (select 1 from fee_FeeRevertByStyle where StyleNO = '%1')")
+                     .arg(QLatin1String(no), QString::fromUtf8(name));
+        del({"fee_Income", "fee_IncomeDetail", "fee_Reduce", "fee_ReduceDetail", "fee_Refund",
+             "fee_RefundDetail", "fee_RoomFee", "fee_Task", "fee_TaskDetail", "fee_TicketStore",
+             "fee_TicketStyle"});
         l << kDashes << QString();
         l << QStringLiteral("**delete from bs_Tables") << QStringLiteral("update bs_Tables set NowNo=1")
           << QStringLiteral("<--delete from bs_TableNo-->");
@@ -132,8 +145,10 @@ TfmSy_DataClear::TfmSy_DataClear(db::Connection* conn, QWidget* parent) : QDialo
     setWindowTitle(QStringLiteral("数据清空"));
     auto* v = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("请输入特殊密码："), this));
+    auto* passwordLabel = new QLabel(QStringLiteral("请输入特殊密码："), this);
+    top->addWidget(passwordLabel);
     m_password = new QLineEdit(this);
+    passwordLabel->setBuddy(m_password);
     m_password->setObjectName(QStringLiteral("edtVelmo"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->installEventFilter(this);
@@ -156,6 +171,7 @@ TfmSy_DataClear::TfmSy_DataClear(db::Connection* conn, QWidget* parent) : QDialo
     m_schoolName = new QLineEdit(common);
     m_schoolName->setObjectName(QStringLiteral("edtSchoolName"));
     m_schoolName->setMaxLength(50);
+    m_schoolName->setAccessibleName(QStringLiteral("学校名称"));
     grid->addWidget(m_chkSchoolName, 4, 0);
     grid->addWidget(m_schoolName, 4, 1);
     auto* ok = new QPushButton(QStringLiteral("确定删除"), common);
@@ -168,12 +184,14 @@ TfmSy_DataClear::TfmSy_DataClear(db::Connection* conn, QWidget* parent) : QDialo
     m_memo = new QPlainTextEdit(all);
     m_memo->setObjectName(QStringLiteral("Memo1"));
     m_memo->setReadOnly(true);
+    m_memo->setAccessibleName(QStringLiteral("要执行的语句"));
     m_memo->setPlainText(wipeStatements().join(QLatin1Char('\n')));
     m_memo->setVisible(false);
     av->addWidget(m_memo, 1);
     auto* row = new QHBoxLayout;
     m_yes = new QLineEdit(kYesPrompt, all);
     m_yes->setObjectName(QStringLiteral("edtYes"));
+    m_yes->setAccessibleName(QStringLiteral("输入 yes 确认"));
     row->addWidget(m_yes, 1);
     auto* delAll = new QPushButton(QStringLiteral("删除所有表"), all);
     delAll->setObjectName(QStringLiteral("btnDeleteAll"));

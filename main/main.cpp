@@ -9,6 +9,7 @@
 #include "main/face.h"
 #include "main/login.h"
 #include "main/mainwin.h"
+#include "main/wipepassword.h"
 #include "platform/db/dberror.h"
 #include "platform/settings/paths.h"
 #include "schema/setup.h"
@@ -21,8 +22,15 @@
 #include <QLocale>
 #include <QThread>
 #include <QTranslator>
+#include <cstring>
 
 int main(int argc, char** argv) {
+    // "Orbalis --set-wipe-password": an office sets the data wipe's special password of this
+    // installation on the terminal; no window is shown.
+    if (argc == 2 && std::strcmp(argv[1], tavu::kSetWipePasswordOption) == 0) {
+        QCoreApplication console(argc, argv);
+        return tavu::runSetWipePasswordCommand(tavu::programDir());
+    }
     tavu::TGuardedApplication app(argc, argv);
     // The splash and the login close before the main window shows: that must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);

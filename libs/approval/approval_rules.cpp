@@ -239,15 +239,7 @@ QVariant textOrNull(const char* pattern, const QString& oldClass, const QString&
 }
 
 void changeCount(db::Connection& conn, const QString& classNo, bool join, const QString& prefix) {
-    step(prefix, [&] {
-        const QString sql =
-            join
-                ? QStringLiteral("update bs_Class set ManNum = case when ManNum is null or ManNum < 0 then 1 "
-                                 "else ManNum + 1 end where ClassNO=:ClassNO")
-                : QStringLiteral("update bs_Class set ManNum = case when ManNum is null or ManNum < 1 then 0 "
-                                 "else ManNum - 1 end where ClassNO=:ClassNO");
-        conn.exec(sql, {{QStringLiteral("ClassNO"), classNo}});
-    });
+    step(prefix, [&] { changeHeadCount(conn, classNo, join); });
 }
 
 class Approval {
@@ -515,6 +507,15 @@ private:
 };
 
 } // namespace
+
+void changeHeadCount(db::Connection& conn, const QString& classNo, bool join) {
+    const QString sql =
+        join ? QStringLiteral("update bs_Class set ManNum = case when ManNum is null or ManNum < 0 then 1 "
+                              "else ManNum + 1 end where ClassNO=:ClassNO")
+             : QStringLiteral("update bs_Class set ManNum = case when ManNum is null or ManNum < 1 then 0 "
+                              "else ManNum - 1 end where ClassNO=:ClassNO");
+    conn.exec(sql, {{QStringLiteral("ClassNO"), classNo}});
+}
 
 Outcome applyStatusChange(db::Connection& conn, const Request& request) noexcept {
     try {

@@ -76,6 +76,10 @@ struct Outcome {
 // Applies (or revokes) the document on conn. Never throws.
 TAVU_FENDRIX_API Outcome applyStatusChange(db::Connection& conn, const Request& request) noexcept;
 
+// The head count ManNum of a class as a student joins it (join) or leaves it, never below 0: the
+// step the approvals take, for the returns that move a student too. Throws db::DbError.
+TAVU_FENDRIX_API void changeHeadCount(db::Connection& conn, const QString& classNo, bool join);
+
 // The C entry's signatures, for callers that look them up by name.
 using DllFendrixFn = bool (*)(const char16_t* userCode, const char16_t* windowName, const char* studentNo,
                               const char* opDate, std::int32_t mode, const char* checkMan,

@@ -7,6 +7,7 @@
 #include "common/msg.h"
 #include "modules/status/approval_call.h"
 #include "modules/status/recordcard.h"
+#include "modules/status/status_pickers.h"
 #include "modules/status/vardosi_windows.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
@@ -136,6 +137,13 @@ QDateEdit* TMBFM_XueJiInfo::makeDate(const char* name, bool readOnly) {
     return d;
 }
 
+QHBoxLayout* TMBFM_XueJiInfo::codeNameRow(QComboBox* code, QLineEdit* name) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(code, 1);
+    row->addWidget(name, 1);
+    return row;
+}
+
 QComboBox* TMBFM_XueJiInfo::makeCombo(const char* name) {
     auto* c = new QComboBox(pnEditor);
     c->setObjectName(QString::fromLatin1(name));
@@ -149,21 +157,19 @@ void TMBFM_XueJiInfo::buildEditor() {
     m_form = new QFormLayout;
     m_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     lay->addLayout(m_form);
-    const auto pair = [](QWidget* a, QWidget* b) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(a, 1);
-        row->addWidget(b, 2);
-        return row;
-    };
-
     edtXJDepartNO = makeCombo("edtXJDepartNO");
     edtXJDepartNO->setEditable(true);
     edtXJDepartNO->setInsertPolicy(QComboBox::NoInsert);
     edtXJDepartName = makeEdit("edtXJDepartName", 0, true);
-    m_form->addRow(QStringLiteral("科系代码："), pair(edtXJDepartNO, edtXJDepartName));
+    m_form->addRow(QStringLiteral("科系代码："), codeNameRow(edtXJDepartNO, edtXJDepartName));
     edtXJClassNO = makeCombo("edtXJClassNO");
     edtXJClassName = makeEdit("edtXJClassName", 0, true);
-    m_form->addRow(QStringLiteral("班级代码："), pair(edtXJClassNO, edtXJClassName));
+    m_form->addRow(QStringLiteral("班级代码："), codeNameRow(edtXJClassNO, edtXJClassName));
+    // The code pickers share their row with the name beside them: each is named for itself.
+    edtXJDepartNO->setAccessibleName(QStringLiteral("科系代码"));
+    edtXJDepartName->setAccessibleName(QStringLiteral("科系名称"));
+    edtXJClassNO->setAccessibleName(QStringLiteral("班级代码"));
+    edtXJClassName->setAccessibleName(QStringLiteral("班级名称"));
     edtXJStudentNO_Lookup = makeCombo("edtXJStudentNO_Lookup");
     m_form->addRow(QStringLiteral("选择学生："), edtXJStudentNO_Lookup);
     edtXJStudentNO = makeEdit("edtXJStudentNO", 15, true);
@@ -206,10 +212,10 @@ void TMBFM_XueJiInfo::buildEditor() {
     connect(edtXJDepartNO->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         guarded([this] {
             if (m_showing || !adoMain->isEditing()) return;
-            const QString typed = edtXJDepartNO->currentText().trimmed();
+            const QString typed = codeOf(edtXJDepartNO);
             if (typed.compare(currentText(*adoMain, QStringLiteral("DepartNO")), Qt::CaseInsensitive) == 0)
                 return;
-            if (!typed.isEmpty() && edtXJDepartNO->findText(typed, Qt::MatchFixedString) < 0)
+            if (!typed.isEmpty() && findCode(edtXJDepartNO, typed) < 0)
                 edtXJDepartNONotInList(typed);
             else
                 edtXJDepartNOCloseUp();
@@ -230,8 +236,11 @@ void TMBFM_XueJiInfo::bindEdit(QLineEdit* edit, const QString& field) {
 
 void TMBFM_XueJiInfo::bindCombo(QComboBox* combo, const QString& field) {
     m_bindings.append({combo, field});
-    connect(combo, &QComboBox::currentTextChanged, this, [this, field](const QString& t) {
-        guarded([&] { writeField(field, t.trimmed().isEmpty() ? QVariant() : QVariant(t.trimmed())); });
+    connect(combo, &QComboBox::currentTextChanged, this, [this, combo, field](const QString&) {
+        guarded([&] {
+            const QString code = codeOf(combo);
+            writeField(field, code.isEmpty() ? QVariant() : QVariant(code));
+        });
     });
 }
 
@@ -257,15 +266,8 @@ void TMBFM_XueJiInfo::showDocument() {
             e->setText(v.toString().trimmed());
         } else if (auto* c = qobject_cast<QComboBox*>(b.widget)) {
             const QString t = v.toString().trimmed();
-            const int i = c->findText(t, Qt::MatchFixedString);
-            if (i >= 0)
-                c->setCurrentIndex(i);
-            else if (c->isEditable())
-                c->setEditText(t);
-            else if (t.isEmpty())
-                c->setCurrentIndex(-1);
-            else {
-                c->addItem(t);
+            if (!showCode(c, t) && !t.isEmpty()) {
+                c->addItem(t, t);
                 c->setCurrentIndex(c->count() - 1);
             }
         } else if (auto* d = qobject_cast<QDateEdit*>(b.widget)) {
@@ -276,12 +278,11 @@ void TMBFM_XueJiInfo::showDocument() {
     const QString depart = has ? currentText(*adoMain, QStringLiteral("DepartNO")) : QString();
     const QString cls = has ? currentText(*adoMain, QStringLiteral("ClassNO")) : QString();
     const QString student = has ? currentText(*adoMain, QStringLiteral("StudentNO")) : QString();
-    edtXJDepartNO->setEditText(depart);
+    showCode(edtXJDepartNO, depart);
     edtXJDepartName->setText(lookupName(edtXJDepartNO, depart));
     if (connection() && adoClass_lookup->param(QStringLiteral("DepartNO")).toString() != depart)
         reopenClasses(depart);
-    const int ci = edtXJClassNO->findText(cls, Qt::MatchFixedString);
-    edtXJClassNO->setCurrentIndex(ci);
+    edtXJClassNO->setCurrentIndex(findCode(edtXJClassNO, cls));
     edtXJClassName->setText(lookupName(edtXJClassNO, cls));
     // A document being edited offers the students of its class again.
     if (adoMain->isEditing() && !cls.isEmpty() &&
@@ -289,8 +290,7 @@ void TMBFM_XueJiInfo::showDocument() {
          adoAllSTDNO_Lookup->param(QStringLiteral("ClassNO")).toString().compare(cls, Qt::CaseInsensitive) !=
              0))
         reopenStudents(cls);
-    const int si = edtXJStudentNO_Lookup->findText(student, Qt::MatchFixedString);
-    edtXJStudentNO_Lookup->setCurrentIndex(si);
+    edtXJStudentNO_Lookup->setCurrentIndex(findCode(edtXJStudentNO_Lookup, student));
     m_showing = was;
 }
 
@@ -298,22 +298,24 @@ void TMBFM_XueJiInfo::fillLookup(QComboBox* box, db::DataSet& ds, const QString&
                                  const QString& nameField) {
     const QString was = box->currentText();
     box->clear();
-    box->addItem(QString());
+    box->addItem(QString(), QString());
     if (ds.isOpen()) {
-        const int code = ds.fieldIndex(codeField);
-        const int name = ds.fieldIndex(nameField);
+        const int codeCol = ds.fieldIndex(codeField);
+        const int nameCol = ds.fieldIndex(nameField);
         for (int r = 0; r < ds.rowCount(); ++r) {
-            box->addItem(ds.value(r, code).toString().trimmed());
-            if (name >= 0) box->setItemData(box->count() - 1, ds.value(r, name).toString().trimmed());
+            const QString code = ds.value(r, codeCol).toString().trimmed();
+            const QString name = nameCol >= 0 ? ds.value(r, nameCol).toString().trimmed() : QString();
+            box->addItem(code, code);
+            box->setItemData(box->count() - 1, name, kNameRole);
         }
     }
+    if (!nameField.isEmpty()) listNamesBesideCodes(box);
     if (box->isEditable()) box->setEditText(was);
 }
 
 QString TMBFM_XueJiInfo::lookupName(QComboBox* box, const QString& code) {
-    if (code.trimmed().isEmpty()) return QString();
-    const int i = box->findText(code.trimmed(), Qt::MatchFixedString);
-    return i < 0 ? QString() : box->itemData(i).toString();
+    const int i = findCode(box, code);
+    return i < 0 ? QString() : box->itemData(i, kNameRole).toString();
 }
 
 QString TMBFM_XueJiInfo::listStatement(const QString& rightsSql) const {
@@ -381,7 +383,7 @@ bool TMBFM_XueJiInfo::studentFilterOf(const QString& windowName, QString* filter
 
 void TMBFM_XueJiInfo::edtXJDepartNOCloseUp() {
     if (m_showing) return;
-    const QString depart = edtXJDepartNO->currentText().trimmed();
+    const QString depart = codeOf(edtXJDepartNO);
     if (depart.isEmpty()) return;
     edtXJDepartName->setText(lookupName(edtXJDepartNO, depart));
     writeField(QStringLiteral("DepartNO"), depart);
@@ -391,14 +393,14 @@ void TMBFM_XueJiInfo::edtXJDepartNOCloseUp() {
 void TMBFM_XueJiInfo::edtXJDepartNONotInList(const QString& typed) {
     ErrMsg(QStringLiteral("指定的科系代码不存在！"));
     m_showing = true;
-    edtXJDepartNO->setEditText(currentText(*adoMain, QStringLiteral("DepartNO")));
+    showCode(edtXJDepartNO, currentText(*adoMain, QStringLiteral("DepartNO")));
     m_showing = false;
     reopenClasses(typed);
 }
 
 void TMBFM_XueJiInfo::edtXJClassNOCloseUp() {
     if (m_showing) return;
-    const QString cls = edtXJClassNO->currentText().trimmed();
+    const QString cls = codeOf(edtXJClassNO);
     if (cls.isEmpty()) return;
     edtXJClassName->setText(lookupName(edtXJClassNO, cls));
     writeField(QStringLiteral("ClassNO"), cls);
@@ -432,7 +434,7 @@ void TMBFM_XueJiInfo::reopenStudents(const QString& cls) {
 
 void TMBFM_XueJiInfo::edtXJStudentNO_LookupCloseUp() {
     if (m_showing) return;
-    const QString no = edtXJStudentNO_Lookup->currentText().trimmed();
+    const QString no = codeOf(edtXJStudentNO_Lookup);
     if (no.isEmpty() || !adoAllSTDNO_Lookup->isOpen()) return;
     if (!adoAllSTDNO_Lookup->locate(QStringLiteral("StudentNO"), no)) return;
     edtXJStudentNO->setText(no);

@@ -9,6 +9,7 @@
 class QComboBox;
 class QDateEdit;
 class QFormLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 
@@ -102,7 +103,8 @@ protected:
     void showDocument();
     // Writes a value into the document being edited (nothing while browsing or showing).
     void writeField(const QString& field, const QVariant& value);
-    // A look-up combo filled with the "code" rows of a data set (name kept beside each code).
+    // A look-up combo filled with the rows of a data set, an empty line first: each item holds the
+    // code as text and data and the name beside it, which the drop-down list shows ("code  name").
     static void fillLookup(QComboBox* box, db::DataSet& ds, const QString& codeField,
                            const QString& nameField);
     // The name kept beside a code in a look-up combo; empty when the code is not listed.
@@ -111,6 +113,8 @@ protected:
     QLineEdit* makeEdit(const char* name, int maxLength, bool readOnly = false);
     QDateEdit* makeDate(const char* name, bool readOnly = false);
     QComboBox* makeCombo(const char* name);
+    // A form row of a code picker and the box beside it that shows the chosen code's name.
+    static QHBoxLayout* codeNameRow(QComboBox* code, QLineEdit* name);
 
     // The list statement's text for the window's table and the department rights filter.
     virtual QString listStatement(const QString& rightsSql) const;

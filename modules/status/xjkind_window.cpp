@@ -4,6 +4,7 @@
 #include "common/globals.h"
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
+#include "modules/status/status_pickers.h"
 #include "modules/status/xjkind_rules.h"
 #include "platform/db/dataset.h"
 
@@ -22,13 +23,6 @@ TfmXJ_Kind::TfmXJ_Kind(const XJKind& kind, QWidget* parent)
       m_kind(kind) {
     applyXJKindRules(maintenance(), kind);
     QFormLayout* form = editorForm();
-    const auto pair = [](QWidget* a, QWidget* b) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(a, 1);
-        row->addWidget(b, 2);
-        return row;
-    };
-
     if (kind.has(TypedStudent)) {
         // The new student's number is typed; there is nobody to pick yet.
         form->setRowVisible(edtXJStudentNO_Lookup, false);
@@ -74,10 +68,14 @@ TfmXJ_Kind::TfmXJ_Kind(const XJKind& kind, QWidget* parent)
         adoNewClass_Lookup->setObjectName(QStringLiteral("adoNewClass_Lookup"));
         edtXJDepartNONew = makeCombo("edtXJDepartNONew");
         edtXJDepartNameNew = makeEdit("edtXJDepartNameNew", 0, true);
-        form->addRow(QStringLiteral("新系/学部："), pair(edtXJDepartNONew, edtXJDepartNameNew));
+        form->addRow(QStringLiteral("新系/学部："), codeNameRow(edtXJDepartNONew, edtXJDepartNameNew));
         edtXJClassNONew = makeCombo(kind.newClassCombo);
         edtXJClassNameNew = makeEdit("edtXJClassNameNew", 0, true);
-        form->addRow(QStringLiteral("新班级："), pair(edtXJClassNONew, edtXJClassNameNew));
+        form->addRow(QStringLiteral("新班级："), codeNameRow(edtXJClassNONew, edtXJClassNameNew));
+        edtXJDepartNONew->setAccessibleName(QStringLiteral("新系/学部代码"));
+        edtXJDepartNameNew->setAccessibleName(QStringLiteral("新系/学部名称"));
+        edtXJClassNONew->setAccessibleName(QStringLiteral("新班级代码"));
+        edtXJClassNameNew->setAccessibleName(QStringLiteral("新班级名称"));
         bindCombo(edtXJDepartNONew, QStringLiteral("NewDepartNO"));
         bindCombo(edtXJClassNONew, QStringLiteral("NewClassNO"));
         connect(edtXJDepartNONew, qOverload<int>(&QComboBox::activated), this,
@@ -162,7 +160,7 @@ void TfmXJ_Kind::btnInitSetClick() {
 }
 
 void TfmXJ_Kind::newDepartChosen() {
-    const QString depart = edtXJDepartNONew->currentText().trimmed();
+    const QString depart = codeOf(edtXJDepartNONew);
     edtXJDepartNameNew->setText(lookupName(edtXJDepartNONew, depart));
     adoNewClass_Lookup->close();
     adoNewClass_Lookup->setParam(QStringLiteral("DepartNO"), depart);
@@ -173,7 +171,7 @@ void TfmXJ_Kind::newDepartChosen() {
 }
 
 void TfmXJ_Kind::newClassChosen() {
-    edtXJClassNameNew->setText(lookupName(edtXJClassNONew, edtXJClassNONew->currentText()));
+    edtXJClassNameNew->setText(lookupName(edtXJClassNONew, codeOf(edtXJClassNONew)));
 }
 
 } // namespace tavu::vardosi

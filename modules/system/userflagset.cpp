@@ -410,10 +410,13 @@ void Tfmsy_UserFlagSet::copyFlagClick() {
         TfmSy_CopyFlag dlg(connection(), this);
         dlg.exec();
     }
-    try {
-        adoFlagList->reopen();
-    } catch (...) {
-        // the grid keeps its rows
+    // Both grids show what the copy wrote (a save afterwards writes what they show).
+    for (db::DataSet* ds : {adoFlagList, adoDepartFlag}) {
+        try {
+            ds->reopen();
+        } catch (...) {
+            // the grid keeps its rows
+        }
     }
     btnSetBtns->click();
 }

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string_view>
 
 using namespace tavu;
 using tavu::test::PrompterScope;
@@ -16,7 +18,8 @@ using tavu::test::PrompterScope;
 namespace {
 
 // Two departments: D1 with classes C11 (2 students) and C12 (3 students), and A'1 (a quote in its
-// code) with class C21 (1 student); majors M1 (D1) and M2 (A'1); every student lives in a room.
+// code) with class C21 (1 student); majors M1 (D1) and M2 (A'1); every student lives in a room, S3's
+// resident row without its class.
 class BatchDelete : public ::testing::TestWithParam<db::DbKind> {
 protected:
     void SetUp() override {
@@ -30,9 +33,10 @@ protected:
               "insert into bs_Student (StudentNO, DepartNO, ClassNO) values ('S1', 'D1', 'C11'), "
               "('S2', 'D1', 'C11'), ('S3', 'D1', 'C12'), ('S4', 'D1', 'C12'), ('S5', 'D1', 'C12'), "
               "('S6', 'A''1', 'C21')",
-              // residents carry no department of their own: they are found through their class
+              // residents carry no department of their own: they are found through their students
+              // or their classes
               "insert into rm_RoomMan (StudentNO, ClassNO) values ('S1', 'C11'), "
-              "('S2', 'C11'), ('S3', 'C12'), ('S4', 'C12'), ('S5', 'C12'), "
+              "('S2', 'C11'), ('S3', NULL), ('S4', 'C12'), ('S5', 'C12'), "
               "('S6', 'C21')"});
     }
     void exec(std::initializer_list<const char*> statements) {
@@ -69,7 +73,7 @@ TEST_P(BatchDelete, TickedKindsOfOneCodeGoAndNothingElse) {
          "D1",
          {"cbDepartInfo", "cbMajorInfo", "cbClassInfo", "cbStudentInfo", "cbRoomManInfo"},
          {1, 1, 1, 1, 1}},
-        {"classes and residents of D1: residents of its classes go too",
+        {"classes and residents of D1: residents of its students and classes go",
          true,
          "D1",
          {"cbClassInfo", "cbRoomManInfo"},
@@ -79,7 +83,8 @@ TEST_P(BatchDelete, TickedKindsOfOneCodeGoAndNothingElse) {
          "A'1",
          {"cbDepartInfo", "cbStudentInfo", "cbRoomManInfo"},
          {1, 2, 3, 5, 5}},
-        {"one class", false, "C12", {"cbClassInfo", "cbStudentInfo", "cbRoomManInfo"}, {2, 2, 2, 3, 3}},
+        // by class: the residents' rows of the class (S3's row names none)
+        {"one class", false, "C12", {"cbClassInfo", "cbStudentInfo", "cbRoomManInfo"}, {2, 2, 2, 3, 4}},
         {"one class, department boxes left ticked",
          false,
          "C11",
@@ -100,11 +105,13 @@ TEST_P(BatchDelete, TickedKindsOfOneCodeGoAndNothingElse) {
         w.run();
         EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已删除完毕，请查看[报告]！"));
         EXPECT_EQ(left(), c.left);
-        // The residents' table keeps no department: the first way by department code always
-        // fails and is reported so; the second, through the classes, does the work.
-        QString report = w.report()->toPlainText();
-        report.remove(QStringLiteral("删除  宿舍入住人员资料(算法1)==>删除失败！"));
+        // Every step did what it reports.
+        const QString report = w.report()->toPlainText();
         EXPECT_FALSE(report.contains(QStringLiteral("删除失败"))) << report.toStdString();
+        if (c.byDepart &&
+            std::find(c.boxes.begin(), c.boxes.end(), std::string_view("cbRoomManInfo")) != c.boxes.end()) {
+            EXPECT_TRUE(report.contains(QStringLiteral("删除  宿舍入住人员资料(算法1)==>删除成功！")));
+        }
     }
 }
 
@@ -137,7 +144,8 @@ TEST_P(BatchDelete, RefusalsAndTheReport) {
     const QString report = w.report()->toPlainText();
     EXPECT_TRUE(report.contains(QStringLiteral("删除  科系资料==>删除成功！"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("删除  宿舍入住人员资料(算法1)==>删除失败！原因:\n")));
-    EXPECT_TRUE(report.contains(QStringLiteral("命令为：\nDelete from rm_RoomMan Where DepartNO ='A''1'")));
+    EXPECT_TRUE(report.contains(QStringLiteral("命令为：\nDelete from rm_RoomMan Where StudentNO in ( Select "
+                                               "StudentNO from bs_Student Where DepartNO ='A''1' )")));
     EXPECT_LT(report.indexOf(QStringLiteral("宿舍入住人员资料(算法2)")),
               report.indexOf(QStringLiteral("删除  科系资料")) + 1000);
     EXPECT_EQ(count("select count(*) from bs_Depart"), 1);

@@ -1,4 +1,5 @@
 #include "main/dataclear.h"
+#include "main/wipepassword.h"
 #include "platform/db/connection.h"
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -109,6 +111,42 @@ TEST(DataClearSetting, FirstRunWritesTheSpecialPasswordAsAHashOnce) {
     qputenv("TAVU_PROGRAM_DIR", old);
 }
 
+// An office sets its own phrase: only its salted hash is kept, the other settings stay, the old
+// phrase no longer opens the wipe; an empty phrase is refused and changes nothing; a program folder
+// without the settings file gets one.
+TEST(DataClearSetting, AnOfficeSetsItsOwnPassword) {
+    QTemporaryDir dir;
+    const QByteArray old = qgetenv("TAVU_PROGRAM_DIR");
+    qputenv("TAVU_PROGRAM_DIR", QFile::encodeName(dir.path()));
+    const QString mine = QStringLiteral("我校 Wipe-2024");
+    EXPECT_EQ(setWipePassword(dir.path(), mine), QString());
+    EXPECT_TRUE(wipePasswordMatches(mine));
+
+    schema::prepareFileInstallation(dir.path()); // a later first-run step keeps the office's phrase
+    EXPECT_TRUE(wipePasswordMatches(mine));
+    const QString file = findFileNoCase(dir.path(), QStringLiteral("SysConFig/SystemSet.ini"));
+    ASSERT_TRUE(
+        WriteIniStr(file, QStringLiteral("ADWeb"), QStringLiteral("DelayTimes"), QStringLiteral("7")));
+    const QString other = QStringLiteral("another phrase");
+    EXPECT_EQ(setWipePassword(dir.path(), other), QString());
+    EXPECT_TRUE(wipePasswordMatches(other));
+    EXPECT_FALSE(wipePasswordMatches(mine));
+    EXPECT_FALSE(wipePasswordMatches(kPassword));
+    EXPECT_EQ(ReadIniStr(file, QStringLiteral("ADWeb"), QStringLiteral("DelayTimes"), {}),
+              QStringLiteral("7"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(QString::fromUtf8(f.readAll()).contains(other));
+    }
+    EXPECT_TRUE(isPasswordHash(
+        ReadIniStr(file, QStringLiteral("Security"), QStringLiteral("DataClearPassword"), {})));
+
+    EXPECT_EQ(setWipePassword(dir.path(), QString()), QStringLiteral("特殊密码不能为空，未作修改。"));
+    EXPECT_TRUE(wipePasswordMatches(other));
+    qputenv("TAVU_PROGRAM_DIR", old);
+}
+
 TEST_P(DataClear, WrongPasswordRenamesNothingAndDeletesNothing) {
     TfmSy_DataClear w(&conn());
     EXPECT_EQ(w.schoolNameBox()->text(), QStringLiteral("旧学校"));
@@ -183,6 +221,14 @@ TEST_P(DataClear, CompleteWipeNeedsThePasswordAndExactlyYes) {
     EXPECT_EQ(count(QStringLiteral("bs_Student")), 1);
 
     const int examTypes = count(QStringLiteral("bs_ExamType"));
+    // A category of the school's own and a graduation: the reserved categories stay (002, lost to an
+    // earlier wipe, is written back), the graduation goes with its class.
+    conn().exec(
+        QStringLiteral("insert into fee_FeeRevertByStyle (StyleNO, StyleName) values ('003', '其他')"));
+    conn().exec(QStringLiteral("delete from fee_FeeRevertByStyle where StyleNO='002'"));
+    conn().exec(QStringLiteral("insert into bs_Class (ClassNO, DepartNO) values ('C1', '001')"));
+    conn().exec(
+        QStringLiteral("insert into xj_Graduate (DepartNO, ClassNO, ManNum) values ('001', 'C1', 30)"));
     w.yesBox()->setText(QStringLiteral("yes"));
     w.deleteAll();
     EXPECT_TRUE(prompts->shown().empty());
@@ -192,7 +238,8 @@ TEST_P(DataClear, CompleteWipeNeedsThePasswordAndExactlyYes) {
         const QString& line = wipeStatements()[i];
         SCOPED_TRACE(line.toStdString());
         const QString table = line.section(QLatin1Char(' '), 2, 2).trimmed();
-        const bool shouldRun = line.startsWith(QLatin1String("delete from ")) && conn().hasTable(table);
+        const bool shouldRun = (line.startsWith(QLatin1String("delete from ")) && conn().hasTable(table)) ||
+                               line.startsWith(QLatin1String("insert into "));
         EXPECT_EQ(lines[i], line + (shouldRun ? QStringLiteral("----[OK]") : QStringLiteral("----[ERR]")));
     }
     EXPECT_TRUE(lines.contains(QStringLiteral("**delete from bs_ExamType----[ERR]")));
@@ -200,6 +247,15 @@ TEST_P(DataClear, CompleteWipeNeedsThePasswordAndExactlyYes) {
     EXPECT_EQ(count(QStringLiteral("bs_Student")), 0);
     EXPECT_EQ(count(QStringLiteral("xj_Suspend")), 0);
     EXPECT_EQ(count(QStringLiteral("bs_ExamType")), examTypes); // a "**" line empties nothing
+    QStringList categories;
+    QSqlQuery q(conn().db());
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("select StyleNO, StyleName from fee_FeeRevertByStyle order by StyleNO")));
+    while (q.next())
+        categories << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    EXPECT_EQ(categories,
+              (QStringList{QStringLiteral("001=行政事业性收费"), QStringLiteral("002=非行政事业性收费")}));
+    EXPECT_EQ(count(QStringLiteral("xj_Graduate")), 0);
     // Tables that nothing defines are not made by the wipe.
     EXPECT_FALSE(conn().hasTable(QStringLiteral("bs_Tables")));
     // A second run runs the same fixed statements again.

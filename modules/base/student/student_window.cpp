@@ -647,10 +647,15 @@ void Tfmbs_Student::openXJCard() {
     QString last = adoMain->isOpen() && adoMain->recNo() >= 0
                        ? adoMain->value(QStringLiteral("StudentNO")).toString().trimmed()
                        : QString();
-    openClassCard(this, connection(), userFlag(), m_classNo, m_n, [&](const QString& studentNo) {
-        last = studentNo;
-        reread(studentNo);
-    });
+    // The card opens at the student chosen in the list.
+    const QString chosen = last;
+    openClassCard(
+        this, connection(), userFlag(), m_classNo, m_n,
+        [&](const QString& studentNo) {
+            last = studentNo;
+            reread(studentNo);
+        },
+        chosen);
     reread(last);
 }
 

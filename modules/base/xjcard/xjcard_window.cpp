@@ -919,11 +919,15 @@ void Tfmbs_StdXJCard::reject() {
 }
 
 void openClassCard(QWidget* parent, db::Connection* conn, const TmyUserFlag& rights, const QString& classNo,
-                   const StudentWindowNames& names, const std::function<void(const QString&)>& saved) {
+                   const StudentWindowNames& names, const std::function<void(const QString&)>& saved,
+                   const QString& studentNo) {
     Tfmbs_StdXJCard card(conn, rights, names, parent);
     card.studentSaved = saved;
     card.OpenCardLookups();
     card.openClass(classNo);
+    if (!studentNo.trimmed().isEmpty() &&
+        card.data().adoMain->locate(QStringLiteral("StudentNO"), studentNo.trimmed()))
+        card.refresh();
     card.exec();
 }
 

@@ -126,9 +126,11 @@ private:
     bool m_closing = false;
 };
 
-// Opens the card modally for the students of a class (the students window's "学籍卡方式...").
+// Opens the card modally for the students of a class (the students window's "学籍卡方式..."), at
+// the given student when he is one of them, else at the first.
 void openClassCard(QWidget* parent, db::Connection* conn, const TmyUserFlag& rights, const QString& classNo,
-                   const StudentWindowNames& names, const std::function<void(const QString&)>& saved);
+                   const StudentWindowNames& names, const std::function<void(const QString&)>& saved,
+                   const QString& studentNo = QString());
 // Code 1051: the card of one student, shown modally, only printing.
 void openRecordCard(HostScreen* host, db::Connection* conn, const QString& studentNo);
 

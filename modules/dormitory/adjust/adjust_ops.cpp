@@ -62,9 +62,14 @@ AdjustResult moveStudents(db::Connection& conn, const std::vector<AdjustPick>& p
     int i = 0;
     for (const AdjustPick& p : picks) {
         if (progress) progress(++i, count);
-        const QString reason =
-            execStep(conn, QStringLiteral("Update bs_Student set RoomNO=:RoomNO Where StudentNO=:StudentNO"),
-                     {{QStringLiteral("RoomNO"), roomNo}, {QStringLiteral("StudentNO"), p.studentNo}});
+        // The student takes the new room's telephone with the room.
+        const QString reason = execStep(
+            conn,
+            QStringLiteral("Update bs_Student set RoomNO=:RoomNO, RoomTelNO=(select TelNO from bs_Room where "
+                           "RoomNO=:TelRoomNO) Where StudentNO=:StudentNO"),
+            {{QStringLiteral("RoomNO"), roomNo},
+             {QStringLiteral("TelRoomNO"), roomNo},
+             {QStringLiteral("StudentNO"), p.studentNo}});
         if (reason.isEmpty()) {
             r.lines << QStringLiteral("行号：") + QString::number(p.position) + QStringLiteral("==>OK ");
         } else {

@@ -50,9 +50,10 @@ struct AdjustResult {
     int failed = 0;
 };
 
-// Writes the new room into bs_Student (RoomNO only) and the new building and room into the students'
-// rm_RoomMan rows, one statement per student in a savepoint of one transaction; a failing
-// statement is reported and the run goes on. progress(position, count) follows each pass.
+// Writes the new room and its telephone into bs_Student (RoomNO, RoomTelNO; the bed number stays)
+// and the new building and room into the students' rm_RoomMan rows, one statement per student in a savepoint
+// of one transaction; a failing statement is reported and the run goes on. progress(position, count) follows
+// each pass.
 AdjustResult moveStudents(db::Connection& conn, const std::vector<AdjustPick>& picks,
                           const QString& roomBuildNo, const QString& roomNo,
                           const std::function<void(int, int)>& progress = {});

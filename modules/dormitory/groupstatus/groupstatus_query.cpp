@@ -15,6 +15,13 @@ GroupQueries groupQueries(const GroupChoice& choice, const QString& rightsSql,
             cond += QStringLiteral(" and m.RoomNO=:RoomNO ");
             q.params.insert(QStringLiteral("RoomNO"), choice.roomNo);
         }
+        // A user bound to some departments sees their residents only: a resident's department is
+        // his student's, or his class's when the student is missing.
+        if (!rightsParams.isEmpty()) {
+            cond += QStringLiteral(" and coalesce(s.DepartNO, c.DepartNO) in") + rightsSql;
+            for (auto it = rightsParams.constBegin(); it != rightsParams.constEnd(); ++it)
+                q.params.insert(it.key(), it.value());
+        }
     } else {
         cond += QStringLiteral(" and c.DepartNO in") + rightsSql + QStringLiteral(" and s.DepartNO in") +
                 rightsSql;

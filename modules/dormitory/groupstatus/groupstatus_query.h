@@ -29,7 +29,10 @@ struct GroupQueries {
 
 // The detail and group statements for a choice; every code is a bound parameter. The department
 // views list only residents whose class and student belong to a department the user may see
-// (rightsSql: the sub-select of DepartRightsSQL, with its parameters).
+// (rightsSql: the sub-select of DepartRightsSQL, with its parameters). The room view lists, for a
+// user bound to departments, the residents whose student (or, without a student, class) belongs
+// to one of them; for a user who sees every department (rights without parameters) every
+// resident, also one without student or class.
 GroupQueries groupQueries(const GroupChoice& choice, const QString& rightsSql,
                           const QVariantMap& rightsParams);
 

@@ -91,7 +91,7 @@ core::Refusal checkResidents(const QString& buildNo, const QString& roomNo,
 }
 
 void saveResidents(db::Connection& conn, const QString& buildNo, const QString& roomNo,
-                   const QString& roomTelNO, const QVector<ResidentRow>& rows) {
+                   const QString& roomTelNO, const QVector<ResidentRow>& rows, const QStringList& leavers) {
     const auto step = [](const QString& text, const std::function<void()>& fn) {
         try {
             fn();
@@ -100,6 +100,13 @@ void saveResidents(db::Connection& conn, const QString& buildNo, const QString& 
         }
     };
     db::Transaction tx(conn);
+    step(QStringLiteral("在更新[学生基本信息]表中的房间/床位信息时出错!原因:\n"), [&] {
+        for (const QString& no : leavers)
+            conn.exec(
+                QStringLiteral("Update bs_Student Set RoomNO=NULL, BedNO=NULL, RoomTelNO=NULL where "
+                               "StudentNO=:StudentNO and RoomNO=:RoomNO"),
+                {{QStringLiteral("StudentNO"), no.trimmed()}, {QStringLiteral("RoomNO"), roomNo.trimmed()}});
+    });
     step(QStringLiteral("在删除 adoMain 临时数据时出错！原因:\n"), [&] {
         conn.exec(
             QStringLiteral("delete from rm_RoomMan where RoomBuildNO=:RoomBuildNO and RoomNO=:RoomNO  "),

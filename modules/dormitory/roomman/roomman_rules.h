@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -60,11 +61,14 @@ struct ResidentRow {
 // Refuses a save: no room chosen, or a student number twice among the rows.
 core::Refusal checkResidents(const QString& buildNo, const QString& roomNo, const QVector<ResidentRow>& rows);
 
-// Writes the residents of one room in one transaction (a savepoint inside an open one): the room's
-// rm_RoomMan rows are replaced by the rows with a student number, every saved student's rows in
-// other rooms go, and each saved student's RoomNO, BedNO and RoomTelNO are set. Throws
-// db::DbError with the failing step's text before the reason; nothing stays written then.
+// Writes the residents of one room in one transaction (a savepoint inside an open one): the students
+// whose rows were deleted from the grid (leavers) lose their room fields (RoomNO, BedNO, RoomTelNO,
+// only while they still name this room), the room's rm_RoomMan rows are replaced by the rows with a
+// student number, every saved student's rows in other rooms go, and each saved student's RoomNO,
+// BedNO and RoomTelNO are set. Throws db::DbError with the failing step's text before the reason;
+// nothing stays written then.
 void saveResidents(db::Connection& conn, const QString& buildNo, const QString& roomNo,
-                   const QString& roomTelNO, const QVector<ResidentRow>& rows);
+                   const QString& roomTelNO, const QVector<ResidentRow>& rows,
+                   const QStringList& leavers = {});
 
 } // namespace tavu::hulvane

@@ -176,6 +176,7 @@ void Tfmrm_RoomManWHP::btnInitSetClick() {
 }
 
 void Tfmrm_RoomManWHP::openResidents() {
+    m_leavers.clear();
     adoMain->close();
     adoMain->clearParams();
     QString cond;
@@ -301,18 +302,16 @@ void Tfmrm_RoomManWHP::removeCurrentRow() {
         return;
     }
     if (adoMain->isEditing()) adoMain->cancel();
-    const QString no = adoMain->value(QStringLiteral("StudentNO")).toString().trimmed();
+    // The student who lives there as stored, whatever was typed over the row since.
+    const QString no = adoMain->originalValue(QStringLiteral("StudentNO")).toString().trimmed();
     adoMain->remove();
-    if (!no.isEmpty()) {
-        try {
-            connection()->exec(
-                QStringLiteral("Update bs_Student Set RoomNO=NULL,BedNO=NULL where StudentNO=:StudentNO"),
-                {{QStringLiteral("StudentNO"), no}});
-        } catch (const db::DbError& e) {
-            ErrMsg(QStringLiteral("在更新[学生基本信息]表中的房间/床位信息时出错!原因:\n") + e.text());
-        }
-    }
+    if (!no.isEmpty() && !m_leavers.contains(no, Qt::CaseInsensitive)) m_leavers << no;
     btnSetBtns->click();
+}
+
+void Tfmrm_RoomManWHP::btnCancelClick() {
+    TMBFM_TreeBaseInfo::btnCancelClick();
+    m_leavers.clear();
 }
 
 bool Tfmrm_RoomManWHP::eventFilter(QObject* watched, QEvent* event) {
@@ -357,7 +356,7 @@ void Tfmrm_RoomManWHP::btnSaveClick() {
     }
     const int at = adoMain->recNo();
     try {
-        saveResidents(*connection(), edtRoomBuildNO->text(), edtRoomNO->text(), roomTelNO(), rows);
+        saveResidents(*connection(), edtRoomBuildNO->text(), edtRoomNO->text(), roomTelNO(), rows, m_leavers);
     } catch (const db::DbError& e) {
         ErrMsg(e.text());
         return;

@@ -11,8 +11,9 @@ class QToolButton;
 namespace tavu::hulvane {
 
 // 宿舍入住人员信息: the residents of one room, bed by bed. The list shows every room of the chosen
-// node with the students whose RoomNO is the room; saving one room replaces its rm_RoomMan rows and
-// sets the room fields of its students, in one transaction.
+// node with the students whose RoomNO is the room; saving one room replaces its rm_RoomMan rows,
+// sets the room fields of its students and clears those of the students whose rows were deleted, in
+// one transaction.
 class Tfmrm_RoomManWHP : public TMBFM_TreeBaseInfo {
     Q_OBJECT
 public:
@@ -24,7 +25,8 @@ public:
 public Q_SLOTS:
     // A new resident row below the others (the arrow key below the last row does the same).
     void appendResidentRow();
-    // Deletes the current grid row (Ctrl+Delete); the student's room fields are cleared at once.
+    // Deletes the current grid row (Ctrl+Delete); the student's room fields are cleared by the save,
+    // and 取消 brings the row back.
     void deleteResidentRow();
 
 public:
@@ -42,6 +44,7 @@ protected:
     void btnInitSetClick() override;
     void btnSetBtnsClick() override;
     void btnSaveClick() override;
+    void btnCancelClick() override;
     void TreeView1Change(QTreeWidgetItem* node) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -55,6 +58,8 @@ private:
     QString roomTelNO() const;
     StudentList m_students;
     QString m_condBuild, m_condRoom;
+    // Students whose rows were deleted since the room was opened; the save clears their room fields.
+    QStringList m_leavers;
     QVariant m_roomBedNum; // bed count of the chosen room, shown on new rows
     // The number and name of the current row as last seen, to tell which of them was typed.
     int m_seenRow = -1;

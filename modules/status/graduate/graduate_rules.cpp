@@ -46,8 +46,9 @@ GraduateSearch searchGraduateClasses(db::Connection& conn, const GraduateFilter&
     bool condition = false;
     const bool automatic = filter.mode == GraduateFilter::Mode::Automatic;
     if (automatic) {
-        // entry year + years of study >= the current year; the entry year is taken on this side,
-        // so both databases compare alike
+        // classes due to graduate: entry year + years of study no later than the current year
+        // (overdue ones included); the entry year is taken on this side, so both databases compare
+        // alike
         sql += QStringLiteral(" and InDate is not Null and StudyYears is not Null");
         condition = true;
     } else {
@@ -86,7 +87,7 @@ GraduateSearch searchGraduateClasses(db::Connection& conn, const GraduateFilter&
         c.inDate = in.isValid() ? QVariant(in) : QVariant();
         c.studyYears = cmd.value(QStringLiteral("StudyYears"));
         c.manNum = cmd.value(QStringLiteral("ManNum"));
-        if (automatic && (!in.isValid() || in.year() + c.studyYears.toInt() < currentYear)) continue;
+        if (automatic && (!in.isValid() || in.year() + c.studyYears.toInt() > currentYear)) continue;
         out.classes << c;
     }
     return out;

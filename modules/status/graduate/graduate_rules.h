@@ -47,9 +47,10 @@ inline const QString kGraduateDone = QStringLiteral(" 选定班级已成功毕�
 inline const QString kGraduateCaption = QStringLiteral("班级毕业");
 
 // Classes not graduated yet in the departments the user may see, by the filter. The automatic
-// filter finds every class whose entry year plus its years of study reaches the current year (the
-// server's year, given by the caller). A manual filter without a ticked box finds nothing. Throws
-// db::DbError on a database failure; an unselected mode gives kGraduateNoMode in refusal.
+// filter finds the classes due to graduate: entry year plus years of study no later than the
+// current year (the server's year, given by the caller), overdue classes included. A manual filter without a
+// ticked box finds nothing. Throws db::DbError on a database failure; an unselected mode gives
+// kGraduateNoMode in refusal.
 struct GraduateSearch {
     QString refusal;
     QVector<GraduateClass> classes;

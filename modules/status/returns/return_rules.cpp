@@ -1,11 +1,13 @@
 #include "modules/status/returns/return_rules.h"
 
 #include "common/core/maintenance.h"
+#include "libs/approval/fendrix_api.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
 
+#include <QSet>
 #include <exception>
 
 namespace tavu::vardosi {
@@ -92,7 +94,23 @@ ReturnOutcome applyReturn(db::Connection& conn, const ReturnKind& kind, const Re
     const QDate date = request.returnDate.isValid() ? request.returnDate : QDate::currentDate();
 
     db::Transaction tx(conn);
+    // The new class names its department: the student joins both, as an approved class change does.
+    QVariant newDepart;
+    try {
+        newDepart = conn.scalar(QStringLiteral("select DepartNO from bs_Class where ClassNO=:ClassNO"),
+                                {{QStringLiteral("ClassNO"), newClass}});
+    } catch (const std::exception& e) {
+        return {failure(QStringLiteral("更新[学生表]时出错！原因："), e)};
+    }
+    if (newDepart.isNull()) return {kReturnUnknownClass + newClass};
+    const QString newDepartNo = newDepart.toString().trimmed();
+
+    // A student listed with several documents comes back once.
+    QSet<QString> done;
     for (const ReturnRow& row : request.rows) {
+        const QString studentNo = row.studentNo.trimmed();
+        if (done.contains(studentNo.toUpper())) continue;
+        done.insert(studentNo.toUpper());
         try {
             db::Command close(conn,
                               QStringLiteral("Update ") + kind.table +
@@ -100,22 +118,41 @@ ReturnOutcome applyReturn(db::Connection& conn, const ReturnKind& kind, const Re
                                                  "NewClassNO=:NewClassNO, FactReturnDate=:FactReturnDate "
                                                  "where StudentNO=:StudentNO"));
             close.bind(QStringLiteral("ReturnID"), QStringLiteral("T"))
-                .bind(QStringLiteral("NewDepartNO"), request.newDepartNo.trimmed())
+                .bind(QStringLiteral("NewDepartNO"), newDepartNo)
                 .bind(QStringLiteral("NewClassNO"), newClass)
                 .bind(QStringLiteral("FactReturnDate"), date)
-                .bind(QStringLiteral("StudentNO"), row.studentNo);
+                .bind(QStringLiteral("StudentNO"), studentNo);
             close.exec();
         } catch (const std::exception& e) {
             return {failure(QStringLiteral("更新[学生休学/复学表]时出错！原因："), e)};
         }
+        // The class he leaves and whether its head count still holds him (an approved drop-out took
+        // him out of it; a suspension never does).
+        bool exists = false;
+        bool counted = false;
+        QString oldClass = row.classNo.trimmed();
         try {
-            db::Command student(conn, QStringLiteral("Update bs_Student set ") + kind.flagColumn +
-                                          QStringLiteral("=0, XJUnusual=:XJUnusual, NotInSCH=:NotInSCH "
-                                                         "where StudentNO=:StudentNO"));
-            student.bind(QStringLiteral("XJUnusual"), QStringLiteral("已复学"))
-                .bind(QStringLiteral("NotInSCH"), QStringLiteral("F"))
-                .bind(QStringLiteral("StudentNO"), row.studentNo);
+            db::Command student(conn, QStringLiteral("select ClassNO, ") + kind.flagColumn +
+                                          QStringLiteral(" from bs_Student where StudentNO=:StudentNO"));
+            student.bind(QStringLiteral("StudentNO"), studentNo);
             student.exec();
+            if (student.next()) {
+                exists = true;
+                if (!student.value(0).toString().trimmed().isEmpty())
+                    oldClass = student.value(0).toString().trimmed();
+                counted = kind.flagColumn.compare(QLatin1String("IsDropOut"), Qt::CaseInsensitive) != 0 ||
+                          student.value(1).toInt() != 1;
+            }
+            db::Command update(conn, QStringLiteral("Update bs_Student set ") + kind.flagColumn +
+                                         QStringLiteral("=0, XJUnusual=:XJUnusual, NotInSCH=:NotInSCH, "
+                                                        "ClassNO=:ClassNO, DepartNO=:DepartNO "
+                                                        "where StudentNO=:StudentNO"));
+            update.bind(QStringLiteral("XJUnusual"), QStringLiteral("已复学"))
+                .bind(QStringLiteral("NotInSCH"), QStringLiteral("F"))
+                .bind(QStringLiteral("ClassNO"), newClass)
+                .bind(QStringLiteral("DepartNO"), newDepartNo)
+                .bind(QStringLiteral("StudentNO"), studentNo);
+            update.exec();
         } catch (const std::exception& e) {
             return {failure(QStringLiteral("更新[学生表]时出错！原因："), e)};
         }
@@ -123,14 +160,22 @@ ReturnOutcome applyReturn(db::Connection& conn, const ReturnKind& kind, const Re
             db::Command history(conn, QStringLiteral("Insert into xj_Unusal (ClassNO, StudentNO, TheDate, "
                                                      "ItemName, Remark) values (:ClassNO, :StudentNO, "
                                                      ":TheDate, :ItemName, :Remark)"));
-            history.bind(QStringLiteral("ClassNO"), row.classNo)
-                .bind(QStringLiteral("StudentNO"), row.studentNo)
+            history.bind(QStringLiteral("ClassNO"), oldClass)
+                .bind(QStringLiteral("StudentNO"), studentNo)
                 .bind(QStringLiteral("TheDate"), date)
                 .bind(QStringLiteral("ItemName"), QStringLiteral("复学"))
                 .bind(QStringLiteral("Remark"), QStringLiteral("已复学"));
             history.exec();
         } catch (const std::exception& e) {
             return {failure(QStringLiteral("更新[学生学籍异动表]时出错！原因："), e)};
+        }
+        if (!exists) continue;
+        try {
+            const bool sameClass = oldClass.compare(newClass, Qt::CaseInsensitive) == 0;
+            if (counted && !sameClass) approval::changeHeadCount(conn, oldClass, false);
+            if (!counted || !sameClass) approval::changeHeadCount(conn, newClass, true);
+        } catch (const std::exception& e) {
+            return {failure(QStringLiteral("更改班级人数时出错！原因："), e)};
         }
     }
     try {

@@ -61,8 +61,7 @@ struct ReturnRow {
 
 struct ReturnRequest {
     QVector<ReturnRow> rows; // the listed documents, first to last
-    QString newDepartNo;
-    QString newClassNo;
+    QString newClassNo;      // its department comes from the class
     QDate returnDate;
 };
 
@@ -75,10 +74,14 @@ struct ReturnOutcome {
 inline const QString kReturnNoRows = QStringLiteral("上表中没有需要复学的学生!请重新筛选数据!");
 inline const QString kReturnNoNewClass = QStringLiteral("新班级代码不可为空!");
 inline const QString kReturnDone = QStringLiteral("学生返校复学成功！");
+inline const QString kReturnUnknownClass = QStringLiteral("新班级不存在！班级代码：");
 
-// Brings the listed students back in one transaction: every document of each student is closed
-// (ReturnID 'T', new department and class, the return date), the student's flag is cleared with the
-// status "已复学" and NotInSCH 'F', and a "复学" line is added to the history. Needs the edit right of
+// Brings the listed students back in one transaction, each student once however many documents
+// list him: every document of the student is closed (ReturnID 'T', new department and class, the
+// return date), he moves into the new class and its department (the class's own department) with
+// his flag cleared, the status "已复学" and NotInSCH 'F', one "复学" line with the class he leaves is
+// added to the history, and the head counts follow him (the class he leaves loses him unless an
+// approved drop-out already took him out of it, the new class gains him). Needs the edit right of
 // the window. Any failing statement rolls all of it back and its message is returned.
 ReturnOutcome applyReturn(db::Connection& conn, const ReturnKind& kind, const ReturnRequest& request,
                           const TmyUserFlag& rights);

@@ -102,6 +102,9 @@ TReturnWindow::TReturnWindow(const ReturnKind& kind, QWidget* parent)
     lbDate->setBuddy(edtFactReturnDate);
     g2->addWidget(lbDate, 2, 0);
     g2->addWidget(edtFactReturnDate, 2, 1);
+    // The pickers of both steps share the width left beside their captions ("code  name").
+    g1->setColumnStretch(1, 1);
+    g2->setColumnStretch(1, 1);
     left->addWidget(step2);
 
     auto* buttons = new QHBoxLayout;
@@ -256,7 +259,6 @@ void TReturnWindow::btnSaveClick() {
             request.rows.push_back(
                 {adoMain->value(r, adoMain->fieldIndex(QStringLiteral("StudentNO"))).toString().trimmed(),
                  adoMain->value(r, adoMain->fieldIndex(QStringLiteral("ClassNO"))).toString().trimmed()});
-    request.newDepartNo = pickerCode(edtDepartNO_New);
     request.newClassNo = pickerCode(edtClassNO_New);
     request.returnDate = edtFactReturnDate->date();
     const ReturnOutcome out = applyReturn(*m_conn, m_kind, request, m_flag);

@@ -75,13 +75,17 @@ TEST_P(CardOpeners, StudentsWindowOpensTheCardOfItsClass) {
     EXPECT_EQ(prompts->lastText(), QStringLiteral("请选择班级后再作本操作!"));
 
     choose(QStringLiteral("C1"));
+    // The card opens at the student chosen in the list, not at the class's first.
+    const int chosen = columnTexts(QStringLiteral("学号")).indexOf(QStringLiteral("C102"));
+    ASSERT_GE(chosen, 0);
+    browseGrid()->setCurrentIndex(browseGrid()->model()->index(chosen, 0));
     bool seen = false;
     whenShown(
         QStringLiteral("fmbs_StdXJCard"),
         [&](QWidget* w) {
-            EXPECT_EQ(labelText(w, "lbRecCount"), QStringLiteral("1/4"));
-            EXPECT_EQ(lineText(w, "edtStudentNO"), QStringLiteral("C101"));
-            EXPECT_EQ(lineText(w, "edtStudentName"), QStringLiteral("张三"));
+            EXPECT_EQ(labelText(w, "lbRecCount"), QStringLiteral("2/4"));
+            EXPECT_EQ(lineText(w, "edtStudentNO"), QStringLiteral("C102"));
+            EXPECT_EQ(lineText(w, "edtStudentName"), QStringLiteral("李四"));
             EXPECT_TRUE(enabled(w, "btnNew"));
             EXPECT_TRUE(enabled(w, "btnEdit"));
             EXPECT_TRUE(enabled(w, "btnPrint"));
@@ -89,16 +93,16 @@ TEST_P(CardOpeners, StudentsWindowOpensTheCardOfItsClass) {
             // Edit a name and save: the students window shows it afterwards.
             w->findChild<QPushButton*>(QStringLiteral("btnEdit"))->click();
             auto* name = w->findChild<QLineEdit*>(QStringLiteral("edtStudentName"));
-            name->setText(QStringLiteral("张三丰"));
+            name->setText(QStringLiteral("李四光"));
             Q_EMIT name->textEdited(name->text());
             w->findChild<QPushButton*>(QStringLiteral("btnSave"))->click();
         },
         &seen);
     click("btnXJCard");
     EXPECT_TRUE(seen);
-    EXPECT_EQ(text(QStringLiteral("select StudentName from bs_Student where StudentNO='C101'")),
-              QStringLiteral("张三丰"));
-    EXPECT_TRUE(columnTexts(QStringLiteral("姓名")).contains(QStringLiteral("张三丰")));
+    EXPECT_EQ(text(QStringLiteral("select StudentName from bs_Student where StudentNO='C102'")),
+              QStringLiteral("李四光"));
+    EXPECT_TRUE(columnTexts(QStringLiteral("姓名")).contains(QStringLiteral("李四光")));
 }
 
 TEST_P(CardOpeners, Code1051ShowsOneStudentWithOnlyPrinting) {

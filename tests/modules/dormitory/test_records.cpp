@@ -43,6 +43,16 @@ TEST_P(ResidenceRecords, EachWindowChangesOnlyItsOwnRecords) {
         std::function<void()> act;
         bool roomMan, students, beds;
     };
+    // S02's row deleted in the residents window of A101, then the button pressed.
+    const auto deleteS02Then = [this](const char* button) {
+        QWidget* w = open(304);
+        chooseNode(w, 2, QStringLiteral("A101"));
+        press(w, "btnEdit");
+        QTableView* g = grid(w);
+        g->setCurrentIndex(g->model()->index(rowOf(g, QStringLiteral("学号"), QStringLiteral("S02")), 0));
+        QMetaObject::invokeMethod(w, "deleteResidentRow");
+        press(w, button);
+    };
     const Case cases[] = {
         {"residents style 1: save a room",
          [this] {
@@ -54,18 +64,9 @@ TEST_P(ResidenceRecords, EachWindowChangesOnlyItsOwnRecords) {
              press(w, "btnSave");
          },
          true, true, false},
-        {"residents style 1: delete a row",
-         [this] {
-             QWidget* w = open(304);
-             chooseNode(w, 2, QStringLiteral("A101"));
-             press(w, "btnEdit");
-             QTableView* g = grid(w);
-             g->setCurrentIndex(
-                 g->model()->index(rowOf(g, QStringLiteral("学号"), QStringLiteral("S02")), 0));
-             QMetaObject::invokeMethod(w, "deleteResidentRow");
-             press(w, "btnCancel");
-         },
-         false, true, false},
+        {"residents style 1: delete a row and cancel", [&] { deleteS02Then("btnCancel"); }, false, false,
+         false},
+        {"residents style 1: delete a row and save", [&] { deleteS02Then("btnSave"); }, true, true, false},
         {"residents style 1: beds numbered 0 left blank",
          [this] {
              QWidget* w = open(304);

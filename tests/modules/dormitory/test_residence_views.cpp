@@ -198,10 +198,16 @@ TEST_P(ResidenceViews, GroupsCountTheShownResidentsWithinTheUsersDepartments) {
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    // A user of department 002 sees its residents only, under the root of a department view too.
+    // A user of department 002 sees its residents only: at opening in the building view (X99 by his
+    // class), in a building of other departments' residents none, under the root of a department
+    // view too.
     addUser(QStringLiteral("clerk"), {}, {QStringLiteral("002")});
     w = open(310, QStringLiteral("clerk"));
     ASSERT_NE(w, nullptr) << shown().toStdString();
+    EXPECT_EQ(gridRows(grid(w), {"学号"}), (QStringList{"S08", "X99", "S07"}));
+    EXPECT_EQ(sumOfGroups(), 3);
+    chooseNode(w, 1, QStringLiteral("A"));
+    EXPECT_EQ(grid(w)->model()->rowCount(), 0);
     part<QComboBox>(w, "cbView")->setCurrentIndex(2);
     chooseNode(w, 0, QString());
     EXPECT_EQ(part<QTreeWidget>(w, "TreeView1")->topLevelItem(0)->childCount(), 1);

@@ -200,13 +200,15 @@ TEST_P(ResidenceWrites, MoveChangesTheRoomOfStudentAndResidentRowOnly) {
         QStringList ticked; // those moved
         const char* room;
         const char* build;
+        const char* tel; // the new room's telephone
     } cases[] = {
-        // By number: S01 keeps bed 1 and his old telephone.
+        // By number: S01 keeps bed 1 and takes the new room's telephone.
         {[&] { rbStudent->setChecked(true), edtStudentNO->setText(QStringLiteral("S01")); },
          {"S01"},
          {"S01"},
          "B202",
-         "B"},
+         "B",
+         "9002"},
         // By typed class and sex: the girls of C2401 who live somewhere (S04 lives in no room).
         {[&] {
              rbClass2->setChecked(true), edtClassNO->setText(QStringLiteral("c2401"));
@@ -215,7 +217,8 @@ TEST_P(ResidenceWrites, MoveChangesTheRoomOfStudentAndResidentRowOnly) {
          {"S03"},
          {"S03"},
          "A103",
-         "A"},
+         "A",
+         "8003"},
         // By room, one of two ticked; S09 has no rm_RoomMan row: only bs_Student changes.
         {[&] {
              ckSex->setChecked(false);
@@ -224,7 +227,8 @@ TEST_P(ResidenceWrites, MoveChangesTheRoomOfStudentAndResidentRowOnly) {
          {"S01", "S07", "S09"},
          {"S09"},
          "A102",
-         "A"},
+         "A",
+         "8002"},
     };
     for (const auto& c : cases) {
         c.choose();
@@ -244,7 +248,8 @@ TEST_P(ResidenceWrites, MoveChangesTheRoomOfStudentAndResidentRowOnly) {
         for (QString& s : want.students)
             if (c.ticked.contains(s.section(QLatin1Char('|'), 0, 0))) {
                 QStringList cols = s.split(QLatin1Char('|'));
-                cols[1] = QString::fromLatin1(c.room); // RoomNO only: bed and telephone stay
+                cols[1] = QString::fromLatin1(c.room); // the bed stays
+                cols[3] = QString::fromLatin1(c.tel);
                 s = cols.join(QLatin1Char('|'));
             }
         for (QString& r : want.roomMan)

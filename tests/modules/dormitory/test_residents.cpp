@@ -105,6 +105,55 @@ TEST_P(ResidentsStyle1, SavesWithoutARoomAndTwiceTheSameStudentAreRefused) {
     EXPECT_EQ(studentRoomRows(), students);
 }
 
+// Deleting a row clears the student's room only with the save, in its transaction; 取消 brings the
+// row back with nothing written. The student cleared is the one stored in the row, not a number
+// typed over it before the row was deleted.
+TEST_P(ResidentsStyle1, DeletedRowsClearTheStudentsRoomOnlyWhenSaved) {
+    for (const char* no : {"S01", "S02", "S05"})
+        conn().exec(QStringLiteral("update bs_Student set RoomNO='A101', BedNO=:b, RoomTelNO='8001' where "
+                                   "StudentNO=:s"),
+                    {{QStringLiteral("s"), QString::fromLatin1(no)},
+                     {QStringLiteral("b"), QString::fromLatin1(no).right(1).toInt()}});
+    conn().exec(
+        QStringLiteral("insert into rm_RoomMan (RoomBuildNO, RoomNO, StudentNO, StudentName, BedNO, ClassNO) "
+                       "values ('A', 'A101', 'S02', '王二', 2, 'C2401')"));
+    const QStringList roomMan = roomManRows(), students = studentRoomRows();
+    QWidget* w = open(304);
+    ASSERT_NE(w, nullptr);
+    QTableView* g = grid(w);
+    chooseNode(w, 2, QStringLiteral("A101"));
+    ASSERT_EQ(g->model()->rowCount(), 3);
+
+    press(w, "btnEdit");
+    g->setCurrentIndex(g->model()->index(rowOf(g, QStringLiteral("学号"), QStringLiteral("S02")), 0));
+    deleteRow(w);
+    EXPECT_EQ(g->model()->rowCount(), 2);
+    EXPECT_EQ(studentRoomRows(), students); // nothing written before the save
+    press(w, "btnCancel");
+    EXPECT_EQ(g->model()->rowCount(), 3);
+    EXPECT_EQ(studentRoomRows(), students);
+    EXPECT_EQ(roomManRows(), roomMan);
+
+    press(w, "btnEdit");
+    int row = rowOf(g, QStringLiteral("学号"), QStringLiteral("S05"));
+    type(g, row, QStringLiteral("学号"), QStringLiteral("S03")); // typed over, then deleted: S05 leaves
+    g->setCurrentIndex(g->model()->index(row, 0));
+    deleteRow(w);
+    g->setCurrentIndex(g->model()->index(rowOf(g, QStringLiteral("学号"), QStringLiteral("S02")), 0));
+    deleteRow(w);
+    EXPECT_EQ(studentRoomRows(), students);
+    msgs().clear();
+    press(w, "btnSave");
+    EXPECT_EQ(msgs().lastText(), QStringLiteral("数据保存成功！")) << shown().toStdString();
+    EXPECT_EQ(roomManRows(), QStringList{QStringLiteral("A|A101|S01|张一|1|C2401")});
+    EXPECT_EQ(
+        rows(QStringLiteral("select StudentNO, RoomNO, BedNO, RoomTelNO from bs_Student where StudentNO "
+                            "in ('S01', 'S02', 'S03', 'S05') order by StudentNO")),
+        (QStringList{QStringLiteral("S01|A101|1|8001"), QStringLiteral("S02|~|~|~"),
+                     QStringLiteral("S03|~|~|~"), QStringLiteral("S05|~|~|~")}));
+    EXPECT_EQ(g->model()->rowCount(), 1);
+}
+
 TEST_P(ResidentsStyle1, BedNumbersNamesUnknownNumbersAndTheSexWarning) {
     QWidget* w = open(304);
     ASSERT_NE(w, nullptr);

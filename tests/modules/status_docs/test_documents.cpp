@@ -171,10 +171,13 @@ TEST_P(StatusDocsTest, ANewDocumentTakesTheChosenStudentAndTheCreatorsStamps) {
     for (int i = 0; i < classes->count(); ++i)
         classList << classes->itemText(i);
     EXPECT_EQ(classList, (QStringList{"", "C01", "C02"}));
+    // the drop-down lists the names beside the codes
+    EXPECT_EQ(listText(classes, 1), QStringLiteral("C01  软件一班"));
     ASSERT_TRUE(choose(w, "edtXJClassNO", "C01"));
     EXPECT_EQ(child<QLineEdit>(w, "edtXJClassName")->text(), QStringLiteral("软件一班"));
     auto* students = child<QComboBox>(w, "edtXJStudentNO_Lookup");
     EXPECT_EQ(students->count(), 4); // the empty line, S1..S3
+    EXPECT_EQ(listText(students, 2), QStringLiteral("S2  学生S2"));
     EXPECT_EQ(students->toolTip(), QStringLiteral("已[转学到外校]的学生不会显示！"));
     EXPECT_FALSE(choose(w, "edtXJStudentNO_Lookup", "S4"));
     ASSERT_TRUE(choose(w, "edtXJStudentNO_Lookup", "S2"));
@@ -297,7 +300,8 @@ TEST_P(StatusDocsTest, TheListAndDepartmentsFollowTheUsersDepartmentRights) {
     EXPECT_EQ(rows(w), 1);
     auto* departs = child<QComboBox>(w, "edtXJDepartNO");
     EXPECT_EQ(departs->findText("D02"), -1);
-    EXPECT_NE(departs->findText("D01"), -1);
+    ASSERT_NE(departs->findText("D01"), -1);
+    EXPECT_EQ(listText(departs, departs->findText("D01")), QStringLiteral("D01  计算机系"));
 }
 
 TEST_P(StatusDocsTest, TheCreatorDeletesHisPendingDocumentAfterConfirming) {

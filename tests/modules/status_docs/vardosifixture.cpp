@@ -3,6 +3,7 @@
 #include "schema/steps.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -93,12 +94,22 @@ bool VardosiTest::choose(QWidget* w, const char* combo, const QString& item) {
     auto* box = child<QComboBox>(w, combo);
     if (!box) return false;
     for (int i = 0; i < box->count(); ++i)
-        if (box->itemText(i).compare(item, Qt::CaseInsensitive) == 0) {
+        if (box->itemText(i).compare(item, Qt::CaseInsensitive) == 0 ||
+            (!item.isEmpty() && box->itemData(i).toString().compare(item, Qt::CaseInsensitive) == 0)) {
             box->setCurrentIndex(i);
             Q_EMIT box->activated(i);
             return true;
         }
     return false;
+}
+
+QString VardosiTest::listText(QComboBox* box, int index) {
+    QString text;
+    QAbstractItemDelegate* painter = box ? box->itemDelegate() : nullptr;
+    if (!painter || !QMetaObject::invokeMethod(painter, "listText", Qt::DirectConnection,
+                                               Q_RETURN_ARG(QString, text), Q_ARG(int, index)))
+        return box ? box->itemText(index) : QString();
+    return text;
 }
 
 void VardosiTest::type(QWidget* w, const char* edit, const QString& text) {

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+class QComboBox;
+
 namespace tavu::test {
 
 struct Rights {
@@ -44,8 +46,11 @@ protected:
     static int rows(QWidget* w) { return grid(w) ? grid(w)->model()->rowCount() : -1; }
     // Moves the list to a row as the user does.
     static void selectRow(QWidget* w, int row);
-    // Picks an item of a combo box as the user does; false when it lists no such text.
+    // Picks an item of a combo box as the user does, by its text or its code; false when it lists
+    // no such item.
     static bool choose(QWidget* w, const char* combo, const QString& item);
+    // What a look-up box's drop-down list shows for an item.
+    static QString listText(QComboBox* box, int index);
     // Types into a line edit as the user does.
     static void type(QWidget* w, const char* edit, const QString& text);
 

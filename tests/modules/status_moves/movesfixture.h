@@ -52,7 +52,8 @@ protected:
     template <class T> static T* child(QWidget* w, const char* name) {
         return w ? w->findChild<T*>(QString::fromLatin1(name)) : nullptr;
     }
-    // Picks a code in a combo box as the user does; false when the list has no such code.
+    // Picks an item in a combo box as the user does, by its text or its code; false when the list
+    // has no such item.
     static bool choose(QWidget* w, const char* combo, const QString& code);
     // The item texts of a combo box.
     static QStringList items(QWidget* w, const char* combo);

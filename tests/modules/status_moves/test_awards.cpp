@@ -210,8 +210,8 @@ TEST_P(Awards, WindowFollowsDepartmentRights) {
     QWidget* w = open(200, QStringLiteral("d2"));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(child<QTableView>(w, "DBGridEhMain")->model()->rowCount(), 1);
-    EXPECT_EQ(items(w, "edtDepartNO"), QStringList{QStringLiteral("D02")});
-    EXPECT_EQ(items(w, "edtSeekDepartNO"), QStringList{QStringLiteral("D02")});
+    EXPECT_EQ(items(w, "edtDepartNO"), QStringList{QStringLiteral("D02  机电系")});
+    EXPECT_EQ(items(w, "edtSeekDepartNO"), QStringList{QStringLiteral("D02  机电系")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Awards, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);

@@ -53,15 +53,13 @@ TEST_P(Graduation, SearchFindsTheClassesOfTheFilter) {
         QString user;
         QStringList classes;
     } cases[] = {
-        // entry year + years of study: C01 Y, C02 Y+1, C'Q Y, C09 Y-2 (too early)
+        // entry year + years of study: C01 Y and C'Q Y (due this year), C09 Y-2 (overdue), C02 Y+1
+        // (not due yet)
         {"automatic",
          automatic,
          QStringLiteral("admin"),
-         {QStringLiteral("C01"), QStringLiteral("C02"), QStringLiteral("C'Q")}},
-        {"automatic, department rights",
-         automatic,
-         QStringLiteral("d1"),
-         {QStringLiteral("C01"), QStringLiteral("C02")}},
+         {QStringLiteral("C01"), QStringLiteral("C'Q"), QStringLiteral("C09")}},
+        {"automatic, department rights", automatic, QStringLiteral("d1"), {QStringLiteral("C01")}},
         {"manual, nothing ticked", manual([](GraduateFilter&) {}), QStringLiteral("admin"), {}},
         {"no mode", none, QStringLiteral("admin"), {vardosi::kGraduateNoMode}},
         {"department",
@@ -203,8 +201,8 @@ TEST_P(Graduation, WindowGraduatesAndUndoes) {
     EXPECT_EQ(vardosi::searchGraduateClasses(conn(), f, year(), DepartRightsSQL(true)).classes.size(), 1);
 }
 
-// The automatic filter of the window compares with the server's year: a class ending last year is
-// not found, one ending this year is.
+// The automatic filter of the window compares with the server's year: the classes ending this year
+// or earlier are found, the one ending next year is not.
 TEST_P(Graduation, WindowAutomaticFilterUsesTheServerYear) {
     QWidget* w = open(211);
     ASSERT_NE(w, nullptr);
@@ -216,7 +214,7 @@ TEST_P(Graduation, WindowAutomaticFilterUsesTheServerYear) {
     QStringList codes;
     for (int r = 0; r < classes->rowCount(); ++r)
         codes << classes->item(r, 2)->text();
-    EXPECT_EQ(codes, (QStringList{QStringLiteral("C01"), QStringLiteral("C02"), QStringLiteral("C'Q")}));
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("C01"), QStringLiteral("C'Q"), QStringLiteral("C09")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Graduation, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);

@@ -74,7 +74,6 @@ protected:
         vardosi::ReturnRequest r;
         for (const QString& c : classes)
             r.rows.push_back({student, c});
-        r.newDepartNo = QStringLiteral("D02");
         r.newClassNo = QStringLiteral("C09");
         r.returnDate = QDate(year(), 9, 2);
         return r;
@@ -92,7 +91,8 @@ protected:
                   "StudentNO")
                   .arg(k.flagColumn),
               QStringLiteral(
-                  "select ClassNO, StudentNO, TheDate, ItemName, Remark from xj_Unusal order by RowID")}) {
+                  "select ClassNO, StudentNO, TheDate, ItemName, Remark from xj_Unusal order by RowID"),
+              QStringLiteral("select ClassNO, ManNum from bs_Class order by ClassNO")}) {
             ds.close();
             ds.setCommandText(sql);
             ds.open();
@@ -108,14 +108,24 @@ protected:
     }
 };
 
-// The return closes every document of the student, clears his flag and writes one "复学" line per
-// listed document with the old class; the other students stay as they were.
-TEST_P(Returns, ReturnClosesDocumentsClearsTheFlagAndWritesHistory) {
-    for (const Kind& kind : kKinds) {
-        SCOPED_TRACE(kind.name);
-        const ReturnKind& k = kind.kind();
+// The return closes every document of the student, moves him into the new class and its
+// department, clears his flag and writes one "复学" line with the class he leaves, however many
+// documents list him; the head counts follow him (a suspended student still counted in his old
+// class, an approved drop-out not); the other students stay as they were.
+TEST_P(Returns, ReturnMovesTheStudentOnceAndWritesOneHistoryLine) {
+    const struct {
+        const Kind& kind;
+        int oldClassCount; // C01 had 30
+    } cases[] = {{kKinds[0], 29}, {kKinds[1], 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind.name);
+        const ReturnKind& k = c.kind.kind();
         conn().exec(QStringLiteral("delete from xj_Unusal"));
         conn().exec(QStringLiteral("delete from %1").arg(k.table));
+        conn().exec(
+            QStringLiteral("update bs_Student set ClassNO='C01', DepartNO='D01' where StudentNO='S1'"));
+        conn().exec(QStringLiteral("update bs_Class set ManNum=30 where ClassNO='C01'"));
+        conn().exec(QStringLiteral("update bs_Class set ManNum=40 where ClassNO='C09'"));
         awayStudents(k);
         const vardosi::ReturnOutcome out = vardosi::applyReturn(
             conn(), k, requestFor(QStringLiteral("S1"), {QStringLiteral("C01"), QStringLiteral("C02")}),
@@ -134,16 +144,19 @@ TEST_P(Returns, ReturnClosesDocumentsClearsTheFlagAndWritesHistory) {
                            "select %1 || '|' || XJUnusual || '|' || NotInSCH || '|' || ClassNO || '|' || "
                            "DepartNO from bs_Student where StudentNO='S1'")
                            .arg(k.flagColumn)),
-                  QStringLiteral("0|已复学|F|C01|D01"));
-        EXPECT_EQ(text(QStringLiteral("select %1 || '|' || XJUnusual from bs_Student where StudentNO='S3'")
+                  QStringLiteral("0|已复学|F|C09|D02"));
+        EXPECT_EQ(text(QStringLiteral("select %1 || '|' || XJUnusual || '|' || ClassNO from bs_Student where "
+                                      "StudentNO='S3'")
                            .arg(k.flagColumn)),
-                  QStringLiteral("1|离校"));
-        EXPECT_EQ(count(QStringLiteral(
-                            "select count(*) from xj_Unusal where StudentNO='S1' and ItemName='复学' and "
-                            "Remark='已复学' and TheDate=:d and ClassNO in ('C01', 'C02')"),
-                        {{QStringLiteral("d"), QDate(year(), 9, 2)}}),
-                  2);
-        EXPECT_EQ(count(QStringLiteral("select count(*) from xj_Unusal")), 2);
+                  QStringLiteral("1|离校|C'Q"));
+        EXPECT_EQ(text(QStringLiteral("select ClassNO || '|' || ItemName || '|' || Remark from xj_Unusal "
+                                      "where StudentNO='S1' and TheDate=:d"),
+                       {{QStringLiteral("d"), QDate(year(), 9, 2)}}),
+                  QStringLiteral("C01|复学|已复学"));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from xj_Unusal")), 1);
+        EXPECT_EQ(count(QStringLiteral("select ManNum from bs_Class where ClassNO='C01'")), c.oldClassCount);
+        EXPECT_EQ(count(QStringLiteral("select ManNum from bs_Class where ClassNO='C09'")), 41);
+        EXPECT_EQ(count(QStringLiteral("select ManNum from bs_Class where ClassNO='C02'")), 25);
     }
 }
 
@@ -157,6 +170,8 @@ TEST_P(Returns, RefusalsWriteNothing) {
     browseOnly.CanDelete = 1;
     vardosi::ReturnRequest noClass = requestFor(QStringLiteral("S1"), {QStringLiteral("C01")});
     noClass.newClassNo = QStringLiteral("  ");
+    vardosi::ReturnRequest unknownClass = noClass;
+    unknownClass.newClassNo = QStringLiteral("C77");
     const struct {
         const char* name;
         vardosi::ReturnRequest request;
@@ -165,6 +180,8 @@ TEST_P(Returns, RefusalsWriteNothing) {
     } cases[] = {
         {"no rows", requestFor(QStringLiteral("S1"), {}), editor(), vardosi::kReturnNoRows},
         {"no new class", noClass, editor(), vardosi::kReturnNoNewClass},
+        {"a class that does not exist", unknownClass, editor(),
+         vardosi::kReturnUnknownClass + QStringLiteral("C77")},
         {"no edit right", requestFor(QStringLiteral("S1"), {QStringLiteral("C01")}), browseOnly,
          core::kNoEditRight},
     };
@@ -184,7 +201,8 @@ TEST_P(Returns, AForcedFailureAtEachStepRollsAllBack) {
     } steps[] = {
         {"xj_DropOut", "%1ReturnID = 'T'", "更新[学生休学/复学表]时出错！原因："},
         {"bs_Student", "%1XJUnusual = '已复学'", "更新[学生表]时出错！原因："},
-        {"xj_Unusal", "%1ItemName = '复学' and %1ClassNO = 'C02'", "更新[学生学籍异动表]时出错！原因："},
+        {"xj_Unusal", "%1ItemName = '复学' and %1StudentNO = 'S1'", "更新[学生学籍异动表]时出错！原因："},
+        {"bs_Class", "%1ManNum = 41", "更改班级人数时出错！原因："},
     };
     const ReturnKind& k = vardosi::dropOutBackKind();
     awayStudents(k);
@@ -221,11 +239,13 @@ TEST_P(Returns, WindowFindsTheStudentAndBringsHimBack) {
         click(w, "btnSeek");
         EXPECT_EQ(prompts->lastText(), QStringLiteral("请选择学生学号！"));
 
-        EXPECT_EQ(items(w, "edtDepartNO"), (QStringList{QStringLiteral("D01"), QStringLiteral("D02")}));
+        EXPECT_EQ(items(w, "edtDepartNO"),
+                  (QStringList{QStringLiteral("D01  计算机系"), QStringLiteral("D02  机电系")}));
         ASSERT_TRUE(choose(w, "edtDepartNO", QStringLiteral("D01")));
-        EXPECT_EQ(items(w, "edtClassNO"), (QStringList{QStringLiteral("C01"), QStringLiteral("C02")}));
+        EXPECT_EQ(items(w, "edtClassNO"),
+                  (QStringList{QStringLiteral("C01  软件一班"), QStringLiteral("C02  软件二班")}));
         ASSERT_TRUE(choose(w, "edtClassNO", QStringLiteral("C01")));
-        EXPECT_EQ(items(w, "edtStudentNO"), QStringList{QStringLiteral("S1")}); // S2 has returned
+        EXPECT_EQ(items(w, "edtStudentNO"), QStringList{QStringLiteral("S1  张三")}); // S2 has returned
         ASSERT_TRUE(choose(w, "edtStudentNO", QStringLiteral("S1")));
         click(w, "btnSeek");
         EXPECT_EQ(grid->model()->rowCount(), 2);
@@ -248,7 +268,7 @@ TEST_P(Returns, WindowFindsTheStudentAndBringsHimBack) {
             2);
         EXPECT_EQ(
             count(QStringLiteral("select count(*) from xj_Unusal where StudentNO='S1' and ItemName='复学'")),
-            2);
+            1);
         w->close();
         delete w;
     }
@@ -267,8 +287,8 @@ TEST_P(Returns, DepartmentAndEditRightsLimitTheWindow) {
     ASSERT_NE(w, nullptr);
     auto* grid = child<QTableView>(w, "DBGridEhMain");
     EXPECT_EQ(grid->model()->rowCount(), 1);
-    EXPECT_EQ(items(w, "edtDepartNO"), QStringList{QStringLiteral("D02")});
-    EXPECT_EQ(items(w, "edtDepartNO_New"), QStringList{QStringLiteral("D02")});
+    EXPECT_EQ(items(w, "edtDepartNO"), QStringList{QStringLiteral("D02  机电系")});
+    EXPECT_EQ(items(w, "edtDepartNO_New"), QStringList{QStringLiteral("D02  机电系")});
     delete w;
 
     w = open(210, QStringLiteral("viewer"));

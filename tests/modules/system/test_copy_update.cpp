@@ -85,6 +85,17 @@ TEST_P(CopyAndUpdate, CopyFromAdminGivesEveryModuleAndDepartmentAndKeepsTheUser)
     EXPECT_EQ(myGetThisUserFlag(QStringLiteral("u2"), QStringLiteral("fmFee_FeeDesk"), QString(), 1, &conn())
                   .CanCheck,
               1);
+    // The window shows what was copied, and saving the user afterwards keeps it.
+    auto* depts = child<QTableView>(w, "DBGridEhDepart");
+    for (const char* d : {"001", "002", "003"})
+        EXPECT_EQ(cell(depts, gridRow(depts, 1, QString::fromLatin1(d)), 0), QStringLiteral("√")) << d;
+    auto* flags = child<QTableView>(w, "GridFlag");
+    EXPECT_EQ(cell(flags, gridRow(flags, 0, QStringLiteral("班级资料")), 1),
+              QStringLiteral("√")); // 新增, 0 before
+    click(w, "btnSave");
+    EXPECT_EQ(departsOf(QStringLiteral("u2")),
+              (QStringList{QStringLiteral("001|1"), QStringLiteral("002|1"), QStringLiteral("003|1")}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from sy_UsersFlagList where UserID='u2'")), modules());
 }
 
 TEST_P(CopyAndUpdate, CopyBetweenUsersReplacesTheTargetsRightsAndNeverWipesTheSource) {
