@@ -219,6 +219,11 @@ Result Maintenance::save() {
         if (!conn) throw db::DbError(QStringLiteral("数据集没有连接到数据库。"));
         const bool hadChanges = m_ds.hasPendingChanges();
         db::Transaction tx(*conn);
+        if (writeCheck)
+            if (Refusal r = writeCheck(*conn)) {
+                tx.rollback();
+                return refused(r);
+            }
         m_ds.applyUpdates();
         if (extraWrites) extraWrites(*conn);
         tx.commit();

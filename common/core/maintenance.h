@@ -6,9 +6,9 @@
 //
 // The save: rights → required values → field rules of the description → the window's row rules, for
 // every pending row; no key twice among the loaded rows; the undo copy; then, in one transaction, the
-// batch, the window's extra writes (mirrors, stamps, cascades, money), commit. Any failure rolls back
-// what the save began (a savepoint when the caller has a transaction open) and brings the rows back
-// from the undo copy. The delete: refused while changes wait, without the delete right or by the
+// window's write check, the batch, the window's extra writes (mirrors, stamps, cascades, money), commit. Any
+// failure rolls back what the save began (a savepoint when the caller has a transaction open) and brings the
+// rows back from the undo copy. The delete: refused while changes wait, without the delete right or by the
 // window's guard; then in one transaction the window's cascade and the row itself, found by its key
 // and every value it was loaded with.
 //
@@ -84,6 +84,10 @@ public:
     // empty: no check) and its caption in the message.
     QString duplicateKeyField;
     QString duplicateKeyCaption;
+    // Checked inside the save's transaction, before the batch: refuses the pending rows on what the
+    // database holds now (a lock another user set after the rows were loaded). A refusal takes the
+    // transaction back and leaves the rows pending.
+    std::function<Refusal(db::Connection& conn)> writeCheck;
     // Writes that belong to the save's transaction, after the batch (mirrors, stamps, money).
     std::function<void(db::Connection& conn)> extraWrites;
     // Refuses a delete before it is asked (a department that still has classes).

@@ -1,6 +1,7 @@
 #include "common/core/scorerules.h"
 
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
 #include <cmath>
@@ -106,12 +107,34 @@ QString displayScore(const QVariant& stored, bool levels, const QString& grading
     return plainNumber(*n);
 }
 
+const QVector<ScoreWord>& scoreWords() {
+    static const QVector<ScoreWord> words = {{QStringLiteral("缺考"), kAbsent},
+                                             {QStringLiteral("旷考"), kAbsent},
+                                             {QStringLiteral("缓考"), kDeferred},
+                                             {QStringLiteral("作弊"), kCheating},
+                                             {QStringLiteral("舞弊"), kCheating}};
+    return words;
+}
+
+QString scoreWordsText() {
+    // the word shown for each value first, the other words of the value in brackets
+    QStringList parts;
+    for (int value : {kAbsent, kDeferred, kCheating}) {
+        QStringList others;
+        for (const ScoreWord& w : scoreWords())
+            if (w.value == value && w.word != specialWord(value)) others << w.word;
+        parts << specialWord(value) +
+                     (others.isEmpty() ? QString()
+                                       : QLatin1Char('(') + others.join(QLatin1Char('/')) + QLatin1Char(')'));
+    }
+    return parts.join(QStringLiteral("、"));
+}
+
 std::optional<QVariant> parseScore(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return QVariant();
-    if (t == QStringLiteral("缺考")) return QVariant(double(kAbsent));
-    if (t == QStringLiteral("缓考")) return QVariant(double(kDeferred));
-    if (t == QStringLiteral("作弊")) return QVariant(double(kCheating));
+    for (const ScoreWord& w : scoreWords())
+        if (t == w.word) return QVariant(double(w.value));
     bool ok = false;
     const double d = t.toDouble(&ok);
     if (!ok || !std::isfinite(d)) return std::nullopt;
@@ -123,6 +146,17 @@ double maxMark(const QString& gradingSystem) {
     if (g == QLatin1String("B")) return 120;
     if (g == QLatin1String("C")) return 150;
     return 100;
+}
+
+bool fitsGradingSystem(double value, const QString& gradingSystem) {
+    if (!specialWord(value).isEmpty()) return true;
+    return value >= 0 && value <= maxMark(gradingSystem);
+}
+
+QString scoreRuleText(const QString& gradingSystem) {
+    return QStringLiteral("成绩必须是0到%1之间的数字，或者填写%2（-901、-902、-903）。")
+        .arg(maxMark(gradingSystem))
+        .arg(scoreWordsText());
 }
 
 double countedValue(const QVariant& stored) {
@@ -153,6 +187,49 @@ QMap<int, double> gradePointTable(db::Connection& conn) {
     q.exec();
     while (q.next())
         out.insert(int(std::trunc(q.value(0).toDouble())), q.value(1).toDouble());
+    return out;
+}
+
+QString auditedText(const QString& courseName) {
+    return QStringLiteral("课程[%1]的成绩已审核，已审核成绩不能修改！").arg(courseName);
+}
+
+QStringList auditedCoursesOf(db::Connection& conn, const QString& ksno) {
+    // Every note of the sheet is read (and locked), audited or not: an audit set later has to wait.
+    QStringList out;
+    db::Command q(conn, QStringLiteral("select CourseNO, CHK_ID from ks_CJNote where KSNO = :KSNO "
+                                       "order by CourseNO") +
+                            conn.dialect().lockForShare());
+    q.bind(QStringLiteral("KSNO"), ksno.trimmed());
+    q.exec();
+    while (q.next())
+        if (q.value(1).toString().trimmed().compare(QLatin1String("T"), Qt::CaseInsensitive) == 0)
+            out << q.value(0).toString().trimmed();
+    return out;
+}
+
+QStringList auditedCoursesOf(db::Connection& conn, const QString& ksno, const QStringList& columns) {
+    if (columns.isEmpty()) return {};
+    const QStringList audited = auditedCoursesOf(conn, ksno);
+    if (audited.isEmpty()) return {};
+    // the courses the columns carry on the sheet now
+    QVariantMap sheet;
+    {
+        db::Command q(conn, QStringLiteral("select * from ks_CJMain where KSNO = :KSNO"));
+        q.bind(QStringLiteral("KSNO"), ksno.trimmed());
+        q.exec();
+        if (q.next()) {
+            const QSqlRecord rec = q.query().record();
+            for (int i = 0; i < rec.count(); ++i)
+                sheet.insert(rec.fieldName(i), q.value(i));
+        }
+    }
+    QStringList out;
+    for (const QString& column : columns) {
+        const QString course = valueOf(sheet, column);
+        if (course.isEmpty() || out.contains(course, Qt::CaseInsensitive)) continue;
+        if (audited.contains(course, Qt::CaseInsensitive)) out << course;
+    }
     return out;
 }
 

@@ -47,11 +47,25 @@ QString gradeWord(double value);
 // the grade word (unless the course's grading system is "L", whose values are shown as stored),
 // else the number as stored.
 QString displayScore(const QVariant& stored, bool levels = false, const QString& gradingSystem = QString());
-// Reads what a user typed into a score cell: a number, or one of the special words (which become
-// their values); empty text is no score. nullopt when the text is neither.
+// The words that stand for a special value wherever a score is typed or read from a file, with the
+// value each is stored as: "缺考" and "旷考" -901, "缓考" -902, "作弊" and "舞弊" -903.
+struct ScoreWord {
+    QString word;
+    int value;
+};
+const QVector<ScoreWord>& scoreWords();
+// The words as a user is told them: "缺考(旷考)、缓考、作弊(舞弊)".
+QString scoreWordsText();
+// Reads what a user typed into a score cell (or a score cell of a file): a number, or one of the
+// score words (which become their values); empty text is no score. nullopt when the text is neither.
 std::optional<QVariant> parseScore(const QString& text);
 // The highest mark of a grading system: "B" 120, "C" 150, otherwise 100.
 double maxMark(const QString& gradingSystem);
+// A stored value that a course of the grading system may hold: a mark from 0 to its highest mark,
+// or one of the special values.
+bool fitsGradingSystem(double value, const QString& gradingSystem);
+// What a score of the grading system may be, for the message of a refused one.
+QString scoreRuleText(const QString& gradingSystem);
 
 // A score as it counts in totals and ranks: negative values and no score count as 0.
 double countedValue(const QVariant& stored);
@@ -64,6 +78,18 @@ double creditEarned(const QVariant& stored, double courseCredit);
 double gradePoint(const QVariant& stored, const QMap<int, double>& table);
 // The grade-point table of the account database.
 QMap<int, double> gradePointTable(db::Connection& conn);
+
+// --- the audit lock (CHK_ID "T" on a course's note of a sheet)
+
+// The message of a write refused because the course is audited.
+QString auditedText(const QString& courseName);
+// The course codes carried by the given score columns of the sheet (as the detail tables name them)
+// whose note on the sheet is audited, in the order of the columns. Meant for the transaction of a
+// write of those columns: the notes read are locked for share, so an audit cannot be set beside the
+// write before it ends.
+QStringList auditedCoursesOf(db::Connection& conn, const QString& ksno, const QStringList& columns);
+// Every audited course of the sheet (codes), read the same way.
+QStringList auditedCoursesOf(db::Connection& conn, const QString& ksno);
 
 enum class RankStyle { Competition, Dense };
 // MingCiStyle "2" ranks densely (1, 2, 2, 3); anything else by competition (1, 2, 2, 4).

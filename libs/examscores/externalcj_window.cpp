@@ -51,6 +51,16 @@ TfmKs_ExternalCJ::TfmKs_ExternalCJ(db::Connection* conn, const QString& userCode
                                    const QString& settingsFile, QWidget* parent)
     : QWidget(parent), m_conn(conn), m_user(userCode), m_settingsFile(settingsFile) {
     setWindowTitle(QStringLiteral("学生成绩导入 "));
+    // The scores go only into this sheet and the course its column carries now.
+    m_target.ksno = ksno.trimmed();
+    m_target.column = scoreField.trimmed();
+    if (m_conn) {
+        try {
+            m_target = targetOf(*m_conn, ksno, scoreField);
+        } catch (const db::DbError&) {
+            // no course known: the apply refuses and says why
+        }
+    }
     auto* root = new QVBoxLayout(this);
 
     // What is imported where.
@@ -200,7 +210,7 @@ void TfmKs_ExternalCJ::loadSettings() {
     try {
         refreshGrid();
     } catch (const db::DbError& e) {
-        ErrMsg(QStringLiteral("打开数据集/读取INI文件时出错！原因:\n") + e.text() +
+        ErrMsg(QStringLiteral("打开数据集/读取INI文件时出错！原因:\n") + failureCause(e.text()) +
                QStringLiteral("\nMod_ExternalCJ"));
     }
 }
@@ -221,6 +231,14 @@ void TfmKs_ExternalCJ::refreshGrid() {
             << new QStandardItem(c.value(4).isNull() ? QString() : core::scores::displayScore(c.value(4)));
         m_model->appendRow(row);
     }
+    // cells that are no score: shown as they stand in the file, in red
+    for (const UnreadableCell& c : m_unreadable) {
+        if (c.row < 0 || c.row >= m_model->rowCount()) continue;
+        QStandardItem* item = m_model->item(c.row, ColScore);
+        item->setText(c.text);
+        item->setForeground(Qt::red);
+        item->setToolTip(QStringLiteral("无法识别的成绩，不会导入"));
+    }
 }
 
 void TfmKs_ExternalCJ::log(const QString& line) {
@@ -240,14 +258,27 @@ void TfmKs_ExternalCJ::preRead() {
         return;
     }
     m_ok->setEnabled(false);
+    m_unreadable.clear();
+    const QString otherSheet = otherSheetText(m_target, m_ksno->text());
+    if (!otherSheet.isEmpty()) {
+        ErrMsg(otherSheet);
+        m_ksno->setFocus();
+        return;
+    }
     const PreReadResult r =
         examscores::preRead(*m_conn, m_user, m_ksno->text().trimmed(), m_fileName->text().trimmed(), layout(),
                             [this](const QString& s) { log(s); });
-    if (r.ok) m_recCount->setText(QStringLiteral("记录数: ") + QString::number(r.rows));
+    if (r.ok) {
+        m_recCount->setText(QStringLiteral("记录数: ") + QString::number(r.rows));
+        m_unreadable = r.unreadable;
+        if (!m_unreadable.isEmpty())
+            log(QStringLiteral("有 %1 个成绩无法识别（表格中以红色显示），确定后不会导入。")
+                    .arg(m_unreadable.size()));
+    }
     try {
         refreshGrid();
     } catch (const db::DbError& e) {
-        log(e.text());
+        log(failureCause(e.text()));
     }
     if (!r.ok) {
         ErrMsg(r.message);
@@ -264,24 +295,30 @@ void TfmKs_ExternalCJ::applyImport() {
         return;
     }
     m_progress->setValue(0);
-    const ApplyResult r = examscores::applyImport(
-        *m_conn, m_user, m_ksno->text(), m_scoreField->text(), m_importFailed->isChecked(),
-        m_importZongHe->isChecked(), [this](int done, int total) {
-            m_progress->setMaximum(total);
-            m_progress->setValue(done);
-            if (done % 50 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+    const ApplyResult r =
+        examscores::applyImport(*m_conn, m_user, m_target, m_ksno->text(), m_importFailed->isChecked(),
+                                m_importZongHe->isChecked(), m_unreadable, [this](int done, int total) {
+                                    m_progress->setMaximum(total);
+                                    m_progress->setValue(done);
+                                    if (done % 50 == 0)
+                                        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                                });
     if (!r.ok) {
         ErrMsg(r.message);
         if (r.badSheet) m_ksno->setFocus();
         return;
     }
     m_statusPanel->show();
-    log(QStringLiteral("已更新 %1 名学生的成绩。").arg(r.changedRows));
+    log(QStringLiteral("导入 %1 个成绩，已更新 %2 名学生。").arg(r.taken).arg(r.changedRows));
     if (!r.missing.isEmpty())
         log(QStringLiteral("以下学生不在文件中，成绩未改动：\n") + r.missing.join(QLatin1Char('\n')));
     if (!r.unknown.isEmpty())
         log(QStringLiteral("文件中以下学号不在成绩单中，未导入：\n") + r.unknown.join(QLatin1Char('\n')));
+    // last, where the report ends: the cells to correct in the file
+    if (!r.refused.isEmpty())
+        log(QStringLiteral("以下 %1 名学生的成绩无法识别或超出范围，未导入，成绩未改动：\n")
+                .arg(r.refused.size()) +
+            r.refused.join(QLatin1Char('\n')));
     MsgBox(r.message, QStringLiteral("保存"));
 }
 

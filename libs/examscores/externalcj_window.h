@@ -3,8 +3,11 @@
 // The spreadsheet score import window: pre-reads a file into the staging rows of a sheet, shows
 // them, and writes them into one score column of the sheet.
 
+#include "libs/examscores/importcore.h"
+
 #include <QPointer>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 class QCheckBox;
@@ -22,8 +25,6 @@ class Connection;
 }
 
 namespace tavu::examscores {
-
-struct ImportLayout;
 
 // The file types the browse dialog offers.
 inline const QString kBrowseFilter = QStringLiteral("Excel File (*.xls *.xlsx)");
@@ -54,6 +55,8 @@ private:
     db::Connection* m_conn;
     QString m_user;
     QString m_settingsFile;
+    ImportTarget m_target;                // the sheet and course the calling window chose
+    QVector<UnreadableCell> m_unreadable; // of the last pre-read
 
     QLineEdit* m_scoreField;
     QLineEdit* m_scoreName;

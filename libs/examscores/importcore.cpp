@@ -101,19 +101,37 @@ bool ImportLayout::save(const QString& settingsFile) const {
     return ini.save();
 }
 
-double scoreOfCell(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return 0;
-    if (t == QStringLiteral("缺考") || t == QStringLiteral("旷考")) return core::scores::kAbsent;
-    if (t == QStringLiteral("缓考")) return core::scores::kDeferred;
-    if (t == QStringLiteral("作弊") || t == QStringLiteral("舞弊")) return core::scores::kCheating;
-    return numberOfCell(t);
-}
-
 double numberOfCell(const QString& text) {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0;
+}
+
+QString failureCause(const QString& databaseText) {
+    const QString t = databaseText.toLower();
+    const auto has = [&](std::initializer_list<const char*> words) {
+        for (const char* w : words)
+            if (t.contains(QLatin1String(w))) return true;
+        return false;
+    };
+    if (has({"database is locked", "database table is locked", "busy", "could not obtain lock",
+             "lock timeout", "deadlock"}))
+        return QStringLiteral("数据库正被其他用户或程序占用，请稍后再试。");
+    if (has({"readonly", "read-only", "read only"})) return QStringLiteral("数据库文件是只读的，不能写入。");
+    if (has({"disk is full", "no space left", "disk full"}))
+        return QStringLiteral("磁盘空间已满，不能写入。");
+    if (has({"malformed", "not a database", "corrupt"})) return QStringLiteral("数据库文件已损坏。");
+    if (has({"no such column", "column"}) && has({"no such column", "does not exist"}))
+        return QStringLiteral("数据库中缺少成绩导入所需的字段。");
+    if (has({"no such table", "relation"}) && has({"no such table", "does not exist"}))
+        return QStringLiteral("数据库中缺少成绩导入所需的表。");
+    if (has({"constraint", "violates", "unique"}))
+        return QStringLiteral("数据不符合数据库表的规则（约束）。");
+    if (has({"connection", "server closed", "terminating"})) return QStringLiteral("与数据库的连接已断开。");
+    // already told in Chinese by the data layer, or a cause without a known name
+    for (const QChar c : databaseText)
+        if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) return databaseText;
+    return QStringLiteral("数据库返回：") + databaseText;
 }
 
 PreReadResult preRead(db::Connection& conn, const QString& userCode, const QString& ksnoIn,
@@ -135,7 +153,7 @@ PreReadResult preRead(db::Connection& conn, const QString& userCode, const QStri
             return res;
         }
     } catch (const db::DbError& e) {
-        res.message = QStringLiteral("读取数据时失败！ 原因:\n") + e.text();
+        res.message = QStringLiteral("读取数据时失败！ 原因:\n") + failureCause(e.text());
         return res;
     }
     say(QStringLiteral("打开电子表格文件..."));
@@ -170,7 +188,14 @@ PreReadResult preRead(db::Connection& conn, const QString& userCode, const QStri
             ins.bind(QStringLiteral("KSNO"), ksno);
             ins.bind(QStringLiteral("StudentNO"), s.cell(r, layout.studentNoCol).trimmed());
             ins.bind(QStringLiteral("StudentName"), s.cell(r, layout.nameCol).trimmed());
-            ins.bind(QStringLiteral("Score"), scoreOfCell(s.cell(r, layout.scoreCol)));
+            // an empty cell and one that is no score are staged without a score
+            const QString cell = s.cell(r, layout.scoreCol);
+            const std::optional<QVariant> score = core::scores::parseScore(cell);
+            if (!score)
+                res.unreadable.append({r - layout.fieldValue, s.cell(r, layout.studentNoCol).trimmed(),
+                                       s.cell(r, layout.nameCol).trimmed(), cell.trimmed()});
+            ins.bind(QStringLiteral("Score"),
+                     score && !score->isNull() ? *score : QVariant(QMetaType(QMetaType::Double)));
             ins.bind(QStringLiteral("FailedNums"),
                      layout.importFailedNums ? QVariant(static_cast<int>(std::clamp(
                                                    numberOfCell(s.cell(r, layout.failedNumsCol)), -1e9, 1e9)))
@@ -183,7 +208,8 @@ PreReadResult preRead(db::Connection& conn, const QString& userCode, const QStri
         say(QStringLiteral("提交数据..."));
         tx.commit();
     } catch (const db::DbError& e) {
-        res.message = QStringLiteral("读取数据时失败！ 原因:\n") + e.text();
+        res.message = QStringLiteral("读取数据时失败！ 原因:\n") + failureCause(e.text());
+        res.unreadable.clear();
         say(res.message);
         return res;
     }
@@ -193,11 +219,37 @@ PreReadResult preRead(db::Connection& conn, const QString& userCode, const QStri
     return res;
 }
 
-ApplyResult applyImport(db::Connection& conn, const QString& userCode, const QString& ksnoIn,
-                        const QString& scoreField, bool failedNums, bool zongHeCP,
+ImportTarget targetOf(db::Connection& conn, const QString& ksno, const QString& column) {
+    ImportTarget t;
+    t.ksno = ksno.trimmed();
+    t.column = column.trimmed();
+    QString quoted;
+    try {
+        quoted = core::scores::quotedScoreColumn(conn, QStringLiteral("ks_CJMain"), t.column);
+    } catch (const db::DbError&) {
+        return t; // no score column: no course
+    }
+    t.courseNo =
+        conn.scalar(QStringLiteral("select ") + quoted + QStringLiteral(" from ks_CJMain where KSNO = :KSNO"),
+                    {{QStringLiteral("KSNO"), t.ksno}})
+            .toString()
+            .trimmed();
+    return t;
+}
+
+QString otherSheetText(const ImportTarget& target, const QString& typedKsno) {
+    if (typedKsno.trimmed().compare(target.ksno.trimmed(), Qt::CaseInsensitive) == 0) return {};
+    return QStringLiteral("考试流水号“%1”不是打开导入窗口的成绩单（%2），不能导入！\n"
+                          "成绩只导入到打开导入窗口的成绩单中。")
+        .arg(typedKsno.trimmed(), target.ksno.trimmed());
+}
+
+ApplyResult applyImport(db::Connection& conn, const QString& userCode, const ImportTarget& target,
+                        const QString& typedKsno, bool failedNums, bool zongHeCP,
+                        const QVector<UnreadableCell>& unreadable,
                         const std::function<void(int, int)>& progress) {
     ApplyResult res;
-    const QString ksno = ksnoIn.trimmed();
+    const QString ksno = target.ksno.trimmed();
     try {
         // One transaction for the checks and the writes (a savepoint inside the caller's).
         db::Transaction tx(conn);
@@ -211,35 +263,60 @@ ApplyResult applyImport(db::Connection& conn, const QString& userCode, const QSt
             return res;
         }
 
-        // A sheet of the user's departments.
-        const bool found = isSheetOfUser(conn, userCode, ksno);
-        if (!found) {
+        // Only into the sheet the calling window chose, one of the user's departments.
+        res.message = otherSheetText(target, typedKsno);
+        if (!res.message.isEmpty()) {
+            res.badSheet = true;
+            return res;
+        }
+        if (!isSheetOfUser(conn, userCode, ksno)) {
             res.message = kBadSheet;
             res.badSheet = true;
             return res;
         }
 
         QString column;
+        QString sheetColumn;
         try {
-            column = core::scores::quotedScoreColumn(conn, QStringLiteral("ks_CJDetail"), scoreField);
-            core::scores::quotedScoreColumn(conn, QStringLiteral("ks_CJMain"), scoreField);
+            column = core::scores::quotedScoreColumn(conn, QStringLiteral("ks_CJDetail"), target.column);
+            sheetColumn = core::scores::quotedScoreColumn(conn, QStringLiteral("ks_CJMain"), target.column);
         } catch (const db::DbError&) {
-            res.message = QStringLiteral("成绩字段代码“%1”不是成绩单中的成绩列，不能导入！").arg(scoreField);
+            res.message =
+                QStringLiteral("成绩字段代码“%1”不是成绩单中的成绩列，不能导入！").arg(target.column);
             return res;
         }
 
-        // An audited course is locked.
-        const QVariant course = conn.scalar(QStringLiteral("select ") + column +
-                                                QStringLiteral(" from ks_CJMain where KSNO = :KSNO"),
-                                            {{QStringLiteral("KSNO"), ksno}});
-        if (!course.toString().trimmed().isEmpty()) {
-            const QVariant chk = conn.scalar(
-                QStringLiteral("select CHK_ID from ks_CJNote where KSNO = :KSNO and CourseNO = :CourseNO"),
-                {{QStringLiteral("KSNO"), ksno}, {QStringLiteral("CourseNO"), course.toString().trimmed()}});
-            if (chk.toString().trimmed().compare(QStringLiteral("T"), Qt::CaseInsensitive) == 0) {
-                res.message = QStringLiteral("该课程的成绩已审核，不能导入！");
-                return res;
-            }
+        // ... and only into the course the column carried when the import was opened.
+        const QString course = conn.scalar(QStringLiteral("select ") + sheetColumn +
+                                               QStringLiteral(" from ks_CJMain where KSNO = :KSNO"),
+                                           {{QStringLiteral("KSNO"), ksno}})
+                                   .toString()
+                                   .trimmed();
+        if (target.courseNo.isEmpty() || course.compare(target.courseNo, Qt::CaseInsensitive) != 0) {
+            res.message =
+                target.courseNo.isEmpty()
+                    ? QStringLiteral("成绩字段“%1”在成绩单中没有对应的课程，不能导入！").arg(target.column)
+                    : QStringLiteral("成绩字段“%1”现在已不是课程[%2]的成绩列，不能导入！\n"
+                                     "请关闭导入窗口，在成绩单中重新打开。")
+                          .arg(target.column, target.courseNo);
+            return res;
+        }
+
+        // An audited course is locked (read so that no audit can be set beside this write).
+        if (core::scores::auditedCoursesOf(conn, ksno).contains(course, Qt::CaseInsensitive)) {
+            res.message = QStringLiteral("该课程的成绩已审核，不能导入！已审核成绩不能修改。");
+            return res;
+        }
+        const QString grading =
+            conn.scalar(QStringLiteral(
+                            "select JiFenZhi_ID from ks_CJNote where KSNO = :KSNO and CourseNO = :CourseNO"),
+                        {{QStringLiteral("KSNO"), ksno}, {QStringLiteral("CourseNO"), course}})
+                .toString();
+
+        QHash<QString, QString> unreadableText;
+        for (const UnreadableCell& c : unreadable) {
+            const QString key = studentKey(c.studentNo);
+            if (!key.isEmpty() && !unreadableText.contains(key)) unreadableText.insert(key, c.text);
         }
 
         struct Staged {
@@ -287,20 +364,38 @@ ApplyResult applyImport(db::Connection& conn, const QString& userCode, const QSt
         for (int i = 0; i < rows.size(); ++i) {
             const Row& r = rows[i];
             const QString key = studentKey(r.studentNo);
+            const QString who = (r.studentNo.trimmed() + QLatin1Char(' ') + r.name).trimmed();
             onSheet.insert(key);
             if (progress) progress(i + 1, static_cast<int>(rows.size()));
             auto it = staged.constFind(key);
             if (it == staged.constEnd()) {
-                res.missing << (r.studentNo.trimmed() + QLatin1Char(' ') + r.name).trimmed();
+                res.missing << who;
                 continue;
             }
-            const auto newScore = cents(it->score).value_or(0);
-            const auto newFailed = whole(it->failed).value_or(0);
-            const auto newZongHe = cents(it->zongHe).value_or(0);
-            const bool same = cents(r.score) == newScore && (!failedNums || whole(r.failed) == newFailed) &&
+            // The score: a fitting one is taken; an empty cell keeps the stored score; a cell that is
+            // no score, or one out of the course's range, keeps it too and names the student.
+            bool scoreTaken = false;
+            const std::optional<qint64> fileScore = cents(it->score);
+            if (fileScore) {
+                const double value = static_cast<double>(*fileScore) / 100.0;
+                if (core::scores::fitsGradingSystem(value, grading)) {
+                    scoreTaken = true;
+                    ++res.taken;
+                } else {
+                    res.refused << who + QStringLiteral("：“%1”").arg(core::scores::displayScore(value));
+                }
+            } else if (unreadableText.contains(key)) {
+                res.refused << who + QStringLiteral("：“%1”").arg(unreadableText.value(key));
+            }
+            const qint64 newFailed = whole(it->failed).value_or(0);
+            const qint64 newZongHe = cents(it->zongHe).value_or(0);
+            const bool same = (!scoreTaken || cents(r.score) == fileScore) &&
+                              (!failedNums || whole(r.failed) == newFailed) &&
                               (!zongHeCP || cents(r.zongHe) == newZongHe);
             if (same) continue;
-            upd.bind(QStringLiteral("Score"), static_cast<double>(newScore) / 100.0);
+            upd.bind(QStringLiteral("Score"), scoreTaken ? QVariant(static_cast<double>(*fileScore) / 100.0)
+                                              : r.score.isNull() ? QVariant(QMetaType(QMetaType::Double))
+                                                                 : r.score);
             if (failedNums) upd.bind(QStringLiteral("FailedNums"), static_cast<int>(newFailed));
             if (zongHeCP) upd.bind(QStringLiteral("ZongHeCPScore"), static_cast<double>(newZongHe) / 100.0);
             upd.bind(QStringLiteral("KSNO"), ksno);
@@ -312,11 +407,17 @@ ApplyResult applyImport(db::Connection& conn, const QString& userCode, const QSt
             if (!onSheet.contains(s.toUpper())) res.unknown << s;
         tx.commit();
     } catch (const db::DbError& e) {
-        res.message = QStringLiteral("成绩导入出错！原因：\n") + e.text();
+        res.message = QStringLiteral("成绩导入出错！原因：\n") + failureCause(e.text());
         return res;
     }
     res.ok = true;
-    res.message = QStringLiteral("成绩已成功导入！\n请在原成绩单表格上刷新数据！");
+    res.message = res.refused.isEmpty()
+                      ? QStringLiteral("成绩已成功导入！共导入 %1 个成绩。\n请在原成绩单表格上刷新数据！")
+                            .arg(res.taken)
+                      : QStringLiteral("成绩导入完毕：导入 %1 个成绩，%2 个成绩无法识别或超出范围，未导入"
+                                       "（学生及其单元格内容见状态报告）。\n请在原成绩单表格上刷新数据！")
+                            .arg(res.taken)
+                            .arg(res.refused.size());
     return res;
 }
 

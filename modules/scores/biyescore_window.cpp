@@ -1,5 +1,7 @@
 #include "modules/scores/biyescore_window.h"
 
+#include "modules/scores/windowrights.h"
+
 #include "common/core/scorerules.h"
 #include "common/grid/datagrid.h"
 #include "common/grid/gridexport.h"
@@ -203,7 +205,7 @@ TfmCJ_BiYeScore::TfmCJ_BiYeScore(QWidget* parent)
     connect(edtClassNO_BY, &QComboBox::currentIndexChanged, this, [this] {
         edtClassName_BY->setText(comboName(edtClassNO_BY));
         // the base's class fields follow the chosen class
-        const int i = edtClassNO->findText(comboCode(edtClassNO_BY), Qt::MatchFixedString);
+        const int i = edtClassNO->findData(comboCode(edtClassNO_BY));
         edtClassNO->setCurrentIndex(i);
     });
     connect(lvLeftList, &QTreeWidget::currentItemChanged, this,
@@ -232,6 +234,13 @@ void TfmCJ_BiYeScore::btnInitSetClick() {
     adoMain->setConnection(connection());
     const TmyUserFlag f = initRights(QString::fromLatin1(kWindowKey), QStringLiteral("A001"));
     if (f.NoRight != 0) ErrMsg(QStringLiteral("对不起,在当前模块中您没有任何执行权限！"));
+    // rebuilding writes the class's graduation scores; transcripts are printed or exported
+    btnUpdate->setEnabled(mayWrite(f));
+    btnPrint->setEnabled(mayPrint(f) || mayExport(f));
+    menuPrintAll->setEnabled(mayPrint(f));
+    menuPrintCurrent->setEnabled(mayPrint(f));
+    Excel1->setEnabled(mayExport(f));
+    Excel2->setEnabled(mayExport(f));
 }
 
 void TfmCJ_BiYeScore::classesLoaded() {
@@ -332,6 +341,10 @@ void TfmCJ_BiYeScore::btnGotoTab1Click() {
 }
 
 void TfmCJ_BiYeScore::btnUpdateClick() {
+    if (!mayWrite(userFlag())) {
+        MsgBox(kNoWriteRight);
+        return;
+    }
     if (m_update) return; // one dialog at a time
     if (m_conditions.classNo.isEmpty()) return;
     m_update = new TfmCJ_UpdateBiYeCJ(connection(), m_conditions.classNo, m_conditions.span,
@@ -349,6 +362,10 @@ QString TfmCJ_BiYeScore::printStudent(int tag) const {
 }
 
 void TfmCJ_BiYeScore::menuPrintAllClick(int tag) {
+    if (!mayPrint(userFlag())) {
+        MsgBox(kNoPrintRight);
+        return;
+    }
     const QString student = printStudent(tag);
     if (tag == 22 && student.isEmpty()) return;
     const auto rows = grad::transcriptRows(*connection(), m_conditions, student);
@@ -364,6 +381,10 @@ void TfmCJ_BiYeScore::menuPrintAllClick(int tag) {
 }
 
 void TfmCJ_BiYeScore::Excel1Click(int tag) {
+    if (!mayExport(userFlag())) {
+        MsgBox(kNoExportRight);
+        return;
+    }
     const QString student = printStudent(tag);
     if (tag == 22 && student.isEmpty()) return;
     try {

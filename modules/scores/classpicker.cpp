@@ -1,6 +1,7 @@
 #include "modules/scores/classpicker.h"
 
 #include "common/depttree.h"
+#include "modules/scores/codecombo.h"
 #include "platform/db/command.h"
 
 #include <QComboBox>
@@ -15,12 +16,9 @@ void fill(QComboBox* box, db::Command& cmd) {
     const QSignalBlocker block(box);
     box->clear();
     cmd.exec();
-    while (cmd.next()) {
-        const QString code = cmd.value(0).toString().trimmed();
-        box->addItem(code, code);
-        box->setItemData(box->count() - 1, cmd.value(1).toString().trimmed(), Qt::ToolTipRole);
-    }
-    box->setCurrentIndex(-1);
+    while (cmd.next())
+        addCodeItem(box, cmd.value(0).toString(), cmd.value(1).toString());
+    finishCodeCombo(box);
 }
 
 } // namespace
@@ -55,13 +53,11 @@ void loadClassCombo(QComboBox* box, db::Connection& conn, const QString& departN
 }
 
 QString comboCode(const QComboBox* box) {
-    const int i = box->currentIndex();
-    return i < 0 ? QString() : box->itemData(i).toString().trimmed();
+    return chosenCode(box);
 }
 
 QString comboName(const QComboBox* box) {
-    const int i = box->currentIndex();
-    return i < 0 ? QString() : box->itemData(i, Qt::ToolTipRole).toString();
+    return chosenName(box);
 }
 
 bool departAllowed(db::Connection& conn, const QString& departNo) {

@@ -1,5 +1,7 @@
 #include "modules/scores/deletescore_window.h"
 
+#include "modules/scores/codecombo.h"
+
 #include "common/basewin/mbfm_baseinfo.h"
 #include "common/core/scorerules.h"
 #include "common/globals.h"
@@ -119,13 +121,9 @@ void TfmCJ_DeleteScore::initSet() {
     edtCourseNO->clear();
     db::Command cmd(*m_conn, QStringLiteral("select CourseNO, CourseName from bs_Course order by CourseNO"));
     cmd.exec();
-    while (cmd.next()) {
-        const QString code = cmd.value(0).toString().trimmed();
-        edtCourseNO->addItem(code, code);
-        edtCourseNO->setItemData(edtCourseNO->count() - 1, cmd.value(1).toString().trimmed(),
-                                 Qt::ToolTipRole);
-    }
-    edtCourseNO->setCurrentIndex(-1);
+    while (cmd.next())
+        addCodeItem(edtCourseNO, cmd.value(0).toString(), cmd.value(1).toString());
+    finishCodeCombo(edtCourseNO);
 }
 
 QString TfmCJ_DeleteScore::typedSheet() {

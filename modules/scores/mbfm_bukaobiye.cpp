@@ -156,19 +156,29 @@ TMBFM_BuKao_BiYe_Score::TMBFM_BuKao_BiYe_Score(const QString& name, const QStrin
     edtTheTerm1 = termCombo(gbConditions, "edtTheTerm1");
     edtTheYear2 = yearSpin(gbConditions, "edtTheYear2");
     edtTheTerm2 = termCombo(gbConditions, "edtTheTerm2");
-    captionAt(QStringLiteral("原考试时间(&T)  从："), edtTheYear1);
-    g->addWidget(edtTheYear1, row, 1);
+    // one line: 从 [年] 年第 [学期] 学期  到 [年] 年第 [学期] 学期, each word beside its field
+    captionAt(QStringLiteral("原考试时间(&T)："), edtTheYear1);
+    edtTheYear1->setAccessibleName(QStringLiteral("原考试时间从（学年）"));
+    edtTheTerm1->setAccessibleName(QStringLiteral("原考试时间从（学期）"));
+    edtTheYear2->setAccessibleName(QStringLiteral("原考试时间到（学年）"));
+    edtTheTerm2->setAccessibleName(QStringLiteral("原考试时间到（学期）"));
     auto* span = new QHBoxLayout;
-    span->addWidget(new QLabel(QStringLiteral("年  学期"), gbConditions));
+    const auto word = [&](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, gbConditions);
+        if (buddy) l->setBuddy(buddy);
+        span->addWidget(l);
+    };
+    word(QStringLiteral("从"), edtTheYear1);
+    span->addWidget(edtTheYear1);
+    word(QStringLiteral("年第"), edtTheTerm1);
     span->addWidget(edtTheTerm1);
-    auto* lbTo = new QLabel(QStringLiteral("  到："), gbConditions);
-    lbTo->setBuddy(edtTheYear2);
-    span->addWidget(lbTo);
+    word(QStringLiteral("学期    到"), edtTheYear2);
     span->addWidget(edtTheYear2);
-    span->addWidget(new QLabel(QStringLiteral("年  学期"), gbConditions));
+    word(QStringLiteral("年第"), edtTheTerm2);
     span->addWidget(edtTheTerm2);
+    word(QStringLiteral("学期"), nullptr);
     span->addStretch();
-    g->addLayout(span, row, 2, 1, 3);
+    g->addLayout(span, row, 1, 1, 4);
     ++row;
 
     edtExamTypeNO = lookupCombo(gbConditions, "edtExamTypeNO");

@@ -4,6 +4,7 @@
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
 #include "common/windowkeys.h"
+#include "modules/scores/codecombo.h"
 #include "platform/db/dataset.h"
 
 #include <QDate>
@@ -21,11 +22,6 @@ QLineEdit* readOnlyEdit(QWidget* parent, const char* name) {
     e->setObjectName(QString::fromLatin1(name));
     e->setReadOnly(true);
     return e;
-}
-
-QString comboCode(const QComboBox* box) {
-    const int i = box->currentIndex();
-    return i < 0 ? QString() : box->itemData(i).toString().trimmed();
 }
 
 bool chooseCode(QComboBox* box, const QString& code) {
@@ -248,18 +244,7 @@ void TMBFMScore::setConnection(db::Connection* conn) {
 
 void TMBFMScore::fillCombo(QComboBox* box, db::DataSet* ds, const QString& codeField,
                            const QString& nameField) {
-    const QSignalBlocker block(box);
-    box->clear();
-    if (!ds->isOpen()) return;
-    const int c = ds->fieldIndex(codeField);
-    const int n = ds->fieldIndex(nameField);
-    for (int row = 0; row < ds->rowCount(); ++row) {
-        const QString code = ds->value(row, c).toString().trimmed();
-        box->addItem(code, code);
-        box->setItemData(box->count() - 1, n < 0 ? QString() : ds->value(row, n).toString().trimmed(),
-                         Qt::ToolTipRole);
-    }
-    box->setCurrentIndex(-1);
+    fillCodeCombo(box, ds, codeField, nameField);
 }
 
 void TMBFMScore::btnInitSetClick() {
@@ -288,8 +273,7 @@ void TMBFMScore::showPage(int page) {
 }
 
 void TMBFMScore::edtDepartNOCloseUp() {
-    const int i = edtDepartNO->currentIndex();
-    const QString name = i < 0 ? QString() : edtDepartNO->itemData(i, Qt::ToolTipRole).toString();
+    const QString name = chosenName(edtDepartNO);
     edtDepartName->setText(name);
     lbDepartName->setText(name);
     loadClasses();
@@ -315,15 +299,13 @@ void TMBFMScore::loadClasses() {
 }
 
 void TMBFMScore::edtClassNOCloseUp() {
-    const int i = edtClassNO->currentIndex();
-    const QString name = i < 0 ? QString() : edtClassNO->itemData(i, Qt::ToolTipRole).toString();
+    const QString name = chosenName(edtClassNO);
     lbClassName->setText(name);
     edtClassName->setText(name);
 }
 
 void TMBFMScore::edtExamTypeNOCloseUp() {
-    const int i = edtExamTypeNO->currentIndex();
-    const QString name = i < 0 ? QString() : edtExamTypeNO->itemData(i, Qt::ToolTipRole).toString();
+    const QString name = chosenName(edtExamTypeNO);
     edtExamName->setText(name);
     lbExamName->setText(name);
 }
@@ -389,11 +371,11 @@ bool TMBFMScore::btnFilterClick() {
 }
 
 QString TMBFMScore::departNo() const {
-    return comboCode(edtDepartNO);
+    return chosenCode(edtDepartNO);
 }
 
 QString TMBFMScore::classNo() const {
-    return comboCode(edtClassNO);
+    return chosenCode(edtClassNO);
 }
 
 int TMBFMScore::theTerm() const {
@@ -401,7 +383,7 @@ int TMBFMScore::theTerm() const {
 }
 
 QString TMBFMScore::examTypeNo() const {
-    return comboCode(edtExamTypeNO);
+    return chosenCode(edtExamTypeNO);
 }
 
 bool TMBFMScore::chooseDepart(const QString& code) {

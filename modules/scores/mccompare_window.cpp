@@ -1,5 +1,7 @@
 #include "modules/scores/mccompare_window.h"
 
+#include "modules/scores/windowrights.h"
+
 #include "common/dbfuncs.h"
 #include "common/globals.h"
 #include "common/grid/datagrid.h"
@@ -194,7 +196,9 @@ void TfmCJ_MCCompare::btnInitSetClick() {
         // the window stays open, but nothing can be compared without a right
         btnYes->setEnabled(false);
     }
-    btnExport->setEnabled(m_flag.CanExport != 0);
+    btnExport->setEnabled(mayExport(m_flag));
+    // recomputing writes the work totals and ranks of both sheets
+    SpeedButton5->setEnabled(mayWrite(m_flag));
 }
 
 void TfmCJ_MCCompare::classesLoaded() {
@@ -251,6 +255,10 @@ bool TfmCJ_MCCompare::haveSheets() {
 }
 
 void TfmCJ_MCCompare::SpeedButton5Click() {
+    if (!mayWrite(m_flag)) {
+        MsgBox(kNoWriteRight);
+        return;
+    }
     if (!haveSheets()) return;
     listMSG->clear();
     const bool first =
@@ -275,6 +283,10 @@ void TfmCJ_MCCompare::SpeedButton6Click() {
 
 void TfmCJ_MCCompare::btnExportClick() {
     if (!adoMain->isOpen()) return;
+    if (!mayExport(m_flag)) {
+        MsgBox(kNoExportRight);
+        return;
+    }
     ExportGrid(DBGridEhMain, QStringLiteral("学生名次进退比较"), true, true);
 }
 

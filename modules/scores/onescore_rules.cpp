@@ -45,7 +45,8 @@ QString showCourseError(const QString& ksno, const QString& column, const QStrin
 
 ConfirmResult confirmCourse(db::Connection& conn, const ConfirmRequest& req,
                             const std::function<bool(const QString& question)>& askCreate,
-                            const std::function<NewCourseSettings()>& askSettings) {
+                            const std::function<NewCourseSettings()>& askSettings,
+                            const std::function<void()>& working) {
     ConfirmResult out;
     if (req.classNo.trimmed().isEmpty() || req.courseNo.trimmed().isEmpty()) {
         out.error = QStringLiteral("请先选择班级和科目！");
@@ -62,20 +63,23 @@ ConfirmResult confirmCourse(db::Connection& conn, const ConfirmRequest& req,
     course.year = req.year;
     course.term = req.term;
     try {
-        db::Transaction tx(conn);
-        course.ksno = FindSheet(conn, key);
-        if (course.ksno.isEmpty()) {
-            if (!askCreate(newSheetQuestion(req))) {
-                tx.rollback();
-                out.outcome = ConfirmResult::Outcome::Cancelled;
-                return out;
-            }
-            course.ksno = core::drawSheetNumber(conn, req.departNo);
-            course.newSheet = true;
+        // The questions come first, outside the transaction: nothing is locked while the user answers.
+        const QString existing = FindSheet(conn, key);
+        if (existing.isEmpty() && !askCreate(newSheetQuestion(req))) {
+            out.outcome = ConfirmResult::Outcome::Cancelled;
+            return out;
         }
-        const bool newCourse = course.newSheet || !CourseInSheet(conn, course.ksno, req.courseNo);
         NewCourseSettings settings;
-        if (newCourse) settings = askSettings();
+        if (existing.isEmpty() || !CourseInSheet(conn, existing, req.courseNo)) settings = askSettings();
+        if (working) working();
+
+        db::Transaction tx(conn);
+        // Under the sheet's lock: a clerk who made the sheet or placed a course meanwhile is seen.
+        const OpenedSheet sheet = FindOrCreateSheet(conn, key, req.departNo, req.examName, req.courseNo,
+                                                    FillWanted{true, req.credits, req.gradePoints});
+        course.ksno = sheet.ksno;
+        course.newSheet = sheet.created;
+        const bool newCourse = course.newSheet || !CourseInSheet(conn, course.ksno, req.courseNo);
         NoteArgs note;
         note.ksno = course.ksno;
         note.departNo = req.departNo;
@@ -88,17 +92,14 @@ ConfirmResult confirmCourse(db::Connection& conn, const ConfirmRequest& req,
         note.examFlag = QStringLiteral("T");
 
         if (course.newSheet) {
-            CreateSheetRow(conn, course.ksno, req.departNo, key, req.courseNo, req.examName);
-            FillSheetStudents(conn, course.ksno, req.departNo, req.classNo,
-                              FillWanted{true, req.credits, req.gradePoints});
             AddCourseNote(conn, note);
             course.column = CourseColumnOfSheet(conn, course.ksno, req.courseNo);
         } else {
             // A course already placed in a column keeps it; a new one takes the first free column.
             course.column = CourseColumnOfSheet(conn, course.ksno, req.courseNo);
             if (course.column.isEmpty() && newCourse) {
-                const QVariantMap sheet = SheetRow(conn, course.ksno);
-                course.column = FindCourseColumn(conn, fieldOf(sheet, QStringLiteral("DepartNO")).toString(),
+                const QVariantMap row = SheetRow(conn, course.ksno);
+                course.column = FindCourseColumn(conn, fieldOf(row, QStringLiteral("DepartNO")).toString(),
                                                  key, req.courseNo, true);
             }
             // The sheet is there: a course that finds no column is out of columns.
@@ -110,8 +111,8 @@ ConfirmResult confirmCourse(db::Connection& conn, const ConfirmRequest& req,
                 return out;
             }
             if (newCourse) {
-                const QVariantMap sheet = SheetRow(conn, course.ksno);
-                note.departNo = fieldOf(sheet, QStringLiteral("DepartNO")).toString();
+                const QVariantMap row = SheetRow(conn, course.ksno);
+                note.departNo = fieldOf(row, QStringLiteral("DepartNO")).toString();
                 AddCourseNote(conn, note);
             }
         }
@@ -188,16 +189,11 @@ core::Refusal checkScore(const QVariant& value, const QString& gradingSystem, in
     const bool number =
         ok && (stored.typeId() != QMetaType::QString || !stored.toString().trimmed().isEmpty());
     if (!number)
-        return core::refuse(
-            QStringLiteral("成绩必须是数字，或者是“缺考”、“缓考”、“作弊”（-901、-902、-903）！"), row,
-            column);
-    if (!sc::specialWord(v).isEmpty()) return {};
-    const double top = sc::maxMark(gradingSystem);
-    if (v < 0 || v > top)
-        return core::refuse(QStringLiteral("成绩超出范围！分数应在 0 到 %1 之间，"
-                                           "异常成绩请输入 -901(缺考)、-902(缓考)、-903(作弊)。")
-                                .arg(top),
+        return core::refuse(QStringLiteral("成绩“%1”无法识别！").arg(value.toString().trimmed()) +
+                                sc::scoreRuleText(gradingSystem),
                             row, column);
+    if (!sc::fitsGradingSystem(v, gradingSystem))
+        return core::refuse(QStringLiteral("成绩超出范围！") + sc::scoreRuleText(gradingSystem), row, column);
     return {};
 }
 
@@ -228,14 +224,24 @@ void writeStamps(db::Connection& conn, const OpenCourse& course, const QString& 
                     {QStringLiteral("CourseNO"), course.courseNo}});
 }
 
-void deleteStudentScores(db::Connection& conn, const QString& ksno, const QString& studentNo) {
+core::Refusal deleteStudentScores(db::Connection& conn, const QString& ksno, const QString& studentNo) {
     db::Transaction tx(conn);
+    const QStringList audited = sc::auditedCoursesOf(conn, ksno);
+    if (!audited.isEmpty()) {
+        const QString name =
+            conn.scalar(QStringLiteral("select CourseName from bs_Course where CourseNO = :c"),
+                        {{QStringLiteral("c"), audited.first()}})
+                .toString()
+                .trimmed();
+        return core::refuse(QStringLiteral("本次考试有已审核的课程[%1]，不能删除学生！")
+                                .arg(name.isEmpty() ? audited.first() : name));
+    }
     const QVariantMap key{{QStringLiteral("KSNO"), ksno}, {QStringLiteral("StudentNO"), studentNo}};
-    for (const char* table : {"ks_CJDetail", "ks_CJDetail_XueF", "ks_CJDetail_JiD"})
-        conn.exec(QStringLiteral("delete from %1 where KSNO = :KSNO and StudentNO = :StudentNO")
-                      .arg(QLatin1String(table)),
+    for (const QString& table : {kDetailTable, kCreditTable, kGradePointTable})
+        conn.exec(QStringLiteral("delete from %1 where KSNO = :KSNO and StudentNO = :StudentNO").arg(table),
                   key);
     tx.commit();
+    return {};
 }
 
 void applyOneScoreRules(core::Maintenance& m, const OpenCourse& course, const QString& userId) {
@@ -247,11 +253,19 @@ void applyOneScoreRules(core::Maintenance& m, const OpenCourse& course, const QS
         if (c->column.isEmpty() || !ds.hasField(c->column)) return {};
         return checkScore(ds.value(row, ds.fieldIndex(c->column)), c->gradingSystem, row, c->column);
     };
+    // The audit mark as the database holds it now: a course audited after the grid was opened.
+    db::DataSet* grid = &m.dataSet();
+    m.writeCheck = [c, grid](db::Connection& conn) -> core::Refusal {
+        if (!grid->hasPendingChanges() || c->ksno.isEmpty()) return {};
+        if (!sc::auditedCoursesOf(conn, c->ksno).contains(c->courseNo.trimmed(), Qt::CaseInsensitive))
+            return {};
+        return core::refuse(sc::auditedText(c->courseName.isEmpty() ? c->courseNo : c->courseName));
+    };
     m.extraWrites = [c, user](db::Connection& conn) {
         writeStamps(conn, *c, *user, QDateTime::currentDateTime());
     };
     // A typed word or number becomes the stored value as soon as it is in the row.
-    db::DataSet* ds = &m.dataSet();
+    db::DataSet* ds = grid;
     QObject::connect(ds, &db::DataSet::rowChanged, ds, [c, ds](int) {
         if (!ds->isEditing() || c->column.isEmpty() || !ds->hasField(c->column)) return;
         const QVariant typed = ds->value(c->column);

@@ -23,6 +23,7 @@ namespace tavu::ovelti {
 struct OpenCourse {
     QString ksno;
     QString courseNo;
+    QString courseName; // as bs_Course names it, for messages
     QString classNo;
     int year = 0;
     int term = 0;
@@ -67,13 +68,16 @@ QString newSheetQuestion(const ConfirmRequest& req);
 QString showCourseError(const QString& ksno, const QString& column, const QString& reason);
 
 // Finds or makes the sheet of the class, year, term and exam type, gives the course a note and a
-// score column, and commits; everything is one transaction (inside the caller's, as a savepoint),
-// so a refusal, a missing counter row, a failing step or a course that finds no free column leaves
-// nothing behind. askCreate is asked before a sheet is made (false: nothing is made);
-// askSettings gives the grading system and pass mark of a course new to the sheet.
+// score column, and commits; everything is one transaction (inside the caller's, as a savepoint)
+// under the sheet's lock, so a refusal, a missing counter row, a failing step or a course that finds
+// no free column leaves nothing behind, and two clerks confirming one new exam at once share one
+// sheet. The questions come before the transaction: askCreate before a sheet is made (false:
+// nothing is made), askSettings for the grading system and pass mark of a course new to the sheet;
+// then working (when given) is told that the writing starts.
 ConfirmResult confirmCourse(db::Connection& conn, const ConfirmRequest& req,
                             const std::function<bool(const QString& question)>& askCreate,
-                            const std::function<NewCourseSettings()>& askSettings);
+                            const std::function<NewCourseSettings()>& askSettings,
+                            const std::function<void()>& working = {});
 
 // Fills grading system, credit, exam/assessed flag and audit lock of the course from its note on
 // the sheet and the class's course plan.
@@ -91,12 +95,14 @@ core::Refusal checkScore(const QVariant& value, const QString& gradingSystem, in
 void writeStamps(db::Connection& conn, const OpenCourse& course, const QString& userId,
                  const QDateTime& when);
 
-// Removes the student from the sheet: scores, credits and grade points, in one transaction.
-void deleteStudentScores(db::Connection& conn, const QString& ksno, const QString& studentNo);
+// Removes the student from the sheet: scores, credits and grade points, in one transaction. Refused
+// (nothing deleted) while a course of the sheet is audited, as the database holds it then.
+core::Refusal deleteStudentScores(db::Connection& conn, const QString& ksno, const QString& studentNo);
 
 // Puts the save of the grid's data set (ks_CJDetail rows of one sheet) under the rules: typed words
-// become their values as they are typed, bad scores are refused, the stamps join the save. Called
-// once per core; course and userId are read at each check and must outlive the core.
+// become their values as they are typed, bad scores are refused, a course audited meanwhile is
+// refused inside the save's transaction, the stamps join the save. Called once per core; course and
+// userId are read at each check and must outlive the core.
 void applyOneScoreRules(core::Maintenance& m, const OpenCourse& course, const QString& userId);
 // The rights on the rows of the open course: scores are typed with the new or the edit right, never
 // once the course is audited; no rows are added or removed through the grid.

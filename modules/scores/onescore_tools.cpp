@@ -45,13 +45,18 @@ QVector<StatRow> courseStatistics(db::Connection& conn, const QString& ksno, con
                     key)
             .toInt();
     };
+    // Highest, lowest and average are over the students who sat: the special values (absent,
+    // deferred, cheating) are left out; no score counts as 0.
+    const QString sat = QStringLiteral("(%1 >= 0 or %1 is null)").arg(col);
     const auto aggregate = [&](const char* fn) {
-        const QVariant v =
-            conn.scalar(QStringLiteral("select %1(coalesce(%2, 0)) from ks_CJDetail where KSNO = :KSNO")
-                            .arg(QLatin1String(fn), col),
-                        key);
+        const QVariant v = conn.scalar(
+            QStringLiteral("select %1(coalesce(%2, 0)) from ks_CJDetail where KSNO = :KSNO and %3")
+                .arg(QLatin1String(fn), col, sat),
+            key);
         return v.isNull() ? 0.0 : v.toDouble();
     };
+    const int special = total > 0 ? countWhere(QStringLiteral("%1 < 0").arg(col)) : 0;
+    const int satCount = total - special;
     const auto band = [&](const QString& item, const QString& condition) {
         const int n = countWhere(condition);
         StatRow r{item, double(n), std::nullopt};
@@ -67,11 +72,18 @@ QVector<StatRow> courseStatistics(db::Connection& conn, const QString& ksno, con
     rows << band(QStringLiteral("60-69分"), QStringLiteral("%1 >= 60 and %1 < 70").arg(col));
     rows << band(QStringLiteral("60分以下"), QStringLiteral("(%1 < 60 or %1 is null)").arg(col));
     rows << StatRow{};
-    rows << StatRow{QStringLiteral("最高分"), aggregate("max"), std::nullopt};
-    rows << StatRow{QStringLiteral("最低分"), aggregate("min"), std::nullopt};
+    StatRow highest{QStringLiteral("最高分"), std::nullopt, std::nullopt};
+    StatRow lowest{QStringLiteral("最低分"), std::nullopt, std::nullopt};
     StatRow average{QStringLiteral("平均分"), std::nullopt, std::nullopt};
-    if (total > 0) average.num = RoundHalfUp(2, aggregate("sum") / double(total));
-    rows << average;
+    if (total <= 0) {
+        highest.num = 0.0;
+        lowest.num = 0.0;
+    } else if (satCount > 0) {
+        highest.num = aggregate("max");
+        lowest.num = aggregate("min");
+        average.num = RoundHalfUp(2, aggregate("sum") / double(satCount));
+    }
+    rows << highest << lowest << average;
     return rows;
 }
 

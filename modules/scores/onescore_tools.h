@@ -35,9 +35,10 @@ struct StatRow {
 };
 
 // The statistics of a course column of a sheet: total, the four bands from 60 to 100 and below 60
-// (no score counts below 60; marks above 100 fall into no band), highest, lowest and average mark,
-// empty scores taken as 0 and special values as stored. `total` is the number of students shown.
-// Without students every count is 0 and there are no percentages and no average.
+// (no score and the special values count below 60; marks above 100 fall into no band), highest,
+// lowest and average mark of the students who sat (special values left out, empty scores taken as
+// 0). `total` is the number of students shown. Without students every count is 0 and there are no
+// percentages and no average; when nobody sat there is no highest, lowest or average.
 QVector<StatRow> courseStatistics(db::Connection& conn, const QString& ksno, const QString& column,
                                   int total);
 

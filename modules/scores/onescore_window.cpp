@@ -8,8 +8,10 @@
 #include "common/grid/datagrid.h"
 #include "common/help.h"
 #include "common/msg.h"
+#include "modules/scores/codecombo.h"
 #include "modules/scores/externalcj_launch.h"
 #include "modules/scores/hecheng_dialog.h"
+#include "modules/scores/keysounds.h"
 #include "modules/scores/newonescoreset_dialog.h"
 #include "modules/scores/ovelti_windows.h"
 #include "modules/scores/scorestyle_dialog.h"
@@ -18,6 +20,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/transaction.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMdiArea>
@@ -187,6 +190,9 @@ TfmCJ_OneScore::TfmCJ_OneScore(QWidget* parent)
     radSortScore->setObjectName(QStringLiteral("radSortScore"));
     side->addWidget(radSortNo);
     side->addWidget(radSortScore);
+    chkVoice = new QCheckBox(QStringLiteral("语音报分"), Tab2);
+    chkVoice->setObjectName(QStringLiteral("chkVoice"));
+    side->addWidget(chkVoice);
     chkPrintMingCi = new QCheckBox(QStringLiteral("打印名次"), Tab2);
     chkPrintMingCi->setObjectName(QStringLiteral("chkPrintMingCi"));
     chkPrintMingCi->setChecked(true);
@@ -267,10 +273,19 @@ TfmCJ_OneScore::TfmCJ_OneScore(QWidget* parent)
     connect(radSortScore, &QRadioButton::toggled, this, [this](bool ticked) {
         if (ticked) guarded([this] { applySort(); });
     });
-    connect(edtCourseNO, &QComboBox::currentIndexChanged, this, [this] {
-        const int i = edtCourseNO->currentIndex();
-        lbCourseName->setText(i < 0 ? QString() : edtCourseNO->itemData(i, Qt::ToolTipRole).toString());
+    connect(edtCourseNO, &QComboBox::currentIndexChanged, this,
+            [this] { lbCourseName->setText(chosenName(edtCourseNO)); });
+
+    // the digits typed into the open course's score column are spoken while "语音报分" is ticked
+    new ScoreKeySounds(DBGridEhOneKC, chkVoice, [this](const QString& field) {
+        return !m_course.audited && adoMain->isOpen() && field == adoMain->fieldName(4);
     });
+    // shown while a confirm writes the sheet
+    lbWait = new QLabel(QStringLiteral("正在重新组合数据和汇总,请稍候......"), Tab1);
+    lbWait->setObjectName(QStringLiteral("lbWait"));
+    lbWait->setStyleSheet(QStringLiteral("color: blue"));
+    lbWait->hide();
+    conditionExtras->addWidget(lbWait);
 
     m_detailTable = core::table(kDetailTable);
     core::Maintenance& m = useTable(m_detailTable, kUndoFile);
@@ -284,14 +299,22 @@ void TfmCJ_OneScore::btnInitSetClick() {
         throw InitRefused();
     }
     m_userId = gUserID;
-    TMBFMScore::btnInitSetClick();
-    showPage(0);
+    // the step reached is named when the start fails
+    QString step = QStringLiteral("打开考试类型表");
+    try {
+        TMBFMScore::btnInitSetClick();
+        step = QStringLiteral("定位Page1.ActivePage");
+        showPage(0);
+    } catch (const std::exception& e) {
+        ErrMsg(QStringLiteral("初始化数据时失败！断点跟踪信息:") + step + QStringLiteral("\n其它原因:\n") +
+               core::errorTextOf(e));
+        return;
+    }
     btnSetBtns->click();
 }
 
 QString TfmCJ_OneScore::courseNo() const {
-    const int i = edtCourseNO->currentIndex();
-    return i < 0 ? QString() : edtCourseNO->itemData(i).toString().trimmed();
+    return chosenCode(edtCourseNO);
 }
 
 bool TfmCJ_OneScore::chooseCourse(const QString& code) {
@@ -346,11 +369,9 @@ void TfmCJ_OneScore::loadCourses() {
     for (int row = 0; row < adoClassCourse->rowCount(); ++row) {
         const QString code = adoClassCourse->value(row, c).toString().trimmed();
         if (edtCourseNO->findData(code) >= 0) continue;
-        edtCourseNO->addItem(code, code);
-        edtCourseNO->setItemData(edtCourseNO->count() - 1, adoClassCourse->value(row, n).toString().trimmed(),
-                                 Qt::ToolTipRole);
+        addCodeItem(edtCourseNO, code, adoClassCourse->value(row, n).toString());
     }
-    edtCourseNO->setCurrentIndex(-1);
+    finishCodeCombo(edtCourseNO);
     lbCourseName->clear();
     if (adoClassCourse->isEmpty()) MsgBox(QStringLiteral("您所选班级的[班级课程设置]表没有发现记录！"));
     edtCourseNO->setEnabled(true);
@@ -358,7 +379,7 @@ void TfmCJ_OneScore::loadCourses() {
 }
 
 void TfmCJ_OneScore::btnYesClick() {
-    if (adoMain->isOpen() && adoMain->hasPendingChanges() && !settlePendingChanges()) return;
+    if (!settlePendingChanges()) return;
     ConfirmRequest req;
     req.departNo = departNo();
     req.classNo = classNo();
@@ -370,9 +391,24 @@ void TfmCJ_OneScore::btnYesClick() {
     req.courseName = lbCourseName->text();
     req.credits = chkXueFen->isChecked();
     req.gradePoints = chkJiDian->isChecked();
+    // the wait message from the moment the sheet is written until the confirm ends
+    struct WaitShown {
+        QLabel* label;
+        bool shown = false;
+        void show() {
+            label->show();
+            label->repaint();
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            shown = true;
+        }
+        ~WaitShown() {
+            label->hide();
+            if (shown) QApplication::restoreOverrideCursor();
+        }
+    } wait{lbWait};
     const ConfirmResult r = confirmCourse(
         *connection(), req, [](const QString& question) { return Ask(question); },
-        [this] { return askNewCourseSettings(this); });
+        [this] { return askNewCourseSettings(this); }, [&wait] { wait.show(); });
     if (r.outcome == ConfirmResult::Outcome::Cancelled) return;
     if (r.outcome == ConfirmResult::Outcome::Failed) {
         ErrMsg(r.error);
@@ -506,6 +542,7 @@ void TfmCJ_OneScore::showCourse() {
         conn.scalar(QStringLiteral("select ClassName from bs_Class where ClassNO = :c"),
                     {{QStringLiteral("c"), m_course.classNo}});
     m_courseName = courseName;
+    m_course.courseName = courseName;
     m_className = className.toString().trimmed();
     lbCourse->setText(m_course.courseNo + QLatin1Char(' ') + courseName);
     lbClass->setText(m_course.classNo + QLatin1Char(' ') + className.toString().trimmed());
@@ -518,13 +555,19 @@ void TfmCJ_OneScore::showCourse() {
                                                             : QStringLiteral("考试"));
     edtKSNO->setText(m_course.ksno);
     edtScoreColName->setText(m_course.column);
-    chkCHK_Yes->setChecked(m_course.audited);
-    chkCHK_No->setChecked(!m_course.audited);
-    lbCHKWarning->setVisible(m_course.audited);
+    showAuditState();
     lbInputUser->setText(QStringLiteral("录入：") + inputUser);
     lbEditUser->setText(QStringLiteral("修改：") + editUser);
     lbCHKUser->setText(QStringLiteral("审核：") + chkUser);
     showPage(1);
+    btnSetBtns->click();
+}
+
+void TfmCJ_OneScore::showAuditState() {
+    chkCHK_Yes->setChecked(m_course.audited);
+    chkCHK_No->setChecked(!m_course.audited);
+    lbCHKWarning->setVisible(m_course.audited);
+    maintenance().setRights(courseRights(core::RowRights::from(userFlag()), m_course));
     btnSetBtns->click();
 }
 
@@ -569,7 +612,17 @@ void TfmCJ_OneScore::btnSaveClick() {
     texts.success = QStringLiteral("数据已成功保存！");
     texts.successCaption = QStringLiteral("保存");
     texts.failurePrefix = QStringLiteral("数据保存出错！原因：\n");
-    if (saveMain(texts)) showCourse();
+    if (saveMain(texts)) {
+        showCourse();
+        return;
+    }
+    // A save refused because the course was audited meanwhile: the window follows the lock now.
+    try {
+        readCourseSettings(*connection(), m_course);
+    } catch (const std::exception&) {
+        return; // the save's own message has been shown
+    }
+    if (m_course.audited) showAuditState();
 }
 
 void TfmCJ_OneScore::refresh() {
@@ -584,7 +637,8 @@ void TfmCJ_OneScore::toggleLevels() {
 }
 
 void TfmCJ_OneScore::back() {
-    if (adoMain->isOpen() && adoMain->hasPendingChanges() && !settlePendingChanges()) return;
+    // typed scores, posted or still in the row being edited, are saved or dropped as the user says
+    if (!settlePendingChanges()) return;
     showPage(0);
 }
 
@@ -618,7 +672,10 @@ void TfmCJ_OneScore::deleteStudent() {
     const int row = adoMain->recNo();
     const QString studentNo = adoMain->value(QStringLiteral("StudentNO")).toString();
     try {
-        deleteStudentScores(*connection(), m_course.ksno, studentNo);
+        if (const core::Refusal r = deleteStudentScores(*connection(), m_course.ksno, studentNo)) {
+            MsgBox(r.text);
+            return;
+        }
     } catch (const std::exception& e) {
         ErrMsg(QStringLiteral("删除时出错！原因：\n") + core::errorTextOf(e));
         return;

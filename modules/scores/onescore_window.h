@@ -53,6 +53,8 @@ public:
                 *btnRefresh = nullptr;
     QRadioButton *radSortNo = nullptr, *radSortScore = nullptr;
     QCheckBox* chkPrintMingCi = nullptr;
+    QCheckBox* chkVoice = nullptr;  // "语音报分"
+    QLabel* lbWait = nullptr;       // the wait message of a confirm
     QProgressBar* Gauge1 = nullptr; // rows done while ranks, credits or grade points are written
     // Statistics page
     QPushButton *btnTJExport = nullptr, *btnTJBack = nullptr, *btnTJClose = nullptr;
@@ -70,6 +72,9 @@ protected:
 private:
     void loadCourses();
     void showCourse();
+    // The audit marks of the header, the rights on the rows and the buttons after the open course's
+    // audit state.
+    void showAuditState();
     void openGrid();
     void applySort();
     void refresh();

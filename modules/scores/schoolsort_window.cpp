@@ -1,5 +1,7 @@
 #include "modules/scores/schoolsort_window.h"
 
+#include "modules/scores/windowrights.h"
+
 #include "common/dbfuncs.h"
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
@@ -177,7 +179,8 @@ void TfmCJ_SchoolSort::btnInitSetClick() {
         // the window stays open, but nothing can be ranked without a right
         btnYes->setEnabled(false);
     }
-    btnExport->setEnabled(m_flag.CanExport != 0);
+    btnExport->setEnabled(mayExport(m_flag));
+    btnPaiMing->setEnabled(mayWrite(m_flag));
 }
 
 QStringList TfmCJ_SchoolSort::tickedSheets() const {
@@ -231,10 +234,15 @@ void TfmCJ_SchoolSort::btnShowPublicCourseClick() {
         auto* item = new QTreeWidgetItem(lvCourse, {c.courseNo, c.courseName});
         item->setCheckState(0, Qt::Unchecked);
     }
-    btnSortNext->setEnabled(true);
+    // the next step writes the sums of the sheets
+    btnSortNext->setEnabled(mayWrite(m_flag));
 }
 
 void TfmCJ_SchoolSort::btnSortNextClick() {
+    if (!mayWrite(m_flag)) {
+        MsgBox(kNoWriteRight);
+        return;
+    }
     const QStringList sheets = tickedSheets();
     if (sheets.isEmpty()) {
         MsgBox(QStringLiteral("您还没有选择要参与比较的班级！"));
@@ -278,6 +286,10 @@ void TfmCJ_SchoolSort::sortGrid() {
 
 void TfmCJ_SchoolSort::btnPaiMingClick() {
     if (!adoMain->isOpen()) return;
+    if (!mayWrite(m_flag)) {
+        MsgBox(kNoWriteRight);
+        return;
+    }
     btnMSG->show();
     ProgressBar1->setValue(0);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -306,6 +318,10 @@ void TfmCJ_SchoolSort::btnPaiMingClick() {
 
 void TfmCJ_SchoolSort::btnExportClick() {
     if (!adoMain->isOpen()) return;
+    if (!mayExport(m_flag)) {
+        MsgBox(kNoExportRight);
+        return;
+    }
     ExportGrid(DBGridEhMain, QStringLiteral("全校排名"), true, true);
 }
 

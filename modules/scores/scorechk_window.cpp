@@ -1,5 +1,7 @@
 #include "modules/scores/scorechk_window.h"
 
+#include "modules/scores/codecombo.h"
+
 #include "common/basewin/mbfm_baseinfo.h"
 #include "common/globals.h"
 #include "common/msg.h"
@@ -201,13 +203,9 @@ void TfmCJ_ScoreCHK_UnCHK::initSet() {
         db::Command cmd(*m_conn, QStringLiteral("Select ExamTypeNO, ExamName from bs_ExamType Order by "
                                                 "SortIndex, ExamTypeNO"));
         cmd.exec();
-        while (cmd.next()) {
-            const QString code = cmd.value(0).toString().trimmed();
-            edtExamTypeNO->addItem(code, code);
-            edtExamTypeNO->setItemData(edtExamTypeNO->count() - 1, cmd.value(1).toString().trimmed(),
-                                       Qt::ToolTipRole);
-        }
-        edtExamTypeNO->setCurrentIndex(-1);
+        while (cmd.next())
+            addCodeItem(edtExamTypeNO, cmd.value(0).toString(), cmd.value(1).toString());
+        finishCodeCombo(edtExamTypeNO);
     }
     loadClasses();
     Page1->setCurrentIndex(0);

@@ -1,6 +1,7 @@
 #include "modules/scores/scoresheet_store.h"
 
 #include "common/core/scorerules.h"
+#include "common/core/tableno.h"
 #include "common/globals.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -80,6 +81,33 @@ QString FindSheet(db::Connection& conn, const SheetKey& key) {
     for (auto it = p.cbegin(); it != p.cend(); ++it)
         cmd.bind(it.key(), it.value());
     return cmd.scalar().toString().trimmed();
+}
+
+void LockSheetKey(db::Connection& conn, const SheetKey& key) {
+    const QString sql = conn.dialect().keyLockSql();
+    if (sql.isEmpty()) return;
+    const QString lockKey = QStringLiteral("ks_CJMain|%1|%2|%3|%4")
+                                .arg(key.classNo.trimmed().toUpper())
+                                .arg(key.year)
+                                .arg(key.term)
+                                .arg(key.examTypeNo.trimmed().toUpper());
+    conn.exec(sql, {{QStringLiteral("LockKey"), lockKey}});
+}
+
+OpenedSheet FindOrCreateSheet(db::Connection& conn, const SheetKey& key, const QString& departNo,
+                              const QString& examName, const QString& firstCourse, const FillWanted& wanted) {
+    db::Transaction tx(conn);
+    LockSheetKey(conn, key);
+    OpenedSheet out;
+    out.ksno = FindSheet(conn, key);
+    if (out.ksno.isEmpty()) {
+        out.ksno = core::drawSheetNumber(conn, departNo);
+        CreateSheetRow(conn, out.ksno, departNo, key, firstCourse, examName);
+        FillSheetStudents(conn, out.ksno, departNo, key.classNo, wanted);
+        out.created = true;
+    }
+    tx.commit();
+    return out;
 }
 
 void CreateSheetRow(db::Connection& conn, const QString& ksno, const QString& departNo, const SheetKey& key,

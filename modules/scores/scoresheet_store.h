@@ -45,6 +45,11 @@ struct SheetKey {
 // The first sheet number of the class, year, term and exam type (any department); empty when none.
 QString FindSheet(db::Connection& conn, const SheetKey& key);
 
+// Makes every other connection that locks the same class, year, term and exam type wait until the
+// caller's transaction ends (on the server; a file database has one writer at a time anyway). Taken
+// before a sheet is looked for and made, and before its course columns are given out.
+void LockSheetKey(db::Connection& conn, const SheetKey& key);
+
 // Inserts the ks_CJMain row; Score1 holds the first course (NULL when none is given).
 void CreateSheetRow(db::Connection& conn, const QString& ksno, const QString& departNo, const SheetKey& key,
                     const QString& firstCourse, const QString& examName);
@@ -58,6 +63,17 @@ struct FillWanted {
 };
 void FillSheetStudents(db::Connection& conn, const QString& ksno, const QString& departNo,
                        const QString& classNo, const FillWanted& wanted);
+
+// Finds the sheet of the key under its lock (LockSheetKey), or makes it when there is none: a number
+// drawn from the sheet counter, the ks_CJMain row (Score1 the first course, when given) and the
+// students' rows as wanted. Runs inside the caller's transaction, so two clerks opening one new exam
+// at once get one sheet: the second waits and finds the first one's. `created` tells which happened.
+struct OpenedSheet {
+    QString ksno;
+    bool created = false;
+};
+OpenedSheet FindOrCreateSheet(db::Connection& conn, const SheetKey& key, const QString& departNo,
+                              const QString& examName, const QString& firstCourse, const FillWanted& wanted);
 
 // The course notes of a sheet.
 struct NoteArgs {

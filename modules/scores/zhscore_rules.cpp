@@ -4,6 +4,8 @@
 #include "modules/scores/zhscore_window.h"
 #include "platform/db/dataset.h"
 
+#include <cmath>
+
 namespace tavu::ovelti {
 
 namespace scores = core::scores;
@@ -11,19 +13,19 @@ namespace scores = core::scores;
 namespace {
 
 // A stored or typed score: empty, a special value, or a mark from 0 to the grading system's top.
-bool scoreFits(const QVariant& v, double top) {
+bool scoreFits(const QVariant& v, const QString& gradingSystem) {
     if (v.isNull() || !v.isValid()) return true;
     std::optional<QVariant> parsed = scores::parseScore(v.toString());
     if (!parsed) return false;
     if (parsed->isNull() || parsed->toString().trimmed().isEmpty()) return true;
     bool ok = false;
     const double x = parsed->toDouble(&ok);
-    if (!ok) return false;
-    if (x == scores::kAbsent || x == scores::kDeferred || x == scores::kCheating) return true;
-    return x >= 0 && x <= top;
+    return ok && scores::fitsGradingSystem(x, gradingSystem);
 }
 
-bool sameValue(const QVariant& a, const QVariant& b) {
+} // namespace
+
+bool sameScore(const QVariant& a, const QVariant& b) {
     const bool an = a.isNull() || a.toString().trimmed().isEmpty();
     const bool bn = b.isNull() || b.toString().trimmed().isEmpty();
     if (an || bn) return an == bn;
@@ -33,14 +35,10 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     return a.toString().trimmed() == b.toString().trimmed();
 }
 
-} // namespace
-
 QString badScoreText(const QString& courseName, const QString& student, const QString& typed,
-                     double maxMark) {
-    return QStringLiteral("学生[%1]的[%2]成绩不正确：%3\n成绩必须是0到%4之间的数字，或填写缺考、缓考、作弊（-"
-                          "901、-902、-903）！")
-        .arg(student, courseName, typed)
-        .arg(maxMark);
+                     const QString& gradingSystem) {
+    return QStringLiteral("学生[%1]的[%2]成绩不正确：%3\n").arg(student, courseName, typed) +
+           scores::scoreRuleText(gradingSystem);
 }
 
 void applyZHScoreRules(core::Maintenance& m, std::function<QVector<SheetCourse>()> courses) {
@@ -52,12 +50,11 @@ void applyZHScoreRules(core::Maintenance& m, std::function<QVector<SheetCourse>(
             const int col = ds.fieldIndex(c.column);
             if (col < 0) continue;
             const QVariant v = ds.value(row, col);
-            if (c.audited && !sameValue(v, ds.originalValue(row, col)))
-                return core::refuse(QStringLiteral("课程[%1]的成绩已审核，不能修改！").arg(c.courseName), row,
+            if (c.audited && !sameScore(v, ds.originalValue(row, col)))
+                return core::refuse(scores::auditedText(c.courseName), row, c.column);
+            if (!scoreFits(v, c.gradingSystem))
+                return core::refuse(badScoreText(c.courseName, student, v.toString(), c.gradingSystem), row,
                                     c.column);
-            const double top = scores::maxMark(c.gradingSystem);
-            if (!scoreFits(v, top))
-                return core::refuse(badScoreText(c.courseName, student, v.toString(), top), row, c.column);
         }
         const int zh = ds.fieldIndex(QStringLiteral("ZongHeCPScore"));
         if (zh >= 0) {

@@ -14,8 +14,12 @@ namespace tavu::ovelti {
 
 struct SheetCourse;
 
+// Two scores of a cell are the same: both empty, or numbers that differ by less than half a hundredth.
+bool sameScore(const QVariant& a, const QVariant& b);
+
 // The text of a refused score: the course, the row's student and what was typed.
-QString badScoreText(const QString& courseName, const QString& student, const QString& typed, double maxMark);
+QString badScoreText(const QString& courseName, const QString& student, const QString& typed,
+                     const QString& gradingSystem);
 
 // Installs the rules; `courses` gives the course columns of the sheet open at the time of the check.
 void applyZHScoreRules(core::Maintenance& m, std::function<QVector<SheetCourse>()> courses);

@@ -11,6 +11,8 @@
 #include "common/report/gridprint.h"
 #include "modules/scores/getkcinfo_window.h"
 #include "modules/scores/hecheng_dialog.h"
+#include "modules/scores/keysounds.h"
+#include "modules/scores/onescore_rules.h"
 #include "modules/scores/ovelti_windows.h"
 #include "modules/scores/propset_dialog.h"
 #include "modules/scores/scorereport_preview.h"
@@ -219,8 +221,27 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
     // --- the maintenance core over the sheet's student rows
     applyZHScoreRules(useTable(core::table(QStringLiteral("ks_CJDetail")), QStringLiteral("ZHScore.Dat")),
                       [this] { return m_courses; });
+    // Inside the save's transaction: the courses whose column changed, refused when one of them is
+    // audited as the database holds it now, stamped otherwise.
+    maintenance().writeCheck = [this](db::Connection& conn) -> core::Refusal {
+        m_savedCourses.clear();
+        const QStringList columns = changedColumns();
+        if (columns.isEmpty()) return {};
+        const QStringList audited = scores::auditedCoursesOf(conn, m_ksno, columns);
+        if (!audited.isEmpty()) {
+            m_auditedNow = audited;
+            return core::refuse(scores::auditedText(courseNameOf(audited.first())));
+        }
+        const QVariantMap sheet = SheetRow(conn, m_ksno);
+        for (const QString& c : columns) {
+            const QString course = RowValue(sheet, c).toString().trimmed();
+            if (!course.isEmpty() && !m_savedCourses.contains(course, Qt::CaseInsensitive))
+                m_savedCourses << course;
+        }
+        return {};
+    };
     maintenance().extraWrites = [this](db::Connection& conn) {
-        if (m_stampSave) writeStamps(conn);
+        if (m_stampSave) writeStamps(conn, m_savedCourses);
     };
     // typed words of the special values become their numbers before the row checks run
     auto postCheck = adoMain->beforePost;
@@ -245,7 +266,7 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
     connect(btnImport, &QPushButton::clicked, this, [this] { guarded([this] { openImportPicker(); }); });
     connect(btnUpdateCard, &QPushButton::clicked, this, [this] { guarded([this] { updateCard(); }); });
     connect(btnHeCheng, &QPushButton::clicked, this, [this] { guarded([this] { mergeCourses(); }); });
-    connect(btnPrior, &QPushButton::clicked, this, [this] { showPage(0); });
+    connect(btnPrior, &QPushButton::clicked, this, [this] { guarded([this] { back(); }); });
     connect(chkSortNo, &QCheckBox::toggled, this, [this](bool on) {
         if (on) chkSortSum->setChecked(false);
         guarded([this] { applySort(); });
@@ -264,6 +285,12 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
                              DBGridEh_AllScore->columnTitle(idx.column()));
     });
     DBGridEh_AllScore->installEventFilter(this);
+    // digits typed into a course column that may be typed into are spoken with "语音报分"
+    new ScoreKeySounds(DBGridEh_AllScore, chkVoice, [this](const QString& field) {
+        for (const SheetCourse& c : m_courses)
+            if (!c.audited && c.column.compare(field, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    });
 }
 
 TfmCJ_ZHScore::~TfmCJ_ZHScore() = default;
@@ -319,25 +346,24 @@ void TfmCJ_ZHScore::btnYesClick() {
                  key.classNo + QStringLiteral("\r考试代码：") + key.examTypeNo +
                  QStringLiteral("\r考试名称：") + examName()))
             return;
-        // the sheet, its students, the notes and columns of the planned courses: all or nothing
+        // the sheet, its students, the notes and columns of the planned courses: all or nothing, under
+        // the sheet's lock (a clerk who made the sheet meanwhile is found, not doubled)
         try {
             db::Transaction tx(conn);
+            const OpenedSheet sheet =
+                FindOrCreateSheet(conn, key, departNo(), examName(), QString(), {true, credits, points});
+            ksno = sheet.ksno;
             NoteArgs notes;
             notes.departNo = departNo();
             notes.key = key;
             notes.examName = examName();
-            if (ksno.isEmpty()) {
-                ksno = core::drawSheetNumber(conn, departNo());
-                CreateSheetRow(conn, ksno, departNo(), key, QString(), examName());
-                FillSheetStudents(conn, ksno, departNo(), key.classNo, {true, credits, points});
-                m_newSheet = true;
-            }
             notes.ksno = ksno;
             AddPlannedCourseNotes(conn, notes);
             tx.commit();
-        } catch (const db::DbError& e) {
+            m_newSheet = sheet.created;
+        } catch (const std::exception& e) {
             m_newSheet = false;
-            ErrMsg(e.text());
+            ErrMsg(core::errorTextOf(e));
             return;
         }
     }
@@ -435,35 +461,12 @@ void TfmCJ_ZHScore::openGrids() {
     adoMain->setParam(QStringLiteral("KSNO"), m_ksno);
     adoMain->open();
 
-    // columns and titles
-    QVector<db::ColumnSpec> specs;
-    specs << column(QStringLiteral("KSNO"), QStringLiteral("流水号"))
-          << column(QStringLiteral("SN_NO"), QStringLiteral("编号"))
-          << column(QStringLiteral("StudentNO"), QStringLiteral("学号"))
-          << column(QStringLiteral("StudentName"), QStringLiteral("姓名"), true, 60);
-    for (const SheetCourse& c : m_courses) {
-        // at least 50 pixels, and wide enough for the course name in the title
-        const int width = std::max(50, DBGridEh_AllScore->fontMetrics().horizontalAdvance(c.courseName) + 16);
-        db::ColumnSpec s = column(c.column, c.courseName, c.audited, width);
-        s.display = specialDisplay;
-        s.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        specs << s;
-    }
-    specs << column(QStringLiteral("SumScore"), QStringLiteral("总分"), true, 70)
-          << column(QStringLiteral("ZMingCi"), QStringLiteral("名次"));
-    if (!m_onlyEntered) specs << column(QStringLiteral("FailedNums"), QStringLiteral("不及格门数"));
-    specs << column(QStringLiteral("ZongHeCPScore"), QStringLiteral("综合测评分"), false)
-          << column(QStringLiteral("MingCiZongHeCP"), QStringLiteral("综合测评名次"), false);
-    DBGridEh_AllScore->setColumns(specs);
+    showMainColumns();
+    const QVector<db::ColumnSpec> specs = mainColumns();
     const auto shown = [](DataGrid* g, const QString& field, bool on) {
         const int c = g->columnOfField(field);
         if (c >= 0) g->setColumnShown(c, on);
     };
-    shown(DBGridEh_AllScore, QStringLiteral("KSNO"), false);
-    shown(DBGridEh_AllScore, QStringLiteral("StudentNO"), !chkHideNo->isChecked());
-    for (const char* f : {"ZongHeCPScore", "MingCiZongHeCP"})
-        shown(DBGridEh_AllScore, QString::fromLatin1(f), chkZHCP->isChecked());
-
     // the credit and grade-point pages: read-only, with the main grid's titles
     const QString zero =
         QStringLiteral(", 0 as SumScore, 0 as ZMingCi, a.FailedNums, a.ZongHeCPScore, a.MingCiZongHeCP");
@@ -487,6 +490,41 @@ void TfmCJ_ZHScore::openGrids() {
     applySort();
 }
 
+QVector<db::ColumnSpec> TfmCJ_ZHScore::mainColumns() const {
+    QVector<db::ColumnSpec> specs;
+    specs << column(QStringLiteral("KSNO"), QStringLiteral("流水号"))
+          << column(QStringLiteral("SN_NO"), QStringLiteral("编号"))
+          << column(QStringLiteral("StudentNO"), QStringLiteral("学号"))
+          << column(QStringLiteral("StudentName"), QStringLiteral("姓名"), true, 60);
+    for (const SheetCourse& c : m_courses) {
+        // at least 50 pixels, and wide enough for the course name in the title
+        const int width = std::max(50, DBGridEh_AllScore->fontMetrics().horizontalAdvance(c.courseName) + 16);
+        db::ColumnSpec s = column(c.column, c.courseName, c.audited, width);
+        s.display = specialDisplay;
+        s.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        specs << s;
+    }
+    specs << column(QStringLiteral("SumScore"), QStringLiteral("总分"), true, 70)
+          << column(QStringLiteral("ZMingCi"), QStringLiteral("名次"));
+    if (!m_onlyEntered) specs << column(QStringLiteral("FailedNums"), QStringLiteral("不及格门数"));
+    specs << column(QStringLiteral("ZongHeCPScore"), QStringLiteral("综合测评分"), false)
+          << column(QStringLiteral("MingCiZongHeCP"), QStringLiteral("综合测评名次"), false);
+    return specs;
+}
+
+void TfmCJ_ZHScore::showMainColumns() {
+    const QVector<db::ColumnSpec> specs = mainColumns();
+    DBGridEh_AllScore->setColumns(specs);
+    const auto shown = [](DataGrid* g, const QString& field, bool on) {
+        const int c = g->columnOfField(field);
+        if (c >= 0) g->setColumnShown(c, on);
+    };
+    shown(DBGridEh_AllScore, QStringLiteral("KSNO"), false);
+    shown(DBGridEh_AllScore, QStringLiteral("StudentNO"), !chkHideNo->isChecked());
+    for (const char* f : {"ZongHeCPScore", "MingCiZongHeCP"})
+        shown(DBGridEh_AllScore, QString::fromLatin1(f), chkZHCP->isChecked());
+}
+
 void TfmCJ_ZHScore::applySort() {
     if (!adoMain->isOpen() || adoMain->isEditing()) return;
     if (chkSortSum->isChecked())
@@ -497,11 +535,34 @@ void TfmCJ_ZHScore::applySort() {
 
 void TfmCJ_ZHScore::refresh() {
     if (!adoMain->isOpen()) return;
-    adoMain->reopen();
-    if (adoXueF->isOpen()) adoXueF->reopen();
-    if (adoJiD->isOpen()) adoJiD->reopen();
-    applySort();
+    // the audit marks as they are now: a course audited meanwhile is greyed out
+    if (!m_ksno.isEmpty() && loadCourses()) {
+        openGrids();
+    } else {
+        adoMain->reopen();
+        if (adoXueF->isOpen()) adoXueF->reopen();
+        if (adoJiD->isOpen()) adoJiD->reopen();
+        applySort();
+    }
     btnSetBtnsClick();
+}
+
+void TfmCJ_ZHScore::back() {
+    // typed scores, posted or still in the row being edited, are saved or dropped as the user says
+    if (!settlePendingChanges()) return;
+    m_editing = adoMain->isEditing() || adoMain->hasPendingChanges();
+    btnSetBtnsClick();
+    showPage(0);
+}
+
+void TfmCJ_ZHScore::showAuditMarks(const QStringList& audited) {
+    bool changed = false;
+    for (SheetCourse& c : m_courses)
+        if (!c.audited && audited.contains(c.courseNo, Qt::CaseInsensitive)) {
+            c.audited = true;
+            changed = true;
+        }
+    if (changed) showMainColumns();
 }
 
 void TfmCJ_ZHScore::btnSetBtnsClick() {
@@ -548,6 +609,11 @@ void TfmCJ_ZHScore::btnSaveClick() {
         throw;
     }
     m_stampSave = false;
+    if (!m_auditedNow.isEmpty()) {
+        // refused for a course audited after the sheet was opened: its column is read-only now
+        showAuditMarks(m_auditedNow);
+        m_auditedNow.clear();
+    }
     if (ok || !adoMain->hasPendingChanges()) m_editing = adoMain->isEditing();
     btnSetBtnsClick();
 }
@@ -558,24 +624,52 @@ void TfmCJ_ZHScore::btnCancelClick() {
     btnSetBtnsClick();
 }
 
-void TfmCJ_ZHScore::writeStamps(db::Connection& conn) const {
+void TfmCJ_ZHScore::writeStamps(db::Connection& conn, const QStringList& courses) const {
+    if (courses.isEmpty()) return;
     const QString realName = ReadUserRealName(conn);
     const QDateTime now = QDateTime::currentDateTime();
+    // the edit stamp for a course saved before, the input stamp for one saved now for the first time
     db::Command edit(conn,
                      QStringLiteral("Update ks_CJNote set Edit_UserID=:UserID, Edit_UserRealName=:RealName, "
-                                    "Edit_DateTime=:Now Where KSNO=:KSNO and (Input_UserID<>'' and "
-                                    "Input_UserID is not Null)"));
+                                    "Edit_DateTime=:Now Where KSNO=:KSNO and CourseNO=:CourseNO and "
+                                    "(Input_UserID<>'' and Input_UserID is not Null)"));
     db::Command input(
         conn, QStringLiteral("Update ks_CJNote set Input_UserID=:UserID, Input_UserRealName=:RealName, "
-                             "Input_DateTime=:Now Where KSNO=:KSNO and (Input_UserID='' or "
-                             "Input_UserID is Null)"));
-    for (db::Command* cmd : {&edit, &input}) {
-        cmd->bind(QStringLiteral("UserID"), gUserID.trimmed());
-        cmd->bind(QStringLiteral("RealName"), realName);
-        cmd->bind(QStringLiteral("Now"), now);
-        cmd->bind(QStringLiteral("KSNO"), m_ksno);
-        cmd->exec();
+                             "Input_DateTime=:Now Where KSNO=:KSNO and CourseNO=:CourseNO and "
+                             "(Input_UserID='' or Input_UserID is Null)"));
+    for (const QString& course : courses)
+        for (db::Command* cmd : {&edit, &input}) {
+            cmd->bind(QStringLiteral("UserID"), gUserID.trimmed());
+            cmd->bind(QStringLiteral("RealName"), realName);
+            cmd->bind(QStringLiteral("Now"), now);
+            cmd->bind(QStringLiteral("KSNO"), m_ksno);
+            cmd->bind(QStringLiteral("CourseNO"), course);
+            cmd->exec();
+        }
+}
+
+QStringList TfmCJ_ZHScore::changedColumns() const {
+    QStringList out;
+    for (const SheetCourse& c : m_courses) {
+        const int col = adoMain->fieldIndex(c.column);
+        if (col < 0) continue;
+        for (int row = 0; row < adoMain->rowCount(); ++row) {
+            const db::RowState state = adoMain->rowState(row);
+            if (state == db::RowState::Unchanged) continue;
+            if (state == db::RowState::Changed &&
+                sameScore(adoMain->value(row, col), adoMain->originalValue(row, col)))
+                continue;
+            out << c.column;
+            break;
+        }
     }
+    return out;
+}
+
+QString TfmCJ_ZHScore::courseNameOf(const QString& courseNo) const {
+    for (const SheetCourse& c : m_courses)
+        if (c.courseNo.compare(courseNo, Qt::CaseInsensitive) == 0) return c.courseName;
+    return courseNo;
 }
 
 void TfmCJ_ZHScore::normaliseScores(db::DataSet& ds) const {
@@ -706,17 +800,11 @@ void TfmCJ_ZHScore::deleteStudent() {
     if (!Ask(QStringLiteral("删除此学生后，与本次流水号相同的其它科目成绩也会被删除，确认删除吗？"))) return;
     const int row = adoMain->recNo();
     const QString student = adoMain->value(QStringLiteral("StudentNO")).toString();
-    db::Connection& conn = *connection();
     try {
-        db::Transaction tx(conn);
-        for (const QString& t : {kDetailTable, kCreditTable, kGradePointTable}) {
-            db::Command del(
-                conn, QStringLiteral("Delete from %1 Where KSNO=:KSNO and StudentNO=:StudentNO").arg(t));
-            del.bind(QStringLiteral("KSNO"), m_ksno);
-            del.bind(QStringLiteral("StudentNO"), student);
-            del.exec();
+        if (const core::Refusal r = deleteStudentScores(*connection(), m_ksno, student)) {
+            MsgBox(r.text);
+            return;
         }
-        tx.commit();
     } catch (const db::DbError& e) {
         ErrMsg(QStringLiteral("删除失败！原因：\r") + e.text());
         return;
@@ -760,13 +848,6 @@ bool TfmCJ_ZHScore::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == DBGridEh_AllScore && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
-        // key sounds for the digits and the point typed into an editable score cell
-        if (chkVoice->isChecked() && !DBGridEh_AllScore->isGridReadOnly() && k->text().size() == 1 &&
-            (k->text()[0].isDigit() || k->text()[0] == QLatin1Char('.'))) {
-            const QString field = DBGridEh_AllScore->columnField(DBGridEh_AllScore->currentIndex().column());
-            for (const SheetCourse& c : m_courses)
-                if (!c.audited && c.column.compare(field, Qt::CaseInsensitive) == 0) PlayWav(k->text()[0]);
-        }
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
         const bool tab = k->key() == Qt::Key_Tab;
         if ((enter || (tab && radEnterDown->isChecked())) && !DBGridEh_AllScore->isGridReadOnly()) {

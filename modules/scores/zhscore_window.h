@@ -88,7 +88,18 @@ private:
     void updateCard();
     void mergeCourses();
     void normaliseScores(db::DataSet& ds) const;
-    void writeStamps(db::Connection& conn) const;
+    // Stamps the notes of the courses saved: the edit stamp where an input stamp is, else the input.
+    void writeStamps(db::Connection& conn, const QStringList& courses) const;
+    // The course columns with a changed value among the pending rows.
+    QStringList changedColumns() const;
+    QString courseNameOf(const QString& courseNo) const;
+    // Back to the condition page; waiting changes are saved or dropped as the user says.
+    void back();
+    // The course columns and titles of the main grid (audited courses read-only), and showing them.
+    QVector<db::ColumnSpec> mainColumns() const;
+    void showMainColumns();
+    // Marks the courses audited and makes their columns read-only.
+    void showAuditMarks(const QStringList& audited);
     // Prints: the whole sheet, the grid as shown, the totals lists; the settings dialog.
     void printStyle1();
     void printStyle2();
@@ -102,6 +113,8 @@ private:
     bool m_editing = false;   // "修改" pressed and not yet saved or cancelled
     bool m_stampSave = false; // the save running is the user's "保存"
     QVector<SheetCourse> m_courses;
+    QStringList m_savedCourses; // the courses whose column the save running changes
+    QStringList m_auditedNow;   // the audited courses that refused the last save
     QPointer<TfmCJ_GetKCInfo> m_picker;
 };
 

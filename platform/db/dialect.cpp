@@ -278,6 +278,10 @@ QVariant Dialect::toBindValue(const QVariant& v) const {
     }
 }
 
+QString Dialect::keyLockSql() const {
+    return isPostgres() ? QStringLiteral("select pg_advisory_xact_lock(hashtext(:LockKey))") : QString();
+}
+
 QString Dialect::listTablesSql() const {
     if (isPostgres())
         // From the catalogue, not information_schema: that shows only the tables the user has a right on.

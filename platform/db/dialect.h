@@ -86,6 +86,16 @@ public:
     // Whether the dialect returns a generated key with "RETURNING".
     bool supportsReturning() const { return true; }
 
+    // Ending of a SELECT of one table whose rows must not change until the transaction ends: the
+    // server locks them for share (another transaction's update of them waits); a file database
+    // admits one writing transaction at a time, so nothing is added there.
+    QString lockForShare() const { return isPostgres() ? QStringLiteral(" for share") : QString(); }
+
+    // Statement that makes other transactions asking for the same key (bound as :LockKey) wait
+    // until this one ends, so that a check and the insert it decides on cannot interleave: an
+    // advisory lock on the server. A file database has one writer at a time already: empty there.
+    QString keyLockSql() const;
+
     // Turn a value into what the driver should bind (dates as text: "yyyy-MM-dd HH:mm:ss" on SQLite,
     // with milliseconds and without a zone on PostgreSQL).
     QVariant toBindValue(const QVariant& v) const;

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QThread>
 #include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -177,6 +178,39 @@ TEST(ScoreRules, ColumnsWordsCreditsAndPoints) {
     EXPECT_EQ(sc::gradePoint(QVariant(89.99), points), 3.9);
     EXPECT_EQ(sc::gradePoint(QVariant(-901), points), 0.0);
     EXPECT_EQ(sc::gradePoint(QVariant(101), points), 0.0);
+}
+
+// One list of score words for entry and import; the range of a grading system keeps the special values.
+TEST(ScoreRules, ScoreWordsAndRanges) {
+    struct Typed {
+        const char* text;
+        std::optional<double> value; // nullopt: refused; NaN: no score
+    };
+    const double none = std::nan("");
+    for (const Typed& t :
+         {Typed{"缺考", -901}, Typed{" 旷考 ", -901}, Typed{"缓考", -902}, Typed{"作弊", -903},
+          Typed{"舞弊", -903}, Typed{"85.5", 85.5}, Typed{"", none}, Typed{"8O", std::nullopt},
+          Typed{"inf", std::nullopt}, Typed{"nan", std::nullopt}, Typed{"缺 考", std::nullopt}}) {
+        const std::optional<QVariant> v = sc::parseScore(QString::fromUtf8(t.text));
+        ASSERT_EQ(v.has_value(), t.value.has_value()) << t.text;
+        if (!t.value) continue;
+        if (std::isnan(*t.value))
+            EXPECT_TRUE(v->isNull()) << t.text;
+        else
+            EXPECT_EQ(v->toDouble(), *t.value) << t.text;
+    }
+    EXPECT_EQ(sc::scoreWordsText(), QStringLiteral("缺考(旷考)、缓考、作弊(舞弊)"));
+
+    struct Range {
+        double v;
+        const char* system;
+        bool fits;
+    };
+    for (const Range& r : {Range{100, "A", true}, Range{100.5, "", false}, Range{120, "B", true},
+                           Range{121, "B", false}, Range{150, "C", true}, Range{-0.5, "C", false},
+                           Range{-901, "A", true}, Range{-904, "A", false}, Range{850, "A", false}})
+        EXPECT_EQ(sc::fitsGradingSystem(r.v, QString::fromLatin1(r.system)), r.fits) << r.v << r.system;
+    EXPECT_TRUE(sc::scoreRuleText(QStringLiteral("B")).contains(QStringLiteral("0到120")));
 }
 
 TEST(ScoreRules, RanksOfBothStylesWithTiesAndEmpties) {

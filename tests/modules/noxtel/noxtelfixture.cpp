@@ -16,19 +16,20 @@ Prompter& hostPrompter() {
     return prompter();
 }
 
-// Sheet KS001 of department 001: Score1 carries C01, Score2 the audited C02, Score3 is free.
-// Sheet KS002 belongs to department 002.
+// Sheet KS001 of department 001: Score1 carries C01, Score2 the audited C02, Score3 C03 (graded
+// in 150 marks), Score4 is free. Sheet KS002 belongs to department 002.
 const char* const kFixture[] = {
     "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', '信息技术系', 0)",
     "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('002', '机电工程系', 0)",
     "insert into ks_CJMain (KSNO, ClassNO, DepartNO, TheYear, TheTerm, TheJiDu, ExamTypeNO, ExamName, "
     "Score1, "
-    "Score2) values ('KS001', 'C24', '001', 2026, 1, '秋', '01', '期末', 'C01', 'C02')",
+    "Score2, Score3) values ('KS001', 'C24', '001', 2026, 1, '秋', '01', '期末', 'C01', 'C02', 'C03')",
     "insert into ks_CJMain (KSNO, ClassNO, DepartNO, TheYear, TheTerm, TheJiDu, ExamTypeNO, ExamName, "
     "Score1) "
     "values ('KS002', 'D24', '002', 2026, 1, '秋', '01', '期末', 'C01')",
     "insert into ks_CJNote (KSNO, CourseNO, CHK_ID) values ('KS001', 'C01', 'F')",
     "insert into ks_CJNote (KSNO, CourseNO, CHK_ID) values ('KS001', 'C02', 'T')",
+    "insert into ks_CJNote (KSNO, CourseNO, CHK_ID, JiFenZhi_ID) values ('KS001', 'C03', 'F', 'C')",
     "insert into ks_CJDetail (KSNO, DepartNO, ClassNO, SN_NO, StudentNO, StudentName, Score1, Score2, "
     "Score3) "
     "values ('KS001', '001', 'C24', 1, 'S001', '张三', 90, -901, null)",

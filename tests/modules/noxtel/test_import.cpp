@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,7 +97,9 @@ TEST_P(Import, BothFileKindsWithScoreWords) {
         ASSERT_NE(w, nullptr) << shown().toStdString();
         msgs().clear();
         importFile(w, write(ext, scoreList()));
-        EXPECT_EQ(shown(), QStringLiteral("读取数据成功！ | 成绩已成功导入！\n请在原成绩单表格上刷新数据！"));
+        EXPECT_EQ(shown(),
+                  QStringLiteral(
+                      "读取数据成功！ | 成绩已成功导入！共导入 4 个成绩。\n请在原成绩单表格上刷新数据！"));
         EXPECT_EQ(scoresOf(QStringLiteral("Score3")), QStringLiteral("-901,-901,-902,92.5,"));
         EXPECT_EQ(scoresOf(QStringLiteral("FailedNums")), QStringLiteral("2,0,0,0,1"));
         EXPECT_EQ(scoresOf(QStringLiteral("ZongHeCPScore")), QStringLiteral("80.5,90,0,70,66.5"));
@@ -191,8 +194,138 @@ TEST_P(Import, RefusedImportsChangeNothing) {
     ASSERT_NE(w, nullptr);
     msgs().clear();
     importFile(w, good);
-    EXPECT_EQ(msgs().lastText(), QStringLiteral("成绩已成功导入！\n请在原成绩单表格上刷新数据！"));
+    EXPECT_EQ(msgs().lastText(),
+              QStringLiteral("成绩已成功导入！共导入 4 个成绩。\n请在原成绩单表格上刷新数据！"));
     EXPECT_EQ(scoresOf(QStringLiteral("Score1")), QStringLiteral("-901,-901,-902,92.5,77"));
+}
+
+// Cells that are no score of the course are not written: the student keeps his score and is named
+// with the cell's text; an empty cell changes nothing; the message counts both.
+TEST_P(Import, CellsThatAreNoScoreKeepTheStoredOnes) {
+    auto t = [](const char* s) { return XCell::t(QString::fromUtf8(s)); };
+    const XRows rows = {
+        {t("成绩单")},
+        {},
+        {t("学号"), t("姓名"), t("成绩")},
+        {t("S001"), t("张三"), t("8O")},       // a letter O typed for a zero
+        {t("S002"), t("李四"), XCell::n(850)}, // a mark above the course's highest
+        {t("S003"), t("王五"), XCell{}},       // empty: nothing changes
+        {t("S004"), t("赵六"), t("旷考")},     // a score word: taken
+        {t("S005"), t("钱七"), XCell::n(100)}, // the highest mark: taken
+    };
+    for (const char* ext : {"xlsx", "xls"}) {
+        SCOPED_TRACE(ext);
+        conn().exec(QStringLiteral("update ks_CJDetail set Score1 = 50 where KSNO = 'KS001'"));
+        QWidget* w = open();
+        ASSERT_NE(w, nullptr) << shown().toStdString();
+        w->findChild<QCheckBox*>(QStringLiteral("cbImportFailedNums"))->setChecked(false);
+        w->findChild<QCheckBox*>(QStringLiteral("cbImportZongHeCP"))->setChecked(false);
+        msgs().clear();
+        w->findChild<QLineEdit*>(QStringLiteral("edFileName"))->setText(write(ext, rows));
+        press(w, "btnPreRead");
+        // the unreadable cell is shown as it stands in the file
+        auto* grid = w->findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+        EXPECT_EQ(grid->model()->index(0, 2).data().toString(), QStringLiteral("8O"));
+        press(w, "btnOK");
+        EXPECT_EQ(scoresOf(QStringLiteral("Score1")), QStringLiteral("50,50,50,-901,100"));
+        EXPECT_EQ(msgs().lastText(),
+                  QStringLiteral(
+                      "成绩导入完毕：导入 2 个成绩，2 个成绩无法识别或超出范围，未导入（学生及其单元格内容见"
+                      "状态报告）。\n请在原成绩单表格上刷新数据！"));
+        const QString report = status(w);
+        EXPECT_TRUE(report.contains(QStringLiteral("S001 张三：“8O”"))) << report.toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("S002 李四：“850”"))) << report.toStdString();
+        EXPECT_FALSE(report.contains(QStringLiteral("王五："))) << report.toStdString();
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    // The same 850 fits nowhere, 130 fits the 150-mark course of Score3.
+    QWidget* w = open(QStringLiteral("Score3"));
+    ASSERT_NE(w, nullptr);
+    msgs().clear();
+    importFile(w, write("xlsx", {{},
+                                 {},
+                                 {t("学号")},
+                                 {t("S001"), t("张三"), XCell::n(130)},
+                                 {t("S002"), t("李四"), XCell::n(151)}}));
+    EXPECT_EQ(score(QStringLiteral("KS001"), QStringLiteral("S001"), QStringLiteral("Score3")),
+              QStringLiteral("130"));
+    EXPECT_TRUE(score(QStringLiteral("KS001"), QStringLiteral("S002"), QStringLiteral("Score3")).isEmpty());
+    EXPECT_TRUE(status(w).contains(QStringLiteral("S002 李四：“151”"))) << status(w).toStdString();
+    EXPECT_FALSE(conn().inTransaction());
+}
+
+// The scores go only into the sheet and course the calling window chose.
+TEST_P(Import, OnlyTheChosenSheetAndCourseReceiveTheScores) {
+    const QString file = write("xlsx", scoreList());
+    // another sheet number typed into the window: refused before anything is read or written
+    QWidget* w = open();
+    ASSERT_NE(w, nullptr);
+    w->findChild<QLineEdit*>(QStringLiteral("edKSNO"))->setText(QStringLiteral("KS002"));
+    w->findChild<QLineEdit*>(QStringLiteral("edFileName"))->setText(file);
+    msgs().clear();
+    press(w, "btnPreRead");
+    EXPECT_TRUE(msgs().lastText().contains(QStringLiteral("不是打开导入窗口的成绩单")))
+        << shown().toStdString();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from Mod_ExternalCJ")).toInt(), 0);
+    // ... also when typed after a good pre-read
+    w->findChild<QLineEdit*>(QStringLiteral("edKSNO"))->setText(QStringLiteral("KS001"));
+    press(w, "btnPreRead");
+    w->findChild<QLineEdit*>(QStringLiteral("edKSNO"))->setText(QStringLiteral("KS002"));
+    msgs().clear();
+    press(w, "btnOK");
+    EXPECT_TRUE(msgs().lastText().contains(QStringLiteral("不是打开导入窗口的成绩单")))
+        << shown().toStdString();
+    EXPECT_EQ(score(QStringLiteral("KS002"), QStringLiteral("T001"), QStringLiteral("Score1")),
+              QStringLiteral("50"));
+
+    // the course was taken off the sheet and another one placed in its column meanwhile
+    w->findChild<QLineEdit*>(QStringLiteral("edKSNO"))->setText(QStringLiteral("KS001"));
+    conn().exec(QStringLiteral("update ks_CJMain set Score1 = 'C09' where KSNO = 'KS001'"));
+    msgs().clear();
+    press(w, "btnOK");
+    EXPECT_TRUE(msgs().lastText().contains(QStringLiteral("已不是课程[C01]的成绩列")))
+        << shown().toStdString();
+    EXPECT_EQ(scoresOf(QStringLiteral("Score1")), QStringLiteral("90,100,200,240,77"));
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+
+    // a free column names no course
+    w = open(QStringLiteral("Score4"));
+    ASSERT_NE(w, nullptr);
+    msgs().clear();
+    importFile(w, file);
+    EXPECT_TRUE(msgs().lastText().contains(QStringLiteral("没有对应的课程"))) << shown().toStdString();
+    EXPECT_TRUE(score(QStringLiteral("KS001"), QStringLiteral("S001"), QStringLiteral("Score4")).isEmpty());
+}
+
+// A failure of the database is told in Chinese, naming its cause.
+TEST(ImportMessages, DatabaseFailuresAreToldInChinese) {
+    const struct {
+        const char* raw;
+        const char* told;
+    } cases[] = {
+        {"database is locked Unable to fetch row", "数据库正被其他用户或程序占用"},
+        {"attempt to write a readonly database", "数据库文件是只读的"},
+        {"database or disk is full", "磁盘空间已满"},
+        {"file is not a database", "数据库文件已损坏"},
+        {"no such table: Mod_ExternalCJ", "缺少成绩导入所需的表"},
+        {"ERROR:  relation \"mod_externalcj\" does not exist", "缺少成绩导入所需的表"},
+        {"ERROR:  column \"score\" of relation \"mod_externalcj\" does not exist", "缺少成绩导入所需的字段"},
+        {"UNIQUE constraint failed: x.y", "约束"},
+        {"ERROR:  canceling statement due to lock timeout", "数据库正被其他用户或程序占用"},
+        {"与数据库服务器的连接已断开", "与数据库服务器的连接已断开"},
+        {"something unheard of", "数据库返回：something unheard of"},
+    };
+    for (const auto& c : cases) {
+        const QString told = examscores::failureCause(QString::fromUtf8(c.raw));
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << c.raw << " -> " << told.toStdString();
+        if (QString::fromUtf8(c.told).startsWith(QStringLiteral("数据库返回"))) continue;
+        for (const QChar ch : told)
+            EXPECT_FALSE(ch.isLetter() && ch.unicode() < 0x80) << c.raw << " -> " << told.toStdString();
+    }
 }
 
 // The launch: a missing library, the settings file made before the import and its layout saved.

@@ -106,7 +106,7 @@ bool OveltiTest::choose(QWidget* w, const char* combo, const QString& code) {
     auto* box = child<QComboBox>(w, combo);
     if (!box) return false;
     for (int i = 0; i < box->count(); ++i)
-        if (box->itemText(i).compare(code, Qt::CaseInsensitive) == 0) {
+        if (box->itemData(i).toString().compare(code, Qt::CaseInsensitive) == 0) {
             box->setCurrentIndex(i);
             Q_EMIT box->activated(i);
             return true;

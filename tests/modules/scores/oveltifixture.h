@@ -36,7 +36,8 @@ protected:
     template <class T> static T* child(QWidget* w, const char* name) {
         return w ? w->findChild<T*>(QString::fromLatin1(name)) : nullptr;
     }
-    // Picks a code in a look-up combo box as the user does; false when the list has no such code.
+    // Picks a code in a look-up combo box as the user does (the lines read "code name"); false when the
+    // list has no such code.
     static bool choose(QWidget* w, const char* combo, const QString& code);
     // Fills the condition page: department, class, year, term and exam type.
     static void pick(QWidget* w, const QString& depart, const QString& classNo, int year, int term,

@@ -43,7 +43,7 @@ TEST_P(OveltiEntryTest, DepartmentAndClassListsFollowTheUsersRights) {
     auto* departs = child<QComboBox>(w, "edtDepartNO");
     auto* classes = child<QComboBox>(w, "edtClassNO");
     ASSERT_EQ(departs->count(), 1);
-    EXPECT_EQ(departs->itemText(0), QStringLiteral("D01"));
+    EXPECT_EQ(departs->itemText(0), QStringLiteral("D01 计算机系"));
     EXPECT_FALSE(choose(w, "edtDepartNO", QStringLiteral("D02")));
     ASSERT_TRUE(choose(w, "edtDepartNO", QStringLiteral("D01")));
     EXPECT_EQ(child<QLabel>(w, "lbDepartName")->text(), QStringLiteral("计算机系"));
@@ -53,7 +53,7 @@ TEST_P(OveltiEntryTest, DepartmentAndClassListsFollowTheUsersRights) {
     EXPECT_EQ(classes->count(), 2);
     ASSERT_TRUE(choose(w, "edtDepartNO", QStringLiteral("D01")));
     ASSERT_EQ(classes->count(), 1);
-    EXPECT_EQ(classes->itemText(0), QStringLiteral("C03"));
+    EXPECT_EQ(classes->itemText(0), QStringLiteral("C03 老班"));
     // the history list needs a class
     child<QRadioButton>(w, "radAllClass")->setChecked(true);
     ASSERT_TRUE(choose(w, "edtDepartNO", QStringLiteral("D01")));

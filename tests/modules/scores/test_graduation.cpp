@@ -9,6 +9,7 @@
 #include "tests/modules/scores/oveltifixture.h"
 #include "tests/support/sheetfiles.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -315,6 +316,39 @@ TEST_P(GraduationTest, RightsAndDepartmentGrants) {
     EXPECT_FALSE(choose(w, "edtDepartNO", QStringLiteral("D01")));
     EXPECT_TRUE(choose(w, "edtDepartNO", QStringLiteral("D02")));
     EXPECT_TRUE(choose(w, "edtClassNO_BY", QStringLiteral("C09")));
+}
+
+// Rebuilding needs the edit (or new) right, printing the print right, the spreadsheet transcripts
+// the export right; a user who may only look gets none of them.
+TEST_P(GraduationTest, RebuildPrintAndExportFollowTheirRights) {
+    conn().exec(
+        QStringLiteral("insert into sy_Users (UserID, RealName, IsEnabled) values ('look', '查看员', 1)"));
+    conn().exec(QStringLiteral(
+        "insert into sy_UsersFlagInDepart (UserID, DepartNO, CanAccess) values ('look', 'D01', 1)"));
+    struct Case {
+        int canNew, canEdit, canPrint, canExport;
+    };
+    for (const Case& c : {Case{0, 0, 0, 0}, Case{1, 0, 1, 0}, Case{0, 1, 0, 1}}) {
+        SCOPED_TRACE(c.canNew * 1000 + c.canEdit * 100 + c.canPrint * 10 + c.canExport);
+        conn().exec(QStringLiteral("delete from sy_UsersFlagList where UserID='look'"));
+        conn().exec(QStringLiteral("insert into sy_UsersFlagList (UserID, PrgModName_EN, CanNew, CanEdit, "
+                                   "CanDelete, CanBrowse, CanSeek, CanPrint, CanExport) values ('look', "
+                                   "'fmCJ_BiYeScore', :n, :e, 0, 1, 1, :p, :x)"),
+                    {{QStringLiteral("n"), c.canNew},
+                     {QStringLiteral("e"), c.canEdit},
+                     {QStringLiteral("p"), c.canPrint},
+                     {QStringLiteral("x"), c.canExport}});
+        prompts->clear();
+        QWidget* w = open(407, QStringLiteral("look"));
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->lastText().toStdString();
+        EXPECT_EQ(child<QPushButton>(w, "btnUpdate")->isEnabled(), c.canNew + c.canEdit > 0);
+        EXPECT_EQ(w->findChild<QAction*>(QStringLiteral("menuPrintAll"))->isEnabled(), c.canPrint == 1);
+        EXPECT_EQ(w->findChild<QAction*>(QStringLiteral("menuPrintCurrent"))->isEnabled(), c.canPrint == 1);
+        EXPECT_EQ(w->findChild<QAction*>(QStringLiteral("Excel1"))->isEnabled(), c.canExport == 1);
+        EXPECT_EQ(w->findChild<QAction*>(QStringLiteral("Excel2"))->isEnabled(), c.canExport == 1);
+        delete w;
+    }
 }
 
 TEST_P(GraduationTest, FailedStepLeavesTheOldRows) {

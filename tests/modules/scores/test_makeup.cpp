@@ -208,12 +208,12 @@ TEST_P(MakeupTest, TheBaseWindowStartsAtTheCurrentYearAndRefusesMissingCondition
     choose(w, "edtDepartNO", "D01");
     auto* courses = child<QComboBox>(w, "edtCourseNO");
     ASSERT_EQ(courses->count(), 1);
-    EXPECT_EQ(courses->itemText(0), "K02");
+    EXPECT_EQ(courses->itemText(0), "K02 课程2");
     auto* classes = child<QComboBox>(w, "edtClassNO");
     const auto classCodes = [&] {
         QStringList out;
         for (int i = 0; i < classes->count(); ++i)
-            out << classes->itemText(i);
+            out << classes->itemData(i).toString();
         return out;
     };
     EXPECT_EQ(classCodes(), (QStringList{"C01", "C02"}));
@@ -232,7 +232,7 @@ TEST_P(MakeupTest, TheWindowsOpenOnlyWithTheNewRightAndListOnlyGrantedDepartment
     ASSERT_NE(w, nullptr);
     auto* departs = child<QComboBox>(w, "edtDepartNO");
     ASSERT_EQ(departs->count(), 1);
-    EXPECT_EQ(departs->itemText(0), "D02");
+    EXPECT_EQ(departs->itemText(0), "D02 机电系");
 }
 
 TEST_P(MakeupTest, RebuildListsEveryFailingScoreAgainstItsPassMark) {

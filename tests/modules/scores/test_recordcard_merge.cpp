@@ -239,6 +239,48 @@ TEST_P(RecordCardMergeTest, MultiMergeSkipsMissingCoursesAndRefusesAudited) {
 }
 
 // Where a sheet's term goes on the card, and the two refusals.
+// Merged scores are written by the window's save: a course audited after the window opened keeps
+// its scores, in single-course entry and in the overall sheet alike.
+TEST_P(RecordCardMergeTest, MergedScoresOfACourseAuditedMeanwhileAreNotSaved) {
+    sheet("T3", "E3", {{"Score1", "K01"}, {"Score2", "K02"}},
+          {{"S1", {{"Score1", 5}, {"Score2", 6}}}, {"S2", {{"Score1", 5}}}, {"S3", {}}});
+    sheet("T1", "E1", {{"Score1", "K01"}, {"Score2", "K02"}},
+          {{"S1", {{"Score1", 80}, {"Score2", 70}}}, {"S2", {{"Score1", 60}}}});
+    const auto mergeE1 = [](QDialog* d) {
+        if (auto* all = d->findChild<QAbstractButton*>(QStringLiteral("btnAll"))) all->click();
+        setSource(d, "E1", true, 100);
+        child<QAbstractButton>(d, "btnGo")->click();
+    };
+
+    QWidget* single = openCourse();
+    ASSERT_NE(single, nullptr);
+    click(single, "btnEdit");
+    conn().exec(QStringLiteral("update ks_CJNote set CHK_ID='T' where KSNO='T3' and CourseNO='K01'"));
+    onNextDialog(mergeE1);
+    click(single, "btnHeCheng");
+    ASSERT_EQ(prompts->lastText(), QStringLiteral("成绩合成完毕！"));
+    click(single, "btnSave");
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("已审核成绩不能修改")))
+        << prompts->lastText().toStdString();
+    EXPECT_EQ(score("T3", "S1", "Score1"), 5.0);
+    click(single, "btnCancel");
+    delete single;
+
+    conn().exec(QStringLiteral("update ks_CJNote set CHK_ID='F'"));
+    QWidget* overall = openOverall();
+    ASSERT_NE(overall, nullptr);
+    click(overall, "btnEdit");
+    conn().exec(QStringLiteral("update ks_CJNote set CHK_ID='T' where KSNO='T3' and CourseNO='K02'"));
+    onNextDialog(mergeE1);
+    click(overall, "btnHeCheng");
+    click(overall, "btnSave");
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("课程[课程2]的成绩已审核")))
+        << prompts->lastText().toStdString();
+    EXPECT_EQ(score("T3", "S1", "Score1"), 5.0); // nothing of the batch
+    EXPECT_EQ(score("T3", "S1", "Score2"), 6.0);
+    click(overall, "btnCancel");
+}
+
 TEST_P(RecordCardMergeTest, CardTermFromEntryYearSheetYearAndTerm) {
     struct Case {
         int inYear;

@@ -281,7 +281,7 @@ TEST_P(SchoolRankTest, DepartmentsFollowTheRightsAndNoRightLeavesTheWindowsInert
         ASSERT_NE(w, nullptr) << c.code;
         auto* departs = child<QComboBox>(w, "edtDepartNO");
         ASSERT_EQ(departs->count(), 1) << c.code;
-        EXPECT_EQ(departs->itemText(0), QStringLiteral("D02"));
+        EXPECT_EQ(departs->itemText(0), QStringLiteral("D02 机电系"));
         EXPECT_TRUE(child<QPushButton>(w, "btnYes")->isEnabled());
         EXPECT_TRUE(prompts->texts().isEmpty());
         w->close();
@@ -295,6 +295,48 @@ TEST_P(SchoolRankTest, DepartmentsFollowTheRightsAndNoRightLeavesTheWindowsInert
         EXPECT_FALSE(child<QPushButton>(w, "btnYes")->isEnabled()) << c.code;
         w->close();
     }
+}
+
+// A user who may only look (查找) lists sheets and courses, but writes no sums or ranks and exports
+// nothing; with the edit right alone the sums are written, with the export right the grid exported.
+TEST_P(SchoolRankTest, WritingNeedsTheEditRightAndExportingTheExportRight) {
+    sheet("KS1", "C01", 2026, 1, "E1", {"K01"}, {"K01"});
+    sheet("KS0", "C01", 2026, 2, "E1", {"K01"}, {"K01"});
+    conn().exec("insert into sy_Users (UserID, RealName, IsEnabled) values ('look', '查看员', 1)");
+    conn().exec("insert into sy_UsersFlagInDepart (UserID, DepartNO, CanAccess) values ('look', 'D01', 1)");
+    const auto grant = [&](const char* key, int canEdit, int canExport) {
+        conn().exec("delete from sy_UsersFlagList where UserID='look'");
+        conn().exec(
+            "insert into sy_UsersFlagList (UserID, PrgModName_EN, CanNew, CanEdit, CanDelete, CanBrowse, "
+            "CanSeek, CanPrint, CanExport) values ('look', :k, 0, :e, 0, 1, 1, 0, :x)",
+            {{"k", QString::fromLatin1(key)}, {"e", canEdit}, {"x", canExport}});
+    };
+    for (const auto& [canEdit, canExport] : {std::pair{0, 0}, std::pair{1, 1}}) {
+        SCOPED_TRACE(canEdit);
+        grant("fmCJ_SchoolSort", canEdit, canExport);
+        QWidget* w = open(409, "look");
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join("|").toStdString();
+        EXPECT_TRUE(choose(w, "edtDepartNO", "D01"));
+        child<QSpinBox>(w, "edtTheYear")->setValue(2026);
+        EXPECT_TRUE(choose(w, "edtExamTypeNO", "E1"));
+        click(w, "btnYes");
+        tick(child<QTreeWidget>(w, "lvKSNO"), {"KS1"}, 1);
+        click(w, "btnShowPublicCourse");
+        EXPECT_EQ(child<QPushButton>(w, "btnSortNext")->isEnabled(), canEdit == 1);
+        EXPECT_EQ(child<QPushButton>(w, "btnPaiMing")->isEnabled(), canEdit == 1);
+        EXPECT_EQ(child<QPushButton>(w, "btnExport")->isEnabled(), canExport == 1);
+        delete w;
+
+        grant("fmCJ_MCCompare", canEdit, canExport);
+        w = open(408, "look");
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(child<QPushButton>(w, "SpeedButton5")->isEnabled(), canEdit == 1); // 重新计算总分
+        EXPECT_TRUE(child<QPushButton>(w, "SpeedButton6")->isEnabled()); // 开始比较 only reads
+        EXPECT_EQ(child<QPushButton>(w, "btnExport")->isEnabled(), canExport == 1);
+        delete w;
+    }
+    EXPECT_TRUE(temp("KS1", "S1", "TempSumScore").isNull());
 }
 
 // ---------------------------------------------------------------- rank comparison

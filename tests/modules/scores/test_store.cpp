@@ -6,6 +6,10 @@
 #include "platform/db/transaction.h"
 #include "tests/modules/scores/oveltifixture.h"
 
+#include <barrier>
+#include <thread>
+#include <vector>
+
 namespace tavu::test {
 namespace {
 
@@ -191,6 +195,73 @@ TEST_P(StoreTest, NewStudentsJoinOnce) {
     EXPECT_TRUE(scalar("select IsEditID from ks_CJDetail where StudentNO='S4'").isNull());
     EXPECT_THROW(AddNewStudents(conn(), "C01", ks, QStringLiteral("ks_CJDetail; drop table bs_Student")),
                  StoreError);
+}
+
+// Several clerks opening the same new exams at the same moment, each on a connection of his own:
+// every exam gets one sheet, which all of them open.
+TEST_P(StoreTest, ClerksOpeningOneNewExamAtOnceShareOneSheet) {
+    if (GetParam() != db::DbKind::PostgreSQL) GTEST_SKIP() << "the file database has one writer at a time";
+    constexpr int kClerks = 4;
+    constexpr int kExams = 12;
+    std::barrier start(kClerks);
+    std::vector<std::vector<OpenedSheet>> opened(kClerks);
+    std::vector<std::string> failures(kClerks);
+    std::vector<std::thread> clerks;
+    for (int c = 0; c < kClerks; ++c)
+        clerks.emplace_back([&, c] {
+            int arrived = 0; // exams whose start this clerk has reached
+            try {
+                const auto own = database().connect();
+                own->exec(QStringLiteral("set lock_timeout = '10s'"));
+                for (int e = 0; e < kExams; ++e) {
+                    const SheetKey exam{QStringLiteral("C01"), 2030 + e / 2, 1 + e % 2, QStringLiteral("E1")};
+                    ++arrived;
+                    start.arrive_and_wait();
+                    db::Transaction tx(*own);
+                    opened[c].push_back(FindOrCreateSheet(*own, exam, QStringLiteral("D01"),
+                                                          QStringLiteral("期中考试"), QString(),
+                                                          {true, true, false}));
+                    tx.commit();
+                }
+            } catch (const std::exception& ex) {
+                failures[c] = ex.what();
+                // the others must not wait for this clerk at the next exam
+                if (arrived < kExams) start.arrive_and_drop();
+            }
+        });
+    for (std::thread& t : clerks)
+        t.join();
+    for (int c = 0; c < kClerks; ++c)
+        ASSERT_TRUE(failures[c].empty()) << "clerk " << c << ": " << failures[c];
+    EXPECT_EQ(count("select count(*) from ks_CJMain"), kExams);
+    EXPECT_EQ(count("select count(distinct KSNO) from ks_CJDetail"), kExams);
+    EXPECT_EQ(count("select count(*) from ks_CJDetail"), kExams * 3); // S1..S3 once per sheet
+    for (int e = 0; e < kExams; ++e) {
+        int made = 0;
+        for (int c = 0; c < kClerks; ++c) {
+            EXPECT_EQ(opened[c][e].ksno, opened[0][e].ksno) << "exam " << e << " clerk " << c;
+            made += opened[c][e].created ? 1 : 0;
+        }
+        EXPECT_EQ(made, 1) << "exam " << e;
+    }
+}
+
+// A write that has read the audit marks holds them until it ends: an audit set meanwhile waits.
+TEST_P(StoreTest, AnAuditWaitsForTheScoresBeingWritten) {
+    if (GetParam() != db::DbKind::PostgreSQL) GTEST_SKIP() << "the file database has one writer at a time";
+    const QString ks = makeSheet();
+    conn().exec("insert into ks_CJNote (KSNO, CourseNO, CHK_ID) values (:k, 'K01', 'F')", {{"k", ks}});
+    const auto auditor = database().connect();
+    auditor->exec(QStringLiteral("set lock_timeout = '500ms'"));
+    const QString audit = QStringLiteral("update ks_CJNote set CHK_ID='T' where KSNO=:k");
+    {
+        db::Transaction tx(conn());
+        EXPECT_TRUE(core::scores::auditedCoursesOf(conn(), ks).isEmpty());
+        EXPECT_THROW(auditor->exec(audit, {{"k", ks}}), db::DbError);
+        tx.commit();
+    }
+    auditor->exec(audit, {{"k", ks}});
+    EXPECT_EQ(core::scores::auditedCoursesOf(conn(), ks), QStringList{QStringLiteral("K01")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, StoreTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);

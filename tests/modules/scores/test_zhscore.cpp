@@ -171,11 +171,25 @@ TEST_P(ZHScoreTest, SavingStampsInputThenEditAndRefusesBadScores) {
         count("select count(*) from ks_CJNote where Input_UserID='admin' and Input_DateTime is not null"), 2);
     EXPECT_EQ(count("select count(*) from ks_CJNote where Edit_UserID is not null and Edit_UserID<>''"), 0);
 
+    // only the course whose column changed is stamped as edited
     click(w, "btnEdit");
     ASSERT_TRUE(setCell(g, 2, QStringLiteral("课程2"), 70));
     click(w, "btnSave");
     EXPECT_EQ(count("select count(*) from ks_CJNote where Edit_UserID='admin' and Edit_DateTime is not null"),
-              2);
+              1);
+    EXPECT_EQ(scalar("select Edit_UserID from ks_CJNote where CourseNO='K02'").toString(),
+              QStringLiteral("admin"));
+    EXPECT_TRUE(scalar("select Edit_UserID from ks_CJNote where CourseNO='K01'").isNull());
+    // a course saved for the first time gets the input stamp, the others none
+    addPlan("C01", 2026, 1, "K03");
+    click(w, "btnPrior");
+    click(w, "btnYes");
+    click(w, "btnEdit");
+    ASSERT_TRUE(setCell(g, 0, QStringLiteral("课程3"), 61));
+    click(w, "btnSave");
+    EXPECT_EQ(scalar("select Input_UserID from ks_CJNote where CourseNO='K03'").toString(),
+              QStringLiteral("admin"));
+    EXPECT_EQ(count("select count(*) from ks_CJNote where Edit_UserID='admin'"), 1);
     EXPECT_FALSE(conn().inTransaction());
 }
 
@@ -194,6 +208,71 @@ TEST_P(ZHScoreTest, AnAuditedCourseIsReadOnly) {
     EXPECT_FALSE(setCell(g, 0, QStringLiteral("课程1"), 50));
     click(w, "btnCancel");
     EXPECT_EQ(count("select count(*) from ks_CJDetail where Score1 is not null"), 0);
+}
+
+// The lock holds where the scores are written: a course audited after the sheet was opened is
+// refused by the save itself; after 刷新 its column is read-only.
+TEST_P(ZHScoreTest, ACourseAuditedMeanwhileIsNotSaved) {
+    QWidget* w = confirm();
+    ASSERT_NE(w, nullptr);
+    score("S1", "Score1", 72);
+    score("S1", "Score2", 60);
+    click(w, "btnRefresh");
+    QTableView* g = grid(w);
+
+    // another clerk audits K01 while the sheet is open
+    conn().exec("update ks_CJNote set CHK_ID='T' where CourseNO='K01'");
+    click(w, "btnEdit");
+    ASSERT_TRUE(setCell(g, 0, QStringLiteral("课程1"), 40));
+    ASSERT_TRUE(setCell(g, 0, QStringLiteral("课程2"), 65));
+    prompts->clear();
+    click(w, "btnSave");
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("课程[课程1]的成绩已审核，已审核成绩不能修改！")))
+        << prompts->texts().join("|").toStdString();
+    EXPECT_FALSE(prompts->anyContains(QStringLiteral("数据已成功保存！")));
+    EXPECT_EQ(scalar("select Score1 from ks_CJDetail where StudentNO='S1'").toInt(), 72);
+    EXPECT_EQ(scalar("select Score2 from ks_CJDetail where StudentNO='S1'").toInt(),
+              60); // nothing of the batch
+    EXPECT_EQ(count("select count(*) from ks_CJNote where Input_UserID='admin' or Edit_UserID='admin'"), 0);
+    EXPECT_FALSE(conn().inTransaction());
+    const int audited = columnOf(g->model(), QStringLiteral("课程1"));
+    EXPECT_FALSE(g->model()->flags(g->model()->index(0, audited)) & Qt::ItemIsEditable);
+    click(w, "btnCancel");
+
+    // 刷新 → 修改: the audited column cannot be typed into; the other one saves alone
+    click(w, "btnRefresh");
+    click(w, "btnEdit");
+    EXPECT_FALSE(setCell(g, 0, QStringLiteral("课程1"), 40));
+    ASSERT_TRUE(setCell(g, 0, QStringLiteral("课程2"), 65));
+    click(w, "btnSave");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    EXPECT_EQ(scalar("select Score1 from ks_CJDetail where StudentNO='S1'").toInt(), 72);
+    EXPECT_EQ(scalar("select Score2 from ks_CJDetail where StudentNO='S1'").toInt(), 65);
+    EXPECT_TRUE(scalar("select Input_UserID from ks_CJNote where CourseNO='K01'").toString().isEmpty());
+
+    // no student leaves a sheet with an audited course
+    grid(w)->setCurrentIndex(grid(w)->model()->index(0, 2));
+    click(w, "btnDeleteStudent");
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("不能删除学生")));
+    EXPECT_EQ(count("select count(*) from ks_CJDetail"), 3);
+}
+
+// 上一步 with typed scores asks first; 不保存 drops them.
+TEST_P(ZHScoreTest, BackAsksBeforeLeavingTypedScores) {
+    QWidget* w = confirm();
+    ASSERT_NE(w, nullptr);
+    click(w, "btnEdit");
+    ASSERT_TRUE(setCell(grid(w), 1, QStringLiteral("课程2"), 77));
+    prompts->answerChoice(2);
+    click(w, "btnPrior");
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("数据已修改，是否保存？")));
+    EXPECT_EQ(child<QStackedWidget>(w, "Page1")->currentIndex(), 1);
+    prompts->answerChoice(1);
+    click(w, "btnPrior");
+    EXPECT_EQ(child<QStackedWidget>(w, "Page1")->currentIndex(), 0);
+    EXPECT_EQ(count("select count(*) from ks_CJDetail where Score2 is not null"), 0);
+    click(w, "btnYes");
+    EXPECT_TRUE(cell(grid(w), 1, QStringLiteral("课程2")).isEmpty());
 }
 
 TEST_P(ZHScoreTest, AFailingStampTakesTheWholeSaveBack) {

@@ -3,9 +3,12 @@
 // courses, bad scores and removing a student; the tools of the sheet page (rank, statistics,
 // credits, grade points, printout).
 
+#include "common/grid/datagrid.h"
 #include "common/moduleentry.h"
+#include "modules/scores/keysounds.h"
 #include "modules/scores/onescore_rules.h"
 #include "platform/db/connection.h"
+#include "platform/db/dataset.h"
 #include "schema/steps.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testdb.h"
@@ -16,6 +19,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -210,7 +214,7 @@ TEST_P(OneScoreTest, MissingCounterRowStopsTheCreation) {
     QWidget* w = open();
     pick(w, QStringLiteral("YW"));
     prompts->answer(true);
-    confirm(w);
+    confirm(w, [](QDialog* d) { child<QAbstractButton>(d, "btnOK")->click(); });
     EXPECT_TRUE(prompts->anyContains(QStringLiteral("ks_CJMain"))) << prompts->lastText().toStdString();
     EXPECT_FALSE(conn().inTransaction());
     EXPECT_EQ(count(QStringLiteral("select count(*) from ks_CJMain")), 0);
@@ -352,7 +356,8 @@ TEST_P(OneScoreTest, BadScoresAreRefused) {
         {"A", QStringLiteral("-5"), false},  {"A", QStringLiteral("-902"), true},
         {"A", QStringLiteral("作弊"), true}, {"A", QStringLiteral("100"), true},
         {"B", QStringLiteral("120"), true},  {"B", QStringLiteral("121"), false},
-        {"C", QStringLiteral("150"), true},
+        {"C", QStringLiteral("150"), true},  {"A", QStringLiteral("旷考"), true},
+        {"A", QStringLiteral("舞弊"), true}, {"A", QStringLiteral("8O"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.grading + QLatin1Char(' ') + c.typed.toString()).toStdString());
@@ -530,6 +535,127 @@ TEST_P(OneScoreTest, NewRightAloneEntersScores) {
               QStringLiteral("u2"));
 }
 
+// Another clerk audits the course while this window is open: the save is refused inside its own
+// transaction, nothing is written or stamped, and the window follows the lock from then on.
+TEST_P(OneScoreTest, CourseAuditedAfterTheWindowOpenedIsNotSaved) {
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    const QString k = ksno(w);
+    click(w, "btnEdit");
+    ASSERT_TRUE(setScore(w, 0, QStringLiteral("72")));
+    click(w, "btnSave");
+    ASSERT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+
+    exec("update ks_CJNote set CHK_ID = 'T', CHK_UserID = 'u9'");
+    click(w, "btnEdit"); // the window does not know yet
+    ASSERT_TRUE(setScore(w, 0, QStringLiteral("40")));
+    prompts->clear();
+    click(w, "btnSave");
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("已审核成绩不能修改")))
+        << prompts->lastText().toStdString();
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("语文")));
+    EXPECT_FALSE(prompts->anyContains(QStringLiteral("数据已成功保存！")));
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(scalar(QStringLiteral("select Score1 from ks_CJDetail where StudentNO = 'S1'")).toDouble(),
+              72.0);
+    EXPECT_TRUE(note(k, QStringLiteral("YW"), QStringLiteral("Edit_UserID")).isNull());
+    EXPECT_FALSE(child<QAbstractButton>(w, "btnEdit")->isEnabled());
+    EXPECT_TRUE(child<QLabel>(w, "lbCHKWarning")->isVisibleTo(w));
+    click(w, "btnCancel");
+    EXPECT_EQ(shownScore(w, 0), QStringLiteral("72"));
+
+    // Removing a student would take the audited scores with him.
+    const core::Refusal r = ovelti::deleteStudentScores(conn(), k, QStringLiteral("S2"));
+    EXPECT_TRUE(r.text.contains(QStringLiteral("不能删除学生"))) << r.text.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ks_CJDetail")), 3);
+}
+
+// 上一步 with a typed score not yet saved asks as closing does: 取消 stays, 保存 saves and leaves.
+TEST_P(OneScoreTest, BackAsksBeforeLeavingTypedScores) {
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    click(w, "btnEdit");
+    ASSERT_TRUE(setScore(w, 0, QStringLiteral("88")));
+    prompts->answerChoice(2);
+    click(w, "btnPrior");
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("数据已修改，是否保存？")));
+    EXPECT_EQ(page(w), 1);
+    EXPECT_EQ(shownScore(w, 0), QStringLiteral("88"));
+    EXPECT_TRUE(scalar(QStringLiteral("select Score1 from ks_CJDetail where StudentNO = 'S1'")).isNull());
+    prompts->answerChoice(0);
+    click(w, "btnPrior");
+    EXPECT_EQ(page(w), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select Score1 from ks_CJDetail where StudentNO = 'S1'")).toDouble(),
+              88.0);
+}
+
+// The pickers show the name beside each code; a start that fails names the step it reached.
+TEST_P(OneScoreTest, PickersShowNamesAndAFailedStartNamesItsStep) {
+    QWidget* w = open();
+    ASSERT_NE(w, nullptr);
+    pick(w, QStringLiteral("YW"));
+    const auto text = [&](const char* combo, const char* code) {
+        auto* box = child<QComboBox>(w, combo);
+        return box->itemText(box->findData(QString::fromLatin1(code)));
+    };
+    EXPECT_EQ(text("edtDepartNO", "D01"), QStringLiteral("D01 计算机系"));
+    EXPECT_EQ(text("edtClassNO", "C01"), QStringLiteral("C01 一班"));
+    EXPECT_EQ(text("edtExamTypeNO", "QM"), QStringLiteral("QM 期末考试"));
+    EXPECT_EQ(text("edtCourseNO", "SX"), QStringLiteral("SX 数学"));
+    EXPECT_EQ(child<QLabel>(w, "lbCourseName")->text(), QStringLiteral("语文"));
+    delete w;
+
+    exec("alter table bs_ExamType rename to bs_ExamType_gone");
+    prompts->clear();
+    w = open();
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("初始化数据时失败！断点跟踪信息:打开考试类型表")))
+        << prompts->lastText().toStdString();
+    delete w;
+    exec("alter table bs_ExamType_gone rename to bs_ExamType");
+}
+
+// "语音报分": digits and the point typed into a score cell are spoken, nothing else, only when ticked.
+TEST_P(OneScoreTest, VoiceSpeaksWhatIsTypedIntoScoreCells) {
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    EXPECT_EQ(child<QCheckBox>(w, "chkVoice")->text(), QStringLiteral("语音报分"));
+
+    db::DataSet ds(&conn());
+    ds.setCommandText(QStringLiteral("select StudentNO, Score1 from ks_CJDetail order by StudentNO"));
+    ds.open();
+    DataGrid grid;
+    grid.setDataSet(&ds);
+    grid.setGridReadOnly(false);
+    QCheckBox box;
+    bool scoreColumn = true;
+    QString spoken;
+    const auto former = ovelti::ScoreKeySounds::setPlayer([&spoken](QChar c) { spoken += c; });
+    new ovelti::ScoreKeySounds(&grid, &box, [&scoreColumn](const QString& field) {
+        return scoreColumn && field.compare(QLatin1String("Score1"), Qt::CaseInsensitive) == 0;
+    });
+    grid.setCurrentIndex(grid.model()->index(0, 1));
+    grid.edit(grid.currentIndex());
+    QWidget* editor = nullptr;
+    for (QWidget* c : grid.viewport()->findChildren<QWidget*>())
+        if (c->isVisibleTo(&grid)) editor = c;
+    ASSERT_NE(editor, nullptr);
+    const auto type = [&](const QString& keys) {
+        for (QChar k : keys) {
+            QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(k));
+            QApplication::sendEvent(editor, &e);
+        }
+    };
+    type(QStringLiteral("12"));
+    EXPECT_TRUE(spoken.isEmpty()); // not ticked
+    box.setChecked(true);
+    type(QStringLiteral("9.5a-"));
+    EXPECT_EQ(spoken, QStringLiteral("9.5"));
+    scoreColumn = false;
+    type(QStringLiteral("7"));
+    EXPECT_EQ(spoken, QStringLiteral("9.5"));
+    ovelti::ScoreKeySounds::setPlayer(former);
+}
+
 // --- the tools of the sheet page: statistics, rank, credits, grade points, printout
 
 // Students S4.. of class C01 beyond the three of the fixture.
@@ -627,11 +753,24 @@ TEST_P(OneScoreTest, StatisticsBandsAndExtremes) {
     EXPECT_EQ(s[QStringLiteral("70-79分")], qMakePair(QStringLiteral("1"), QStringLiteral("16.67%")));
     EXPECT_EQ(s[QStringLiteral("60-69分")], qMakePair(QStringLiteral("0"), QStringLiteral("0.00%")));
     EXPECT_EQ(s[QStringLiteral("60分以下")], qMakePair(QStringLiteral("2"), QStringLiteral("33.33%")));
+    // The cheat is left out of highest, lowest and average; no score counts as 0.
     EXPECT_EQ(s[QStringLiteral("最高分")].first, QStringLiteral("130"));
-    EXPECT_EQ(s[QStringLiteral("最低分")].first, QStringLiteral("-903"));
-    // (130 + 95 + 85 + 75 - 903 + 0) / 6 = -86.333...
-    EXPECT_EQ(s[QStringLiteral("平均分")].first, QStringLiteral("-86.33"));
+    EXPECT_EQ(s[QStringLiteral("最低分")].first, QStringLiteral("0"));
+    // (130 + 95 + 85 + 75 + 0) / 5 = 77
+    EXPECT_EQ(s[QStringLiteral("平均分")].first, QStringLiteral("77"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from ks_CJ_TJ_OneScore")), 0);
+
+    // Nobody sat: counted below 60, no highest, lowest or average.
+    click(w, "btnTJBack");
+    storeScores(conn(), k, {-901, -902, -903, -901, -901, -901});
+    click(w, "btnRefresh");
+    click(w, "btnTJ");
+    s = shownStatistics(w);
+    EXPECT_EQ(s[QStringLiteral("60分以下")], qMakePair(QStringLiteral("6"), QStringLiteral("100.00%")));
+    for (const char* item : {"最高分", "最低分", "平均分"}) {
+        EXPECT_TRUE(s.contains(QString::fromUtf8(item))) << item;
+        EXPECT_TRUE(s[QString::fromUtf8(item)].first.isEmpty()) << item;
+    }
 
     // Back to the sheet; a sheet without students shows 0 and neither percentages nor an average.
     click(w, "btnTJBack");
