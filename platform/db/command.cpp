@@ -65,6 +65,7 @@ void Command::fetchRest() {
     const bool streamed = m_streaming && m_stream;
     if (!streamed && (!m_query || !m_query->isActive())) return;
     m_record = record();
+    m_record.clearValues();
     const int columns = int(m_record.count());
     QVector<QVariant> rows;
     int n = 0;
@@ -226,10 +227,19 @@ QVariant Command::scalar() {
 }
 
 QSqlRecord Command::record() const {
-    if (m_fetchedWhole) return m_record;
-    if (m_streaming) return m_stream->record();
-    if (m_ownPath) return m_rows ? m_rows->record() : QSqlRecord();
-    return m_query->record();
+    if (!m_fetchedWhole && !m_streaming && !m_ownPath) return m_query->record(); // values of the row
+    QSqlRecord r = m_fetchedWhole ? m_record
+                   : m_streaming  ? m_stream->record()
+                   : m_rows       ? m_rows->record()
+                                  : QSqlRecord();
+    // Standing on a row, the record carries its values, as Qt's driver gives them.
+    const bool onRow = m_fetchedWhole ? (m_row >= 0 && m_row < m_fetchedRows)
+                       : m_streaming  ? m_stream->onRow()
+                                      : (m_rows && m_row >= 0 && m_row < m_rows->rowCount());
+    if (onRow)
+        for (int i = 0; i < r.count(); ++i)
+            r.setValue(i, value(i));
+    return r;
 }
 
 bool Command::next() {

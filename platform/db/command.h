@@ -50,7 +50,8 @@ public:
     // Runs a SELECT and returns the first column of the first row (null when no row).
     QVariant scalar();
     int numRowsAffected() const { return m_rowsAffected; }
-    // After exec() of a SELECT: its columns (names and types), and the rows one by one.
+    // After exec() of a SELECT: its columns (names and types, with the values of the row it stands
+    // on), and the rows one by one.
     QSqlRecord record() const;
     bool next();
     QVariant value(int i) const;

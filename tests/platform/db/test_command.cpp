@@ -108,6 +108,29 @@ TEST_P(CommandTest, ReadKeepsEveryRowWhenOtherStatementsRunDuringItsLoop) {
 }
 
 // Values that a text-built statement would get wrong travel as they are, and come back as they went.
+// The record of a read standing on a row carries that row's values (callers take whole rows so),
+// whether the rows come whole, one by one, or were read into memory by a statement in between.
+TEST_P(CommandTest, TheRecordOfARowCarriesItsValues) {
+    fillMany(3);
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "whole");
+        db::Command read(conn(), QStringLiteral("select N, T from tst_Many order by N"));
+        streamed ? read.execStreamed() : read.exec();
+        EXPECT_TRUE(read.record().value(QStringLiteral("N")).isNull()); // before the first row
+        QStringList seen;
+        while (read.next()) {
+            const QSqlRecord r = read.record();
+            seen << QStringLiteral("%1=%2")
+                        .arg(r.value(QStringLiteral("N")).toInt())
+                        .arg(r.value(QStringLiteral("T")).toString());
+            if (seen.size() == 1)
+                conn().scalar(QStringLiteral("select count(*) from tst_Many")); // rest into memory
+        }
+        EXPECT_EQ(seen,
+                  QStringList({QStringLiteral("1=t1"), QStringLiteral("2=t2"), QStringLiteral("3=t3")}));
+    }
+}
+
 TEST_P(CommandTest, BoundValuesArriveExactly) {
     const db::Dialect& d = conn().dialect();
     conn().exec(QStringLiteral("create table tst_Val (K integer primary key, Txt %1, Code %2, Num integer, "
