@@ -39,7 +39,6 @@
 #include "common/globals.h"
 #include "common/helpers.h"
 #include "common/msg.h"
-#include "common/windowkeys.h"
 #include "platform/db/dberror.h"
 
 #include <QApplication>
@@ -122,7 +121,6 @@ inline QWidget* raiseChildWindow(HostScreen* host, const QString& name) {
                 if (sub->isMinimized()) sub->showNormal();
                 sub->show();
                 host->mdiArea->setActiveSubWindow(sub);
-                focusOnOpen(w, false);
                 return w;
             }
         }
@@ -132,7 +130,6 @@ inline QWidget* raiseChildWindow(HostScreen* host, const QString& name) {
         if (w->objectName().compare(name, Qt::CaseInsensitive) == 0 && w->isVisible()) {
             w->raise();
             w->activateWindow();
-            focusOnOpen(w, false);
             return w;
         }
     }
@@ -165,7 +162,6 @@ inline QWidget* showChildWindow(HostScreen* host, std::unique_ptr<QWidget> windo
     } else {
         w->show();
     }
-    focusOnOpen(w);
     return w;
 }
 

@@ -1,6 +1,7 @@
 #include "modules/scores/scorestyle_dialog.h"
 
 #include "common/core/maintenance.h"
+#include "common/help.h"
 #include "common/msg.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -100,6 +102,8 @@ Tfmcj_ScoreStyle::Tfmcj_ScoreStyle(db::Connection& conn, const QString& ksno, co
 
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
 
     try {
         load();

@@ -4,6 +4,7 @@
 #include "common/depttree.h"
 #include "common/globals.h"
 #include "common/grid/datagrid.h"
+#include "common/help.h"
 #include "common/msg.h"
 #include "modules/dormitory/hulvane_windows.h"
 #include "modules/dormitory/residence_steps.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 namespace tavu::hulvane {
 
@@ -110,6 +112,8 @@ Tfmrm_FreeBed::Tfmrm_FreeBed(QWidget* parent) : QWidget(parent) {
         ExportGrid(gridSimple->isVisible() ? gridSimple : gridFull, windowTitle(), true, true);
     });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
 }
 
 Tfmrm_FreeBed::~Tfmrm_FreeBed() {
