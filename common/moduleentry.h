@@ -39,6 +39,7 @@
 #include "common/globals.h"
 #include "common/helpers.h"
 #include "common/msg.h"
+#include "common/windowkeys.h"
 #include "platform/db/dberror.h"
 
 #include <QApplication>
@@ -121,6 +122,7 @@ inline QWidget* raiseChildWindow(HostScreen* host, const QString& name) {
                 if (sub->isMinimized()) sub->showNormal();
                 sub->show();
                 host->mdiArea->setActiveSubWindow(sub);
+                focusOnOpen(w, false);
                 return w;
             }
         }
@@ -130,6 +132,7 @@ inline QWidget* raiseChildWindow(HostScreen* host, const QString& name) {
         if (w->objectName().compare(name, Qt::CaseInsensitive) == 0 && w->isVisible()) {
             w->raise();
             w->activateWindow();
+            focusOnOpen(w, false);
             return w;
         }
     }
@@ -162,6 +165,7 @@ inline QWidget* showChildWindow(HostScreen* host, std::unique_ptr<QWidget> windo
     } else {
         w->show();
     }
+    focusOnOpen(w);
     return w;
 }
 

@@ -4,6 +4,7 @@
 #include "common/help.h"
 #include "common/helpers.h"
 #include "common/msg.h"
+#include "common/windowkeys.h"
 #include "main/datamod.h"
 #include "main/face.h"
 #include "main/login.h"
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
     tavu::TfmMain mainWindow;
     tavu::TDataMod dataMod;
     tavu::TDllDataMod dllDataMod;
-    tavu::installTabHandler(&app);
+    tavu::installWindowKeys(&app);
     {
         tavu::TfmLogin login(&mainWindow);
         if (login.exec() != QDialog::Accepted) return 0; // a failed or abandoned login ends the program

@@ -19,13 +19,11 @@
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMdiSubWindow>
@@ -72,54 +70,6 @@ void openMakerPage(const QString& key) {
     const QUrl url(address);
     if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
         QDesktopServices::openUrl(url);
-}
-
-namespace {
-
-// The child window a control belongs to: its MDI sub-window, or its own top-level window.
-QWidget* childWindowOf(QWidget* w) {
-    for (QWidget* p = w; p; p = p->parentWidget()) {
-        if (qobject_cast<QMdiSubWindow*>(p)) return p;
-        if (p->isWindow()) return p;
-    }
-    return nullptr;
-}
-
-class TabFocusMover : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::NoModifier) return false;
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus || watched != focus || !QApplication::activeWindow()) return false;
-        // A cell editor of a grid counts as the grid: TAB leaves the grid for the control after it
-        // (the editor keeps what was typed when it loses the focus).
-        QWidget* from = focus;
-        for (QWidget* p = focus->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-            if (qobject_cast<QAbstractItemView*>(p)) from = p;
-        // The next control of the same child window that takes the focus by TAB; other child windows
-        // of the main window (the tip of the day among them) are never brought to the front.
-        QWidget* home = childWindowOf(from);
-        for (QWidget* w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain()) {
-            if (w == focus || from->isAncestorOf(w)) continue;
-            if (childWindowOf(w) == home && w->isVisible() && w->isEnabled() &&
-                (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
-                w->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-        }
-        return true; // nothing else to go to in this window: the focus stays where it is
-    }
-};
-
-} // namespace
-
-void installTabHandler(QApplication* app) {
-    app->installEventFilter(new TabFocusMover(app));
 }
 
 // ---------------------------------------------------------------------------------------------

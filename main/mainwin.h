@@ -114,8 +114,5 @@ bool startOutsideProgram(const QString& program, const QStringList& args, const 
 // Opens one of the maker's web pages named in "SysConFig/SystemSet.ini" [WebAddress] (DemoURL,
 // HomeURL, AuthorURL); an empty or non-web address opens nothing.
 void openMakerPage(const QString& key);
-// Makes the TAB key (no modifier) move the focus to the next control in every window of the
-// program, also out of controls that would take the key for themselves (memos, grids).
-void installTabHandler(QApplication* app);
 
 } // namespace tavu

@@ -85,6 +85,9 @@ TMBFM_BaseInfo::TMBFM_BaseInfo(const QString& name, const QString& caption, QWid
     PnToolBar->setFixedHeight(36);
     PnToolBar->setFrameShape(QFrame::StyledPanel);
     main->addWidget(PnToolBar);
+    m_toolLayout = new QHBoxLayout(PnToolBar);
+    m_toolLayout->setContentsMargins(2, kButtonTop, 2, 0);
+    m_toolLayout->setSpacing(0);
     btnNew = makeButton(QStringLiteral("btnNew"), QStringLiteral("新增"), 11);
     btnEdit = makeButton(QStringLiteral("btnEdit"), QStringLiteral("修改"), 22);
     btnDelete = makeButton(QStringLiteral("btnDelete"), QStringLiteral("删除"), 33);
@@ -162,6 +165,7 @@ TMBFM_BaseInfo::TMBFM_BaseInfo(const QString& name, const QString& caption, QWid
         });
     }
     DBNavigator1->adjustSize();
+    layoutToolButtons();
 
     // data area
     pnClient = new QWidget(this);
@@ -256,7 +260,7 @@ QToolButton* TMBFM_BaseInfo::makeButton(const QString& name, const QString& text
     b->setAccessibleName(text);
     b->setProperty("tag", tag);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setGeometry(2 + int(m_toolButtons.size()) * kButtonWidth, kButtonTop, kButtonWidth, kButtonHeight);
+    b->setMinimumSize(kButtonWidth, kButtonHeight);
     m_toolButtons.append(b);
     return b;
 }
@@ -410,13 +414,23 @@ DataGrid* TMBFM_BaseInfo::createMainGrid(const QVector<db::ColumnSpec>& columns)
 }
 
 void TMBFM_BaseInfo::layoutToolButtons() {
-    int x = 2;
-    for (QToolButton* b : m_toolButtons) {
-        if (b->isHidden()) continue;
-        b->move(x, b->y());
-        x += b->width();
-    }
-    DBNavigator1->move(x + 12, kButtonTop + 2);
+    while (QLayoutItem* item = m_toolLayout->takeAt(0))
+        delete item;
+    for (QToolButton* b : m_toolButtons)
+        m_toolLayout->addWidget(b);
+    m_toolLayout->addSpacing(12);
+    m_toolLayout->addWidget(DBNavigator1);
+    m_toolLayout->addStretch(1);
+}
+
+void TMBFM_BaseInfo::insertToolButton(QToolButton* button, QToolButton* before) {
+    m_toolButtons.removeAll(button);
+    const qsizetype at = before ? m_toolButtons.indexOf(before) : -1;
+    m_toolButtons.insert(at < 0 ? m_toolButtons.size() : at, button);
+    button->setParent(PnToolBar);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setMinimumSize(kButtonWidth, kButtonHeight);
+    layoutToolButtons();
 }
 
 void TMBFM_BaseInfo::btnInitSetClick() {

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QAction;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace tavu {
@@ -146,8 +147,12 @@ protected:
 
     void closeEvent(QCloseEvent* e) override;
 
-    // Places the visible toolbar buttons side by side from x = 2, in component order.
+    // Lines the toolbar buttons up side by side in component order (hidden ones take no room), the
+    // navigator after them.
     void layoutToolButtons();
+    // Puts a window's own button into the toolbar before another one (at the end when before is
+    // null).
+    void insertToolButton(QToolButton* button, QToolButton* before = nullptr);
     // Where createMainGrid puts the grid (derived bases move it).
     QWidget* m_gridHost = nullptr;
     QVBoxLayout* m_gridHostLayout = nullptr;
@@ -158,6 +163,7 @@ private:
     void connectButton(QToolButton* b, void (TMBFM_BaseInfo::*handler)());
     db::Connection* m_conn = nullptr;
     QList<QToolButton*> m_toolButtons; // component order
+    QHBoxLayout* m_toolLayout = nullptr;
     std::unique_ptr<core::Maintenance> m_core;
 };
 

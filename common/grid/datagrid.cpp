@@ -1,5 +1,7 @@
 #include "common/grid/datagrid.h"
 
+#include "common/grid/cellkeys.h"
+
 #include "common/grid/griddelegate.h"
 #include "common/grid/gridfind.h"
 #include "common/msg.h"
@@ -219,6 +221,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
     auto* find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WidgetWithChildrenShortcut);
     connect(find, &QShortcut::activated, this, &DataGrid::showFindDialog);
+    CellKeys::attach(this);
 }
 
 DataGrid::~DataGrid() = default;
@@ -342,10 +345,8 @@ void DataGrid::setGridReadOnly(bool ro) {
 }
 
 void DataGrid::applyEditTriggers() {
-    const auto triggers = m_readOnly
-                              ? QAbstractItemView::NoEditTriggers
-                              : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked;
+    const auto triggers =
+        m_readOnly ? QAbstractItemView::EditTriggers(QAbstractItemView::NoEditTriggers) : kTypingEditTriggers;
     setEditTriggers(triggers);
     if (m_frozenView) m_frozenView->setEditTriggers(triggers);
 }

@@ -1,5 +1,6 @@
 #include "modules/base/class_window.h"
 
+#include "common/basewin/flowlayout.h"
 #include "common/depttree.h"
 #include "common/grid/datagrid.h"
 #include "common/helpers.h"
@@ -79,8 +80,7 @@ Tfmbs_Class::Tfmbs_Class(const ClassWindowNames& names, QWidget* parent)
     // The list options above the grids.
     auto* options = new QWidget(m_gridHost);
     options->setObjectName(QStringLiteral("pnOptions"));
-    auto* row = new QHBoxLayout(options);
-    row->setContentsMargins(2, 2, 2, 2);
+    auto* row = new FlowLayout(options);
     chkOnlyAtSchool = new QCheckBox(QStringLiteral("只显示未毕业班级"), options);
     chkOnlyAtSchool->setObjectName(QStringLiteral("chkOnlyAtSchool"));
     chkOnlyAtSchool->setChecked(true);
@@ -117,7 +117,6 @@ Tfmbs_Class::Tfmbs_Class(const ClassWindowNames& names, QWidget* parent)
     row->addWidget(chkCanDefault);
     row->addWidget(Button1);
     row->addWidget(remark);
-    row->addStretch();
     m_gridHostLayout->addWidget(options);
 
     connect(chkSpcifyYear, &QCheckBox::toggled, this, [this](bool on) {

@@ -28,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -111,8 +110,6 @@ Tfmbs_ExportDataToJW::Tfmbs_ExportDataToJW(QWidget* parent) : QWidget(parent) {
     connect(m_export, &QPushButton::clicked, this, &Tfmbs_ExportDataToJW::exportReport);
     connect(close, &QPushButton::clicked, this, [this] { window()->close(); });
     connect(help, &QPushButton::clicked, this, [this] { showHelp(objectName(), this); });
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
 }
 
 Tfmbs_ExportDataToJW::~Tfmbs_ExportDataToJW() = default;

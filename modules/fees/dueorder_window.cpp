@@ -1,5 +1,6 @@
 #include "modules/fees/dueorder_window.h"
 
+#include "common/basewin/flowlayout.h"
 #include "common/core/maintenance.h"
 #include "common/depttree.h"
 #include "common/globals.h"
@@ -64,7 +65,11 @@ TfmFee_DueOrder::TfmFee_DueOrder(QWidget* parent)
     connect(cbDesc, &QCheckBox::toggled, this, [this] { guarded([this] { fillTasks(); }); });
 
     // The current order, the view and the sort.
-    auto* top = qobject_cast<QHBoxLayout*>(pnRight_TopBand->layout());
+    // One row that wraps onto a second line when the window is narrow.
+    delete pnRight_TopBand->layout();
+    auto* top = new FlowLayout(pnRight_TopBand);
+    pnRight_TopBand->setMinimumHeight(0);
+    pnRight_TopBand->setMaximumHeight(QWIDGETSIZE_MAX);
     edtDepartNO = headerEdit("edtDepartNO", pnRight_TopBand, 50);
     edtClassNO = headerEdit("edtClassNO", pnRight_TopBand, 90);
     edtTaskNO = headerEdit("edtTaskNO", pnRight_TopBand, 130);
@@ -77,7 +82,6 @@ TfmFee_DueOrder::TfmFee_DueOrder(QWidget* parent)
     cbSort = new QComboBox(pnRight_TopBand);
     cbSort->setObjectName(QStringLiteral("cbSort"));
     cbSort->addItems({QStringLiteral("1. 按学号"), QStringLiteral("2. 按收费任务")});
-    int at = 0;
     for (auto [text, w] : std::initializer_list<std::pair<const char*, QWidget*>>{{"科系：", edtDepartNO},
                                                                                   {"班级：", edtClassNO},
                                                                                   {"收费任务：", edtTaskNO},
@@ -85,8 +89,8 @@ TfmFee_DueOrder::TfmFee_DueOrder(QWidget* parent)
                                                                                   {nullptr, edtStudentName},
                                                                                   {nullptr, cbView},
                                                                                   {"表格排序：", cbSort}}) {
-        if (text) top->insertWidget(at++, new QLabel(QString::fromUtf8(text), pnRight_TopBand));
-        top->insertWidget(at++, w);
+        if (text) top->addWidget(new QLabel(QString::fromUtf8(text), pnRight_TopBand));
+        top->addWidget(w);
     }
     auto* note = new QLabel(QStringLiteral("[应收款] 可在 [收费任务]  中批次产生 。"), pnRight_TopBand);
     note->setObjectName(QStringLiteral("lbNote"));

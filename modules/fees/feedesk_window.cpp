@@ -2,6 +2,7 @@
 
 #include "common/core/maintenance.h"
 #include "common/globals.h"
+#include "common/grid/cellkeys.h"
 #include "common/grid/griddelegate.h"
 #include "common/help.h"
 #include "common/msg.h"
@@ -176,6 +177,7 @@ TfmFee_FeeDesk::TfmFee_FeeDesk(QWidget* parent) : QWidget(parent) {
          QStringLiteral("历史交易|已退款"), QStringLiteral("本次减免"), QStringLiteral("本次实收")});
     gridLines->setTabKeyNavigation(false);
     gridLines->setAccessibleName(QStringLiteral("收款明细"));
+    CellKeys::attach(gridLines, CellKeys::Enter::Stays); // Enter keeps the line: ← → reach its amounts
     deskLay->addWidget(gridLines, 1);
     PageControl1->addTab(desk, QStringLiteral("收款台"));
     mmReport = new QPlainTextEdit(PageControl1);
@@ -283,8 +285,7 @@ void TfmFee_FeeDesk::setButtons() {
         e->setReadOnly(!m_editing);
     cbTask->setEnabled(m_editing);
     btnTicket->setEnabled(m_editing);
-    gridLines->setEditTriggers(m_editing ? QAbstractItemView::AllEditTriggers
-                                         : QAbstractItemView::NoEditTriggers);
+    gridLines->setEditTriggers(m_editing ? kTypingEditTriggers : QAbstractItemView::NoEditTriggers);
 }
 
 void TfmFee_FeeDesk::report(const QString& text, bool timed) {

@@ -101,7 +101,7 @@ TfmCJ_BiYeScore::TfmCJ_BiYeScore(QWidget* parent)
     edtClassName_BY->setReadOnly(true);
     edtClassName_BY->setFrame(false);
     edtClassName_BY->setMinimumWidth(160);
-    auto* lbClass = new QLabel(QStringLiteral("班级(&B)："), gbClass);
+    auto* lbClass = new QLabel(QStringLiteral("班级(&L)："), gbClass);
     lbClass->setBuddy(edtClassNO_BY);
     cl->addWidget(lbClass);
     cl->addWidget(edtClassNO_BY);

@@ -112,7 +112,7 @@ TfmCJ_CET_JSJ::TfmCJ_CET_JSJ(QWidget* parent)
         g->addWidget(box, row, 1);
         g->addWidget(nameEdit, row, 2);
     };
-    picker(0, QStringLiteral("系/学部(&D)："), "edtDepartNO", "edtDepartName", edtDepartNO, edtDepartName);
+    picker(0, QStringLiteral("系/学部(&K)："), "edtDepartNO", "edtDepartName", edtDepartNO, edtDepartName);
     picker(1, QStringLiteral("班级(&L)："), "edtClassNO_BY", "edtClassName_BY", edtClassNO_BY,
            edtClassName_BY);
     chkStudentNO = new QCheckBox(QStringLiteral("指定学生"), gbPick);
@@ -142,7 +142,7 @@ TfmCJ_CET_JSJ::TfmCJ_CET_JSJ(QWidget* parent)
     b1->addStretch();
     btnTab1_Yes = new QPushButton(QStringLiteral("确    定(&Y)"), Tab1);
     btnTab1_Yes->setObjectName(QStringLiteral("btnTab1_Yes"));
-    SpeedButton2 = new QPushButton(QStringLiteral("取  消(&C)"), Tab1);
+    SpeedButton2 = new QPushButton(QStringLiteral("取  消(&Q)"), Tab1);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     b1->addWidget(btnTab1_Yes);
     b1->addWidget(SpeedButton2);

@@ -1,7 +1,6 @@
 #include "modules/scores/hecheng_dialog.h"
 
 #include "common/core/maintenance.h"
-#include "common/help.h"
 #include "common/msg.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -14,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -88,8 +86,6 @@ TfmCJ_HeChengBase::TfmCJ_HeChengBase(db::Connection& conn, db::DataSet& grid, co
         }
     });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
 
     try {
         loadExamTypes();

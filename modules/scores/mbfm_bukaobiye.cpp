@@ -5,6 +5,7 @@
 #include "common/depttree.h"
 #include "common/globals.h"
 #include "common/msg.h"
+#include "common/windowkeys.h"
 #include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
 #include "platform/rights/rights.h"
@@ -145,7 +146,7 @@ TMBFM_BuKao_BiYe_Score::TMBFM_BuKao_BiYe_Score(const QString& name, const QStrin
 
     edtDepartNO = lookupCombo(gbConditions, "edtDepartNO");
     edtDepartName = nameEdit(gbConditions, "edtDepartName");
-    captionAt(QStringLiteral("系/学部(&D)："), edtDepartNO);
+    captionAt(QStringLiteral("系/学部(&K)："), edtDepartNO);
     g->addWidget(edtDepartNO, row, 1);
     g->addWidget(edtDepartName, row, 2, 1, 3);
     ++row;
@@ -234,7 +235,7 @@ TMBFM_BuKao_BiYe_Score::TMBFM_BuKao_BiYe_Score(const QString& name, const QStrin
     btnTab1_Yes = new QPushButton(QStringLiteral("确    定(&Y)"), Tab1);
     btnTab1_Yes->setObjectName(QStringLiteral("btnTab1_Yes"));
     btnTab1_Yes->setDefault(true);
-    SpeedButton2 = new QPushButton(QStringLiteral("取  消(&C)"), Tab1);
+    SpeedButton2 = new QPushButton(QStringLiteral("取  消(&Q)"), Tab1);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     btnInitSet = new QPushButton(Tab1);
     btnInitSet->setObjectName(QStringLiteral("btnInitSet"));
@@ -437,10 +438,12 @@ QString TMBFM_BuKao_BiYe_Score::spanTitle() const {
 
 void TMBFM_BuKao_BiYe_Score::showPage(int page) {
     Page1->setCurrentIndex(page);
+    focusFirstInput(Page1->currentWidget()); // the page's own first field (or its grid)
 }
 
 void TMBFM_BuKao_BiYe_Score::showPage(QWidget* page) {
     Page1->setCurrentWidget(page);
+    focusFirstInput(Page1->currentWidget()); // the page's own first field (or its grid)
 }
 
 void TMBFM_BuKao_BiYe_Score::fillCombo(QComboBox* box, db::DataSet* ds, const QString& codeField,

@@ -5,6 +5,7 @@
 #include "common/depttree.h"
 #include "common/globals.h"
 #include "common/msg.h"
+#include "common/windowkeys.h"
 #include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
 #include "platform/rights/rights.h"
@@ -109,7 +110,7 @@ TMBFM_DepCLS::TMBFM_DepCLS(const QString& name, const QString& caption, QWidget*
     edtDepartNO->setMinimumWidth(100);
     edtDepartName = readOnlyEdit(gbPick, "edtDepartName");
     edtDepartName->setMinimumWidth(160);
-    auto* lbDepart = new QLabel(QStringLiteral("系/学部(&D)："), gbPick);
+    auto* lbDepart = new QLabel(QStringLiteral("系/学部(&K)："), gbPick);
     lbDepart->setBuddy(edtDepartNO);
     g->addWidget(lbDepart, 0, 0);
     g->addWidget(edtDepartNO, 0, 1);
@@ -151,7 +152,7 @@ TMBFM_DepCLS::TMBFM_DepCLS(const QString& name, const QString& caption, QWidget*
     btnYes = new QPushButton(QStringLiteral("确    定(&Y)"), Tab1);
     btnYes->setObjectName(QStringLiteral("btnYes"));
     btnYes->setDefault(true);
-    SpeedButton2 = new QPushButton(QStringLiteral("取  消(&C)"), Tab1);
+    SpeedButton2 = new QPushButton(QStringLiteral("取  消(&Q)"), Tab1);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     btnInitSet = new QPushButton(Tab1);
     btnInitSet->setObjectName(QStringLiteral("btnInitSet"));
@@ -248,6 +249,7 @@ void TMBFM_DepCLS::loadExamTypes() {
 
 void TMBFM_DepCLS::showPage(int page) {
     Page1->setCurrentIndex(page);
+    focusFirstInput(Page1->currentWidget()); // the page's own first field (or its grid)
 }
 
 void TMBFM_DepCLS::fillCombo(QComboBox* box, db::DataSet* ds, const QString& codeField,

@@ -3,6 +3,7 @@
 #include "common/depttree.h"
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
+#include "common/windowkeys.h"
 #include "modules/scores/codecombo.h"
 #include "platform/db/dataset.h"
 
@@ -109,7 +110,7 @@ TMBFMScore::TMBFMScore(const QString& name, const QString& caption, QWidget* par
     edtDepartName->hide();
     lbDepartName = new QLabel(gbPick);
     lbDepartName->setObjectName(QStringLiteral("lbDepartName"));
-    label(QStringLiteral("科系(&D)："), edtDepartNO);
+    label(QStringLiteral("科系(&K)："), edtDepartNO);
     g->addWidget(edtDepartNO, r, 1);
     g->addWidget(lbDepartName, r++, 2);
 
@@ -130,7 +131,7 @@ TMBFMScore::TMBFMScore(const QString& name, const QString& caption, QWidget* par
     edtTheYear->setRange(1990, 2099);
     edtTheYear->setAccessibleName(QStringLiteral("学年"));
     edtTheYear->setValue(std::clamp(QDate::currentDate().year(), 1990, 2099));
-    label(QStringLiteral("学年(&Y)："), edtTheYear);
+    label(QStringLiteral("学年(&N)："), edtTheYear);
     g->addWidget(edtTheYear, r++, 1);
 
     edtTheTerm = new QComboBox(gbPick);
@@ -176,7 +177,7 @@ TMBFMScore::TMBFMScore(const QString& name, const QString& caption, QWidget* par
     btnYes = new QPushButton(QStringLiteral("确定(&Y)"), Tab1);
     btnYes->setObjectName(QStringLiteral("btnYes"));
     btnYes->setEnabled(false);
-    SpeedButton2 = new QPushButton(QStringLiteral("取  消(&C)"), Tab1);
+    SpeedButton2 = new QPushButton(QStringLiteral("取  消(&Q)"), Tab1);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     buttons->addWidget(btnFilter);
     buttons->addWidget(btnYes);
@@ -268,6 +269,7 @@ void TMBFMScore::btnInitSetClick() {
 void TMBFMScore::showPage(int page) {
     Page1->setCurrentIndex(page);
     PnToolBar->setVisible(page == 1);
+    focusFirstInput(Page1->currentWidget()); // the page's own first field (or its grid)
 }
 
 void TMBFMScore::edtDepartNOCloseUp() {

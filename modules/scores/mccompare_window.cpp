@@ -110,7 +110,7 @@ TfmCJ_MCCompare::TfmCJ_MCCompare(QWidget* parent)
     edtExamName2->setReadOnly(true);
     edtExamName2->setFocusPolicy(Qt::NoFocus);
     examGroup("gbExam2", QStringLiteral("考试时间二"), QStringLiteral("年份/学期(&T)："),
-              QStringLiteral("考试类型(&K)："), edtTheYear2, edtTheJiDu2, edtExamTypeNO2, edtExamName2);
+              QStringLiteral("考试类型(&U)："), edtTheYear2, edtTheJiDu2, edtExamTypeNO2, edtExamName2);
 
     // --- Tab2: the sheet numbers, the actions and their messages on the left, the comparison right
     auto* gbKSNO = new QGroupBox(QStringLiteral("查询返回之考试流水号: "), PanelHead1);

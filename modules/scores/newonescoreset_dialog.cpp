@@ -1,13 +1,10 @@
 #include "modules/scores/newonescoreset_dialog.h"
 
-#include "common/help.h"
-
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -63,8 +60,6 @@ TfmCJ_NewOneScoreSet::TfmCJ_NewOneScoreSet(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 
     connect(btnOK, &QPushButton::clicked, this, [this] { confirm(); });
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
 }
 
 void TfmCJ_NewOneScoreSet::confirm() {

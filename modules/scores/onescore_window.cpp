@@ -82,7 +82,7 @@ TfmCJ_OneScore::TfmCJ_OneScore(QWidget* parent)
     edtCourseNO->setEnabled(false);
     lbCourseName = new QLabel(course);
     lbCourseName->setObjectName(QStringLiteral("lbCourseName"));
-    auto* courseLabel = new QLabel(QStringLiteral("科目(&K)："), course);
+    auto* courseLabel = new QLabel(QStringLiteral("科目(&M)："), course);
     courseLabel->setBuddy(edtCourseNO);
     cg->addWidget(courseLabel, 0, 0);
     cg->addWidget(edtCourseNO, 0, 1);

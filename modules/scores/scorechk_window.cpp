@@ -157,7 +157,7 @@ TfmCJ_ScoreCHK_UnCHK::TfmCJ_ScoreCHK_UnCHK(QWidget* parent)
         g->addWidget(box, r, 1);
         g->addWidget(label, r++, 2);
     };
-    picker("edtDepartNO", "lbDepartName", QStringLiteral("系/学部(&D)："), edtDepartNO, lbDepartName);
+    picker("edtDepartNO", "lbDepartName", QStringLiteral("系/学部(&K)："), edtDepartNO, lbDepartName);
     picker("edtClassNO", "lbClassName", QStringLiteral("班级(&L)："), edtClassNO, lbClassName);
     picker("edtExamTypeNO", "lbExamName", QStringLiteral("考试类型(&E)："), edtExamTypeNO, lbExamName);
     g->addWidget(new QLabel(QStringLiteral("以上三项都必须输入。"), gbPick), r++, 0, 1, 3);

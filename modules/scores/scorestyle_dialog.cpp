@@ -1,7 +1,6 @@
 #include "modules/scores/scorestyle_dialog.h"
 
 #include "common/core/maintenance.h"
-#include "common/help.h"
 #include "common/msg.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -16,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -102,8 +100,6 @@ Tfmcj_ScoreStyle::Tfmcj_ScoreStyle(db::Connection& conn, const QString& ksno, co
 
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
 
     try {
         load();

@@ -1,7 +1,6 @@
 #include "modules/scores/zhscore_prtset_dialog.h"
 
 #include "common/fieldlabels.h"
-#include "common/help.h"
 #include "common/helpers.h"
 #include "common/msg.h"
 
@@ -12,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -76,8 +74,6 @@ TfmKS_ZHScorePRTSet::TfmKS_ZHScorePRTSet(const QString& iniFile, QWidget* parent
 
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
 
     EnsureConfigFile(m_file, true);
     showSettings(readZHPrintSettings(m_file, ZHPrintSettings::dialogDefaults()));

@@ -196,6 +196,8 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
     btnPrintSet = new QToolButton(PnToolBar);
     btnPrintSet->setObjectName(QStringLiteral("btnPrintSet"));
     btnPrintSet->setText(QStringLiteral("打印设置..."));
+    insertToolButton(btnRefresh, btnPrint);
+    insertToolButton(btnPrintSet, btnSeek);
     btnSeek->hide();
     btnPrint->show();
     btnProp->show();
@@ -302,23 +304,6 @@ void TfmCJ_ZHScore::btnInitSetClick() {
     adoXueF->setConnection(connection());
     adoJiD->setConnection(connection());
     TMBFMScore::btnInitSetClick();
-    // layoutToolButtons places the base's buttons; the sheet's own follow them
-    int x = 2;
-    for (QToolButton* b : {btnEdit, btnSave, btnCancel}) {
-        b->move(x, b->y());
-        x += b->width();
-    }
-    btnRefresh->setGeometry(x, btnEdit->y(), btnEdit->width(), btnEdit->height());
-    x += btnEdit->width();
-    btnPrint->move(x, btnPrint->y());
-    x += btnPrint->width();
-    btnPrintSet->setGeometry(x, btnEdit->y(), btnEdit->width() + 20, btnEdit->height());
-    x += btnEdit->width() + 20;
-    for (QToolButton* b : {btnExport, btnProp, btnClose}) {
-        b->move(x, b->y());
-        x += b->width();
-    }
-    DBNavigator1->move(x + 12, DBNavigator1->y());
     btnSetBtnsClick();
 }
 

@@ -88,10 +88,9 @@ Tfmsy_UserFlagSet::Tfmsy_UserFlagSet(QWidget* parent)
     btnUpdateMould->setText(QStringLiteral("模块更新..."));
     btnUpdateMould->setAccessibleName(QStringLiteral("模块更新..."));
     btnUpdateMould->setProperty("tag", 99);
-    for (QToolButton* b : {btnCopyFlag, btnUpdateMould}) {
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        b->setGeometry(0, 2, 80, 32);
-    }
+    // between "取消" and "关闭"
+    for (QToolButton* b : {btnCopyFlag, btnUpdateMould})
+        insertToolButton(b, btnClose);
     btnExport->setVisible(false);
     connect(btnCopyFlag, &QToolButton::clicked, this, [this] { guarded([this] { copyFlagClick(); }); });
     connect(btnUpdateMould, &QToolButton::clicked, this, [this] { guarded([this] { updateMouldClick(); }); });
@@ -220,18 +219,6 @@ QString Tfmsy_UserFlagSet::currentRowCode() const {
     return adoUserList->value(QStringLiteral("UserID")).toString().trimmed();
 }
 
-// The base lays out its buttons; the two of this window go between "取消" and "关闭".
-void Tfmsy_UserFlagSet::placeOwnButtons() {
-    int x = btnClose->x();
-    for (QToolButton* b : {btnCopyFlag, btnUpdateMould}) {
-        b->move(x, btnClose->y());
-        x += b->width();
-    }
-    const int shift = x - btnClose->x();
-    btnClose->move(x, btnClose->y());
-    DBNavigator1->move(DBNavigator1->x() + shift, DBNavigator1->y());
-}
-
 QVector<sys::ModuleRight> Tfmsy_UserFlagSet::moduleRights() const {
     QVector<sys::ModuleRight> rights;
     const int modCol = adoFlagList->fieldIndex(QStringLiteral("PrgModName_EN"));
@@ -264,7 +251,6 @@ void Tfmsy_UserFlagSet::btnInitSetClick() {
         return;
     }
     TMBFM_BaseInfo::btnInitSetClick();
-    placeOwnButtons();
     m_initOk = true;
     reloadUsers(QString());
     btnSetBtns->click();

@@ -77,7 +77,6 @@ private:
     void editPassWordClick();
     void copyFlagClick();
     void updateMouldClick();
-    void placeOwnButtons();
     QVector<sys::ModuleRight> moduleRights() const;
     QVector<sys::DepartGrant> departGrants() const;
     bool showsAdmin() const;

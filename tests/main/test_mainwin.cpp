@@ -5,6 +5,7 @@
 #include "common/help.h"
 #include "common/helpers.h"
 #include "common/log.h"
+#include "common/windowkeys.h"
 #include "main/login.h"
 #include "main/mainwin.h"
 #include "main/tips.h"
@@ -294,7 +295,7 @@ TEST_P(MainWindow, DroppedConnectionIsReopenedInPlace) {
 // the day, which stays behind.
 TEST_P(MainWindow, TabStaysInTheChildWindow) {
     static const bool installed = [] {
-        installTabHandler(qApp);
+        installWindowKeys(qApp);
         return true;
     }();
     Q_UNUSED(installed);

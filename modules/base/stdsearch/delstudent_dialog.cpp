@@ -2,7 +2,6 @@
 
 #include "common/dbfuncs.h"
 #include "common/depttree.h"
-#include "common/help.h"
 #include "common/msg.h"
 
 #include <QApplication>
@@ -12,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStatusBar>
 
 namespace tavu::prandel {
@@ -101,8 +99,6 @@ Tfmbs_DelStudent::Tfmbs_DelStudent(db::Connection* conn, const StudentWindowName
         });
     connect(btnYes, &QPushButton::clicked, this, [this] { deleteChosen(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
 }
 
 void Tfmbs_DelStudent::setStudent(const QString& studentNo, const QString& name) {

@@ -2,7 +2,6 @@
 
 #include "common/dbfuncs.h"
 #include "common/depttree.h"
-#include "common/help.h"
 #include "common/msg.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -17,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 
 namespace tavu::prandel {
 
@@ -131,12 +129,12 @@ Tfmbs_SeekStudent::Tfmbs_SeekStudent(db::Connection* conn, const StudentWindowNa
     edtSumRec->setReadOnly(true);
     edtSumRec->setMaximumWidth(90);
     lbSumRec->setBuddy(edtSumRec);
-    btnSeek = new QPushButton(QStringLiteral("查    找(&S))"), this);
+    btnSeek = new QPushButton(QStringLiteral("查    找(&Z)"), this);
     btnSeek->setObjectName(QStringLiteral("btnSeek"));
     // Enter in any criterion starts the search.
     btnSeek->setDefault(true);
     btnSeek->setAutoDefault(true);
-    btnClose = new QPushButton(QStringLiteral("关    闭(&C)"), this);
+    btnClose = new QPushButton(QStringLiteral("关    闭(&Q)"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setAutoDefault(false);
     bottom->addWidget(lbSumRec);
@@ -158,8 +156,6 @@ Tfmbs_SeekStudent::Tfmbs_SeekStudent(db::Connection* conn, const StudentWindowNa
         }
     });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
 }
 
 QLineEdit* Tfmbs_SeekStudent::lineEdit(const char* name) {

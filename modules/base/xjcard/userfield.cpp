@@ -1,6 +1,5 @@
 #include "modules/base/xjcard/userfield.h"
 
-#include "common/help.h"
 #include "common/msg.h"
 #include "modules/base/xjcard/xjcard_window.h"
 #include "platform/db/command.h"
@@ -310,10 +309,6 @@ Tfmbs_UserFieldSetup::Tfmbs_UserFieldSetup(Tfmbs_StdXJCard* card, db::Connection
     connect(btnApply, &QPushButton::clicked, this, [this, guarded] { guarded([this] { apply(); }); });
     connect(btnOK, &QPushButton::clicked, this, [this, guarded] { guarded([this] { confirm(); }); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { close(); });
-    auto* help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(help);
-    connect(help, &QAction::triggered, this, [this] { showHelp(objectName(), this); });
 }
 
 void Tfmbs_UserFieldSetup::fillLists() {

@@ -3,7 +3,6 @@
 
 #include "common/depttree.h"
 #include "common/fieldlabels.h"
-#include "common/help.h"
 #include "common/helpers.h"
 #include "common/msg.h"
 #include "common/report/photo.h"
@@ -261,10 +260,6 @@ Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights
     menuSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     addAction(menuNew);
     addAction(menuSave);
-    auto* help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(help);
-    connect(help, &QAction::triggered, this, [this] { showHelp(objectName(), this); });
 
     connect(btnNew, &QPushButton::clicked, this, [this] { guarded([this] { btnNewClick(); }); });
     connect(menuNew, &QAction::triggered, this, [this] {

@@ -2,7 +2,6 @@
 
 #include "common/depttree.h"
 #include "common/globals.h"
-#include "common/help.h"
 #include "common/msg.h"
 #include "modules/dormitory/hulvane_windows.h"
 #include "modules/dormitory/residence_widgets.h"
@@ -21,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 
 namespace tavu::hulvane {
 
@@ -144,8 +142,6 @@ Tfmrm_AdjustRoom::Tfmrm_AdjustRoom(QWidget* parent) : QWidget(parent) {
     connect(cbDepart, &QComboBox::activated, this, [this] { edtDepartName->setText(pickedName(cbDepart)); });
     connect(cbNewRoom, &QComboBox::currentIndexChanged, this,
             [this] { edtNewBuild->setText(cbNewRoom->currentData(kPickerNameRole).toString()); });
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
 }
 
 void Tfmrm_AdjustRoom::initSet() {

@@ -2,7 +2,6 @@
 
 #include "common/depttree.h"
 #include "common/globals.h"
-#include "common/help.h"
 #include "common/helpers.h"
 #include "common/msg.h"
 #include "common/report/reportoutput.h"
@@ -22,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QSqlRecord>
 
 namespace tavu::hulvane {
@@ -114,8 +112,6 @@ Tfmrm_PrintBedCard::Tfmrm_PrintBedCard(db::Connection* conn, QWidget* parent)
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(cbDepart, &QComboBox::activated, this, [this] { edtDepartName->setText(pickedName(cbDepart)); });
     connect(cbClass, &QComboBox::activated, this, [this] { edtClassName->setText(pickedName(cbClass)); });
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
 }
 
 bool Tfmrm_PrintBedCard::start() {

@@ -1,6 +1,5 @@
 #include "modules/dormitory/bedcopy/bedcopy_dialog.h"
 
-#include "common/help.h"
 #include "common/msg.h"
 #include "modules/dormitory/hulvane_windows.h"
 #include "platform/db/dberror.h"
@@ -14,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 
 namespace tavu::hulvane {
 
@@ -69,8 +67,6 @@ Tfmrm_UpdateRoomStyle2::Tfmrm_UpdateRoomStyle2(db::Connection* conn, QWidget* pa
         if (!file.isEmpty()) saveReport(file);
     });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
 }
 
 bool Tfmrm_UpdateRoomStyle2::startUpdate() {

@@ -2,7 +2,6 @@
 
 #include "common/core/tabledesc.h"
 #include "common/grid/datagrid.h"
-#include "common/help.h"
 #include "common/msg.h"
 #include "modules/dormitory/classbook/classbook_ops.h"
 #include "modules/dormitory/dorm_rules.h"
@@ -18,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -170,8 +168,6 @@ TfmRm_ClassBookBedAutoUpdate::TfmRm_ClassBookBedAutoUpdate(db::Connection* conn,
     main->addLayout(buttons);
     connect(btnStart, &QPushButton::clicked, this, [this] { startUpdate(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
 }
 
 bool TfmRm_ClassBookBedAutoUpdate::startUpdate() {

@@ -4,7 +4,6 @@
 #include "common/depttree.h"
 #include "common/globals.h"
 #include "common/grid/datagrid.h"
-#include "common/help.h"
 #include "common/msg.h"
 #include "modules/dormitory/hulvane_windows.h"
 #include "modules/dormitory/residence_steps.h"
@@ -23,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 
 namespace tavu::hulvane {
 
@@ -112,8 +110,6 @@ Tfmrm_FreeBed::Tfmrm_FreeBed(QWidget* parent) : QWidget(parent) {
         ExportGrid(gridSimple->isVisible() ? gridSimple : gridFull, windowTitle(), true, true);
     });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
 }
 
 Tfmrm_FreeBed::~Tfmrm_FreeBed() {

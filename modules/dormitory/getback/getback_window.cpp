@@ -2,7 +2,6 @@
 
 #include "common/depttree.h"
 #include "common/globals.h"
-#include "common/help.h"
 #include "common/msg.h"
 #include "modules/dormitory/hulvane_windows.h"
 #include "modules/dormitory/residence_widgets.h"
@@ -20,7 +19,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QStackedWidget>
 
 namespace tavu::hulvane {
@@ -134,8 +132,6 @@ Tfmrm_GetbackRoom::Tfmrm_GetbackRoom(QWidget* parent) : QWidget(parent) {
     connect(btnInvert, &QPushButton::clicked, this, [this] { shownList()->invertTicks(); });
     connect(btnOnlySelected, &QPushButton::clicked, this, [this] { shownList()->tickOnlySelected(); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
 }
 
 void Tfmrm_GetbackRoom::initSet() {

@@ -1,5 +1,6 @@
 #include "modules/dormitory/roomman/roomman_window.h"
 
+#include "common/basewin/flowlayout.h"
 #include "common/core/maintenance.h"
 #include "common/grid/datagrid.h"
 #include "common/helpers.h"
@@ -67,8 +68,7 @@ Tfmrm_RoomManWHP::Tfmrm_RoomManWHP(QWidget* parent)
     // The options above the grid.
     auto* options = new QWidget(m_gridHost);
     options->setObjectName(QStringLiteral("pnOptions"));
-    auto* row = new QHBoxLayout(options);
-    row->setContentsMargins(2, 2, 2, 2);
+    auto* row = new FlowLayout(options);
     cbNameToNO = new QCheckBox(QStringLiteral("输入[姓名]反推[学号]"), options);
     cbNameToNO->setObjectName(QStringLiteral("cbNameToNO"));
     cbSexWarning = new QCheckBox(QStringLiteral("如果当前学生与房间性别不符则提醒我 "), options);
@@ -99,7 +99,6 @@ Tfmrm_RoomManWHP::Tfmrm_RoomManWHP(QWidget* parent)
     row->addWidget(cbSexWarning);
     row->addWidget(deleteNote);
     row->addWidget(btnBedZero);
-    row->addStretch();
     row->addWidget(lbRecordCount);
     m_gridHostLayout->addWidget(options);
 

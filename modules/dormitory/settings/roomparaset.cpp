@@ -1,7 +1,6 @@
 #include "modules/dormitory/settings/roomparaset.h"
 
 #include "common/globals.h"
-#include "common/help.h"
 #include "common/msg.h"
 #include "modules/dormitory/hulvane_windows.h"
 #include "modules/dormitory/roomsettings.h"
@@ -16,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -73,8 +71,6 @@ Tfmrm_RoomParaSet::Tfmrm_RoomParaSet(db::Connection* conn, QWidget* parent) : QD
 
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
 }
 
 bool Tfmrm_RoomParaSet::start() {

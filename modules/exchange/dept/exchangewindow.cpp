@@ -28,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextStream>
@@ -235,8 +234,6 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
 
     connect(close, &QPushButton::clicked, this, [this] { window()->close(); });
     connect(help, &QPushButton::clicked, this, [this] { showHelp(objectName(), this); });
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
     auto tickAll = [this](bool on) {
         for (int i = 0; i < m_tables->topLevelItemCount(); ++i)
             m_tables->topLevelItem(i)->setCheckState(ColNo, on ? Qt::Checked : Qt::Unchecked);

@@ -3,7 +3,6 @@
 #include "common/core/fieldrules.h"
 #include "common/core/tabledesc.h"
 #include "common/globals.h"
-#include "common/help.h"
 #include "common/msg.h"
 #include "modules/exchange/lumbrix_windows.h"
 #include "platform/db/connection.h"
@@ -30,7 +29,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
@@ -69,8 +67,6 @@ TMBParaSet::TMBParaSet(QWidget* parent) : QWidget(parent) {
     buildDataPage();
     m_pages->setCurrentIndex(0);
     showWizardPage(0);
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    connect(help, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
     setWindowState(Qt::WindowMaximized);
 }
 

@@ -15,6 +15,10 @@
 
 namespace tavu::test {
 
+// Sends keys to whatever has the focus, one at a time, as a keyboard does: "⏎" Enter, "↑↓←→" the
+// arrows, "§" F2, anything else is typed.
+void typeKeys(QWidget* fallback, const QString& keys);
+
 // A database of the given kind with the account schema and a few departments and classes, a
 // per-user folder of its own and a scripted prompter.
 class BaseWinFixture : public ::testing::TestWithParam<db::DbKind> {

@@ -127,6 +127,27 @@ TEST_P(GridTest, RowThatItsCheckRefusesKeepsTheCursor) {
     EXPECT_TRUE(prompts->shown().empty());
 }
 
+// A column typed as a teacher types scores: each value replaces the cell, Enter keeps it and goes
+// to the next row; what was typed reaches the rows and the table.
+TEST_P(GridTest, TypedValuesReplaceTheCellAndEnterGoesToTheNextRow) {
+    conn().exec(
+        QStringLiteral("insert into bs_Class (DepartNO, ClassNO, ClassName, InDate, NewCLassID, IsGraduated) "
+                       "values ('001', 'C2', '软件2班', '2006-09-01 00:00:00', 'T', 0)"));
+    ds->setCommandText(QStringLiteral("select * from bs_Class order by ClassNO"));
+    ds->open();
+    grid->show();
+    QApplication::setActiveWindow(grid.get());
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    typeKeys(grid.get(), QStringLiteral("Net⏎Web⏎"));
+    EXPECT_EQ(grid->currentIndex().row(), 1); // the last row: Enter keeps the cursor there
+    EXPECT_EQ(QApplication::focusWidget(), grid.get());
+    ds->post();
+    ASSERT_TRUE(SaveDS(ds.get()));
+    EXPECT_EQ(column(QStringLiteral("select ClassName from bs_Class order by ClassNO")),
+              (QStringList{"Net", "Web"}));
+}
+
 TEST_P(GridTest, FrozenColumnsFollowTheScreenOrder) {
     grid->resize(300, 200);
     grid->setFrozenColumns(2);

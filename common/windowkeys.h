@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QApplication;
+class QWidget;
+
+namespace tavu {
+
+// The keyboard of every window and dialog of the program, installed once on the application (the
+// program does it at start; module libraries share the program's application object):
+// - Tab and Shift+Tab go to the next and the previous control of the same child window in reading
+//   order (from a grid's cell editor: the control after the grid), never into another child window;
+// - F1 opens the help page of the window or dialog that has the focus;
+// - Enter on a focused button presses it; Enter in a field of a child window presses the window's
+//   default button (dialogs do that themselves);
+// - Ctrl+S presses the window's 保存 button when it is enabled, keeping what a cell editor holds.
+// Calling it again does nothing.
+void installWindowKeys(QApplication* app);
+
+// The child window a control belongs to: the module window inside its MDI frame, or the top-level
+// window (dialog) it is part of.
+QWidget* childWindowOf(QWidget* w);
+
+// The controls of a window that Tab walks, in reading order: the order of the layouts (rows of a
+// grid layout, then columns), controls placed without a layout by their position, top to bottom and
+// left to right. Only the controls shown and enabled now. A grid counts as one control.
+QList<QWidget*> tabOrderOf(QWidget* window);
+
+// Puts the focus on the first input of a window in reading order (a field, a list or a grid),
+// or on its first control when it has no input. Returns the widget that got the focus (null: none).
+QWidget* focusFirstInput(QWidget* window);
+
+// For a window just opened (fresh) or brought to the front: the focus on its first input, now and
+// once more after the events at hand (a menu that opened it hands the focus back when it closes).
+// A window brought to the front that holds the focus keeps it where it is.
+void focusOnOpen(QWidget* window, bool fresh = true);
+
+// The window name whose help page F1 shows for a widget with the focus: the nearest window or
+// dialog around it that has a page of its own (empty when none has).
+QString helpOwnerName(QWidget* focus);
+
+} // namespace tavu
