@@ -297,6 +297,13 @@ QWidget* focusFirstInput(QWidget* window) {
             break;
         }
     }
+    // A list or tree given the focus makes its first line current, which its window would take as
+    // the clerk's choice (a department picked, a row to delete). Focus alone chooses nothing: a view
+    // told once that no line is current keeps it so until the clerk moves in it.
+    if (auto* view = qobject_cast<QAbstractItemView*>(first); view && view->selectionModel() &&
+                                                              !view->currentIndex().isValid() &&
+                                                              !view->selectionModel()->hasSelection())
+        view->setCurrentIndex(QModelIndex());
     first->setFocus(Qt::OtherFocusReason);
     return first;
 }

@@ -174,7 +174,14 @@ QWidget* shownHelp() {
 // The checks every window gets, opened from the menu or as a dialog of it.
 void checkWindow(QWidget* window, const QString& key) {
     SCOPED_TRACE(key.toStdString());
-    // The focus: on the first input (or the first control of a window without one).
+    // The focus: on the first input (or the first control of a window without one). A dialog gets
+    // it once the window system has made it the active window: wait for that.
+    (void)QTest::qWaitFor(
+        [&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && (window->isAncestorOf(f) || window == f);
+        },
+        3000);
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     EXPECT_TRUE(window->isAncestorOf(focus) || window == focus)

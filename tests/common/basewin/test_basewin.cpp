@@ -113,8 +113,12 @@ TEST_P(BaseWinTest, HiddenButtonsLeaveNoGapsInTheToolbar) {
     w->btnDelete->hide();
     w->btnExport->hide();
     w->btnInitSet->click();
+    w->resize(1024, 700);
+    w->show();
+    QCoreApplication::processEvents();
     QList<QToolButton*> visible = {w->btnNew, w->btnEdit, w->btnSave, w->btnCancel, w->btnClose};
-    int x = 2;
+    int x = w->btnNew->x();
+    EXPECT_LE(x, 3); // at the toolbar's left edge, inside its frame
     for (QToolButton* b : visible) {
         SCOPED_TRACE(b->objectName().toStdString());
         EXPECT_EQ(b->x(), x);
