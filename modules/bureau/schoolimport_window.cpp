@@ -22,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -101,8 +100,6 @@ Tfmbs_GetSchoolData::Tfmbs_GetSchoolData(QWidget* parent) : QWidget(parent) {
     connect(m_school, &QComboBox::currentIndexChanged, this, [this] { showSchoolName(); });
     connect(close, &QPushButton::clicked, this, [this] { window()->close(); });
     connect(help, &QPushButton::clicked, this, [this] { showHelp(objectName(), this); });
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, [this] { showHelp(objectName(), this); });
 }
 
 Tfmbs_GetSchoolData::~Tfmbs_GetSchoolData() {

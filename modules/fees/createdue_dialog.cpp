@@ -44,7 +44,6 @@ Tfmfee_CreateDueFee::Tfmfee_CreateDueFee(db::Connection* conn, QWidget* parent)
     : QDialog(parent), m_conn(conn) {
     setObjectName(QStringLiteral("fmfee_CreateDueFee"));
     setWindowTitle(QStringLiteral("生成学生应收款"));
-    addHelpKey(this);
     resize(800, 480);
     auto* lay = new QVBoxLayout(this);
     auto* filters = new QGridLayout;

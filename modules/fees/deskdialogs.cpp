@@ -45,7 +45,6 @@ TfmFee_SelectTicket::TfmFee_SelectTicket(db::Connection* conn, const QString& us
     : QDialog(parent), m_conn(conn) {
     setObjectName(QStringLiteral("fmFee_SelectTicket"));
     setWindowTitle(QStringLiteral("选择票据类型"));
-    addHelpKey(this);
     resize(760, 320);
     auto* lay = new QVBoxLayout(this);
     lvTickets = new QTableWidget(0, 10, this);
@@ -118,7 +117,6 @@ TfmFee_FeeDeskSeek::TfmFee_FeeDeskSeek(db::Connection* conn, Found found, QWidge
     : QDialog(parent), m_conn(conn), m_found(std::move(found)) {
     setObjectName(QStringLiteral("fmFee_FeeDeskSeek"));
     setWindowTitle(QStringLiteral("查询收款单"));
-    addHelpKey(this);
     auto* lay = new QFormLayout(this);
     edtOS_NO = new QLineEdit(this);
     edtOS_NO->setObjectName(QStringLiteral("edtOS_NO"));
@@ -169,7 +167,6 @@ TfmFee_FeeDeskPrintSet::TfmFee_FeeDeskPrintSet(db::Connection* conn, const QStri
     : QDialog(parent), m_conn(conn) {
     setObjectName(QStringLiteral("fmFee_FeeDeskPrintSet"));
     setWindowTitle(QStringLiteral("打印设置"));
-    addHelpKey(this);
     auto* lay = new QVBoxLayout(this);
     auto* top = new QFormLayout;
     edtOS_NO = new QLineEdit(osNo, this);

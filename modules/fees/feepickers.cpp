@@ -1,10 +1,8 @@
 #include "modules/fees/feepickers.h"
 
-#include "common/help.h"
 #include "platform/db/command.h"
 
 #include <QComboBox>
-#include <QShortcut>
 
 namespace tavu::fees {
 
@@ -34,12 +32,6 @@ void fillCodeCombo(db::Connection* conn, QComboBox* box, const QString& sql, con
     for (const auto& [code, name] : rows)
         box->addItem(code + QLatin1Char(' ') + name);
     box->setEditText(was);
-}
-
-void addHelpKey(QWidget* dialog) {
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), dialog);
-    QObject::connect(help, &QShortcut::activated, dialog,
-                     [dialog] { showHelp(dialog->objectName(), dialog); });
 }
 
 } // namespace tavu::fees

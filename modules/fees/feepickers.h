@@ -28,7 +28,4 @@ QVector<QPair<QString, QString>> readCodeRows(db::Connection& conn, const QStrin
 // the typed text stays. Without a connection only the empty line is offered.
 void fillCodeCombo(db::Connection* conn, QComboBox* box, const QString& sql, const QVariantMap& params);
 
-// F1 in the dialog opens its help page (named after its object name).
-void addHelpKey(QWidget* dialog);
-
 } // namespace tavu::fees

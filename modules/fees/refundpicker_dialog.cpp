@@ -65,7 +65,6 @@ TfmFee_AddDataToRefundFee::TfmFee_AddDataToRefundFee(db::Connection* conn, const
     : QDialog(parent), m_conn(conn), m_taskNo(taskNo.trimmed()), m_add(std::move(add)) {
     setObjectName(QStringLiteral("fmFee_AddDataToRefundFee"));
     setWindowTitle(QStringLiteral("选择学生"));
-    addHelpKey(this);
     auto* lay = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     edtTaskNO = new QLineEdit(m_taskNo, this);
