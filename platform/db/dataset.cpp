@@ -4,6 +4,10 @@
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -17,10 +21,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace tavu::db {
 
@@ -163,6 +170,7 @@ namespace {
 
 enum class Cell : quint8 {
     Null,       // + type id (int32): a null of that type
+    NullSmall,  // + type id (uint8): a null of a type whose id fits a byte
     Invalid,    // a variant without a type
     Bool,       // + 1 byte
     Int,        // + int32
@@ -181,8 +189,39 @@ enum class Cell : quint8 {
     Other,      // + length (uint32) + the variant through QDataStream
 };
 
-template <typename T> void put(QByteArray& out, T v) {
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+// The bytes of the row being packed, written at the end of a buffer whose room stays from row to row.
+class PackBuffer {
+public:
+    void reset() { m_used = 0; }
+    qsizetype size() const { return m_used; }
+    const char* data() const { return m_bytes.data(); }
+    char* at(qsizetype pos) { return m_bytes.data() + pos; }
+    // n more bytes at the end; the pointer holds until the next call
+    char* grow(qsizetype n) {
+        if (std::size_t(m_used + n) > m_bytes.size())
+            m_bytes.resize(std::max(m_bytes.size() * 2, std::size_t(m_used + n) + 256));
+        char* p = m_bytes.data() + m_used;
+        m_used += n;
+        return p;
+    }
+
+private:
+    std::vector<char> m_bytes;
+    qsizetype m_used = 0;
+};
+
+template <typename T> void put(PackBuffer& out, Cell kind, T v) {
+    char* p = out.grow(1 + qsizetype(sizeof v));
+    *p = char(kind);
+    std::memcpy(p + 1, &v, sizeof v);
+}
+
+void putBytes(PackBuffer& out, Cell kind, const char* bytes, qsizetype n) {
+    char* p = out.grow(1 + 4 + n);
+    *p = char(kind);
+    const quint32 size = quint32(n);
+    std::memcpy(p + 1, &size, sizeof size);
+    if (n > 0) std::memcpy(p + 5, bytes, std::size_t(n));
 }
 
 template <typename T> T get(const char* p) {
@@ -191,52 +230,55 @@ template <typename T> T get(const char* p) {
     return v;
 }
 
-void packCell(QByteArray& out, QVector<QDateTime>& times, const QVariant& v) {
+void packCell(PackBuffer& out, QVector<QDateTime>& times, const QVariant& v) {
     if (!v.isValid()) {
-        out += char(Cell::Invalid);
+        *out.grow(1) = char(Cell::Invalid);
         return;
     }
     if (v.isNull()) {
-        out += char(Cell::Null);
-        put<qint32>(out, v.typeId());
+        // most rows are mostly empty: a type that fits a byte takes one
+        const int type = v.typeId();
+        if (type >= 0 && type <= 0xff) {
+            char* p = out.grow(2);
+            p[0] = char(Cell::NullSmall);
+            p[1] = char(quint8(type));
+        } else {
+            put<qint32>(out, Cell::Null, type);
+        }
         return;
     }
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        out += char(Cell::Bool);
-        out += char(v.toBool() ? 1 : 0);
+    case QMetaType::Bool: {
+        char* p = out.grow(2);
+        p[0] = char(Cell::Bool);
+        p[1] = char(v.toBool() ? 1 : 0);
         return;
+    }
     case QMetaType::Int:
-        out += char(Cell::Int);
-        put<qint32>(out, *static_cast<const int*>(v.constData()));
+        put<qint32>(out, Cell::Int, *static_cast<const int*>(v.constData()));
         return;
     case QMetaType::LongLong:
-        out += char(Cell::LongLong);
-        put<qint64>(out, *static_cast<const qlonglong*>(v.constData()));
+        put<qint64>(out, Cell::LongLong, *static_cast<const qlonglong*>(v.constData()));
         return;
     case QMetaType::UInt:
-        out += char(Cell::UInt);
-        put<quint32>(out, *static_cast<const uint*>(v.constData()));
+        put<quint32>(out, Cell::UInt, *static_cast<const uint*>(v.constData()));
         return;
     case QMetaType::ULongLong:
-        out += char(Cell::ULongLong);
-        put<quint64>(out, *static_cast<const qulonglong*>(v.constData()));
+        put<quint64>(out, Cell::ULongLong, *static_cast<const qulonglong*>(v.constData()));
         return;
     case QMetaType::Double:
-        out += char(Cell::Double);
-        put<double>(out, *static_cast<const double*>(v.constData()));
+        put<double>(out, Cell::Double, *static_cast<const double*>(v.constData()));
         return;
     case QMetaType::QString: {
         const QString& text = *static_cast<const QString*>(v.constData());
         if (text.isNull()) {
-            out += char(Cell::NullString);
+            *out.grow(1) = char(Cell::NullString);
             return;
         }
         // Latin-1 where every character fits, written straight into the block (one pass, no copy).
-        const qsizetype start = out.size();
         const qsizetype len = text.size();
-        out.resize(start + 1 + 4 + len);
-        char* p = out.data() + start;
+        const qsizetype start = out.size();
+        char* p = out.grow(1 + 4 + len);
         const QChar* src = text.constData();
         char* dst = p + 5;
         qsizetype i = 0;
@@ -250,22 +292,20 @@ void packCell(QByteArray& out, QVector<QDateTime>& times, const QVariant& v) {
             p[0] = char(Cell::Latin1);
             return;
         }
-        out.resize(start + 1 + 4 + len * 2);
-        p = out.data() + start;
+        out.grow(len); // room for two bytes a character
+        p = out.at(start);
         p[0] = char(Cell::Utf16);
         std::memcpy(p + 5, src, std::size_t(len) * 2);
         return;
     }
     case QMetaType::QDateTime:
-        out += char(Cell::DateTime);
-        put<quint32>(out, quint32(times.size()));
+        put<quint32>(out, Cell::DateTime, quint32(times.size()));
         times.push_back(*static_cast<const QDateTime*>(v.constData()));
         return;
     case QMetaType::QDate: {
         const QDate& d = *static_cast<const QDate*>(v.constData());
         if (d.isValid()) {
-            out += char(Cell::Date);
-            put<qint64>(out, d.toJulianDay());
+            put<qint64>(out, Cell::Date, d.toJulianDay());
             return;
         }
         break;
@@ -273,17 +313,14 @@ void packCell(QByteArray& out, QVector<QDateTime>& times, const QVariant& v) {
     case QMetaType::QTime: {
         const QTime& t = *static_cast<const QTime*>(v.constData());
         if (t.isValid()) {
-            out += char(Cell::Time);
-            put<qint32>(out, t.msecsSinceStartOfDay());
+            put<qint32>(out, Cell::Time, t.msecsSinceStartOfDay());
             return;
         }
         break;
     }
     case QMetaType::QByteArray: {
         const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
-        out += char(Cell::Bytes);
-        put<quint32>(out, quint32(b.size()));
-        out += b;
+        putBytes(out, Cell::Bytes, b.constData(), b.size());
         return;
     }
     default:
@@ -295,9 +332,7 @@ void packCell(QByteArray& out, QVector<QDateTime>& times, const QVariant& v) {
         s.setVersion(QDataStream::Qt_6_4);
         s << v;
     }
-    out += char(Cell::Other);
-    put<quint32>(out, quint32(blob.size()));
-    out += blob;
+    putBytes(out, Cell::Other, blob.constData(), blob.size());
 }
 
 QVariant unpackCell(const char* p, const QVector<QDateTime>& times) {
@@ -305,6 +340,8 @@ QVariant unpackCell(const char* p, const QVector<QDateTime>& times) {
     switch (kind) {
     case Cell::Null:
         return QVariant(QMetaType(get<qint32>(p)));
+    case Cell::NullSmall:
+        return QVariant(QMetaType(int(quint8(*p))));
     case Cell::Invalid:
         return {};
     case Cell::Bool:
@@ -346,45 +383,109 @@ QVariant unpackCell(const char* p, const QVector<QDateTime>& times) {
 
 } // namespace
 
-DataSet::Values::Values(const QVector<QVariant>& values) {
-    const int n = int(values.size());
-    // The values are packed into buffers kept from row to row (their room stays: resize, not clear),
-    // then copied once into a block of the exact size.
-    thread_local QByteArray cells;
-    thread_local QVector<quint32> offsets;
-    cells.resize(0);
-    offsets.resize(n);
-    QVector<QDateTime> times;
-    for (int c = 0; c < n; ++c) {
-        offsets[c] = quint32(cells.size());
-        packCell(cells, times, values[c]);
+class detail::RowValues::Packer {
+public:
+    void begin(int columns) {
+        m_cells.reset();
+        m_offsets.resize(columns);
+        m_col = 0;
     }
-    if (!times.isEmpty()) {
-        times.squeeze();
-        m_times = std::move(times);
+    void add(const QVariant& v) {
+        m_offsets[m_col++] = quint32(m_cells.size());
+        packCell(m_cells, m_times, v);
     }
-    const qsizetype base = 1 + qsizetype(n) * 2;
-    const bool narrow = base + cells.size() <= 0xffff;
-    const int width = narrow ? 2 : 4;
-    const qsizetype head = 1 + qsizetype(n) * width;
-    m_data = QByteArray(head + cells.size(), Qt::Uninitialized);
-    char* d = m_data.data();
-    *d++ = char(width);
-    for (int c = 0; c < n; ++c) {
-        if (narrow) {
-            const quint16 at = quint16(head + offsets[c]);
-            std::memcpy(d, &at, sizeof at);
-            d += sizeof at;
-        } else {
-            const quint32 at = quint32(head + offsets[c]);
-            std::memcpy(d, &at, sizeof at);
-            d += sizeof at;
+    // The row's values copied once into a block of the exact size: taken from the arena when one is
+    // given (the block then lives as long as the arena), else a block of its own.
+    RowValues finish(RowArena* room = nullptr) {
+        RowValues out;
+        if (!m_times.isEmpty()) {
+            m_times.squeeze();
+            out.m_times = std::exchange(m_times, {});
         }
+        const int n = m_col;
+        const qsizetype cells = m_cells.size();
+        const qsizetype base = 1 + qsizetype(n) * 2;
+        const bool narrow = base + cells <= 0xffff;
+        const int width = narrow ? 2 : 4;
+        const qsizetype head = 1 + qsizetype(n) * width;
+        char* d = nullptr;
+        if (room) {
+            d = room->take(head + cells);
+            out.m_data = QByteArray::fromRawData(d, head + cells);
+        } else {
+            out.m_data = QByteArray(head + cells, Qt::Uninitialized);
+            d = out.m_data.data();
+        }
+        *d++ = char(width);
+        if (narrow) {
+            for (int c = 0; c < n; ++c) {
+                const quint16 at = quint16(head + m_offsets[c]);
+                std::memcpy(d, &at, sizeof at);
+                d += sizeof at;
+            }
+        } else {
+            for (int c = 0; c < n; ++c) {
+                const quint32 at = quint32(head + m_offsets[c]);
+                std::memcpy(d, &at, sizeof at);
+                d += sizeof at;
+            }
+        }
+        if (cells > 0) std::memcpy(d, m_cells.data(), std::size_t(cells));
+        return out;
     }
-    std::memcpy(d, cells.constData(), std::size_t(cells.size()));
+
+private:
+    PackBuffer m_cells;
+    QVector<quint32> m_offsets;
+    QVector<QDateTime> m_times;
+    int m_col = 0;
+};
+
+void detail::RowArena::Free::operator()(char* p) const {
+    std::free(p);
 }
 
-int DataSet::Values::size() const {
+// Pieces grow from 64 KiB to 4 MiB, so a small data set takes little room and a large one few
+// pieces. A piece of 2 MiB or more is laid on whole huge pages where the system has them: the
+// kernel then fills one page fault for every 2 MiB instead of one every 4 KiB, most of the cost of
+// reading many rows into fresh memory.
+char* detail::RowArena::take(qsizetype bytes) {
+    constexpr qsizetype kFirst = qsizetype(64) << 10;
+    constexpr qsizetype kLast = qsizetype(4) << 20;
+    constexpr qsizetype kHuge = qsizetype(2) << 20;
+    if (bytes > m_left) {
+        m_next = m_next == 0 ? kFirst : std::min(m_next * 2, kLast);
+        // a row larger than a piece gets a piece of its own; the rest of the current one stays
+        const qsizetype size = std::max(m_next, bytes);
+        char* piece = nullptr;
+        if (size >= kHuge && size % kHuge == 0) {
+            piece = static_cast<char*>(std::aligned_alloc(std::size_t(kHuge), std::size_t(size)));
+#ifdef MADV_HUGEPAGE
+            if (piece) madvise(piece, std::size_t(size), MADV_HUGEPAGE);
+#endif
+        } else {
+            piece = static_cast<char*>(std::malloc(std::size_t(size)));
+        }
+        if (!piece) throw std::bad_alloc();
+        m_pieces.emplace_back(piece);
+        m_free = piece;
+        m_left = size;
+    }
+    char* out = m_free;
+    m_free += bytes;
+    m_left -= bytes;
+    return out;
+}
+
+detail::RowValues::RowValues(const QVector<QVariant>& values) {
+    thread_local Packer packer;
+    packer.begin(int(values.size()));
+    for (const QVariant& v : values)
+        packer.add(v);
+    *this = packer.finish();
+}
+
+int detail::RowValues::size() const {
     if (m_data.size() <= 1) return 0; // no values: the width byte alone
     const int width = m_data.constData()[0];
     // the first value starts right after the offsets
@@ -393,13 +494,13 @@ int DataSet::Values::size() const {
     return int((first - 1) / quint32(width));
 }
 
-QVariant DataSet::Values::operator[](int col) const {
+QVariant detail::RowValues::operator[](int col) const {
     const char* d = m_data.constData();
     const quint32 at = d[0] == 2 ? get<quint16>(d + 1 + col * 2) : get<quint32>(d + 1 + col * 4);
     return unpackCell(d + at, m_times);
 }
 
-QVector<QVariant> DataSet::Values::toVector() const {
+QVector<QVariant> detail::RowValues::toVector() const {
     const int n = size();
     QVector<QVariant> out(n);
     for (int c = 0; c < n; ++c)
@@ -407,13 +508,14 @@ QVector<QVariant> DataSet::Values::toVector() const {
     return out;
 }
 
-bool DataSet::Values::integerAt(int col, qint64& out, bool& isNull) const {
+bool detail::RowValues::integerAt(int col, qint64& out, bool& isNull) const {
     const char* d = m_data.constData();
     const quint32 at = d[0] == 2 ? get<quint16>(d + 1 + col * 2) : get<quint32>(d + 1 + col * 4);
     const char* p = d + at;
     isNull = false;
     switch (Cell(quint8(*p))) {
     case Cell::Null:
+    case Cell::NullSmall:
     case Cell::Invalid:
         isNull = true;
         return true;
@@ -431,10 +533,10 @@ bool DataSet::Values::integerAt(int col, qint64& out, bool& isNull) const {
     }
 }
 
-void DataSet::Values::set(int col, const QVariant& v) {
+void detail::RowValues::set(int col, const QVariant& v) {
     QVector<QVariant> all = toVector();
     all[col] = v;
-    *this = Values(all);
+    *this = RowValues(all);
 }
 
 // --- row order -------------------------------------------------------------------------------------
@@ -565,12 +667,14 @@ void DataSet::open() {
     QVector<Row> rows;
     const int n = int(fields.size());
     quint32 id = 0;
-    QVector<QVariant> values(n);
+    Values::Packer packer;
+    detail::RowArena room;
     while (cmd.next()) {
         Row r;
+        packer.begin(n);
         for (int i = 0; i < n; ++i)
-            values[i] = cmd.value(i);
-        r.cur = values;
+            packer.add(cmd.value(i));
+        r.cur = packer.finish(&room);
         r.orig = r.cur; // shared until one of them changes
         r.id = id++;
         rows.push_back(std::move(r));
@@ -581,6 +685,7 @@ void DataSet::open() {
     m_fields = std::move(fields);
     m_fieldIndex = std::move(index);
     m_rows = std::move(rows);
+    m_rowRoom = std::move(room); // after the rows that stood on the old room are gone
     m_buffer.clear();
     m_insertedRow = -1;
     m_state = DataSetState::Browse;
@@ -597,6 +702,7 @@ void DataSet::open() {
 void DataSet::close() {
     if (!isOpen()) return;
     m_rows.clear();
+    m_rowRoom = {};
     m_pending.clear();
     m_view.clear();
     m_fields.clear();

@@ -13,13 +13,67 @@
 #include <QVariantMap>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <set>
+#include <vector>
 
 namespace tavu::db {
 
 class Connection;
 
 enum class RowState { Unchanged, Changed, New, Deleted };
+
+// The rows of a data set (used by DataSet only).
+namespace detail {
+
+// One row's values packed into one block: a third of the memory of a vector of variants. Current
+// and original values share the block until one of them changes.
+class RowValues {
+public:
+    RowValues() = default;
+    RowValues(const QVector<QVariant>& values); // NOLINT(google-explicit-constructor): packs them
+    QVariant operator[](int col) const;
+    int size() const;
+    QVector<QVariant> toVector() const;
+    operator QVector<QVariant>() const { return toVector(); } // NOLINT(google-explicit-constructor)
+    // The value of an integer column without making a variant; false when it is not an integer.
+    bool integerAt(int col, qint64& out, bool& isNull) const;
+    void set(int col, const QVariant& v);
+    bool sharesWith(const RowValues& other) const { return m_data.constData() == other.m_data.constData(); }
+
+    // Builds the values of rows one value at a time, its room kept from row to row.
+    class Packer;
+
+private:
+    QByteArray m_data;
+    QVector<QDateTime> m_times; // date-times are kept as they are
+};
+
+// Room for the packed rows of one opening, handed out from large pieces (one allocation for many
+// rows); it is freed with the rows, when the data set is opened again or closed.
+class RowArena {
+public:
+    char* take(qsizetype bytes);
+
+private:
+    struct Free {
+        void operator()(char* p) const;
+    };
+    std::vector<std::unique_ptr<char, Free>> m_pieces;
+    char* m_free = nullptr;
+    qsizetype m_left = 0;
+    qsizetype m_next = 0; // size of the last piece
+};
+
+struct DataRow {
+    RowValues cur;
+    RowValues orig;
+    quint32 id = 0; // grows with every row made; the data set keeps its rows in this order
+    RowState state = RowState::Unchanged;
+    bool fresh = false; // not yet in the database (New, or New then removed)
+};
+
+} // namespace detail
 
 // What the data set is doing with its current row.
 enum class DataSetState { Inactive, Browse, Edit, Insert };
@@ -178,25 +232,7 @@ Q_SIGNALS:
     void allRowsChanged(); // values of any visible row may have changed, same rows
 
 private:
-    // One row's values packed into one block: a third of the memory of a vector of variants. Current
-    // and original values share the block until one of them changes.
-    class Values {
-    public:
-        Values() = default;
-        Values(const QVector<QVariant>& values); // NOLINT(google-explicit-constructor): packs them
-        QVariant operator[](int col) const;
-        int size() const;
-        QVector<QVariant> toVector() const;
-        operator QVector<QVariant>() const { return toVector(); } // NOLINT(google-explicit-constructor)
-        // The value of an integer column without making a variant; false when it is not an integer.
-        bool integerAt(int col, qint64& out, bool& isNull) const;
-        void set(int col, const QVariant& v);
-        bool sharesWith(const Values& other) const { return m_data.constData() == other.m_data.constData(); }
-
-    private:
-        QByteArray m_data;
-        QVector<QDateTime> m_times; // date-times are kept as they are
-    };
+    using Values = detail::RowValues;
     // The visible rows in order (indexes into m_rows), with a gap where rows were last removed, so
     // removing rows one after another near each other costs no shift of the whole list each time.
     class RowOrder {
@@ -218,13 +254,7 @@ private:
         int m_gapAt = 0;
         int m_gapLen = 0;
     };
-    struct Row {
-        Values cur;
-        Values orig;
-        quint32 id = 0; // grows with every row made; m_rows is ordered by it
-        RowState state = RowState::Unchanged;
-        bool fresh = false; // not yet in the database (New, or New then removed)
-    };
+    using Row = detail::DataRow;
     struct Field {
         QString name;
         QMetaType::Type type = QMetaType::UnknownType;
@@ -255,6 +285,7 @@ private:
 
     QVector<Field> m_fields;
     QHash<QString, int> m_fieldIndex; // lower-case name → column
+    detail::RowArena m_rowRoom;       // the packed rows of the opening (outlives m_rows)
     QVector<Row> m_rows;              // every row, deleted ones included, in order of id
     std::set<quint32> m_pending;      // ids of the rows whose state is not Unchanged
     quint32 m_nextId = 0;
@@ -274,3 +305,8 @@ private:
 };
 
 } // namespace tavu::db
+
+// A row is its two blocks and a few numbers: it moves by copying its bytes, so the list of rows grows
+// without moving each row on its own.
+Q_DECLARE_TYPEINFO(tavu::db::detail::RowValues, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tavu::db::detail::DataRow, Q_RELOCATABLE_TYPE);

@@ -495,4 +495,40 @@ TEST_P(DataSetTest, LocateFilterSortAndNavigation) {
     EXPECT_TRUE(ds->bof());
 }
 
+// Many rows read into a data set, one of them carrying a value larger than the room rows are packed
+// in, read back exactly after an edit is undone, after a reopen, and after closing and opening.
+TEST_P(DataSetTest, ManyRowsAndALongValueReadBackAfterEditsAndReopening) {
+    const QString longText = QString(100000, QChar(0x5B66)) + QStringLiteral("end");
+    DataSet ds(&conn());
+    ds.setCommandText(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+        "select n.i as I, case when n.i = 1500 then :Long else null end as Big, n.i * 2 as J from n "
+        "order by n.i"));
+    ds.setParam(QStringLiteral("Long"), longText);
+    auto check = [&] {
+        ASSERT_EQ(ds.rowCount(), 3000);
+        for (int r : {0, 1, 1498, 1499, 1500, 2999}) {
+            EXPECT_EQ(ds.value(r, 0).toInt(), r + 1);
+            EXPECT_EQ(ds.value(r, 2).toInt(), 2 * (r + 1));
+            if (r == 1499)
+                EXPECT_EQ(ds.value(r, 1).toString(), longText);
+            else
+                EXPECT_TRUE(ds.value(r, 1).isNull()) << r;
+        }
+    };
+    ds.open();
+    check();
+    ds.setValue(1499, 1, QStringLiteral("short"));
+    ds.setValue(10, 2, 7);
+    ds.post();
+    EXPECT_EQ(ds.originalValue(1499, 1).toString(), longText);
+    ds.cancelUpdates();
+    check();
+    ds.reopen();
+    check();
+    ds.close();
+    ds.open();
+    check();
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, DataSetTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);

@@ -199,6 +199,7 @@ TEST_P(UndoCopyTest, ValuesOfEveryKindAndTheRowOrderSurviveRemovalsAppendsAndRes
         QVariant(QTime(8, 30, 15, 5)),
         QVariant(QByteArray("\0\1\2", 3)),
         QVariant(QStringList{QStringLiteral("x"), QStringLiteral("y")}),
+        QVariant(QMetaType::fromType<QList<int>>()), // a null of a type whose number is large
     };
     auto same = [](const QVariant& a, const QVariant& b) {
         return a.typeId() == b.typeId() && a.isNull() == b.isNull() && a.isValid() == b.isValid() &&
