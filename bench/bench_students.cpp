@@ -243,9 +243,10 @@ void BM_Save1000NewStudents_Raw(benchmark::State& state) {
 
 BENCHMARK(BM_OpenClassOf2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenClassOf2000_Raw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenWholeSchool)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenWholeSchool_Raw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenWholeSchool_RawSameStatement)->Unit(benchmark::kMillisecond);
+// The whole school is read five times each: the ratio is taken from the fastest runs.
+BENCHMARK(BM_OpenWholeSchool)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_OpenWholeSchool_Raw)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_OpenWholeSchool_RawSameStatement)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_Save1000NewStudents)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save1000NewStudents_Raw)->Unit(benchmark::kMillisecond);
 

@@ -13,12 +13,19 @@
 
 namespace tavu::bench {
 
-// Keeps the real time of every run that finished, by benchmark name.
+// Keeps the real time of every run that finished, by benchmark name; of a benchmark run several
+// times (repetitions) the fastest run, as other work on the machine only ever slows a run down.
 class TimeCollector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
+            const double t = r.GetAdjustedRealTime();
+            benchmark::BenchmarkName name = r.run_name; // kept under its own name, without "/repeats:N"
+            name.repetitions.clear();
+            const auto [at, fresh] = times.try_emplace(name.str(), t);
+            if (!fresh && t < at->second) at->second = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;

@@ -445,36 +445,41 @@ void detail::RowArena::Free::operator()(char* p) const {
     std::free(p);
 }
 
-// Pieces grow from 64 KiB to 4 MiB, so a small data set takes little room and a large one few
+// Pieces grow from 4 KiB to 4 MiB, so a small data set takes little room and a large one few
 // pieces. A piece of 2 MiB or more is laid on whole huge pages where the system has them: the
 // kernel then fills one page fault for every 2 MiB instead of one every 4 KiB, most of the cost of
 // reading many rows into fresh memory.
-char* detail::RowArena::take(qsizetype bytes) {
-    constexpr qsizetype kFirst = qsizetype(64) << 10;
-    constexpr qsizetype kLast = qsizetype(4) << 20;
+char* detail::RowArena::newPiece(qsizetype size) {
     constexpr qsizetype kHuge = qsizetype(2) << 20;
-    if (bytes > m_left) {
-        m_next = m_next == 0 ? kFirst : std::min(m_next * 2, kLast);
-        // a row larger than a piece gets a piece of its own; the rest of the current one stays
-        const qsizetype size = std::max(m_next, bytes);
-        char* piece = nullptr;
-        if (size >= kHuge && size % kHuge == 0) {
-            piece = static_cast<char*>(std::aligned_alloc(std::size_t(kHuge), std::size_t(size)));
+    char* piece = nullptr;
+    if (size >= kHuge && size % kHuge == 0) {
+        piece = static_cast<char*>(std::aligned_alloc(std::size_t(kHuge), std::size_t(size)));
 #ifdef MADV_HUGEPAGE
-            if (piece) madvise(piece, std::size_t(size), MADV_HUGEPAGE);
+        if (piece) madvise(piece, std::size_t(size), MADV_HUGEPAGE);
 #endif
-        } else {
-            piece = static_cast<char*>(std::malloc(std::size_t(size)));
-        }
-        if (!piece) throw std::bad_alloc();
-        m_pieces.emplace_back(piece);
-        m_free = piece;
-        m_left = size;
+    } else {
+        piece = static_cast<char*>(std::malloc(std::size_t(size)));
     }
-    char* out = m_free;
-    m_free += bytes;
-    m_left -= bytes;
-    return out;
+    if (!piece) throw std::bad_alloc();
+    m_pieces.emplace_back(piece);
+    return piece;
+}
+
+char* detail::RowArena::take(qsizetype bytes) {
+    constexpr qsizetype kFirst = qsizetype(4) << 10;
+    constexpr qsizetype kLast = qsizetype(4) << 20;
+    if (bytes <= m_left) {
+        char* out = m_free;
+        m_free += bytes;
+        m_left -= bytes;
+        return out;
+    }
+    const qsizetype next = m_next == 0 ? kFirst : std::min(m_next * 2, kLast);
+    if (bytes > next) return newPiece(bytes); // a row larger than a piece: one of its own
+    m_next = next;
+    m_free = newPiece(next);
+    m_left = next;
+    return take(bytes);
 }
 
 detail::RowValues::RowValues(const QVector<QVariant>& values) {

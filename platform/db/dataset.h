@@ -56,6 +56,8 @@ public:
     char* take(qsizetype bytes);
 
 private:
+    char* newPiece(qsizetype size);
+
     struct Free {
         void operator()(char* p) const;
     };
