@@ -388,6 +388,7 @@ public:
     void begin(int columns) {
         m_cells.reset();
         m_offsets.resize(columns);
+        m_times.clear(); // nothing left of a row whose packing stopped halfway
         m_col = 0;
     }
     void add(const QVariant& v) {
