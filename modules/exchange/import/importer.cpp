@@ -127,6 +127,12 @@ QString text(const char* s) {
     return QString::fromUtf8(s);
 }
 
+// Midnight of a birthday as the date-time written to the tables. Only its wall-clock text is ever
+// stored, so it is made without a zone: a local date-time looks the zone up again for every value.
+QDateTime birthdayValue(const QDate& d) {
+    return QDateTime(d, QTime(0, 0), Qt::UTC);
+}
+
 } // namespace
 
 SheetLayout measureSheet(const sheet::Sheet& sheet, int headerRow, int firstDataRow) {
@@ -254,7 +260,7 @@ StageResult stageSheet(db::Connection& conn, const ImportKindInfo& info, const s
         }
         if (birthday && !values[birthdayText].isNull()) {
             const QDate d = readBirthday(values[birthdayText].toString());
-            if (d.isValid()) values[fields.size()] = QDateTime(d, QTime(0, 0));
+            if (d.isValid()) values[fields.size()] = birthdayValue(d);
         }
         if (detailed) out.lines << QStringLiteral("----------");
         rows << values;
@@ -564,7 +570,7 @@ WriteResult writeStaged(db::Connection& conn, const ImportKindInfo& info, const 
                     const QDate d = readBirthday(text);
                     if (d.isValid() && (q.value(2).isNull() || q.value(2).toString().left(10) !=
                                                                    d.toString(QStringLiteral("yyyy-MM-dd"))))
-                        birthdays.push_back({q.value(0), QDateTime(d, QTime(0, 0))});
+                        birthdays.push_back({q.value(0), birthdayValue(d)});
                 }
             }
             if (!report(progress, row, std::max(total, row))) {

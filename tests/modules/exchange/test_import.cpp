@@ -224,12 +224,13 @@ TEST_P(ImportTest, WizardStagesColumnsByPositionAndRefusesBadCells) {
                                 "order by RowID")),
             (QStringList{QStringLiteral("张三|S01|7|2008年3月5日|C01"),
                          QStringLiteral("李四|~|~|2008/3/6|C01"), QStringLiteral("王五|S03|~|2008.3.7|~")}));
-        // Each birthday that reads as a date is kept as one at once.
+        // Each birthday that reads as a date is kept as one at once, at midnight of that day.
         QStringList days;
         for (const QString& d : rows(QStringLiteral("select BirthDay from bsMod_Student order by RowID")))
-            days << d.left(10);
-        EXPECT_EQ(days, (QStringList{QStringLiteral("2008-03-05"), QStringLiteral("2008-03-06"),
-                                     QStringLiteral("2008-03-07")}));
+            days << d.left(10) + QLatin1Char(' ') + d.mid(11, 8);
+        EXPECT_EQ(days,
+                  (QStringList{QStringLiteral("2008-03-05 00:00:00"), QStringLiteral("2008-03-06 00:00:00"),
+                               QStringLiteral("2008-03-07 00:00:00")}));
         const QString memo = w->findChild<QPlainTextEdit*>(QStringLiteral("memoDataCheck"))->toPlainText();
         // Row by row: the row, its columns one by one, a rule.
         EXPECT_TRUE(memo.contains(QStringLiteral(
