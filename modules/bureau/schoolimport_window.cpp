@@ -84,13 +84,7 @@ Tfmbs_GetSchoolData::Tfmbs_GetSchoolData(QWidget* parent) : QWidget(parent) {
     auto* top = new QHBoxLayout;
     top->addLayout(choices, 1);
     top->addLayout(buttons);
-    const ReportPanes panes = addReportPanes(this, lay, top);
-    m_report = panes.report;
-    m_gauge = panes.gauge;
-    for (int i = 0; i < 4; ++i) {
-        m_sets[i] = panes.sets[i];
-        m_grids[i] = panes.grids[i];
-    }
+    m_panes = addReportPanes(this, lay, top);
     m_schools = new db::DataSet(nullptr, this);
     m_schools->setObjectName(QStringLiteral("adoEduSchool"));
     resize(900, 640);
@@ -137,19 +131,19 @@ void Tfmbs_GetSchoolData::showSchoolName() {
 }
 
 void Tfmbs_GetSchoolData::say(const QString& line) {
-    m_report->appendPlainText(line);
+    m_panes.report->appendPlainText(line);
 }
 
 QString Tfmbs_GetSchoolData::reportText() const {
-    return m_report->toPlainText();
+    return m_panes.report->toPlainText();
 }
 
 void Tfmbs_GetSchoolData::closeFile() {
     for (int i = 0; i < 4; ++i) {
-        if (m_grids[i]) m_grids[i]->setDataSet(nullptr);
-        if (m_sets[i]) {
-            m_sets[i]->close();
-            m_sets[i]->setConnection(nullptr);
+        if (m_panes.grids[i]) m_panes.grids[i]->setDataSet(nullptr);
+        if (m_panes.sets[i]) {
+            m_panes.sets[i]->close();
+            m_panes.sets[i]->setConnection(nullptr);
         }
     }
     m_file.reset();
@@ -174,11 +168,11 @@ bool Tfmbs_GetSchoolData::openFile(const QString& fileName) {
         m_file = ReportFile::open(fileName);
         const QVector<ImportTable>& tables = importTables();
         for (int i = 0; i < 4; ++i) {
-            m_sets[i]->setConnection(&m_file->connection());
-            m_sets[i]->setCommandText(tables[i].fileSql);
-            m_sets[i]->open();
-            m_grids[i]->setDataSet(m_sets[i],
-                                   i == 3 ? reportStudentColumns(*m_sets[i]) : QVector<db::ColumnSpec>{});
+            m_panes.sets[i]->setConnection(&m_file->connection());
+            m_panes.sets[i]->setCommandText(tables[i].fileSql);
+            m_panes.sets[i]->open();
+            m_panes.grids[i]->setDataSet(m_panes.sets[i], i == 3 ? reportStudentColumns(*m_panes.sets[i])
+                                                                 : QVector<db::ColumnSpec>{});
         }
     } catch (const db::DbError& e) {
         closeFile();
@@ -186,13 +180,13 @@ bool Tfmbs_GetSchoolData::openFile(const QString& fileName) {
         return false;
     }
     m_import->setEnabled(true);
-    m_report->clear();
+    m_panes.report->clear();
     if (!m_file->remark().isEmpty()) say(m_file->remark());
     say(QStringLiteral("来源文件记录数："));
-    say(QStringLiteral("系/学部：%1").arg(m_sets[0]->rowCount()));
-    say(QStringLiteral("专业：%1").arg(m_sets[1]->rowCount()));
-    say(QStringLiteral("班级：%1").arg(m_sets[2]->rowCount()));
-    say(QStringLiteral("学生：%1").arg(m_sets[3]->rowCount()));
+    say(QStringLiteral("系/学部：%1").arg(m_panes.sets[0]->rowCount()));
+    say(QStringLiteral("专业：%1").arg(m_panes.sets[1]->rowCount()));
+    say(QStringLiteral("班级：%1").arg(m_panes.sets[2]->rowCount()));
+    say(QStringLiteral("学生：%1").arg(m_panes.sets[3]->rowCount()));
     say(QStringLiteral("----------------"));
     return true;
 }
@@ -213,8 +207,8 @@ void Tfmbs_GetSchoolData::importFile() {
     fb.report = [this](const QString& s) { say(s); };
     fb.error = [](const QString& s) { ErrMsg(s); };
     fb.gauge = [this](int v, int m) {
-        m_gauge->setMaximum(qMax(1, m));
-        m_gauge->setValue(v);
+        m_panes.gauge->setMaximum(qMax(1, m));
+        m_panes.gauge->setValue(v);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);

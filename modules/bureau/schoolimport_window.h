@@ -5,6 +5,8 @@
 
 #include "modules/bureau/schoolimport.h"
 
+#include "modules/bureau/reportpanes.h"
+
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -61,11 +63,8 @@ private:
     QComboBox* m_school = nullptr;
     QLineEdit* m_schoolName = nullptr;
     QPushButton* m_import = nullptr;
-    QPlainTextEdit* m_report = nullptr;
-    QProgressBar* m_gauge = nullptr;
+    ReportPanes m_panes; // the report memo, the gauge and the four pages of the report's tables
     db::DataSet* m_schools = nullptr;
-    db::DataSet* m_sets[4] = {};
-    DataGrid* m_grids[4] = {};
 };
 
 QWidget* openGetSchoolData(HostScreen* host, db::Connection* conn, int code);

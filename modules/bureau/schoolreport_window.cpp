@@ -97,13 +97,7 @@ Tfmbs_ExportDataToJW::Tfmbs_ExportDataToJW(QWidget* parent) : QWidget(parent) {
     auto* top = new QHBoxLayout;
     top->addLayout(criteria, 1);
     top->addLayout(buttons);
-    const ReportPanes panes = addReportPanes(this, lay, top);
-    m_report = panes.report;
-    m_gauge = panes.gauge;
-    for (int i = 0; i < 4; ++i) {
-        m_sets[i] = panes.sets[i];
-        m_grids[i] = panes.grids[i];
-    }
+    m_panes = addReportPanes(this, lay, top);
     resize(900, 640);
 
     connect(seekButton, &QPushButton::clicked, this, &Tfmbs_ExportDataToJW::seek);
@@ -122,13 +116,13 @@ void Tfmbs_ExportDataToJW::initSet(db::Connection* conn) {
     while (cmd.next())
         m_depart->addItem(cmd.value(0).toString() + QStringLiteral("  ") + cmd.value(1).toString(),
                           cmd.value(0).toString());
-    for (db::DataSet* ds : m_sets)
+    for (db::DataSet* ds : m_panes.sets)
         ds->setConnection(conn);
     // Only the columns, for the student grid's titles until a query ran.
-    db::DataSet* students = m_sets[3];
+    db::DataSet* students = m_panes.sets[3];
     students->setCommandText(QStringLiteral("select * from bs_Student where 1=2"));
     students->open();
-    m_grids[3]->setDataSet(students, reportStudentColumns(*students));
+    m_panes.grids[3]->setDataSet(students, reportStudentColumns(*students));
 }
 
 ReportCriteria Tfmbs_ExportDataToJW::criteria() const {
@@ -144,26 +138,26 @@ ReportCriteria Tfmbs_ExportDataToJW::criteria() const {
 }
 
 void Tfmbs_ExportDataToJW::say(const QString& line) {
-    m_report->appendPlainText(line);
+    m_panes.report->appendPlainText(line);
 }
 
 QString Tfmbs_ExportDataToJW::reportText() const {
-    return m_report->toPlainText();
+    return m_panes.report->toPlainText();
 }
 
 void Tfmbs_ExportDataToJW::seek() {
-    m_report->clear();
+    m_panes.report->clear();
     try {
         m_tables = reportTables(*m_conn, criteria());
         for (int i = 0; i < 4; ++i) {
-            db::DataSet* ds = m_sets[i];
+            db::DataSet* ds = m_panes.sets[i];
             ds->close();
             ds->clearParams();
             ds->setCommandText(m_tables[i].gridSql());
             for (auto it = m_tables[i].params.begin(); it != m_tables[i].params.end(); ++it)
                 ds->setParam(it.key(), it.value());
             ds->open();
-            m_grids[i]->setDataSet(ds, i == 3 ? reportStudentColumns(*ds) : QVector<db::ColumnSpec>{});
+            m_panes.grids[i]->setDataSet(ds, i == 3 ? reportStudentColumns(*ds) : QVector<db::ColumnSpec>{});
         }
     } catch (const db::DbError& e) {
         ErrMsg(QStringLiteral("查询失败！原因：\r") + e.text());
@@ -187,13 +181,13 @@ void Tfmbs_ExportDataToJW::exportReport() {
         if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".dat");
     }
     if (file.isEmpty()) return;
-    m_report->clear();
+    m_panes.report->clear();
     ReportFeedback fb;
     fb.report = [this](const QString& s) { say(s); };
     fb.error = [](const QString& s) { ErrMsg(s); };
     fb.gauge = [this](int v, int m) {
-        m_gauge->setMaximum(qMax(1, m));
-        m_gauge->setValue(v);
+        m_panes.gauge->setMaximum(qMax(1, m));
+        m_panes.gauge->setValue(v);
         if (v % 50 == 0) QApplication::processEvents();
     };
     fb.showSql = m_showSql->isChecked();

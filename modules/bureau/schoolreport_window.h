@@ -5,6 +5,8 @@
 
 #include "modules/bureau/schoolreport.h"
 
+#include "modules/bureau/reportpanes.h"
+
 #include <QWidget>
 #include <functional>
 
@@ -66,10 +68,7 @@ private:
     QDateEdit* m_to = nullptr;
     QCheckBox* m_showSql = nullptr;
     QPushButton* m_export = nullptr;
-    QPlainTextEdit* m_report = nullptr;
-    QProgressBar* m_gauge = nullptr;
-    db::DataSet* m_sets[4] = {};
-    DataGrid* m_grids[4] = {};
+    ReportPanes m_panes; // the report memo, the gauge and the four pages of the report's tables
 };
 
 QWidget* openSchoolReport(HostScreen* host, db::Connection* conn, int code);
