@@ -238,22 +238,16 @@ void packCell(PackBuffer& out, QVector<QDateTime>& times, const QVariant& v) {
     if (v.isNull()) {
         // most rows are mostly empty: a type that fits a byte takes one
         const int type = v.typeId();
-        if (type >= 0 && type <= 0xff) {
-            char* p = out.grow(2);
-            p[0] = char(Cell::NullSmall);
-            p[1] = char(quint8(type));
-        } else {
+        if (type >= 0 && type <= 0xff)
+            put<quint8>(out, Cell::NullSmall, quint8(type));
+        else
             put<qint32>(out, Cell::Null, type);
-        }
         return;
     }
     switch (v.typeId()) {
-    case QMetaType::Bool: {
-        char* p = out.grow(2);
-        p[0] = char(Cell::Bool);
-        p[1] = char(v.toBool() ? 1 : 0);
+    case QMetaType::Bool:
+        put<quint8>(out, Cell::Bool, v.toBool() ? 1 : 0);
         return;
-    }
     case QMetaType::Int:
         put<qint32>(out, Cell::Int, *static_cast<const int*>(v.constData()));
         return;
