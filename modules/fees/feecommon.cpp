@@ -1,4 +1,5 @@
 #include "modules/fees/feecommon.h"
+#include "modules/fees/feenumbers.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
@@ -8,8 +9,7 @@ namespace tavu::fees {
 void refuseApprovedDocument(db::Connection& conn, const QString& table, const QString& key,
                             const QString& refusal) {
     // The table is one of the module's own names, never typed.
-    const QString keyColumn =
-        table == QLatin1String("fee_Task") ? QStringLiteral("TaskNO") : QStringLiteral("OS_NO");
+    const QString keyColumn = documentKeyColumn(table);
     const QVariantMap p{{QStringLiteral("Key"), key}};
     conn.exec(QStringLiteral("update %1 set CheckID = CheckID where %2 = :Key").arg(table, keyColumn), p);
     if (conn.scalar(QStringLiteral("select CheckID from %1 where %2 = :Key").arg(table, keyColumn), p)

@@ -58,7 +58,7 @@ bool SetDocumentCheckState(db::Connection& conn, const QString& tableName, const
         ErrMsg(QStringLiteral("审核/反审核失败！原因：\r不能审核的表。\r表：") + tableName);
         return false;
     }
-    keyColumn = table == QLatin1String("fee_Task") ? QStringLiteral("TaskNO") : QStringLiteral("OS_NO");
+    keyColumn = documentKeyColumn(table);
     QString sql;
     QVariantMap params{{QStringLiteral("Key"), key}};
     if (currentCheckId.trimmed() == QLatin1String("T")) {

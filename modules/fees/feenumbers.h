@@ -32,6 +32,11 @@ QString receiptNumber(const QString& serial,
 QString reductionNumber(const QString& serial); // "JM" + serial
 QString refundNumber(const QString& serial);    // "TK" + serial
 
+// The key column of a fee document table: "TaskNO" of "fee_Task", "OS_NO" of the others.
+inline QString documentKeyColumn(const QString& table) {
+    return table == QLatin1String("fee_Task") ? QStringLiteral("TaskNO") : QStringLiteral("OS_NO");
+}
+
 // Approves the document (CheckID "T", CheckMan the user's full name, CheckDate now), or revokes the
 // approval when it is approved. Only "fee_Task", "fee_Reduce" and "fee_Refund" are accepted. A
 // failure is shown ("审核/反审核失败！…") and gives false; nothing is changed then.

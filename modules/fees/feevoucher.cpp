@@ -334,9 +334,7 @@ void TfmFee_VoucherBase::newVoucher() {
 
 void TfmFee_VoucherBase::approveCurrent(const QString& table) {
     if (!adoMain->isBrowsing() || adoMain->isEmpty() || isApproved()) return;
-    const QString key =
-        table == QLatin1String("fee_Task") ? QStringLiteral("TaskNO") : QStringLiteral("OS_NO");
-    const QString no = documentText(key);
+    const QString no = documentText(documentKeyColumn(table));
     if (SetDocumentCheckState(*connection(), table, no, QStringLiteral("F"), gUserRealName)) reloadList(no);
     btnSetBtns->click();
 }

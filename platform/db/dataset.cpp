@@ -412,24 +412,22 @@ public:
             d = out.m_data.data();
         }
         *d++ = char(width);
-        if (narrow) {
-            for (int c = 0; c < n; ++c) {
-                const quint16 at = quint16(head + m_offsets[c]);
-                std::memcpy(d, &at, sizeof at);
-                d += sizeof at;
-            }
-        } else {
-            for (int c = 0; c < n; ++c) {
-                const quint32 at = quint32(head + m_offsets[c]);
-                std::memcpy(d, &at, sizeof at);
-                d += sizeof at;
-            }
-        }
+        d = narrow ? writeOffsets<quint16>(d, head, n) : writeOffsets<quint32>(d, head, n);
         if (cells > 0) std::memcpy(d, m_cells.data(), std::size_t(cells));
         return out;
     }
 
 private:
+    // Each value's place from the start of the block, in the block's width; gives the end.
+    template <typename Width> char* writeOffsets(char* d, qsizetype head, int n) const {
+        for (int c = 0; c < n; ++c) {
+            const Width at = Width(head + m_offsets[c]);
+            std::memcpy(d, &at, sizeof at);
+            d += sizeof at;
+        }
+        return d;
+    }
+
     PackBuffer m_cells;
     QVector<quint32> m_offsets;
     QVector<QDateTime> m_times;
