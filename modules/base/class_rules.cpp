@@ -27,10 +27,7 @@ ClassWindowNames bureauClassNames() {
 }
 
 core::TableDesc classTableDesc(const ClassWindowNames& names) {
-    const db::ColumnNames columns =
-        names.classNo.compare(QLatin1String("ClassNO_L"), Qt::CaseInsensitive) == 0 ? db::ColumnNames::Bureau
-                                                                                    : db::ColumnNames::School;
-    core::TableDesc t = core::table(QStringLiteral("bs_Class"), columns);
+    core::TableDesc t = core::table(QStringLiteral("bs_Class"), db::columnNamesOfClassColumn(names.classNo));
     t.name = names.classTable;
     return t;
 }

@@ -284,9 +284,7 @@ QString reportStudentTitle(const QString& field) {
 const core::TableDesc& studentTableOf(const StudentWindowNames& n) {
     const core::TableDesc& school = core::table(QStringLiteral("bs_Student"));
     // A database made for the education-bureau edition keeps the class as ClassNO_L.
-    const db::ColumnNames names = n.classNo.compare(QLatin1String("ClassNO_L"), Qt::CaseInsensitive) == 0
-                                      ? db::ColumnNames::Bureau
-                                      : db::ColumnNames::School;
+    const db::ColumnNames names = db::columnNamesOfClassColumn(n.classNo);
     if (const core::TableDesc* own = core::findTable(n.studentTable, names); own && own->column(n.classNo))
         return *own;
     // The bureau's copy of the student table: the same columns under its own names. Kept for the

@@ -417,13 +417,7 @@ void Tfmbs_Student::TreeView1Change(QTreeWidgetItem* node) {
             edtClassName->setText(nameOf(path[2]));
             kind = StudentNode::Class;
         }
-        const StudentListQuery q = studentNodeQuery(m_n, kind, codes, m_hideFilter, DeptRightsFilter{});
-        adoMain->clearParams();
-        adoMain->setCommandText(q.sql);
-        for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it)
-            adoMain->setParam(it.key(), it.value());
-        adoMain->open();
-        btnSetBtns->click();
+        openList(studentNodeQuery(m_n, kind, codes, m_hideFilter, DeptRightsFilter{}));
         return;
     }
     if (depth == 1) {
@@ -444,7 +438,10 @@ void Tfmbs_Student::TreeView1Change(QTreeWidgetItem* node) {
         edtDepartName->clear();
     }
 
-    const StudentListQuery q = studentListQuery(m_n, kind, code, m_hideFilter, DepartRightsSQL(false));
+    openList(studentListQuery(m_n, kind, code, m_hideFilter, DepartRightsSQL(false)));
+}
+
+void Tfmbs_Student::openList(const StudentListQuery& q) {
     adoMain->clearParams();
     adoMain->setCommandText(q.sql);
     for (auto it = q.params.constBegin(); it != q.params.constEnd(); ++it)

@@ -80,6 +80,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Opens the list of students with the statement of the chosen node.
+    void openList(const StudentListQuery& q);
     void setGridColumns();
     void buildBureauParts();
     void openLookups();
