@@ -100,9 +100,8 @@ void BuildDeptTree(QTreeWidget* tree, db::Connection* conn, int level, const QSt
                    bool allDeparts, int graduated, const QString& classColumn) {
     if (!tree || !conn) return;
     // Only a plain column name reaches the statements.
-    for (const QChar c : classColumn)
-        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')) || c.unicode() > 127)
-            throw db::DbError(QStringLiteral("班级代码列名“%1”不可用。").arg(classColumn));
+    if (!db::isPlainIdentifier(classColumn))
+        throw db::DbError(QStringLiteral("班级代码列名“%1”不可用。").arg(classColumn));
     const bool bureau = level == 3;
     const QString classTable = bureau ? QStringLiteral("bs_EduClass") : QStringLiteral("bs_Class");
 

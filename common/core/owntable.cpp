@@ -4,7 +4,6 @@
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace tavu::core {
@@ -39,19 +38,14 @@ QString columnType(const db::Dialect& d, const ColumnDesc& c) {
     return d.memoType();
 }
 
-bool isPlain(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(name).hasMatch();
-}
-
 } // namespace
 
 void useOwnTable(db::Connection& conn, const TableDesc& desc) {
-    if (!isPlain(desc.name)) throw db::DbError(QStringLiteral("无效的表名：%1").arg(desc.name));
+    if (!db::isPlainIdentifier(desc.name)) throw db::DbError(QStringLiteral("无效的表名：%1").arg(desc.name));
     const db::Dialect& d = conn.dialect();
     QStringList columns;
     for (const ColumnDesc& c : desc.columns) {
-        if (!isPlain(c.name)) throw db::DbError(QStringLiteral("无效的字段名：%1").arg(c.name));
+        if (!db::isPlainIdentifier(c.name)) throw db::DbError(QStringLiteral("无效的字段名：%1").arg(c.name));
         columns << c.name + QLatin1Char(' ') + columnType(d, c);
     }
     // Unquoted, so that the statements over the shared table find this one by the same name.

@@ -15,7 +15,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -144,11 +143,6 @@ template <typename Rows> bool sortByIntegers(const Rows& rows, int col, bool des
         for (int src : nulls)
             view[i++] = src;
     return true;
-}
-
-bool isPlainIdentifier(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(name).hasMatch();
 }
 
 QString keyText(const QStringList& names, const QVector<QVariant>& values) {

@@ -228,10 +228,14 @@ QString Dialect::containsPattern(const QString& text) {
     return pattern + QLatin1Char('%');
 }
 
+bool isPlainIdentifier(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
 namespace {
 QString plainIdentifier(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!re.match(name).hasMatch()) throw DbError(QStringLiteral("无效的表名：%1").arg(name));
+    if (!isPlainIdentifier(name)) throw DbError(QStringLiteral("无效的表名：%1").arg(name));
     return name;
 }
 } // namespace

@@ -12,6 +12,9 @@ namespace tavu::db {
 
 enum class DbKind { SQLite, PostgreSQL };
 
+// A name that may stand in a statement as it is: letters, digits and "_", not starting with a digit.
+bool isPlainIdentifier(const QString& name);
+
 // Every difference between the two SQL dialects lives here.
 class Dialect {
 public:
