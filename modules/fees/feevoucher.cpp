@@ -435,13 +435,18 @@ TfmFee_VoucherBase::TaskFacts TfmFee_VoucherBase::taskFacts(const QString& taskN
     return t;
 }
 
-void TfmFee_VoucherBase::taskPicked() {
+TfmFee_VoucherBase::TaskFacts TfmFee_VoucherBase::writePickedTask() {
     const QString task = codeOf(m_pickTask->currentText());
     writeField(QStringLiteral("TaskNO"), task.isEmpty() ? QVariant() : QVariant(task));
     const TaskFacts t = taskFacts(task);
     if (m_pickTaskName) m_pickTaskName->setText(t.name);
     writeField(QStringLiteral("TheYear"), t.year);
     writeField(QStringLiteral("TheTerm"), t.term);
+    return t;
+}
+
+void TfmFee_VoucherBase::taskPicked() {
+    writePickedTask();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -118,6 +118,9 @@ protected:
     // The task picked; the window may add to it (the reduction standards).
     virtual void taskPicked();
     // A task's name, year and term; found false for a task that does not exist.
+    struct TaskFacts;
+    // Writes the picked task, its year and term into the voucher and shows its name; gives its facts.
+    TaskFacts writePickedTask();
     struct TaskFacts {
         bool found = false;
         QString name;

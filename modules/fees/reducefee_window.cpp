@@ -112,10 +112,9 @@ void TfmFee_ReduceFee::btnInitSetClick() {
 
 // A task picked: the standards of its items, its name, and its year and term into the voucher.
 void TfmFee_ReduceFee::taskPicked() {
-    TfmFee_VoucherBase::taskPicked();
+    const TaskFacts t = writePickedTask();
     m_standards = reductionStandards(*connection(), codeOf(cbTaskNO->currentText()),
                                      codeOf(cbStudentNO->currentText()), rbStudentStandard->isChecked());
-    const TaskFacts t = taskFacts(codeOf(cbTaskNO->currentText()));
     edtTheYear->setText(t.found ? t.year.toString() : QString());
     edtTheTerm->setText(t.found ? t.term.toString() : QString());
 }
