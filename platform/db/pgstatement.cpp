@@ -129,9 +129,11 @@ QByteArray parameterText(const QVariant& v) {
     }
 }
 
-// The error of a failed statement, worded as Qt's driver words it.
+// The error of a failed statement, worded as Qt's driver words it; without a result, the
+// connection's last error.
 QSqlError statementError(PGconn* conn, const PGresult* res) {
-    QString text = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
+    QString text = res ? QString::fromUtf8(PQresultErrorMessage(res))
+                       : QString::fromUtf8(PQerrorMessage(conn)).trimmed();
     QString state;
     if (res) {
         state = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
@@ -297,10 +299,7 @@ bool runPgStatement(PGconn* conn, const QByteArray& sql, const QVector<QVariant>
         PQclear(res);
     }
     if (failed || !first) {
-        error = failed
-                    ? statementError(conn, failed)
-                    : QSqlError(QStringLiteral("QPSQL: Unable to create query"),
-                                QString::fromUtf8(PQerrorMessage(conn)).trimmed(), QSqlError::StatementError);
+        error = statementError(conn, failed);
         if (failed) PQclear(failed);
         if (first) PQclear(first);
         return false;
@@ -341,10 +340,7 @@ bool PgRowStream::start(PGconn* conn, const QByteArray& sql, const QVector<QVari
     PQsetSingleRowMode(conn); // refused only for a text of several statements: those come whole
     PGresult* first = PQgetResult(conn);
     if (!first || failed(first)) {
-        error = first
-                    ? statementError(conn, first)
-                    : QSqlError(QStringLiteral("QPSQL: Unable to create query"),
-                                QString::fromUtf8(PQerrorMessage(conn)).trimmed(), QSqlError::StatementError);
+        error = statementError(conn, first);
         if (first) PQclear(first);
         finish();
         return false;
