@@ -253,10 +253,18 @@ void TfmCJ_ScoreCHK_UnCHK::fillList(QTreeWidget* list, const QString& condition)
     cmd.bind(QStringLiteral("ClassNO"), comboCode(edtClassNO));
     if (!examType.isEmpty()) cmd.bind(QStringLiteral("ExamTypeNO"), examType);
     cmd.exec();
+    // The rows go into the list once all of them are read: a read that fails on the way leaves the
+    // list empty, not showing a part of it as the whole.
+    QList<QTreeWidgetItem*> items;
+    struct Drop {
+        QList<QTreeWidgetItem*>& items;
+        ~Drop() { qDeleteAll(items); }
+    } drop{items};
     while (cmd.next()) {
         const auto v = [&](int i) { return cmd.value(i); };
         const auto t = [&](int i) { return cmd.value(i).toString().trimmed(); };
-        auto* item = new QTreeWidgetItem(list);
+        auto* item = new QTreeWidgetItem;
+        items << item;
         item->setCheckState(0, Qt::Unchecked);
         const QStringList cells = {QString(),    t(0),
                                    t(1),         t(2),
@@ -269,6 +277,8 @@ void TfmCJ_ScoreCHK_UnCHK::fillList(QTreeWidget* list, const QString& condition)
         for (int c = 1; c < cells.size(); ++c)
             item->setText(c, cells[c]);
     }
+    list->addTopLevelItems(items);
+    items.clear();
 }
 
 void TfmCJ_ScoreCHK_UnCHK::setAudit(bool audit) {

@@ -88,6 +88,8 @@ void Command::fetchRest() {
         if (onRow) take();
         while (m_query->next())
             take();
+        // SQLite ends a read it cannot go on with (a damaged page, a lock) as if the rows were all there
+        if (m_query->lastError().isValid()) failure = m_query->lastError();
         m_query->finish();
     }
     m_fetched = std::move(rows);
@@ -262,6 +264,12 @@ bool Command::next() {
     }
     if (m_query->next()) return true;
     forgetRead(); // at its end the driver has let the statement go
+    // The driver ends a read that fails on the way (a damaged page of the file) as if it had come to
+    // its last row: only its error tells the two apart.
+    if (const QSqlError failure = m_query->lastError(); failure.isValid()) {
+        m_query->finish();
+        throw DbError(m_conn.failureText(failure));
+    }
     return false;
 }
 

@@ -22,6 +22,23 @@ QAtomicInt g_serial;
 QString lostText() {
     return QStringLiteral("与数据库服务器的连接已断开");
 }
+
+// SQLITE_CORRUPT and SQLITE_NOTADB, with or without their extended codes: a page of the file that is
+// no page of a database.
+bool isDamaged(const Dialect& dialect, const QSqlError& error) {
+    if (dialect.isPostgres()) return false;
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && ((code & 0xff) == 11 || (code & 0xff) == 26);
+}
+
+// A file another office's program holds past the busy wait: said so, not as the driver's English.
+QString busyText(const ConnectionSpec& spec) {
+    return QStringLiteral(
+               "数据库文件 %1 正被其他办公室或其他程序使用（已等待 %2 秒），本次操作没有完成，请稍后再试。")
+        .arg(spec.database)
+        .arg(std::max(0, spec.busyTimeoutSeconds));
+}
 } // namespace
 
 QString errorText(const QSqlError& e) {
@@ -101,10 +118,7 @@ void Connection::startSession() {
         // holds is waited for (the busy time-out) and then named as in use, not as damaged.
         if (!q.exec(QStringLiteral("pragma foreign_keys = on")) ||
             !q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-            if (m_dialect.isBusy(q.lastError()))
-                throw DbError(QStringLiteral("数据库文件 %1 正被其他程序使用（已等待 %2 秒），请稍后再试。")
-                                  .arg(m_spec.database)
-                                  .arg(std::max(0, m_spec.busyTimeoutSeconds)));
+            if (m_dialect.isBusy(q.lastError())) throw DbError(busyText(m_spec));
             throw DbError(QStringLiteral("文件 %1 不是有效的数据库：%2")
                               .arg(m_spec.database, errorText(q.lastError())));
         }
@@ -158,6 +172,10 @@ void Connection::ensureOpen() {
 }
 
 QString Connection::failureText(const QSqlError& e) {
+    if (m_dialect.isBusy(e)) return busyText(m_spec);
+    if (isDamaged(m_dialect, e))
+        return QStringLiteral("数据库文件 %1 已损坏（%2），请从备份恢复。")
+            .arg(m_spec.database, errorText(e));
     const QString why = errorText(e);
     if (!m_dialect.sessionEnded(m_db, e)) return why;
     // The session is gone for good: the next statement opens a new one (see ensureOpen()).

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -637,13 +638,52 @@ void DataSet::setMaskedColumns(const QStringList& columns) {
 
 // --- open and close --------------------------------------------------------------------------------
 
+namespace {
+
+// The text of a data set's read that failed after rowsRead rows (-1: before the first), naming the
+// table it reads (the update table, else the first table of the statement).
+QString readBrokenText(const QString& updateTable, const QString& sql, const QString& why, int rowsRead) {
+    QString table = updateTable;
+    if (table.isEmpty()) {
+        static const QRegularExpression from(QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        table = from.match(sql).captured(1);
+    }
+    const QString name = table.isEmpty() ? QStringLiteral("?") : table;
+    if (rowsRead < 0) return QStringLiteral("无法读取数据表 %1 的列表。\n原因：%2").arg(name, why);
+    return QStringLiteral(
+               "无法读取数据表 %1 的列表：读到第 %2 行时出错，已读出的数据不完整，没有显示。\n原因：%3")
+        .arg(name)
+        .arg(rowsRead + 1)
+        .arg(why);
+}
+
+// Starts a data set's read, and steps to its next row, naming the table when the read fails.
+void startRead(Command& cmd, const DataSet& ds) {
+    try {
+        cmd.execStreamed(); // nothing else runs on the connection until the last row is in
+    } catch (const DbError& e) {
+        throw DbError(readBrokenText(ds.updateTable(), ds.commandText(), e.text(), -1));
+    }
+}
+bool nextRow(Command& cmd, const DataSet& ds, qsizetype rowsRead) {
+    try {
+        return cmd.next();
+    } catch (const DbError& e) {
+        // The rows read so far are no list: the data set stays closed.
+        throw DbError(readBrokenText(ds.updateTable(), ds.commandText(), e.text(), int(rowsRead)));
+    }
+}
+
+} // namespace
+
 void DataSet::open() {
     if (!m_conn) throw DbError(QStringLiteral("数据集没有连接数据库"));
     if (isOpen()) close();
     Command cmd(*m_conn, m_sql);
     for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
         cmd.bind(it.key(), it.value());
-    cmd.execStreamed(); // nothing else runs on the connection until the last row is in
+    startRead(cmd, *this);
     const QSqlRecord rec = cmd.record();
     QVector<Field> fields;
     QHash<QString, int> index;
@@ -661,7 +701,7 @@ void DataSet::open() {
     quint32 id = 0;
     Values::Packer packer;
     detail::RowArena room;
-    while (cmd.next()) {
+    while (nextRow(cmd, *this, rows.size())) {
         Row r;
         packer.begin(n);
         for (int i = 0; i < n; ++i)

@@ -263,6 +263,84 @@ bool recordAt(const QByteArray& stream, qint64 pos, bool biff8, Record& r, QStri
     return true;
 }
 
+constexpr quint16 kRow = 0x0208;
+constexpr quint16 kDbCell = 0x00D7;
+
+// The records of a sheet's cell table: rows, cells, what belongs to a formula, the block ends.
+bool inCellTable(quint16 id) {
+    switch (id) {
+    case kRow:
+    case kDbCell:
+    case 0x0203: // NUMBER
+    case 0x027E: // RK
+    case 0x00FD: // LABELSST
+    case 0x0204: // LABEL
+    case 0x0205: // BOOLERR
+    case 0x0006: // FORMULA
+    case 0x0201: // BLANK
+    case 0x00BD: // MULRK
+    case 0x00BE: // MULBLANK
+    case 0x00D6: // RSTRING
+    case 0x0207: // STRING
+    case 0x0221: // ARRAY
+    case 0x04BC: // SHRFMLA
+    case 0x0236: // TABLE
+    case 0x003C: // CONTINUE
+    case 0x01C2: // EntExU2
+    case 0x01B8: // HLINK (older writers put it beside its cell)
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the sheet's records account for the rows and cells it declares; the reason when not.
+// A record that a damaged length or kind made the walk skip shows here: the sheet's last and first
+// rows have no record, a row's ROW record gives columns its cells do not reach, a row of a file
+// written in row blocks has cells but no ROW record, or a record of another kind stands among the
+// cells.
+QString accountForRows(const QVector<quint16>& ids, const QHash<quint32, QPair<quint16, quint16>>& declared,
+                       const QHash<quint32, QPair<quint16, quint16>>& found, quint32 firstRow,
+                       quint32 endRow) {
+    if (found.isEmpty() && declared.isEmpty()) return {}; // an empty sheet
+    if (endRow > firstRow) {
+        for (const quint32 row : {endRow - 1, firstRow}) {
+            if (!found.contains(row) && !declared.contains(row))
+                return QStringLiteral("工作表的大小记录写到第 %1 行，这一行却没有任何记录").arg(row + 1);
+        }
+    }
+    for (auto it = declared.constBegin(); it != declared.constEnd(); ++it) {
+        const auto [first, end] = it.value();
+        if (end <= first) continue; // a row record that gives no columns (some writers do so)
+        const auto cells = found.constFind(it.key());
+        if (cells == found.constEnd() || cells->first != first || cells->second + 1 != end)
+            return QStringLiteral("第 %1 行的行记录写有第 %2–%3 列，单元格记录对不上")
+                .arg(it.key() + 1)
+                .arg(first + 1)
+                .arg(end);
+    }
+    // The cell table: from the first row or cell record to the last block end (or the last cell).
+    const bool blocks = ids.contains(kDbCell);
+    qsizetype from = -1, to = -1;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const quint16 id = ids[i];
+        if (!inCellTable(id) || id == 0x003C || id == 0x01B8 || id == 0x01C2) continue;
+        if (from < 0 && id != kDbCell) from = i;
+        if (blocks ? id == kDbCell : id != kDbCell) to = i;
+    }
+    for (qsizetype i = from; from >= 0 && i <= to; ++i) {
+        if (!inCellTable(ids[i]))
+            return QStringLiteral("单元格记录之间有一个类型为 0x%1 的记录")
+                .arg(QString::number(ids[i], 16).rightJustified(4, QLatin1Char('0')).toUpper());
+    }
+    if (blocks) {
+        for (auto it = found.constBegin(); it != found.constEnd(); ++it)
+            if (!declared.contains(it.key()))
+                return QStringLiteral("第 %1 行有单元格却没有行记录").arg(it.key() + 1);
+    }
+    return {};
+}
+
 Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
     Walk w;
     QString& err = w.error;
@@ -328,6 +406,11 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
     };
     QPair<int, int> pendingString{-1, -1};
     int depth = 0; // substreams inside the sheet (embedded charts)
+    // What the rows declare and what their cells are: the ROW record of a row with the columns it
+    // gives (first, one past the last), and the first and last column that has a cell record.
+    QHash<quint32, QPair<quint16, quint16>> declared;
+    QHash<quint32, QPair<quint16, quint16>> found;
+    QVector<quint16> tableIds; // the sheet's records at its own level, in order
     pos = sheetAt;
     for (bool first = true;; first = false) {
         if (!recordAt(stream, pos, biff8, r, err)) return w;
@@ -344,6 +427,20 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
             continue;
         }
         if (depth > 0 || first) continue;
+        tableIds << r.id;
+        if (r.id == kRow) {
+            if (len != 16) {
+                err = QStringLiteral("行记录的长度 %1 无效").arg(len);
+                return w;
+            }
+            const quint16 row = le16(stream, body);
+            if (declared.contains(row)) {
+                err = QStringLiteral("第 %1 行有不止一个行记录").arg(row + 1);
+                return w;
+            }
+            declared.insert(row, {le16(stream, body + 2), le16(stream, body + 4)});
+            continue;
+        }
         if (r.id == 0x0200 && !haveDimensions) {
             if (biff8 ? len < 14 : len < 10) {
                 err = QStringLiteral("工作表的大小记录无效");
@@ -489,8 +586,17 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
         if (value)
             for (int c = col; c <= lastCol; ++c)
                 w.valued.append({row, c});
+        const auto at = found.find(row);
+        if (at == found.end())
+            found.insert(row, {col, lastCol});
+        else
+            *at = {std::min(at->first, col), std::max(at->second, lastCol)};
     }
-    if (!haveDimensions) err = QStringLiteral("工作表中缺少大小记录");
+    if (!haveDimensions) {
+        err = QStringLiteral("工作表中缺少大小记录");
+        return w;
+    }
+    err = accountForRows(tableIds, declared, found, firstRow, endRow);
     return w;
 }
 

@@ -5,8 +5,10 @@
 // "TavuXlsRead", built beside the program, reads the file and hands back the cells; a crash or a
 // hang there becomes a message. Before FreeXL sees a file, its records are walked and checked here
 // (record lengths, the shared strings with their continuations, every cell inside the sheet's
-// DIMENSIONS record), and the cells FreeXL hands out are held against the cells the walk found, so
-// that a file read only half-way is refused rather than taken in part.
+// DIMENSIONS record, the rows it declares and the columns each ROW record gives accounted for by cell
+// records, nothing but cell records among the cells), and the cells FreeXL hands out are held
+// against the cells the walk found, so that a file read only half-way is refused rather than taken
+// in part.
 
 #include "platform/spreadsheet/firstsheet.h"
 

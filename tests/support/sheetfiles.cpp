@@ -336,12 +336,17 @@ bool writeXls(const QString& path, const XRows& rows) {
     QHash<QString, int> index;
     int textCells = 0;
     int lastCol = 0;
-    Bytes cells;
+    // Each row's cell records, and the first and one past the last column holding one.
+    QVector<QByteArray> rowCells(rows.size());
+    QVector<QPair<int, int>> rowSpan(rows.size(), {-1, -1});
     for (int r = 0; r < rows.size(); ++r) {
+        Bytes cells;
         for (int c = 0; c < rows[r].size(); ++c) {
             const XCell& x = rows[r][c];
             if (x.kind == XCell::Empty) continue;
             lastCol = std::max(lastCol, c + 1);
+            if (rowSpan[r].first < 0) rowSpan[r].first = c;
+            rowSpan[r].second = c + 1;
             Bytes b;
             b.u16(static_cast<quint16>(r));
             b.u16(static_cast<quint16>(c));
@@ -377,6 +382,7 @@ bool writeXls(const QString& path, const XRows& rows) {
                 break;
             }
         }
+        rowCells[r] = cells.data;
     }
 
     Bytes globals;
@@ -422,24 +428,87 @@ bool writeXls(const QString& path, const XRows& rows) {
     sstRecords(globals, strings, textCells);
     record(globals, 0x000A, {});
 
+    // The sheet as spreadsheet programs write it: an INDEX of the row blocks, the dimensions, then
+    // blocks of up to 32 rows, each its ROW records, its cells and a DBCELL record.
+    QVector<int> used;
+    for (int r = 0; r < rows.size(); ++r)
+        if (rowSpan[r].first >= 0) used << r;
+    QVector<QVector<int>> blocks;
+    for (const int r : used) {
+        if (blocks.isEmpty() || r / 32 != blocks.last().first() / 32) blocks.append(QVector<int>());
+        blocks.last() << r;
+    }
     Bytes sheet;
     record(sheet, 0x0809, bof(0x0010));
+    const qsizetype indexAt = sheet.data.size();
+    {
+        Bytes index;
+        index.u32(0);
+        index.u32(used.isEmpty() ? 0 : static_cast<quint32>(used.first()));
+        index.u32(used.isEmpty() ? 0 : static_cast<quint32>(used.last() + 1));
+        index.u32(0); // the DEFCOLWIDTH record, patched below
+        for (int i = 0; i < blocks.size(); ++i)
+            index.u32(0); // each block's DBCELL, patched below
+        record(sheet, 0x020B, index.data);
+    }
+    const qsizetype defColWidthAt = sheet.data.size();
+    {
+        Bytes width;
+        width.u16(8);
+        record(sheet, 0x0055, width.data);
+    }
     {
         Bytes dim;
-        dim.u32(0);
-        dim.u32(static_cast<quint32>(rows.size()));
+        dim.u32(used.isEmpty() ? 0 : static_cast<quint32>(used.first()));
+        dim.u32(used.isEmpty() ? 0 : static_cast<quint32>(used.last() + 1));
         dim.u16(0);
         dim.u16(static_cast<quint16>(lastCol));
         dim.u16(0);
         record(sheet, 0x0200, dim.data);
     }
-    sheet.data.append(cells.data);
+    QVector<qsizetype> dbCellAt;
+    for (const QVector<int>& block : blocks) {
+        const qsizetype firstRowAt = sheet.data.size();
+        for (const int r : block) {
+            Bytes row;
+            row.u16(static_cast<quint16>(r));
+            row.u16(static_cast<quint16>(rowSpan[r].first));
+            row.u16(static_cast<quint16>(rowSpan[r].second));
+            row.u16(0x00FF); // height
+            row.u16(0);
+            row.u16(0);
+            row.u16(0x0100);
+            row.u16(0x000F);
+            record(sheet, 0x0208, row.data);
+        }
+        // Each row's first cell: the first from the end of the first ROW record, the others from the
+        // first cell of the row before.
+        Bytes db;
+        qsizetype from = firstRowAt + 20;
+        for (const int r : block) {
+            const qsizetype cellAt = sheet.data.size();
+            sheet.data.append(rowCells[r]);
+            db.u16(static_cast<quint16>(cellAt - from));
+            from = cellAt;
+        }
+        dbCellAt << sheet.data.size();
+        Bytes dbcell;
+        dbcell.u32(static_cast<quint32>(sheet.data.size() - firstRowAt));
+        dbcell.data.append(db.data);
+        record(sheet, 0x00D7, dbcell.data);
+    }
     record(sheet, 0x000A, {});
 
     QByteArray stream = globals.data;
     const auto sheetPos = static_cast<quint32>(stream.size());
-    for (int i = 0; i < 4; ++i)
-        stream[boundSheetAt + 4 + i] = static_cast<char>((sheetPos >> (8 * i)) & 0xFF);
+    const auto put32 = [](QByteArray& b, qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put32(stream, boundSheetAt + 4, sheetPos);
+    put32(sheet.data, indexAt + 4 + 12, static_cast<quint32>(sheetPos + defColWidthAt));
+    for (int i = 0; i < dbCellAt.size(); ++i)
+        put32(sheet.data, indexAt + 4 + 16 + 4 * i, static_cast<quint32>(sheetPos + dbCellAt[i]));
     stream.append(sheet.data);
 
     const QByteArray file = compoundFile(stream);

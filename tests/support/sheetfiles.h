@@ -29,7 +29,9 @@ bool writeZip(const QString& path, const QVector<QPair<QString, QByteArray>>& pa
 // The parts of a minimal workbook with one sheet holding the rows (row 1 first).
 QVector<QPair<QString, QByteArray>> xlsxParts(const XRows& rows);
 bool writeXlsx(const QString& path, const XRows& rows);
-// A BIFF8 workbook with one sheet (Formula and InlineText cells are written as numbers and text).
+// A BIFF8 workbook with one sheet laid out as spreadsheet programs write it: an INDEX, blocks of up
+// to 32 rows with their ROW records, cells and a DBCELL record (Formula and InlineText cells are
+// written as numbers and text).
 bool writeXls(const QString& path, const XRows& rows);
 
 } // namespace tavu::test

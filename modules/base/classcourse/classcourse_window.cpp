@@ -1,5 +1,6 @@
 #include "modules/base/classcourse/classcourse_window.h"
 
+#include "common/dbfuncs.h"
 #include "common/depttree.h"
 #include "common/grid/datagrid.h"
 #include "common/helpers.h"
@@ -405,7 +406,8 @@ void Tfmbs_ClassCourse::btnPropClick() {
     if (!adoMain->isEditing() && !adoMain->hasPendingChanges()) {
         try {
             rereadList();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            ErrMsg(exceptionText(e)); // the list says it could not be read, not a part of it as whole
         }
     }
     btnSetBtns->click();

@@ -18,11 +18,20 @@ bool isBureauEdition(const StudentWindowNames& n) {
 
 namespace {
 
-// Adds " and <column>=:<param>", or the like of a part when the criterion is not exact.
-void addText(StudentSearchQuery& q, const TextCriterion& c, const QString& column, bool canBePart) {
-    if (!c.on) return;
+// Adds " and <column>=:<param>", or the like of a part when the criterion is not exact. A text with a
+// control character (a NUL pasted from elsewhere) is no text any student holds: both databases end a
+// text at a NUL, so "%<NUL>%" would find every student; the search is refused instead.
+void addText(StudentSearchQuery& q, const TextCriterion& c, const QString& column, bool canBePart,
+             const QString& caption) {
+    if (!c.on || !q.refusal.isEmpty()) return;
     const QString param = QStringLiteral("Seek") + column;
     const QString text = c.text.trimmed();
+    for (const QChar ch : text) {
+        if (ch.category() == QChar::Other_Control) {
+            q.refusal = controlCharRefusal(caption);
+            return;
+        }
+    }
     if (canBePart && !c.exact) {
         q.sql += QStringLiteral(" and ") + db::Dialect::containsText(column, QLatin1Char(':') + param);
         q.params.insert(param, db::Dialect::containsPattern(text));
@@ -42,29 +51,29 @@ StudentSearchQuery studentSearchQuery(const StudentWindowNames& n, const Student
         return q;
     }
     q.sql = QStringLiteral("Select * from ") + n.studentTable + QStringLiteral(" where 1=1  ");
-    addText(q, c.depart, QStringLiteral("DepartNO"), false);
-    addText(q, c.classNo, n.classNo, false);
-    addText(q, c.studentNo, QStringLiteral("StudentNO"), false);
-    addText(q, c.name, QStringLiteral("StudentName"), true);
+    addText(q, c.depart, QStringLiteral("DepartNO"), false, QStringLiteral("系部/学部"));
+    addText(q, c.classNo, n.classNo, false, QStringLiteral("班级代码"));
+    addText(q, c.studentNo, QStringLiteral("StudentNO"), false, QStringLiteral("学号"));
+    addText(q, c.name, QStringLiteral("StudentName"), true, QStringLiteral("姓名"));
     if (c.sexOn) {
         q.sql += QStringLiteral(" and Sex=:SeekSex");
         q.params.insert(QStringLiteral("SeekSex"),
                         c.sex == SexChoice::Male ? QStringLiteral("男") : QStringLiteral("女"));
     }
-    addText(q, c.nation, QStringLiteral("Nation"), false);
-    addText(q, c.league, QStringLiteral("League"), false);
-    addText(q, c.jiGuan, QStringLiteral("JiGuan"), true);
-    addText(q, c.bodyId, QStringLiteral("BodyID"), false);
-    addText(q, c.zipCode, QStringLiteral("ZipCode"), false);
-    addText(q, c.address, QStringLiteral("Address"), true);
+    addText(q, c.nation, QStringLiteral("Nation"), false, QStringLiteral("民族"));
+    addText(q, c.league, QStringLiteral("League"), false, QStringLiteral("政治面貌"));
+    addText(q, c.jiGuan, QStringLiteral("JiGuan"), true, QStringLiteral("籍贯"));
+    addText(q, c.bodyId, QStringLiteral("BodyID"), false, QStringLiteral("身份证号"));
+    addText(q, c.zipCode, QStringLiteral("ZipCode"), false, QStringLiteral("邮编"));
+    addText(q, c.address, QStringLiteral("Address"), true, QStringLiteral("家庭住址"));
     if (c.birthOn) {
         // The last day counts whole, whatever time of day a birth date was stored with.
         q.sql += QStringLiteral(" and BirthDay >=:SeekBirthFrom and BirthDay <:SeekBirthBefore");
         q.params.insert(QStringLiteral("SeekBirthFrom"), c.birthFrom);
         q.params.insert(QStringLiteral("SeekBirthBefore"), c.birthTo.addDays(1));
     }
-    addText(q, c.fromSchool, QStringLiteral("FromSchool"), true);
-    addText(q, c.parentName, QStringLiteral("ParentName"), true);
+    addText(q, c.fromSchool, QStringLiteral("FromSchool"), true, QStringLiteral("来源学校"));
+    addText(q, c.parentName, QStringLiteral("ParentName"), true, QStringLiteral("家长姓名"));
     if (c.lodgeOn && !isBureauEdition(n)) {
         if (c.lodge == LodgeChoice::Empty) {
             q.sql += QStringLiteral(" and  ( LodgeCode is Null or LodgeCode='')");
@@ -74,6 +83,7 @@ StudentSearchQuery studentSearchQuery(const StudentWindowNames& n, const Student
                             c.lodge == LodgeChoice::Boarder ? QStringLiteral("1") : QStringLiteral("0"));
         }
     }
+    if (!q.refusal.isEmpty()) return q;
     // A user bound to departments finds only their students; the others find every student.
     if (!rights.params.isEmpty()) {
         q.sql += QStringLiteral(" and DepartNO in ") + rights.sql;

@@ -67,6 +67,11 @@ struct StudentSearchQuery {
 };
 
 inline const QString kNoSexChosen = QStringLiteral("您选择了性别筛选，但没有选择性别!");
+// A criterion whose text holds an invisible control character.
+inline QString controlCharRefusal(const QString& caption) {
+    return QStringLiteral("查找条件“%1”中含有看不见的控制字符（可能是从别处复制来的），请删去后再查找!")
+        .arg(caption);
+}
 
 // The statement of a search: every ticked criterion as a bound condition (a name part as
 // "%" + text + "%", the birth dates as a range that includes both days), limited to the departments

@@ -668,7 +668,8 @@ void Tfmbs_Student::deleteAllInfo() {
     try {
         adoMain->reopen();
         if (recNo >= 0 && !adoMain->isEmpty()) adoMain->setRecNo(qMin(recNo, adoMain->rowCount() - 1));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ErrMsg(exceptionText(e));
     }
     btnSetBtns->click();
 }

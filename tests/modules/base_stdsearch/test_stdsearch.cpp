@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -246,6 +247,44 @@ TEST_P(StudentSearchTest, ResultReplacesTheListAndEnterSearchesAgain) {
     click("btnCancel");
     closeSeek(seek);
     EXPECT_EQ(m_window->findChild<QDialog*>(QStringLiteral("fmbs_SeekStudent")), nullptr);
+}
+
+// A NUL pasted into a criterion (both databases end a text there, so a part search for it would find
+// every student) is refused with a message naming the criterion; the list stays as it was.
+TEST_P(StudentSearchTest, APastedControlCharacterIsRefused) {
+    ASSERT_NE(open(), nullptr);
+    choose(QStringLiteral("C1"));
+    const QStringList before = columnTexts(QStringLiteral("学号"));
+    ASSERT_FALSE(before.isEmpty());
+    const struct {
+        const char* box;
+        const char* edit;
+        QString pasted;
+        QString caption;
+    } cases[] = {
+        {"chkStudentName", "edtStudentName", QString(QChar(0)), QStringLiteral("姓名")},
+        {"chkAddress", "edtAddress", QStringLiteral("工业") + QChar(0) + QStringLiteral("路"),
+         QStringLiteral("家庭住址")},
+        {"chkStudentNO", "edtStudentNO", QStringLiteral("C1") + QChar(0x1B), QStringLiteral("学号")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        QDialog* seek = openSeek();
+        ASSERT_NE(seek, nullptr);
+        tick(seek, c.box);
+        QLineEdit* edit = in<QLineEdit>(seek, c.edit);
+        QApplication::setActiveWindow(seek);
+        edit->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        QApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(edit->text(), c.pasted);
+        prompts->clear();
+        in<QPushButton>(seek, "btnSeek")->click();
+        EXPECT_EQ(prompts->lastText(), prandel::controlCharRefusal(c.caption));
+        EXPECT_EQ(columnTexts(QStringLiteral("学号")), before);
+        closeSeek(seek);
+    }
 }
 
 TEST_P(StudentSearchTest, LimitedUserFindsOnlyOwnDepartments) {

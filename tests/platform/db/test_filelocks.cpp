@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -82,7 +83,8 @@ TEST(FileLocks, FileHeldByAnotherProgramIsInUseNotDamaged) {
             ADD_FAILURE() << "a held file was opened";
         } catch (const db::DbError& e) {
             EXPECT_GE(t.elapsed(), 900) << "given up without waiting";
-            EXPECT_TRUE(e.text().contains(QStringLiteral("正被其他程序使用"))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("正被其他办公室或其他程序使用")))
+                << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(spec.database)) << e.text().toStdString();
             EXPECT_FALSE(e.text().contains(QStringLiteral("不是有效的数据库"))) << e.text().toStdString();
         }
@@ -103,6 +105,47 @@ TEST(FileLocks, FileHeldByAnotherProgramIsInUseNotDamaged) {
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("不是有效的数据库"))) << e.text().toStdString();
     }
+}
+
+// A writer that waits past the busy time-out for a file another office holds is told so in Chinese,
+// not with the driver's "database is locked", whether it wrote alone or started a transaction.
+TEST(FileLocks, AWriterHeldUpPastTheWaitIsToldInChinese) {
+    TestDatabase file(db::DbKind::SQLite);
+    file.conn().exec(QStringLiteral("create table tst_T (A integer)"));
+    db::ConnectionSpec spec = file.spec();
+    spec.busyTimeoutSeconds = 1;
+    auto writer = db::Connection::open(spec);
+    auto holder = file.connect();
+    holder->exec(QStringLiteral("begin exclusive"));
+    const struct {
+        const char* name;
+        std::function<void()> write;
+    } cases[] = {
+        {"a statement", [&] { writer->exec(QStringLiteral("insert into tst_T values (1)")); }},
+        {"a transaction",
+         [&] {
+             db::Transaction tx(*writer);
+             writer->exec(QStringLiteral("insert into tst_T values (2)"));
+             tx.commit();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.write();
+            ADD_FAILURE() << "written into a held file";
+        } catch (const db::DbError& e) {
+            EXPECT_TRUE(
+                e.text().contains(QStringLiteral("数据库文件 %1 正被其他办公室或其他程序使用（已等待 1 秒）")
+                                      .arg(spec.database)))
+                << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("请稍后再试"))) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(QLatin1String("locked"))) << e.text().toStdString();
+        }
+    }
+    holder->exec(QStringLiteral("rollback"));
+    writer->exec(QStringLiteral("insert into tst_T values (3)"));
+    EXPECT_EQ(file.conn().scalar(QStringLiteral("select sum(A) from tst_T")).toInt(), 3);
 }
 
 } // namespace

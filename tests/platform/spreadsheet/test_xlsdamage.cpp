@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tavu;
@@ -115,6 +117,9 @@ TEST_F(XlsDamage, BrokenRecordsAreRefusedWithAMessage) {
     const Rec& dims = first(0x0200);
     const Rec& label = first(0x00FD, 10);
     const Rec& number = first(0x0203, 10);
+    const Rec& row = first(0x0208, 40);
+    const Rec& last = recs[recs.size() - 3]; // the last row's last cell (then DBCELL and EOF)
+    ASSERT_EQ(last.id, 0x0203);
     ASSERT_GT(sst.length, 8000); // the table runs over into CONTINUE records
     const qint64 firstString = sst.at + 4 + 8;
     const struct {
@@ -140,6 +145,12 @@ TEST_F(XlsDamage, BrokenRecordsAreRefusedWithAMessage) {
         {"a cell's row beyond the sheet", number.at + 4 + 1, '\x7F'},
         {"a cell moved onto another", number.at + 4, static_cast<char>(sound[number.at + 4] - 1)},
         {"a cell record swallowing the next 32 rows", number.at + 3, '\x08'},
+        // One row record running 14 bytes into the next: the rest of the sheet is read out of step.
+        {"a row record's length, 0x10 to 0x1E", row.at + 2, '\x1E'},
+        {"a row record's last column", row.at + 4 + 4, '\x02'},
+        {"a row record of another row", row.at + 4, static_cast<char>(sound[row.at + 4] + 1)},
+        {"a cell record turned into a record of another kind", number.at + 1, '\x00'},
+        {"the sheet's last cell turned into a record of another kind", last.at + 1, '\x00'},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +191,110 @@ TEST_F(XlsDamage, AnyByteOfTheSharedStringsIsReadWholeOrRefused) {
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(read, 0);
+}
+
+// Every byte of a small workbook's cell area (its row records, cells and block ends) set to other
+// values one at a time: each file is read whole, every cell of the sound file in its place, or
+// refused; never part of it.
+TEST(XlsDamageSweep, EveryByteOfTheCellAreaReadsWholeOrIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("small.xls"));
+    test::XRows rows{{XCell::t(QStringLiteral("学号")), XCell::t(QStringLiteral("姓名")),
+                      XCell::t(QStringLiteral("成绩")), XCell::t(QStringLiteral("入学日期"))}};
+    for (int i = 1; i <= 40; ++i)
+        rows.append({XCell::t(QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'))),
+                     XCell::t(QStringLiteral("学生%1").arg(i)), XCell::n(50 + i), XCell::date(44000 + i)});
+    ASSERT_TRUE(test::writeXls(path, rows));
+    const QByteArray sound = readAll(path);
+    const sheet::ReadResult whole = sheet::readXlsHere(path, {});
+    ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+    const QSet<QPair<int, int>> soundShape = shape(*whole.sheet);
+    ASSERT_EQ(soundShape.size(), 41 * 4);
+    qint64 from = -1, to = -1;
+    for (const Rec& r : records(sound)) {
+        if (r.id == 0x0208 && from < 0) from = r.at;
+        if (r.id == 0x00D7) to = r.at + 4 + r.length;
+    }
+    ASSERT_GT(from, 0);
+    ASSERT_GT(to, from);
+    const QString damaged = dir.filePath(QStringLiteral("damaged.xls"));
+    int refused = 0, read = 0;
+    QStringList partial;
+    for (qint64 at = from; at < to; ++at) {
+        const char was = sound[at];
+        for (const char value : {static_cast<char>(was ^ 0x01), static_cast<char>(was ^ 0x0E),
+                                 static_cast<char>(was ^ 0x80), '\x00', '\xFF'}) {
+            if (value == was) continue;
+            QByteArray bytes = sound;
+            bytes[at] = value;
+            writeAll(damaged, bytes);
+            const sheet::ReadResult r = sheet::readXlsHere(damaged, {});
+            if (!r.ok()) {
+                ++refused;
+                EXPECT_TRUE(r.error.startsWith(QStringLiteral("文件已损坏或不是 Excel 电子表格")))
+                    << r.error.toStdString();
+            } else if (shape(*r.sheet) != soundShape) {
+                partial << QStringLiteral("0x%1=0x%2 (%3 cells)")
+                               .arg(at, 0, 16)
+                               .arg(static_cast<uchar>(value), 2, 16, QLatin1Char('0'))
+                               .arg(shape(*r.sheet).size());
+            } else {
+                ++read;
+            }
+        }
+    }
+    EXPECT_TRUE(partial.isEmpty()) << partial.size() << " files read in part: "
+                                   << partial.mid(0, 20).join(QStringLiteral(", ")).toStdString();
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(read, 0);
+}
+
+// What other writers leave out or write otherwise is still read whole: row records that give no
+// columns, and a sheet without row records, blocks or index.
+TEST(XlsDamageSweep, OtherWritersLayoutsAreRead) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xls"));
+    test::XRows rows{{XCell::t(QStringLiteral("学号")), XCell::t(QStringLiteral("姓名"))}};
+    for (int i = 1; i <= 70; ++i)
+        rows.append({XCell::t(QStringLiteral("S%1").arg(i)), XCell::t(QStringLiteral("学生%1").arg(i))});
+    ASSERT_TRUE(test::writeXls(path, rows));
+    const QByteArray sound = readAll(path);
+    const QVector<Rec> recs = records(sound);
+    const struct {
+        const char* name;
+        std::function<QByteArray()> make;
+    } cases[] = {
+        {"row records without columns",
+         [&] {
+             QByteArray b = sound;
+             for (const Rec& r : recs)
+                 if (r.id == 0x0208) std::memset(b.data() + r.at + 4 + 2, 0, 4);
+             return b;
+         }},
+        {"no row records, blocks or index",
+         [&] {
+             // The workbook stream keeps its length: what is taken out is made up with padding.
+             QByteArray b = sound.left(kStream);
+             qint64 end = kStream;
+             for (const Rec& r : recs) {
+                 end = r.at + 4 + r.length;
+                 if (r.id != 0x0208 && r.id != 0x00D7 && r.id != 0x020B)
+                     b.append(sound.mid(r.at, 4 + r.length));
+             }
+             b.append(QByteArray(end - b.size(), '\0'));
+             b.append(sound.mid(end));
+             return b;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString other = dir.filePath(QStringLiteral("other.xls"));
+        writeAll(other, c.make());
+        const sheet::ReadResult r = sheet::readFirstSheet(other);
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        EXPECT_EQ(r.sheet->rowCount(), 71);
+        EXPECT_EQ(r.sheet->cell(71, 2), QStringLiteral("学生70"));
+    }
 }
 
 TEST(XlsReader, ACrashOrAHangOfTheReaderBecomesAMessage) {
