@@ -287,7 +287,7 @@ void TfmKs_ExternalCJ::preRead() {
         return;
     }
     m_ok->setEnabled(true);
-    MsgBox(r.message, QStringLiteral("数据数据"));
+    MsgBox(r.message, QStringLiteral("预读数据"));
 }
 
 void TfmKs_ExternalCJ::applyImport() {
@@ -305,7 +305,12 @@ void TfmKs_ExternalCJ::applyImport() {
                                         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                                 });
     if (!r.ok) {
-        ErrMsg(r.message);
+        // Nothing was written: the report ends with that, below what the pre-read said.
+        const QString text = r.message + QStringLiteral("\n成绩未导入，成绩单没有任何改动。");
+        m_progress->setValue(0);
+        m_statusPanel->show();
+        log(QStringLiteral("未导入：") + text);
+        ErrMsg(text);
         if (r.badSheet) m_ksno->setFocus();
         return;
     }
