@@ -113,7 +113,7 @@ DeskAmount readDeskAmount(const QString& text, const QString& item, const QStrin
     }
     if (fen < 0) {
         a.refusal = where + QStringLiteral("不能是负数（") + typed + QStringLiteral("）！\r") +
-                    (column == QLatin1String("本次实收")
+                    (column == QStringLiteral("本次实收")
                          ? QStringLiteral("收款单只记本次收到的钱；退款请开[费用退回]单。")
                          : QStringLiteral("减免金额不能小于0。"));
         return a;

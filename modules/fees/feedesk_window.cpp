@@ -310,8 +310,10 @@ TfmFee_FeeDesk::TfmFee_FeeDesk(QWidget* parent) : QWidget(parent) {
         ErrMsg(QStringLiteral("[学号]不可为空！"));
         edtStudentNO->setFocus();
     });
-    connect(gridLines, &QTableWidget::cellChanged, this, [this] {
-        if (!m_filling) showSums();
+    connect(gridLines, &QTableWidget::cellChanged, this, [this](int, int column) {
+        if (m_filling) return;
+        gridLines->resizeColumnToContents(column); // a larger amount is shown whole
+        showSums();
     });
     setButtons();
 }
@@ -660,12 +662,10 @@ void TfmFee_FeeDesk::cancel() {
         const QString who =
             student.isEmpty()
                 ? QString()
-                : QStringLiteral("（学生：") + student +
-                      (edtStudentName->text().isEmpty() ? QString()
-                                                        : QLatin1Char(' ') + edtStudentName->text()) +
-                      QStringLiteral("，实收小计 ") + edtSumFact->text() + QStringLiteral(" 元）");
-        if (!Ask(QStringLiteral("当前收款单尚未保存") + who +
-                     QStringLiteral("。\r取消将放弃已输入的内容，确定要取消吗？"),
+                : QStringLiteral("学生：") + (student + QLatin1Char(' ') + edtStudentName->text()).trimmed() +
+                      QStringLiteral("\r实收小计：") + edtSumFact->text() + QStringLiteral(" 元\r");
+        if (!Ask(QStringLiteral("当前收款单尚未保存。\r") + who +
+                     QStringLiteral("取消将放弃已输入的内容，确定要取消吗？"),
                  QStringLiteral("取消"), true))
             return;
     }

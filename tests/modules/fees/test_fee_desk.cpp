@@ -587,7 +587,9 @@ TEST(FeeDeskRules, AmountsTypedIntoTheCells) {
         {"+3", 300, ""},
         {"-0", 0, ""},
         {"５０．５", 5050, ""},
-        {"-50", 0, "收费项目[05 教材费]的[本次实收]不能是负数（-50）！"},
+        {"-50", 0,
+         "收费项目[05 "
+         "教材费]的[本次实收]不能是负数（-50）！\r收款单只记本次收到的钱；退款请开[费用退回]单。"},
         {"－5", 0, "不能是负数"},
         {"abc", 0, "收费项目[05 教材费]的[本次实收]“abc”不是金额！"},
         {"1e3", 0, "“1e3”不是金额"},
@@ -607,8 +609,9 @@ TEST(FeeDeskRules, AmountsTypedIntoTheCells) {
             EXPECT_EQ(a.fen, c.fen);
         }
     }
-    EXPECT_TRUE(fees::readDeskAmount(QStringLiteral("-1"), QStringLiteral("04"), QStringLiteral("本次减免"))
-                    .refusal.startsWith(QStringLiteral("收费项目[04]的[本次减免]不能是负数")));
+    EXPECT_EQ(
+        fees::readDeskAmount(QStringLiteral("-1"), QStringLiteral("04"), QStringLiteral("本次减免")).refusal,
+        QStringLiteral("收费项目[04]的[本次减免]不能是负数（-1）！\r减免金额不能小于0。"));
 }
 
 // A reduction may be at most what the student owed for the item before this receipt:
@@ -846,7 +849,7 @@ TEST_P(FeeDeskKeys, AHalfTypedReceiptIsDroppedOnlyWhenTheCashierSaysSo) {
     ASSERT_EQ(prompts->shown().size(), 1u);
     EXPECT_TRUE(prompts->shown().back().question);
     EXPECT_EQ(prompts->shown().back().caption, QStringLiteral("取消"));
-    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("学生：S2 李四，实收小计 650.00 元")))
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("学生：S2 李四\r实收小计：650.00 元\r")))
         << prompts->lastText().toStdString();
     // Kept as typed, still being edited.
     EXPECT_EQ(grid->item(1, 7)->text(), QStringLiteral("50.00"));

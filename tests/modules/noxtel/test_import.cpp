@@ -8,14 +8,17 @@
 #include "tests/support/sheetfiles.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -318,13 +321,31 @@ TEST_P(Import, EachMessageSaysWhatWasDone) {
         // The report ends with what 确定 did, never with a success it did not have.
         const QString report = status(w);
         EXPECT_FALSE(report.contains(QStringLiteral("导入成功"))) << report.toStdString();
-        if (QString::fromUtf8(c.caption) == QLatin1String("错误")) {
+        if (QString::fromUtf8(c.caption) == QStringLiteral("错误")) {
             EXPECT_TRUE(report.trimmed().endsWith(QStringLiteral("成绩未导入，成绩单没有任何改动。")))
                 << report.toStdString();
         }
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+    }
+}
+
+// Every input of the window is named for a screen reader: by its caption, or by a name of its own
+// where it has none (the file name, the optional columns, the grid and the report).
+TEST_P(Import, EveryInputHasACaption) {
+    QWidget* w = open();
+    ASSERT_NE(w, nullptr) << shown().toStdString();
+    QSet<const QWidget*> named;
+    for (const QLabel* l : w->findChildren<QLabel*>())
+        if (l->buddy()) named.insert(l->buddy());
+    for (QWidget* input : w->findChildren<QWidget*>()) {
+        if (!qobject_cast<QLineEdit*>(input) && !qobject_cast<QAbstractSpinBox*>(input) &&
+            !qobject_cast<QTableView*>(input) && !qobject_cast<QPlainTextEdit*>(input))
+            continue;
+        if (qobject_cast<QAbstractSpinBox*>(input->parentWidget())) continue; // a spin box's own line edit
+        EXPECT_TRUE(named.contains(input) || !input->accessibleName().isEmpty())
+            << input->objectName().toStdString();
     }
 }
 
