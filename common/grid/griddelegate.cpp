@@ -24,8 +24,10 @@ QString fenToText(qint64 fen) {
 }
 
 bool textToFen(const QString& text, qint64* fen) {
-    static const QRegularExpression re(QStringLiteral("^\\s*([-+]?)(\\d{0,15})(?:\\.(\\d{0,2}))?\\s*$"));
-    const auto m = re.match(text);
+    // Full-width digits, point and signs (typed with a Chinese input method) read as their ASCII
+    // forms; any other digit is no amount.
+    static const QRegularExpression re(QStringLiteral("^\\s*([-+]?)([0-9]{0,15})(?:\\.([0-9]{0,2}))?\\s*$"));
+    const auto m = re.match(text.normalized(QString::NormalizationForm_KC));
     if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) return false;
     qint64 yuan = m.captured(2).isEmpty() ? 0 : m.captured(2).toLongLong();
     QString dec = m.captured(3);

@@ -8,7 +8,7 @@ class DataGrid;
 
 // Money held as integer fen, shown with two decimals ("-12.05").
 QString fenToText(qint64 fen);
-// Parses "12", "12.5", "-0.05" into fen exactly; false for anything else.
+// Parses "12", "12.5", "-0.05" (also in full-width characters) into fen exactly; false for anything else.
 bool textToFen(const QString& text, qint64* fen);
 
 // Editors of the data grid (check-box columns are ticked in place through the model): a drop-down for look-up

@@ -87,6 +87,7 @@ TfmKs_ExternalCJ::TfmKs_ExternalCJ(db::Connection* conn, const QString& userCode
     auto* file = new QHBoxLayout;
     m_fileName = new QLineEdit(this);
     m_fileName->setObjectName(QStringLiteral("edFileName"));
+    m_fileName->setAccessibleName(QStringLiteral("Excel文件"));
     auto* browseBtn = button(this, "btnBrowse", QStringLiteral("浏览"));
     file->addWidget(m_fileName, 1);
     file->addWidget(browseBtn);
@@ -105,6 +106,8 @@ TfmKs_ExternalCJ::TfmKs_ExternalCJ(db::Connection* conn, const QString& userCode
     m_importZongHe = new QCheckBox(QStringLiteral("导入综合测评。成绩列号："), cols);
     m_importZongHe->setObjectName(QStringLiteral("cbImportZongHeCP"));
     m_zongHeCol = spin(cols, "seZongHeCPScore_Col", 1, 9);
+    m_failedCol->setAccessibleName(QStringLiteral("不及格课程数列号"));
+    m_zongHeCol->setAccessibleName(QStringLiteral("综合测评成绩列号"));
     cf->addRow(QStringLiteral("第几行是字段名?"), m_fieldName);
     cf->addRow(QStringLiteral("第几行开始是具体数据(字段值)?"), m_fieldValue);
     cf->addRow(QStringLiteral("学号列号："), m_stdNoCol);
@@ -142,6 +145,7 @@ TfmKs_ExternalCJ::TfmKs_ExternalCJ(db::Connection* conn, const QString& userCode
                                         QStringLiteral("综合测评")});
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid->setAccessibleName(QStringLiteral("预读数据"));
     m_grid->setModel(m_model);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -153,6 +157,7 @@ TfmKs_ExternalCJ::TfmKs_ExternalCJ(db::Connection* conn, const QString& userCode
     sp->setContentsMargins(0, 0, 0, 0);
     m_status = new QPlainTextEdit(m_statusPanel);
     m_status->setObjectName(QStringLiteral("memoStatus"));
+    m_status->setAccessibleName(QStringLiteral("状态报告"));
     m_status->setReadOnly(true);
     auto* hideBtn = button(m_statusPanel, "btnHide", QStringLiteral("隐藏"));
     sp->addWidget(m_status);
@@ -287,7 +292,7 @@ void TfmKs_ExternalCJ::preRead() {
         return;
     }
     m_ok->setEnabled(true);
-    MsgBox(r.message, QStringLiteral("数据数据"));
+    MsgBox(r.message, QStringLiteral("预读数据"));
 }
 
 void TfmKs_ExternalCJ::applyImport() {
@@ -305,7 +310,12 @@ void TfmKs_ExternalCJ::applyImport() {
                                         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                                 });
     if (!r.ok) {
-        ErrMsg(r.message);
+        // Nothing was written: the report ends with that, below what the pre-read said.
+        const QString text = r.message + QStringLiteral("\n成绩未导入，成绩单没有任何改动。");
+        m_progress->setValue(0);
+        m_statusPanel->show();
+        log(QStringLiteral("未导入：") + text);
+        ErrMsg(text);
         if (r.badSheet) m_ksno->setFocus();
         return;
     }

@@ -224,9 +224,21 @@ PreReadResult preRead(db::Connection& conn, const QString& userCode, const QStri
         say(res.message);
         return res;
     }
-    say(QStringLiteral("导入成功！"));
+    // Only staged: the sheet is written by the apply.
+    say(QStringLiteral("预读完毕，共读入 %1 行；成绩尚未写入成绩单。").arg(res.rows));
     res.ok = true;
-    res.message = QStringLiteral("读取数据成功！");
+    if (res.rows == 0) {
+        res.message = QStringLiteral("没有读到数据：文件第 %1 行第 1 列为空。\n"
+                                     "请检查“第几行开始是具体数据(字段值)?”的设置。成绩单没有任何改动。")
+                          .arg(layout.fieldValue);
+        return res;
+    }
+    res.message =
+        QStringLiteral("读取数据成功！共读入 %1 名学生的成绩").arg(res.rows) +
+        (res.unreadable.isEmpty() ? QString()
+                                  : QStringLiteral("，其中 %1 个成绩无法识别（表格中以红色显示），不会导入")
+                                        .arg(res.unreadable.size())) +
+        QStringLiteral("。\n成绩尚未写入成绩单：请核对表格中的数据，按“确定”导入。");
     return res;
 }
 
@@ -253,6 +265,27 @@ QString otherSheetText(const ImportTarget& target, const QString& typedKsno) {
     return QStringLiteral("考试流水号“%1”不是打开导入窗口的成绩单（%2），不能导入！\n"
                           "成绩只导入到打开导入窗口的成绩单中。")
         .arg(typedKsno.trimmed(), target.ksno.trimmed());
+}
+
+QString applyMessage(const ApplyResult& r) {
+    QString text =
+        r.taken == 0 && r.changedRows == 0
+            ? QStringLiteral("没有导入任何成绩，成绩单没有改动。")
+            : (r.refused.isEmpty() ? QStringLiteral("成绩已成功导入！") : QStringLiteral("成绩导入完毕：")) +
+                  QStringLiteral("共导入 %1 个成绩，%2 名学生的成绩有改动。").arg(r.taken).arg(r.changedRows);
+    if (!r.missing.isEmpty())
+        text += QStringLiteral("\n%1 名学生不在文件中，成绩未改动。").arg(r.missing.size());
+    if (!r.unknown.isEmpty())
+        text += QStringLiteral("\n文件中有 %1 个学号不在成绩单中，未导入。").arg(r.unknown.size());
+    if (!r.refused.isEmpty()) {
+        // The students to correct, by name; a long list ends in the status report.
+        constexpr int kNamed = 10;
+        text += QStringLiteral("\n以下 %1 名学生的成绩未导入，原成绩未改动：\n").arg(r.refused.size()) +
+                r.refused.mid(0, kNamed).join(QLatin1Char('\n'));
+        if (r.refused.size() > kNamed)
+            text += QStringLiteral("\n……其余 %1 名见状态报告").arg(r.refused.size() - kNamed);
+    }
+    return r.changedRows > 0 ? text + QStringLiteral("\n请在原成绩单表格上刷新数据！") : text;
 }
 
 ApplyResult applyImport(db::Connection& conn, const QString& userCode, const ImportTarget& target,
@@ -394,10 +427,12 @@ ApplyResult applyImport(db::Connection& conn, const QString& userCode, const Imp
                     scoreTaken = true;
                     ++res.taken;
                 } else {
-                    res.refused << who + QStringLiteral("：“%1”").arg(core::scores::displayScore(value));
+                    res.refused << who + QStringLiteral("：“%1”超出范围（0～%2）")
+                                             .arg(core::scores::displayScore(value))
+                                             .arg(core::scores::maxMark(grading));
                 }
             } else if (unreadableText.contains(key)) {
-                res.refused << who + QStringLiteral("：“%1”").arg(unreadableText.value(key));
+                res.refused << who + QStringLiteral("：“%1”不是成绩").arg(unreadableText.value(key));
             }
             const qint64 newFailed = whole(it->failed).value_or(0);
             const qint64 newZongHe = cents(it->zongHe).value_or(0);
@@ -423,13 +458,7 @@ ApplyResult applyImport(db::Connection& conn, const QString& userCode, const Imp
         return res;
     }
     res.ok = true;
-    res.message = res.refused.isEmpty()
-                      ? QStringLiteral("成绩已成功导入！共导入 %1 个成绩。\n请在原成绩单表格上刷新数据！")
-                            .arg(res.taken)
-                      : QStringLiteral("成绩导入完毕：导入 %1 个成绩，%2 个成绩无法识别或超出范围，未导入"
-                                       "（学生及其单元格内容见状态报告）。\n请在原成绩单表格上刷新数据！")
-                            .arg(res.taken)
-                            .arg(res.refused.size());
+    res.message = applyMessage(res);
     return res;
 }
 

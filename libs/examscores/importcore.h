@@ -89,10 +89,15 @@ struct ApplyResult {
     bool badSheet = false; // the sheet number is refused (the window focuses it)
     int changedRows = 0;   // rows whose values changed
     int taken = 0;         // scores of the file taken for students of the sheet (changed or not)
-    QStringList refused;   // scores not taken: "学号 姓名：“cell text”"
+    QStringList refused;   // scores not taken: "学号 姓名：“cell text”" and why
     QStringList missing;   // students of the sheet not in the file: "学号 姓名"
     QStringList unknown;   // student numbers of the file not on the sheet
 };
+
+// The message of an apply that wrote: what was taken and changed, the students missing from the
+// file, the file's numbers not on the sheet, and the students whose cells were not taken, by name
+// with the cell and why (the first ten; the rest in the status report).
+QString applyMessage(const ApplyResult& r);
 
 // Writes the staged rows of the sheet into the target's score column (and with the flags the
 // failed-course count and the evaluation score) of the matching ks_CJDetail rows, in one

@@ -2,10 +2,12 @@
 
 #include "common/core/maintenance.h"
 #include "common/depttree.h"
+#include "common/grid/griddelegate.h"
 #include "modules/fees/feecommon.h"
 #include "modules/fees/feenumbers.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
+#include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
 
 namespace tavu::fees {
@@ -97,13 +99,52 @@ QString checkDeskReceipt(const DeskReceipt& r) {
     return {};
 }
 
+DeskAmount readDeskAmount(const QString& text, const QString& item, const QString& column) {
+    DeskAmount a;
+    const QString typed = text.trimmed();
+    if (typed.isEmpty()) return a;
+    const QString where =
+        QStringLiteral("收费项目[") + item + QStringLiteral("]的[") + column + QStringLiteral("]");
+    qint64 fen = 0;
+    if (!textToFen(typed, &fen)) {
+        a.refusal = where + QStringLiteral("“") + typed +
+                    QStringLiteral("”不是金额！\r请输入以元为单位的金额，最多两位小数，如 120 或 120.50。");
+        return a;
+    }
+    if (fen < 0) {
+        a.refusal = where + QStringLiteral("不能是负数（") + typed + QStringLiteral("）！\r") +
+                    (column == QStringLiteral("本次实收")
+                         ? QStringLiteral("收款单只记本次收到的钱；退款请开[费用退回]单。")
+                         : QStringLiteral("减免金额不能小于0。"));
+        return a;
+    }
+    a.fen = fen;
+    return a;
+}
+
+QString deskItemText(const QString& itemNo, const QHash<QString, QString>& names) {
+    const QString name = names.value(itemNo.trimmed().toLower());
+    return itemNo.trimmed() + (name.isEmpty() ? QString() : QLatin1Char(' ') + name);
+}
+
+QString overReductionRefusal(const QVector<DeskLine>& lines, const QHash<QString, QString>& names) {
+    QStringList over;
+    for (const DeskLine& l : lines) {
+        if (l.itemNo.trimmed().isEmpty() || l.thisReduce <= 0 || l.thisReduce <= owedBefore(l)) continue;
+        over << QStringLiteral("[") + deskItemText(l.itemNo, names) + QStringLiteral("] 本次减免 ") +
+                    twoDecimals(l.thisReduce) + QStringLiteral(" 元，尚欠 ") +
+                    twoDecimals(std::max<qint64>(owedBefore(l), 0)) + QStringLiteral(" 元");
+    }
+    if (over.isEmpty()) return {};
+    return QStringLiteral("以下收费项目的本次减免超过学生尚欠的金额，不能保存：\r") +
+           over.join(QStringLiteral("\r")) + QStringLiteral("\r减免最多为尚欠的金额，请改正[本次减免]。");
+}
+
 QString overpaymentQuestion(const QVector<DeskLine>& lines, const QHash<QString, QString>& names) {
     QStringList over;
     for (const DeskLine& l : lines) {
         if (l.itemNo.trimmed().isEmpty() || l.thisFact <= 0 || l.thisFact <= stillOwed(l)) continue;
-        const QString name = names.value(l.itemNo.trimmed().toLower());
-        over << QStringLiteral("[") + l.itemNo.trimmed() +
-                    (name.isEmpty() ? QString() : QLatin1Char(' ') + name) + QStringLiteral("] 本次实收 ") +
+        over << QStringLiteral("[") + deskItemText(l.itemNo, names) + QStringLiteral("] 本次实收 ") +
                     twoDecimals(l.thisFact) + QStringLiteral(" 元，尚欠 ") +
                     twoDecimals(std::max<qint64>(stillOwed(l), 0)) + QStringLiteral(" 元");
     }
@@ -162,10 +203,15 @@ QString saveDeskReceipt(db::Connection& conn, DeskReceipt& r, const QDateTime& n
         l.beforeReduce = h.reduced;
         l.beforePay = h.paid;
         l.beforeRefund = h.refunded;
+        if (l.thisReduce < 0 || l.thisFact < 0)
+            throw db::DbError(QStringLiteral("收费项目[") + l.itemNo.trimmed() +
+                              QStringLiteral("]的本次减免和本次实收不能是负数！"));
         sumDue += l.due;
         sumReduce += l.thisReduce;
         sumFact += l.thisFact;
     }
+    // Against the history as it stands now: a payment taken meanwhile may have lowered what is owed.
+    if (const QString refusal = overReductionRefusal(r.lines); !refusal.isEmpty()) throw db::DbError(refusal);
     // The numbers last: their counter rows stay locked until the commit, so every other desk waits
     // on them only for the few statements below.
     step("number");

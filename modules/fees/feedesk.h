@@ -7,6 +7,7 @@
 #include "modules/fees/feehistory.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -59,11 +60,33 @@ struct DeskReceipt {
 // The checks before a save: student, task, and at least one line; the message or empty.
 QString checkDeskReceipt(const DeskReceipt& r);
 
-// What the student still owes for a line once this receipt's reduction is granted:
-// due − reduced − paid + refunded − this reduction.
-inline qint64 stillOwed(const DeskLine& l) {
-    return l.due - l.beforeReduce - l.beforePay + l.beforeRefund - l.thisReduce;
+// What the student owed for a line before this receipt: due − reduced − paid + refunded.
+inline qint64 owedBefore(const DeskLine& l) {
+    return l.due - l.beforeReduce - l.beforePay + l.beforeRefund;
 }
+// What the student still owes for a line once this receipt's reduction is granted.
+inline qint64 stillOwed(const DeskLine& l) {
+    return owedBefore(l) - l.thisReduce;
+}
+
+// An amount typed into a money cell of the desk (本次减免, 本次实收): empty counts as 0; otherwise a
+// plain amount of yuan with at most two decimals (full-width digits read as such), never negative.
+// refusal names the item and the column and says what may be typed; empty when the text is read.
+struct DeskAmount {
+    qint64 fen = 0;
+    QString refusal;
+};
+// item: the line's item as the cashier sees it ("03 教材费"); column: "本次减免" or "本次实收".
+DeskAmount readDeskAmount(const QString& text, const QString& item, const QString& column);
+
+// A line as the cashier sees it in messages: "03 教材费", or the code alone when it has no name.
+// names: item code (lower case) → item name.
+QString deskItemText(const QString& itemNo, const QHash<QString, QString>& names);
+
+// The refusal of a save whose reductions are above what the student owed for their items before
+// this receipt (a receipt's reduction becomes an approved voucher that counts against the arrears);
+// names every such item with both amounts. Empty when no line is.
+QString overReductionRefusal(const QVector<DeskLine>& lines, const QHash<QString, QString>& names = {});
 // The question asked before a save when a line's 本次实收 is above what is still owed for it (a
 // receipt is taken back only by voiding it); empty when no line is. names: item code (lower case)
 // → item name.
@@ -76,7 +99,9 @@ QString overpaymentQuestion(const QVector<DeskLine>& lines, const QHash<QString,
 // reduction an approved reduction voucher ("JM" + serial) with the reduced lines, linked by
 // InComeOS_NO, CheckMan the cashier's full name and CheckDate the save time. The numbers are drawn
 // last, so the counter rows are held only for the few writes before the commit. A failure at any
-// step leaves nothing written and no number used, and goes on to the caller. beforeStep (tests) is
+// step leaves nothing written and no number used, and goes on to the caller; so does a line with a
+// negative amount, or a reduction above what the history read under the lock leaves owed (another
+// desk took a payment meanwhile): db::DbError with the refusal. beforeStep (tests) is
 // called with "lock", "history", "number", "voucher number", "header", "lines", "voucher lines",
 // "voucher" before each step. r's lines receive the history written. Returns the receipt number.
 QString saveDeskReceipt(db::Connection& conn, DeskReceipt& r,

@@ -22,9 +22,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTime>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -70,6 +72,61 @@ QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent) {
 }
 
 } // namespace
+
+// The editor of the two amount columns: what the cashier typed reaches the cell only as an amount
+// the desk can take (readDeskAmount), written with two decimals; anything else leaves the cell's
+// amount and is handed to the window, which tells it once the editor has closed.
+class DeskAmountDelegate : public QStyledItemDelegate {
+public:
+    using Refused = std::function<void(const QModelIndex&, const QString&)>;
+    using ItemText = std::function<QString(int row)>;
+    DeskAmountDelegate(QObject* parent, ItemText itemText, Refused refused)
+        : QStyledItemDelegate(parent), m_itemText(std::move(itemText)), m_refused(std::move(refused)) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (w && isAmount(index)) {
+            w->setAccessibleName(columnCaption(index));
+            m_open = w;
+        }
+        return w;
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line || !isAmount(index)) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        const DeskAmount a = readDeskAmount(line->text(), m_itemText(index.row()), columnCaption(index));
+        if (!a.refusal.isEmpty()) {
+            m_refused(index, a.refusal);
+            return;
+        }
+        model->setData(index, twoDecimals(a.fen), Qt::EditRole);
+    }
+    // An amount editor still open (the cashier clicked a button with the mouse): its text is
+    // committed, or refused, now.
+    void commitOpenEditor() {
+        if (!m_open || m_open->isHidden()) return;
+        QWidget* editor = m_open;
+        m_open = nullptr;
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+    static bool isAmount(const QModelIndex& index) {
+        return index.column() == ColThisReduce || index.column() == ColThisFact;
+    }
+    static QString columnCaption(const QModelIndex& index) {
+        return index.column() == ColThisReduce ? QStringLiteral("本次减免") : QStringLiteral("本次实收");
+    }
+
+private:
+    ItemText m_itemText;
+    Refused m_refused;
+    mutable QPointer<QWidget> m_open;
+};
 
 TfmFee_FeeDesk::TfmFee_FeeDesk(QWidget* parent) : QWidget(parent) {
     setObjectName(QString::fromLatin1(kWindowKey));
@@ -177,6 +234,22 @@ TfmFee_FeeDesk::TfmFee_FeeDesk(QWidget* parent) : QWidget(parent) {
          QStringLiteral("历史交易|已退款"), QStringLiteral("本次减免"), QStringLiteral("本次实收")});
     gridLines->setTabKeyNavigation(false);
     gridLines->setAccessibleName(QStringLiteral("收款明细"));
+    m_amounts = new DeskAmountDelegate(
+        gridLines,
+        [this](int row) {
+            const QTableWidgetItem* code = gridLines->item(row, ColItem);
+            const QTableWidgetItem* name = gridLines->item(row, ColName);
+            const QString c = code ? code->text().trimmed() : QString();
+            return deskItemText(c, {{c.toLower(), name ? name->text().trimmed() : QString()}});
+        },
+        [this](const QModelIndex& index, const QString& refusal) {
+            m_refusal = refusal;
+            m_refusedRow = index.row();
+            m_refusedColumn = index.column();
+            // Told once the editor has closed: a box over an open editor would commit it again.
+            QTimer::singleShot(0, this, [this] { tellRefusedAmount(); });
+        });
+    gridLines->setItemDelegate(m_amounts);
     CellKeys::attach(gridLines, CellKeys::Enter::Stays); // Enter keeps the line: ← → reach its amounts
     deskLay->addWidget(gridLines, 1);
     PageControl1->addTab(desk, QStringLiteral("收款台"));
@@ -237,8 +310,10 @@ TfmFee_FeeDesk::TfmFee_FeeDesk(QWidget* parent) : QWidget(parent) {
         ErrMsg(QStringLiteral("[学号]不可为空！"));
         edtStudentNO->setFocus();
     });
-    connect(gridLines, &QTableWidget::cellChanged, this, [this] {
-        if (!m_filling) showSums();
+    connect(gridLines, &QTableWidget::cellChanged, this, [this](int, int column) {
+        if (m_filling) return;
+        gridLines->resizeColumnToContents(column); // a larger amount is shown whole
+        showSums();
     });
     setButtons();
 }
@@ -267,6 +342,16 @@ void TfmFee_FeeDesk::initSet() {
 }
 
 void TfmFee_FeeDesk::closeEvent(QCloseEvent* e) {
+    // A receipt being typed is not dropped unasked.
+    if (halfTyped()) {
+        const int choice = Choose(QStringLiteral("收款台：收款单尚未保存，是否保存？"),
+                                  {QStringLiteral("保存"), QStringLiteral("不保存"), QStringLiteral("取消")});
+        if (choice == 0) guarded([this] { save(); });
+        if (choice == 2 || (choice == 0 && m_editing)) {
+            e->ignore();
+            return;
+        }
+    }
     if (m_userLog) m_userLog->LogOut();
     m_userLog.reset();
     e->accept();
@@ -409,22 +494,48 @@ void TfmFee_FeeDesk::fillLines(const QVector<DeskLine>& lines) {
     showSums();
 }
 
-QVector<DeskLine> TfmFee_FeeDesk::linesOfGrid() const {
+QVector<DeskLine> TfmFee_FeeDesk::linesOfGrid(QString* refusal, QPoint* refusedCell) const {
     QVector<DeskLine> out = m_lines;
+    const QHash<QString, QString> names = refusal ? itemNames() : QHash<QString, QString>();
     for (int r = 0; r < out.size() && r < gridLines->rowCount(); ++r) {
-        qint64 fen = 0;
-        if (QTableWidgetItem* it = gridLines->item(r, ColThisReduce))
-            out[r].thisReduce =
-                textToFen(it->text().trimmed().isEmpty() ? QStringLiteral("0") : it->text().trimmed(), &fen)
-                    ? fen
-                    : out[r].thisReduce;
-        if (QTableWidgetItem* it = gridLines->item(r, ColThisFact))
-            out[r].thisFact =
-                textToFen(it->text().trimmed().isEmpty() ? QStringLiteral("0") : it->text().trimmed(), &fen)
-                    ? fen
-                    : out[r].thisFact;
+        for (const int c : {int(ColThisReduce), int(ColThisFact)}) {
+            const QTableWidgetItem* it = gridLines->item(r, c);
+            if (!it) continue;
+            const DeskAmount a =
+                readDeskAmount(it->text(), deskItemText(out[r].itemNo, names),
+                               c == ColThisReduce ? QStringLiteral("本次减免") : QStringLiteral("本次实收"));
+            if (!a.refusal.isEmpty()) {
+                if (refusal && refusal->isEmpty()) {
+                    *refusal = a.refusal;
+                    if (refusedCell) *refusedCell = QPoint(c, r);
+                }
+                continue; // the amount read before stays
+            }
+            (c == ColThisReduce ? out[r].thisReduce : out[r].thisFact) = a.fen;
+        }
     }
     return out;
+}
+
+bool TfmFee_FeeDesk::tellRefusedAmount() {
+    if (m_refusal.isEmpty()) return false;
+    const QString text = m_refusal;
+    m_refusal.clear();
+    ErrMsg(text);
+    // Back on the refused cell, which shows the amount it had.
+    if (m_refusedRow >= 0 && m_refusedRow < gridLines->rowCount()) {
+        gridLines->setCurrentCell(m_refusedRow, m_refusedColumn);
+        gridLines->setFocus();
+    }
+    return true;
+}
+
+bool TfmFee_FeeDesk::halfTyped() const {
+    if (!m_editing) return false;
+    if (gridLines->rowCount() > 0) return true;
+    for (const QLineEdit* e : {edtStudentNO, edtInvoiceNO, edtUserSelfNO, edtRemark})
+        if (!e->text().trimmed().isEmpty()) return true;
+    return false;
 }
 
 QHash<QString, QString> TfmFee_FeeDesk::itemNames() const {
@@ -451,12 +562,17 @@ void TfmFee_FeeDesk::showSums() {
 
 void TfmFee_FeeDesk::save() {
     if (!m_editing) return;
+    // What an open cell holds counts; an amount refused there stops the save.
+    m_amounts->commitOpenEditor();
+    if (tellRefusedAmount()) return;
     m_receipt.studentNo = m_student.found ? m_student.studentNo : QString();
     if (edtStudentNO->text().trimmed().isEmpty()) m_receipt.studentNo.clear();
     m_receipt.invoiceNo = edtInvoiceNO->text().trimmed();
     m_receipt.userSelfNo = edtUserSelfNO->text().trimmed();
     m_receipt.remark = edtRemark->text().trimmed();
-    m_receipt.lines = linesOfGrid();
+    QString badAmount;
+    QPoint badCell;
+    m_receipt.lines = linesOfGrid(&badAmount, &badCell);
     const QString refusal = checkDeskReceipt(m_receipt);
     if (!refusal.isEmpty()) {
         ErrMsg(refusal);
@@ -466,8 +582,27 @@ void TfmFee_FeeDesk::save() {
             cbTask->setFocus();
         return;
     }
+    if (!badAmount.isEmpty()) {
+        ErrMsg(badAmount);
+        gridLines->setCurrentCell(badCell.y(), badCell.x());
+        gridLines->setFocus();
+        return;
+    }
+    const QHash<QString, QString> names = itemNames();
+    // A reduction above what is owed would stand as an approved voucher against the arrears.
+    if (const QString over = overReductionRefusal(m_receipt.lines, names); !over.isEmpty()) {
+        ErrMsg(over);
+        for (int r = 0; r < m_receipt.lines.size(); ++r)
+            if (m_receipt.lines[r].thisReduce > 0 &&
+                m_receipt.lines[r].thisReduce > owedBefore(m_receipt.lines[r])) {
+                gridLines->setCurrentCell(r, ColThisReduce);
+                break;
+            }
+        gridLines->setFocus();
+        return;
+    }
     // More than is owed: the cashier confirms, since a saved receipt is only ever voided.
-    const QString overpaid = overpaymentQuestion(m_receipt.lines, itemNames());
+    const QString overpaid = overpaymentQuestion(m_receipt.lines, names);
     if (!overpaid.isEmpty() && !Ask(overpaid, QStringLiteral("保存"), true)) {
         gridLines->setFocus();
         return;
@@ -519,6 +654,21 @@ void TfmFee_FeeDesk::save() {
 }
 
 void TfmFee_FeeDesk::cancel() {
+    if (!m_editing) return;
+    m_amounts->commitOpenEditor();
+    m_refusal.clear(); // the receipt may be dropped: a refused amount no longer matters
+    if (halfTyped()) {
+        const QString student = edtStudentNO->text().trimmed();
+        const QString who =
+            student.isEmpty()
+                ? QString()
+                : QStringLiteral("学生：") + (student + QLatin1Char(' ') + edtStudentName->text()).trimmed() +
+                      QStringLiteral("\r实收小计：") + edtSumFact->text() + QStringLiteral(" 元\r");
+        if (!Ask(QStringLiteral("当前收款单尚未保存。\r") + who +
+                     QStringLiteral("取消将放弃已输入的内容，确定要取消吗？"),
+                 QStringLiteral("取消"), true))
+            return;
+    }
     report(QStringLiteral("用户取消当前收款单。"));
     report(QStringLiteral("\r=============================================\r"), false);
     m_editing = false;

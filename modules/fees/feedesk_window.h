@@ -4,6 +4,7 @@
 #include "modules/fees/feedesk.h"
 #include "platform/records.h"
 
+#include <QPoint>
 #include <QWidget>
 #include <memory>
 
@@ -22,6 +23,8 @@ class Connection;
 }
 
 namespace tavu::fees {
+
+class DeskAmountDelegate;
 
 // 收款台: takes a student's payment against his dues for a task and writes one receipt, with an
 // approved reduction voucher for the reductions granted; voids, prints and finds receipts. The
@@ -71,7 +74,13 @@ private:
     void seek();
     void chooseTicket();
     void fillLines(const QVector<DeskLine>& lines);
-    QVector<DeskLine> linesOfGrid() const;
+    // The lines with the amounts of the grid; a cell whose text is no amount keeps the line's
+    // amount and, with refusal given, the first such is told there (and its cell as column, row).
+    QVector<DeskLine> linesOfGrid(QString* refusal = nullptr, QPoint* refusedCell = nullptr) const;
+    // Shows the refusal of an amount typed into a cell, if one is waiting; true when it did.
+    bool tellRefusedAmount();
+    // A receipt is being typed and something is in it.
+    bool halfTyped() const;
     QHash<QString, QString> itemNames() const;
     void showSums();
     void report(const QString& text, bool timed = true);
@@ -90,6 +99,9 @@ private:
     QVector<DeskLine> m_lines;
     std::unique_ptr<TUserLog> m_userLog;
     bool m_filling = false;
+    DeskAmountDelegate* m_amounts = nullptr;
+    QString m_refusal; // an amount refused in its cell, waiting to be told
+    int m_refusedRow = -1, m_refusedColumn = -1;
 };
 
 } // namespace tavu::fees

@@ -102,6 +102,12 @@ TEST_P(ExportTest, GridShowsMoneyWithTwoDecimalsAndFooterSumsExactly) {
     EXPECT_EQ(fen, -5);
     EXPECT_FALSE(textToFen(QStringLiteral("1.234"), &fen));
     EXPECT_FALSE(textToFen(QStringLiteral("abc"), &fen));
+    // Full-width figures of a Chinese input method are the same amount; digits of other scripts none.
+    EXPECT_TRUE(textToFen(QStringLiteral("５０"), &fen));
+    EXPECT_EQ(fen, 5000);
+    EXPECT_TRUE(textToFen(QStringLiteral("５０．５"), &fen));
+    EXPECT_EQ(fen, 5050);
+    EXPECT_FALSE(textToFen(QStringLiteral("١٢"), &fen));
 }
 
 TEST_P(ExportTest, EveryKindReadsBackWithFooterAndWithoutMaskedColumns) {

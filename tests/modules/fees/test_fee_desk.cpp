@@ -570,7 +570,314 @@ TEST_P(FeeDesk, EveryInputOfTheDeskAndItsDialogsHasACaptionAndTheDialogsTheirHel
     }
 }
 
+// The amounts a cashier may type: empty is 0, a plain amount of yuan with two decimals at most (also
+// typed in full-width characters); letters, exponents, more decimals and negative amounts are refused,
+// naming the item and the column.
+TEST(FeeDeskRules, AmountsTypedIntoTheCells) {
+    const struct {
+        const char* typed;
+        qint64 fen;
+        const char* refusal; // part of the message; empty when read
+    } cases[] = {
+        {"", 0, ""},
+        {"  ", 0, ""},
+        {"50", 5000, ""},
+        {" 12.5 ", 1250, ""},
+        {"0.05", 5, ""},
+        {"+3", 300, ""},
+        {"-0", 0, ""},
+        {"５０．５", 5050, ""},
+        {"-50", 0,
+         "收费项目[05 "
+         "教材费]的[本次实收]不能是负数（-50）！\r收款单只记本次收到的钱；退款请开[费用退回]单。"},
+        {"－5", 0, "不能是负数"},
+        {"abc", 0, "收费项目[05 教材费]的[本次实收]“abc”不是金额！"},
+        {"1e3", 0, "“1e3”不是金额"},
+        {"12.345", 0, "不是金额"},
+        {"1,000", 0, "不是金额"},
+        {"inf", 0, "不是金额"},
+        {"nan", 0, "不是金额"},
+        {"١٢", 0, "不是金额"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const fees::DeskAmount a = fees::readDeskAmount(
+            QString::fromUtf8(c.typed), QStringLiteral("05 教材费"), QStringLiteral("本次实收"));
+        EXPECT_EQ(a.refusal.isEmpty(), QString::fromUtf8(c.refusal).isEmpty()) << a.refusal.toStdString();
+        EXPECT_TRUE(a.refusal.contains(QString::fromUtf8(c.refusal))) << a.refusal.toStdString();
+        if (a.refusal.isEmpty()) {
+            EXPECT_EQ(a.fen, c.fen);
+        }
+    }
+    EXPECT_EQ(
+        fees::readDeskAmount(QStringLiteral("-1"), QStringLiteral("04"), QStringLiteral("本次减免")).refusal,
+        QStringLiteral("收费项目[04]的[本次减免]不能是负数（-1）！\r减免金额不能小于0。"));
+}
+
+// A reduction may be at most what the student owed for the item before this receipt:
+// due − reduced − paid + refunded.
+TEST(FeeDeskRules, AReductionAboveWhatIsOwedIsRefused) {
+    struct Case {
+        qint64 due, reduced, paid, refunded, thisReduce;
+        bool refused;
+    };
+    for (const Case& c : {Case{60000, 0, 0, 0, 900000, true}, Case{60000, 0, 0, 0, 60000, false},
+                          Case{60000, 0, 0, 0, 60001, true}, Case{60000, 10000, 20000, 0, 30000, false},
+                          Case{60000, 10000, 20000, 0, 30001, true}, Case{60000, 0, 60000, 5000, 5000, false},
+                          Case{60000, 0, 70000, 0, 0, false}, Case{60000, 0, 70000, 0, 1, true}}) {
+        const fees::DeskLine l{QStringLiteral("04"), c.due,        c.reduced, c.paid,
+                               c.refunded,           c.thisReduce, 0,         {}};
+        EXPECT_EQ(fees::overReductionRefusal({l}).isEmpty(), !c.refused)
+            << c.due << " " << c.reduced << " " << c.paid << " " << c.refunded << " " << c.thisReduce;
+    }
+    const fees::DeskLine over{QStringLiteral("04"), 60000, 0, 0, 0, 900000, 0, {}};
+    const fees::DeskLine fine{QStringLiteral("05"), 8000, 0, 0, 0, 1000, 0, {}};
+    EXPECT_EQ(fees::overReductionRefusal({fine, over}, {{QStringLiteral("04"), QStringLiteral("住宿费")}}),
+              QStringLiteral("以下收费项目的本次减免超过学生尚欠的金额，不能保存：\r"
+                             "[04 住宿费] 本次减免 9000.00 元，尚欠 600.00 元\r"
+                             "减免最多为尚欠的金额，请改正[本次减免]。"));
+}
+
+// The desk as the fee menu opens it, in a shown main window; the cashier's keys go to the widget
+// with the focus.
+class FeeDeskKeys : public FeeDesk {
+protected:
+    void SetUp() override {
+        FeeDesk::SetUp();
+        // A second student of the class owes 600.00 住宿费 and 80.00 教材费.
+        exec(QStringLiteral("insert into bs_Student (StudentNO, StudentName, ClassNO, DepartNO) values "
+                            "('S2', '李四', 'C1', '001')"));
+        exec(QStringLiteral("insert into fee_FeeItem (ItemNO, ItemName, StyleNO, IsEnabled) values "
+                            "('04', '住宿费', '002', 1), ('05', '教材费', '001', 1)"));
+        exec(
+            QStringLiteral("insert into fee_DueOrder (TaskNO, StudentNO, CheckID) values ('T1', 'S2', 'F')"));
+        exec(QStringLiteral(
+            "insert into fee_DueOrderDetail (IndexNO, TaskNO, StudentNO, FeeItemNO, NormalFee, "
+            "ThisManNormalFee) values (1, 'T1', 'S2', '04', 60000, 60000), "
+            "(2, 'T1', 'S2', '05', 8000, 8000)"));
+        mainWindow->resize(1024, 768);
+        mainWindow->show();
+        QApplication::setActiveWindow(mainWindow.get());
+        settle();
+    }
+    static void settle() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    static void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), mods);
+        settle();
+    }
+    static void type(const QString& text) {
+        for (const QChar c : text) {
+            // a character an input method gives (full-width digits) comes as text without a key
+            if (c.unicode() < 0x80)
+                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+            QCoreApplication::processEvents();
+        }
+    }
+    QWidget* openDesk507() {
+        QWidget* w = load(507);
+        settle();
+        return w;
+    }
+    // 新增 and the student typed into the field that has the focus.
+    void startReceipt(QWidget* w, const QString& student) {
+        feeClick(w, "btnNew");
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), feeChild<QWidget>(w, "edtStudentNO"));
+        type(student);
+        press(Qt::Key_Return);
+    }
+    // Moves the grid's cursor with the arrow keys (the grid has the focus).
+    static void goTo(QTableWidget* grid, int row, int column) {
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+        for (int i = 0; i < 20 && grid->currentRow() != row; ++i)
+            press(grid->currentRow() < row ? Qt::Key_Down : Qt::Key_Up);
+        for (int i = 0; i < 20 && grid->currentColumn() != column; ++i)
+            press(grid->currentColumn() < column ? Qt::Key_Right : Qt::Key_Left);
+        ASSERT_EQ(grid->currentRow(), row);
+        ASSERT_EQ(grid->currentColumn(), column);
+    }
+};
+
+// Typing slips in the amount cells are refused there, with a message, and never reach a table; a
+// reduction above what is owed stops the save; what is left is saved as typed.
+TEST_P(FeeDeskKeys, TypingSlipsInTheAmountsNeverReachTheBooks) {
+    QWidget* w = openDesk507();
+    ASSERT_NE(w, nullptr) << prompts->texts().join(QLatin1Char('|')).toStdString();
+    startReceipt(w, QStringLiteral("S2"));
+    auto* grid = feeChild<QTableWidget>(w, "gridLines");
+    ASSERT_EQ(grid->rowCount(), 2);
+    ASSERT_EQ(grid->item(0, 1)->text(), QStringLiteral("住宿费"));
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    enum { Reduce = 6, Fact = 7 };
+    const struct {
+        int row, column;
+        const char* typed;   // "" clears the cell
+        const char* message; // part of the error shown; empty: none
+        const char* shown;   // the cell afterwards
+    } cells[] = {
+        {1, Fact, "-50", "收费项目[05 教材费]的[本次实收]不能是负数（-50）！", "80.00"},
+        {1, Fact, "abc", "收费项目[05 教材费]的[本次实收]“abc”不是金额！", "80.00"},
+        {1, Fact, "1e3", "“1e3”不是金额", "80.00"},
+        {1, Reduce, "-5", "收费项目[05 教材费]的[本次减免]不能是负数（-5）！", "0.00"},
+        {1, Fact, "７０", "", "70.00"},
+        {0, Fact, "", "", "0.00"},
+        {0, Reduce, "9000", "", "9000.00"},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.typed);
+        prompts->clear();
+        goTo(grid, c.row, c.column);
+        if (*c.typed) {
+            type(QString::fromUtf8(c.typed));
+        } else {
+            press(Qt::Key_F2);
+            press(Qt::Key_A, Qt::ControlModifier);
+            press(Qt::Key_Backspace);
+        }
+        ASSERT_NE(QApplication::focusWidget(), grid); // typed into the cell's editor
+        press(Qt::Key_Return);
+        if (*c.message) {
+            ASSERT_EQ(prompts->shown().size(), 1u);
+            EXPECT_EQ(prompts->shown().back().caption, QStringLiteral("错误"));
+            EXPECT_TRUE(prompts->lastText().contains(QString::fromUtf8(c.message)))
+                << prompts->lastText().toStdString();
+        } else {
+            EXPECT_TRUE(prompts->shown().empty()) << prompts->lastText().toStdString();
+        }
+        EXPECT_EQ(grid->item(c.row, c.column)->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+        EXPECT_EQ(grid->currentRow(), c.row);
+        EXPECT_EQ(grid->currentColumn(), c.column);
+    }
+    EXPECT_EQ(feeChild<QLineEdit>(w, "edtSumFact")->text(), QStringLiteral("70.00"));
+
+    // 9000 off a 600 住宿费 with nothing paid: refused with both amounts; nothing is written.
+    prompts->clear();
+    feeClick(w, "btnSave");
+    ASSERT_EQ(prompts->shown().size(), 1u);
+    EXPECT_TRUE(
+        prompts->lastText().contains(QStringLiteral("[04 住宿费] 本次减免 9000.00 元，尚欠 600.00 元")))
+        << prompts->lastText().toStdString();
+    EXPECT_EQ(documents(), 0);
+    EXPECT_EQ(nowNo("fee_Income"), 5);
+    EXPECT_EQ(grid->currentColumn(), int(Reduce));
+    EXPECT_EQ(grid->currentRow(), 0);
+
+    // A slip left in an open cell when 保存 is clicked with the mouse is refused too.
+    goTo(grid, 0, Reduce);
+    type(QStringLiteral("-600"));
+    ASSERT_NE(QApplication::focusWidget(), grid);
+    prompts->clear();
+    feeClick(w, "btnSave");
+    settle();
+    ASSERT_EQ(prompts->shown().size(), 1u) << prompts->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("不能是负数（-600）")));
+    EXPECT_EQ(documents(), 0);
+    EXPECT_EQ(grid->item(0, Reduce)->text(), QStringLiteral("9000.00"));
+
+    // The whole 600 off and 70.00 paid for the books: saved as typed.
+    goTo(grid, 0, Reduce);
+    type(QStringLiteral("600"));
+    press(Qt::Key_Return);
+    prompts->clear();
+    feeClick(w, "btnSave");
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("数据已成功保存！")});
+    EXPECT_EQ(
+        rows(QStringLiteral("select FeeItemNO, ThisReduceFee, ThisFactFee from fee_IncomeDetail order by "
+                            "FeeItemNO")),
+        (QStringList{QStringLiteral("04|60000|0"), QStringLiteral("05|0|7000")}));
+    EXPECT_EQ(rows(QStringLiteral("select SumReduceFee, SumFactFee from fee_Income")),
+              QStringList{QStringLiteral("60000|7000")});
+    EXPECT_EQ(rows(QStringLiteral(
+                  "select a.SumReduceFee, a.CheckID, b.FeeItemNO, b.ThisReduceFee from fee_Reduce a "
+                  "join fee_ReduceDetail b on a.OS_NO = b.OS_NO")),
+              QStringList{QStringLiteral("60000|T|04|60000")});
+    // Read back as the next receipt proposes it: nothing more owed for the 住宿费, 10.00 for the books.
+    const auto next = fees::loadStudentDues(conn(), QStringLiteral("T1"), QStringLiteral("S2"), true);
+    EXPECT_EQ(next[0].thisFact, 0);
+    EXPECT_EQ(next[1].thisFact, 1000);
+}
+
+// The save itself refuses what the window let through when the history changed meanwhile: a
+// reduction that another desk's payment has made larger than what is owed, and negative amounts.
+TEST_P(FeeDesk, TheSaveChecksTheAmountsAgainstTheHistoryItReads) {
+    fees::DeskReceipt stale = receipt(false);
+    fees::DeskReceipt other = receipt(false);
+    other.lines[0].thisFact = 4000; // paid at another desk: 60.00 owed now
+    fees::saveDeskReceipt(conn(), other);
+    const int before = documents();
+    stale.lines[0].thisReduce = 7000;
+    try {
+        fees::saveDeskReceipt(conn(), stale);
+        ADD_FAILURE() << "saved";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("[01] 本次减免 70.00 元，尚欠 60.00 元")))
+            << e.text().toStdString();
+    }
+    fees::DeskReceipt negative = receipt(false);
+    negative.lines[1].thisFact = -5000;
+    EXPECT_THROW(fees::saveDeskReceipt(conn(), negative), db::DbError);
+    EXPECT_EQ(documents(), before);
+    EXPECT_EQ(nowNo("fee_Income"), 6);
+    stale.lines[0].thisReduce = 6000;
+    EXPECT_FALSE(fees::saveDeskReceipt(conn(), stale).isEmpty());
+}
+
+// 取消 and closing the window ask before a receipt being typed is dropped; an empty one goes unasked.
+TEST_P(FeeDeskKeys, AHalfTypedReceiptIsDroppedOnlyWhenTheCashierSaysSo) {
+    QWidget* w = openDesk507();
+    ASSERT_NE(w, nullptr);
+    feeClick(w, "btnNew");
+    prompts->clear();
+    feeClick(w, "btnCancel");
+    EXPECT_TRUE(prompts->shown().empty()) << prompts->lastText().toStdString();
+    EXPECT_TRUE(feeChild<QAbstractButton>(w, "btnNew")->isEnabled());
+
+    startReceipt(w, QStringLiteral("S2"));
+    auto* grid = feeChild<QTableWidget>(w, "gridLines");
+    goTo(grid, 1, 7);
+    type(QStringLiteral("50")); // still in the cell's editor
+    prompts->clear();
+    prompts->answer(false);
+    feeClick(w, "btnCancel");
+    ASSERT_EQ(prompts->shown().size(), 1u);
+    EXPECT_TRUE(prompts->shown().back().question);
+    EXPECT_EQ(prompts->shown().back().caption, QStringLiteral("取消"));
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("学生：S2 李四\r实收小计：650.00 元\r")))
+        << prompts->lastText().toStdString();
+    // Kept as typed, still being edited.
+    EXPECT_EQ(grid->item(1, 7)->text(), QStringLiteral("50.00"));
+    EXPECT_TRUE(feeChild<QAbstractButton>(w, "btnSave")->isEnabled());
+
+    // Closing asks too: 取消 keeps the window open, 不保存 drops the receipt.
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    prompts->answerChoice(2);
+    sub->close();
+    settle();
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("收款单尚未保存")));
+    EXPECT_EQ(documents(), 0);
+
+    prompts->answer(true);
+    feeClick(w, "btnCancel");
+    EXPECT_EQ(grid->rowCount(), 0);
+    EXPECT_TRUE(feeChild<QAbstractButton>(w, "btnNew")->isEnabled());
+    EXPECT_EQ(documents(), 0);
+    prompts->clear();
+    sub->close();
+    settle();
+    EXPECT_TRUE(prompts->shown().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, FeeDesk, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+INSTANTIATE_TEST_SUITE_P(Db, FeeDeskKeys, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace
 } // namespace tavu::test

@@ -8,16 +8,20 @@
 #include "tests/support/sheetfiles.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTest>
 
 namespace tavu::test {
 
@@ -97,9 +101,12 @@ TEST_P(Import, BothFileKindsWithScoreWords) {
         ASSERT_NE(w, nullptr) << shown().toStdString();
         msgs().clear();
         importFile(w, write(ext, scoreList()));
-        EXPECT_EQ(shown(),
-                  QStringLiteral(
-                      "读取数据成功！ | 成绩已成功导入！共导入 4 个成绩。\n请在原成绩单表格上刷新数据！"));
+        EXPECT_EQ(
+            shown(),
+            QStringLiteral("读取数据成功！共读入 5 名学生的成绩。\n成绩尚未写入成绩单：请核对表格中的数据，"
+                           "按“确定”导入。 | 成绩已成功导入！共导入 4 个成绩，4 名学生的成绩有改动。\n"
+                           "1 名学生不在文件中，成绩未改动。\n文件中有 1 个学号不在成绩单中，未导入。\n"
+                           "请在原成绩单表格上刷新数据！"));
         EXPECT_EQ(scoresOf(QStringLiteral("Score3")), QStringLiteral("-901,-901,-902,92.5,"));
         EXPECT_EQ(scoresOf(QStringLiteral("FailedNums")), QStringLiteral("2,0,0,0,1"));
         EXPECT_EQ(scoresOf(QStringLiteral("ZongHeCPScore")), QStringLiteral("80.5,90,0,70,66.5"));
@@ -194,8 +201,9 @@ TEST_P(Import, RefusedImportsChangeNothing) {
     ASSERT_NE(w, nullptr);
     msgs().clear();
     importFile(w, good);
-    EXPECT_EQ(msgs().lastText(),
-              QStringLiteral("成绩已成功导入！共导入 4 个成绩。\n请在原成绩单表格上刷新数据！"));
+    EXPECT_TRUE(msgs().lastText().startsWith(
+        QStringLiteral("成绩已成功导入！共导入 4 个成绩，4 名学生的成绩有改动。")))
+        << shown().toStdString();
     EXPECT_EQ(scoresOf(QStringLiteral("Score1")), QStringLiteral("-901,-901,-902,92.5,77"));
 }
 
@@ -228,10 +236,12 @@ TEST_P(Import, CellsThatAreNoScoreKeepTheStoredOnes) {
         EXPECT_EQ(grid->model()->index(0, 2).data().toString(), QStringLiteral("8O"));
         press(w, "btnOK");
         EXPECT_EQ(scoresOf(QStringLiteral("Score1")), QStringLiteral("50,50,50,-901,100"));
+        // The box names each student whose cell was not taken, with the cell and why.
         EXPECT_EQ(msgs().lastText(),
-                  QStringLiteral(
-                      "成绩导入完毕：导入 2 个成绩，2 个成绩无法识别或超出范围，未导入（学生及其单元格内容见"
-                      "状态报告）。\n请在原成绩单表格上刷新数据！"));
+                  QStringLiteral("成绩导入完毕：共导入 2 个成绩，2 名学生的成绩有改动。\n"
+                                 "以下 2 名学生的成绩未导入，原成绩未改动：\n"
+                                 "S001 张三：“8O”不是成绩\nS002 李四：“850”超出范围（0～100）\n"
+                                 "请在原成绩单表格上刷新数据！"));
         const QString report = status(w);
         EXPECT_TRUE(report.contains(QStringLiteral("S001 张三：“8O”"))) << report.toStdString();
         EXPECT_TRUE(report.contains(QStringLiteral("S002 李四：“850”"))) << report.toStdString();
@@ -252,8 +262,91 @@ TEST_P(Import, CellsThatAreNoScoreKeepTheStoredOnes) {
     EXPECT_EQ(score(QStringLiteral("KS001"), QStringLiteral("S001"), QStringLiteral("Score3")),
               QStringLiteral("130"));
     EXPECT_TRUE(score(QStringLiteral("KS001"), QStringLiteral("S002"), QStringLiteral("Score3")).isEmpty());
-    EXPECT_TRUE(status(w).contains(QStringLiteral("S002 李四：“151”"))) << status(w).toStdString();
+    EXPECT_TRUE(msgs().lastText().contains(QStringLiteral("S002 李四：“151”超出范围（0～150）")))
+        << shown().toStdString();
     EXPECT_FALSE(conn().inTransaction());
+}
+
+// Each message says what was done: the pre-read that it read the file and wrote nothing into the
+// sheet yet, 确定 what it imported with the counts, a refused 确定 that nothing was written.
+TEST_P(Import, EachMessageSaysWhatWasDone) {
+    auto t = [](const char* s) { return XCell::t(QString::fromUtf8(s)); };
+    const QString file = write("xlsx", scoreList());
+    const QString noRows = files.filePath(QStringLiteral("empty.xlsx"));
+    ASSERT_TRUE(writeXlsx(noRows, {{t("成绩单")}, {}, {t("学号"), t("姓名"), t("成绩")}, {}, {t("S001")}}));
+    const struct {
+        const char* field;
+        QString file;
+        const char* preRead; // the whole information box after 预读数据
+        const char* written; // the start of the box after 确定
+        const char* caption; // of that box
+        const char* scores;  // the field's scores afterwards
+    } cases[] = {
+        {"Score1", file,
+         "读取数据成功！共读入 5 名学生的成绩。\n成绩尚未写入成绩单：请核对表格中的数据，按“确定”导入。",
+         "成绩已成功导入！共导入 4 个成绩，4 名学生的成绩有改动。", "保存", "-901,-901,-902,92.5,77"},
+        {"Score2", file,
+         "读取数据成功！共读入 5 名学生的成绩。\n成绩尚未写入成绩单：请核对表格中的数据，按“确定”导入。",
+         "该课程的成绩已审核，不能导入！已审核成绩不能修改。\n成绩未导入，成绩单没有任何改动。", "错误",
+         "-901,150,50,,"},
+        {"Score3", noRows,
+         "没有读到数据：文件第 4 行第 1 "
+         "列为空。\n请检查“第几行开始是具体数据(字段值)?”的设置。成绩单没有任何改动。",
+         "没有导入任何成绩，成绩单没有改动。\n5 名学生不在文件中，成绩未改动。", "保存", ",,,,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString field = QString::fromLatin1(c.field);
+        const QString before = scoresOf(field);
+        QWidget* w = open(field);
+        ASSERT_NE(w, nullptr) << shown().toStdString();
+        msgs().clear();
+        auto* name = w->findChild<QLineEdit*>(QStringLiteral("edFileName"));
+        name->setFocus();
+        QTest::keyClicks(name, c.file);
+        press(w, "btnPreRead");
+        ASSERT_EQ(msgs().shown().size(), 1u) << shown().toStdString();
+        EXPECT_EQ(msgs().lastText(), QString::fromUtf8(c.preRead));
+        EXPECT_EQ(msgs().shown().back().caption, QStringLiteral("预读数据"));
+        EXPECT_EQ(scoresOf(field), before); // only read
+        EXPECT_FALSE(status(w).contains(QStringLiteral("导入成功"))) << status(w).toStdString();
+        EXPECT_TRUE(status(w).contains(QStringLiteral("成绩尚未写入成绩单"))) << status(w).toStdString();
+
+        msgs().clear();
+        press(w, "btnOK");
+        ASSERT_EQ(msgs().shown().size(), 1u) << shown().toStdString();
+        EXPECT_TRUE(msgs().lastText().startsWith(QString::fromUtf8(c.written))) << shown().toStdString();
+        EXPECT_EQ(msgs().shown().back().caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(scoresOf(field), QString::fromUtf8(c.scores));
+        // The report ends with what 确定 did, never with a success it did not have.
+        const QString report = status(w);
+        EXPECT_FALSE(report.contains(QStringLiteral("导入成功"))) << report.toStdString();
+        if (QString::fromUtf8(c.caption) == QStringLiteral("错误")) {
+            EXPECT_TRUE(report.trimmed().endsWith(QStringLiteral("成绩未导入，成绩单没有任何改动。")))
+                << report.toStdString();
+        }
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// Every input of the window is named for a screen reader: by its caption, or by a name of its own
+// where it has none (the file name, the optional columns, the grid and the report).
+TEST_P(Import, EveryInputHasACaption) {
+    QWidget* w = open();
+    ASSERT_NE(w, nullptr) << shown().toStdString();
+    QSet<const QWidget*> named;
+    for (const QLabel* l : w->findChildren<QLabel*>())
+        if (l->buddy()) named.insert(l->buddy());
+    for (QWidget* input : w->findChildren<QWidget*>()) {
+        if (!qobject_cast<QLineEdit*>(input) && !qobject_cast<QAbstractSpinBox*>(input) &&
+            !qobject_cast<QTableView*>(input) && !qobject_cast<QPlainTextEdit*>(input))
+            continue;
+        if (qobject_cast<QAbstractSpinBox*>(input->parentWidget())) continue; // a spin box's own line edit
+        EXPECT_TRUE(named.contains(input) || !input->accessibleName().isEmpty())
+            << input->objectName().toStdString();
+    }
 }
 
 // The scores go only into the sheet and course the calling window chose.
