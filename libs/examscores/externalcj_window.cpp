@@ -292,7 +292,7 @@ void TfmKs_ExternalCJ::preRead() {
         return;
     }
     m_ok->setEnabled(true);
-    MsgBox(r.message, QStringLiteral("预读数据"));
+    MsgBox(r.message, QStringLiteral("数据数据"));
 }
 
 void TfmKs_ExternalCJ::applyImport() {

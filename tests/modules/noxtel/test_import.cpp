@@ -307,7 +307,7 @@ TEST_P(Import, EachMessageSaysWhatWasDone) {
         press(w, "btnPreRead");
         ASSERT_EQ(msgs().shown().size(), 1u) << shown().toStdString();
         EXPECT_EQ(msgs().lastText(), QString::fromUtf8(c.preRead));
-        EXPECT_EQ(msgs().shown().back().caption, QStringLiteral("预读数据"));
+        EXPECT_EQ(msgs().shown().back().caption, QStringLiteral("数据数据"));
         EXPECT_EQ(scoresOf(field), before); // only read
         EXPECT_FALSE(status(w).contains(QStringLiteral("导入成功"))) << status(w).toStdString();
         EXPECT_TRUE(status(w).contains(QStringLiteral("成绩尚未写入成绩单"))) << status(w).toStdString();
