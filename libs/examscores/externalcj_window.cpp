@@ -81,7 +81,10 @@ TfmKs_ExternalCJ::TfmKs_ExternalCJ(db::Connection* conn, const QString& userCode
     tf->addRow(QStringLiteral("成绩字段名称"), m_scoreName);
     tf->addRow(QStringLiteral("考试流水号"), m_ksno);
     tf->addRow(QStringLiteral("配置文件:"), m_iniFile);
-    root->addWidget(target);
+    // The two groups stand side by side, so the staged rows below keep most of the window's height.
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(target, 3);
+    root->addLayout(groups);
 
     // The file and its column layout.
     auto* file = new QHBoxLayout;
@@ -115,7 +118,7 @@ TfmKs_ExternalCJ::TfmKs_ExternalCJ(db::Connection* conn, const QString& userCode
     cf->addRow(QStringLiteral("成绩列号："), m_scoreCol);
     cf->addRow(m_importFailed, m_failedCol);
     cf->addRow(m_importZongHe, m_zongHeCol);
-    root->addWidget(cols);
+    groups->addWidget(cols, 2);
 
     auto* buttons = new QHBoxLayout;
     auto* preReadBtn = button(this, "btnPreRead", QStringLiteral("预读数据"));
