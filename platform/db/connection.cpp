@@ -23,15 +23,6 @@ QString lostText() {
     return QStringLiteral("与数据库服务器的连接已断开");
 }
 
-// SQLITE_CORRUPT and SQLITE_NOTADB, with or without their extended codes: a page of the file that is
-// no page of a database.
-bool isDamaged(const Dialect& dialect, const QSqlError& error) {
-    if (dialect.isPostgres()) return false;
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    return ok && ((code & 0xff) == 11 || (code & 0xff) == 26);
-}
-
 // A file another office's program holds past the busy wait: said so, not as the driver's English.
 QString busyText(const ConnectionSpec& spec) {
     return QStringLiteral(
@@ -173,7 +164,7 @@ void Connection::ensureOpen() {
 
 QString Connection::failureText(const QSqlError& e) {
     if (m_dialect.isBusy(e)) return busyText(m_spec);
-    if (isDamaged(m_dialect, e))
+    if (m_dialect.isDamaged(e))
         return QStringLiteral("数据库文件 %1 已损坏（%2），请从备份恢复。")
             .arg(m_spec.database, errorText(e));
     const QString why = errorText(e);

@@ -156,12 +156,25 @@ bool Dialect::sessionEnded(QSqlDatabase& db, const QSqlError& error) const {
     return PQstatus(pg) != CONNECTION_OK;
 }
 
-bool Dialect::isBusy(const QSqlError& error) const {
-    if (isPostgres()) return false;
-    // SQLITE_BUSY and SQLITE_LOCKED, with or without their extended codes
+namespace {
+// The primary result code of a failed SQLite statement (without its extended part), -1 for none.
+int sqlitePrimaryCode(const QSqlError& error) {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
-    return ok && ((code & 0xff) == 5 || (code & 0xff) == 6);
+    return ok ? code & 0xff : -1;
+}
+} // namespace
+
+bool Dialect::isBusy(const QSqlError& error) const {
+    if (isPostgres()) return false;
+    const int code = sqlitePrimaryCode(error); // SQLITE_BUSY, SQLITE_LOCKED
+    return code == 5 || code == 6;
+}
+
+bool Dialect::isDamaged(const QSqlError& error) const {
+    if (isPostgres()) return false;
+    const int code = sqlitePrimaryCode(error); // SQLITE_CORRUPT, SQLITE_NOTADB
+    return code == 11 || code == 26;
 }
 
 bool Dialect::copyIn(QSqlDatabase& db, const QString& quotedTable, const QStringList& quotedColumns,

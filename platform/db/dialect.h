@@ -81,6 +81,9 @@ public:
     // After a failed statement on a file database: true when another program holds the file (it was
     // waited for as long as the busy time-out allows).
     bool isBusy(const QSqlError& error) const;
+    // After a failed statement on a file database: true when a page of the file is no page of a
+    // database (a damaged file).
+    bool isDamaged(const QSqlError& error) const;
 
     // Quote a table or column name taken from data (after it has been checked against the known ones).
     QString quoteIdentifier(const QString& name) const;
