@@ -1,10 +1,12 @@
 #include "main/launcher.h"
 
+#include "common/edition.h"
 #include "common/globals.h"
 #include "common/msg.h"
 #include "platform/db/dberror.h"
 #include "platform/rights/rights.h"
 #include "platform/settings/paths.h"
+#include "schema/schema.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -122,6 +124,18 @@ std::optional<ModuleCommand> moduleCommand(MenuHandler handler, int tag) {
     return std::nullopt;
 }
 
+QString editionCaption(int edition) {
+    return edition == kSchoolEdition ? QStringLiteral("学校版") : QStringLiteral("教委版");
+}
+
+QString editionMismatch(int edition, db::Connection& conn) {
+    const bool bureauDb = schema::storedColumnNames(conn) == db::ColumnNames::Bureau;
+    if ((edition == kSchoolEdition) != bureauDb) return {};
+    const int other = edition == kSchoolEdition ? kBureauEdition : kSchoolEdition;
+    return QStringLiteral("这是%1的数据库（班级、学期等数据按%1的方式存放），%2的窗口不能在它上面工作。")
+        .arg(editionCaption(other), editionCaption(edition));
+}
+
 QString moduleFileName(const QString& library) {
     return QStringLiteral("lib") + library + QStringLiteral(".so");
 }
@@ -153,6 +167,25 @@ bool ModuleLauncher::LoadModule(const QString& libraryFile, const QString& entry
     if (gUserFlag.NoRight) {
         ErrMsg(QStringLiteral("对不起,在当前模块中您没有任何执行权限！系统拒绝调用此模块！"));
         return false;
+    }
+
+    // The installation's edition must fit the database, or the windows fail on columns it lacks.
+    // The system management windows work on either.
+    if (conn && libraryFile != moduleFileName(QStringLiteral("Sidrane"))) {
+        const int edition = GetEditionType();
+        QString why;
+        try {
+            why = editionMismatch(edition, *conn);
+        } catch (const db::DbError&) {
+            // a database that cannot be read is reported by the window, naming what it could not read
+        }
+        if (!why.isEmpty()) {
+            ErrMsg(QStringLiteral("此模块不能在当前数据库上使用！原因：") + QLatin1Char('\n') + why +
+                   QLatin1Char('\n') +
+                   QStringLiteral("本机的软件风格是“%1”：请退出系统，重新登录时选择与数据库相符的版本。")
+                       .arg(editionCaption(edition)));
+            return false;
+        }
     }
 
     // 2. The library file in the program folder. Only a plain file name is accepted.

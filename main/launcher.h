@@ -43,6 +43,13 @@ std::optional<ModuleCommand> moduleCommand(MenuHandler handler, int tag);
 // "Prandel" → "libPrandel.so".
 QString moduleFileName(const QString& library);
 
+// Why the windows of an edition (kSchoolEdition or kBureauEdition) cannot work on a database whose
+// class and term columns were named for the other edition, in the clerk's words; empty when they
+// fit.
+QString editionMismatch(int edition, db::Connection& conn);
+// "学校版" or "教委版".
+QString editionCaption(int edition);
+
 // Loads module libraries from the program folder and calls their entries. A library is loaded once
 // and kept until the program ends.
 class ModuleLauncher {

@@ -6,6 +6,7 @@
 #include "common/helpers.h"
 #include "common/log.h"
 #include "common/msg.h"
+#include "main/launcher.h"
 #include "main/mainwin.h"
 #include "platform/connection/connlib.h"
 #include "platform/settings/ini.h"
@@ -326,6 +327,21 @@ void TfmLogin::showNews(bool ok, const QString& reason) {
     }
 }
 
+QString TfmLogin::chosenEditionMismatch() {
+    const int edition = rbSchoolVer->isChecked() ? kSchoolEdition : kBureauEdition;
+    QString why;
+    try {
+        auto account = openConnStr(m_connStr);
+        why = editionMismatch(edition, *account);
+    } catch (const std::exception&) {
+        return {}; // the check of the password has just used this database; the windows will say more
+    }
+    if (why.isEmpty()) return {};
+    const int other = edition == kSchoolEdition ? kBureauEdition : kSchoolEdition;
+    return QStringLiteral("不能以“%1”登录“%2”！").arg(editionCaption(edition), edtDB->currentText()) + kNL +
+           why + kNL + QStringLiteral("请选择“%1”后再登录。").arg(editionCaption(other));
+}
+
 bool TfmLogin::authenticate() {
     // 1.
     setStatus(QStringLiteral("就绪......"));
@@ -367,6 +383,13 @@ bool TfmLogin::authenticate() {
             ErrMsg(QStringLiteral("用户登录失败！") + kNL + QStringLiteral("代码：") +
                    QString::number(acc.ErrCode) + kNL + QStringLiteral("原因[其它]：") + kNL + acc.ErrText);
         }
+        return false;
+    }
+    // The edition chosen must fit the database before anything is written: a bureau database
+    // opened as the school edition (or the reverse) fails in every window.
+    if (const QString why = chosenEditionMismatch(); !why.isEmpty()) {
+        --m_attempts; // user code and password were right: not a failed attempt
+        ErrMsg(why);
         return false;
     }
     // 6.1 - 6.3

@@ -72,6 +72,8 @@ protected:
 
 private:
     bool authenticate();
+    // Why the edition chosen does not fit the database of this attempt; empty when it does.
+    QString chosenEditionMismatch();
     void setStatus(const QString& text);
     // reason: why the page could not be shown (empty when it was).
     void showNews(bool ok, const QString& reason);

@@ -11,6 +11,7 @@
 #include "main/mainwin.h"
 #include "main/wipepassword.h"
 #include "platform/db/dberror.h"
+#include "platform/locale/qtchinese.h"
 #include "platform/settings/paths.h"
 #include "schema/setup.h"
 
@@ -18,10 +19,7 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QThread>
-#include <QTranslator>
 #include <cstring>
 
 int main(int argc, char** argv) {
@@ -36,15 +34,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(tavu::programIcon());
     // Qt's own buttons and dialogs (OK/Yes/No, file and print dialogs) in Chinese.
-    const QString qtTranslations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const char* name : {"qtbase", "qt"}) {
-        auto* tr = new QTranslator(&app);
-        if (tr->load(QLocale(QLocale::Chinese, QLocale::China), QString::fromLatin1(name),
-                     QStringLiteral("_"), qtTranslations))
-            QApplication::installTranslator(tr);
-        else
-            delete tr;
-    }
+    tavu::installQtChinese(app);
     // A first run writes its settings files before the splash shows what they say.
     QStringList settingsErrors = tavu::schema::writeMissingSettingsFiles(tavu::programDir());
     QElapsedTimer shown;

@@ -32,6 +32,7 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QUrl>
+#include <utility>
 
 namespace tavu {
 
@@ -55,7 +56,19 @@ QPixmap builtinPicture() {
 
 } // namespace
 
+namespace {
+ProgramStarter& programStarter() {
+    static ProgramStarter starter;
+    return starter;
+}
+} // namespace
+
+ProgramStarter setProgramStarter(ProgramStarter starter) {
+    return std::exchange(programStarter(), std::move(starter));
+}
+
 bool startOutsideProgram(const QString& program, const QStringList& args, const QString& fallbackPath) {
+    if (const ProgramStarter& starter = programStarter()) return starter(program, args);
     if (QProcess::startDetached(program, args, programDir())) return true;
     if (!fallbackPath.isEmpty() && QFileInfo::exists(fallbackPath))
         return QDesktopServices::openUrl(QUrl::fromLocalFile(fallbackPath));
@@ -496,12 +509,19 @@ void TfmMain::backupRestore() {
              true))
         return;
     const QString path = (gPrgPath.isEmpty() ? programDir() : gPrgPath) + QStringLiteral("/Rasmelt");
-    if (!QFileInfo(path).isFile() || !startOutsideProgram(path, {})) {
+    if (!QFileInfo(path).isFile()) {
         ErrMsg(QStringLiteral("无法启动数据库备份/还原程序：") + path);
         return;
     }
+    // The program closes first (each window with changes asks in turn, and the database file is
+    // let go); a window kept open keeps the program, and nothing starts.
+    const bool prompt = m_promptOnClose;
     m_promptOnClose = false;
-    close();
+    if (!close()) {
+        m_promptOnClose = prompt;
+        return;
+    }
+    if (!startOutsideProgram(path, {})) ErrMsg(QStringLiteral("无法启动数据库备份/还原程序：") + path);
 }
 
 void TfmMain::dataClear() {

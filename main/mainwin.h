@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QPixmap>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -111,6 +112,10 @@ private:
 // be started, the file (or folder) is handed to the desktop's default application instead. False
 // when neither worked.
 bool startOutsideProgram(const QString& program, const QStringList& args, const QString& fallbackPath = {});
+// What starts outside programs in place of the process start (tests record the program and the
+// moment); an empty one restores the real start. Returns the one it replaces.
+using ProgramStarter = std::function<bool(const QString& program, const QStringList& args)>;
+ProgramStarter setProgramStarter(ProgramStarter starter);
 // Opens one of the maker's web pages named in "SysConFig/SystemSet.ini" [WebAddress] (DemoURL,
 // HomeURL, AuthorURL); an empty or non-web address opens nothing.
 void openMakerPage(const QString& key);

@@ -567,7 +567,10 @@ void TMBFM_BaseInfo::mnHideThisFieldClick() {
 
 bool TMBFM_BaseInfo::settlePendingChanges() {
     if (!adoMain->isOpen() || (!adoMain->isEditing() && !adoMain->hasPendingChanges())) return true;
-    const int choice = Choose(QStringLiteral("数据已修改，是否保存？"),
+    // Named by the window: closing the program asks each window with changes in turn.
+    const QString title = windowTitle().trimmed();
+    const int choice = Choose((title.isEmpty() ? QString() : QStringLiteral("“%1”窗口：").arg(title)) +
+                                  QStringLiteral("数据已修改，是否保存？"),
                               {QStringLiteral("保存"), QStringLiteral("不保存"), QStringLiteral("取消")});
     if (choice == 0) {
         guarded([this] { btnSaveClick(); });

@@ -146,15 +146,20 @@ ImportOutcome importTable(db::Connection& bureau, db::Connection& file, const Im
     const int keyInFile = t.keyColumn.isEmpty() ? -1 : fileRecord.indexOf(t.keyColumn);
     QVariantList keys; // the key of each source row, in order
     int done = 0;
+    // A key is stored trimmed, so the row it replaces is looked up trimmed as well: a student
+    // number written " S001" in the report replaces the school's "S001".
+    const auto trimmedKey = [](const QVariant& v) {
+        return v.typeId() == QMetaType::QString ? QVariant(v.toString().trimmed()) : v;
+    };
     for (const QVariantList& row : rows) {
-        keys << (keyInFile >= 0 ? row[keyInFile] : QVariant());
+        keys << (keyInFile >= 0 ? trimmedKey(row[keyInFile]) : QVariant());
         collect.append();
         const int at = collect.recNo();
         for (int c = 0; c < collect.fieldCount(); ++c) {
             if (c == schoolColumn)
                 collect.setValue(at, c, school);
             else if (from[c] >= 0 && !row[from[c]].isNull())
-                collect.setValue(at, c, row[from[c]]);
+                collect.setValue(at, c, from[c] == keyInFile ? trimmedKey(row[from[c]]) : row[from[c]]);
         }
         collect.post();
         if (fb.gauge && (++done % 200 == 0 || done == rows.size())) fb.gauge(done, rows.size());
@@ -164,6 +169,11 @@ ImportOutcome importTable(db::Connection& bureau, db::Connection& file, const Im
     // delete in a savepoint of its own: a failed one is reported and the import goes on.
     const QString table = t.bureauTable;
     core.writesBeforeBatch = [&](db::Connection& conn) {
+        // One import of a school at a time: a second import of the same school waits here until
+        // the first one's table is written, then replaces its rows instead of colliding with them.
+        if (const QString lock = conn.dialect().keyLockSql(); !lock.isEmpty())
+            conn.exec(lock,
+                      {{QStringLiteral("LockKey"), QStringLiteral("bureau-import:") + school.toUpper()}});
         QString sql =
             QStringLiteral(" delete from ") + table + QStringLiteral(" Where 1=1  and SchoolNO=:SchoolNO");
         if (!t.keyColumn.isEmpty())

@@ -48,7 +48,7 @@ void ProgramFixture::SetUp() {
                   .arg(a.port)
                   .arg(a.user, a.database, m_systemDb->spec().database);
     }
-    schema::ensureSchema(*m_account, schema::DbRole::Account);
+    schema::ensureSchema(*m_account, schema::DbRole::Account, accountNames());
     schema::ensureSchema(*m_system, schema::DbRole::System);
     writeProgramFile(QStringLiteral("DBConFig.Ini"), ini);
     // The schema brings the administrator "admin" (系统管理员) with the empty initial password.

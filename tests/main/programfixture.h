@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/columnnames.h"
 #include "platform/db/connection.h"
 #include "tests/support/scriptedprompter.h"
 
@@ -20,6 +21,9 @@ protected:
     void TearDown() override;
 
     db::DbKind kind() const { return GetParam(); }
+    // How the account database names its class and term columns (a fixture of a bureau
+    // installation answers db::ColumnNames::Bureau).
+    virtual db::ColumnNames accountNames() const { return db::ColumnNames::School; }
     db::Connection& account() { return *m_account; }
     db::Connection& systemDb() { return *m_system; }
     QString programPath() const { return m_program.path(); }

@@ -1,6 +1,7 @@
 // The login window: refusals, the fourth press, the files it writes, the remembered choices.
 #include "common/globals.h"
 #include "common/helpers.h"
+#include "main/launcher.h"
 #include "main/login.h"
 #include "main/mainwin.h"
 #include "platform/settings/ini.h"
@@ -95,7 +96,13 @@ TEST_P(Login, SuccessWritesTheUserFilesAndTheSchoolEdition) {
     EXPECT_FALSE(readFile(ver).contains(QLatin1Char('#')));
 }
 
-TEST_P(Login, BureauEditionIsStoredAndReadBack) {
+// The login of a bureau installation: the account database names its columns for the bureau.
+class BureauLogin : public Login {
+protected:
+    db::ColumnNames accountNames() const override { return db::ColumnNames::Bureau; }
+};
+
+TEST_P(BureauLogin, BureauEditionIsStoredAndReadBack) {
     writeProgramFile(QStringLiteral("SoftVerType.ini"),
                      QStringLiteral("#old header\n[Other]\nX=1\n[Style]\nVerType=901\n"));
     {
@@ -104,7 +111,7 @@ TEST_P(Login, BureauEditionIsStoredAndReadBack) {
         EXPECT_TRUE(login.rbSchoolVer->isChecked());
         login.rbEduVer->setChecked(true);
         press(login, QStringLiteral("admin"), QString(), 0);
-        ASSERT_TRUE(login.loggedIn());
+        ASSERT_TRUE(login.loggedIn()) << prompts->texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(ReadIniStr(programPath() + QStringLiteral("/SoftVerType.ini"), QStringLiteral("Style"),
                              QStringLiteral("VerType"), {}),
                   QStringLiteral("903"));
@@ -117,6 +124,56 @@ TEST_P(Login, BureauEditionIsStoredAndReadBack) {
     TfmMain main;
     TfmLogin again(&main);
     EXPECT_TRUE(again.rbEduVer->isChecked());
+}
+
+// An edition that does not fit the database's column names is told before anything is written,
+// and does not count as a failed attempt; the same holds the other way round on a school database.
+TEST_P(BureauLogin, AnEditionThatDoesNotFitTheDatabaseIsToldFirst) {
+    const QString ver = QStringLiteral("[Style]\nVerType=901\n");
+    writeProgramFile(QStringLiteral("SoftVerType.ini"), ver);
+    TfmMain main;
+    TfmLogin login(&main);
+    login.rbSchoolVer->setChecked(true);
+    for (int i = 0; i < 4; ++i)
+        press(login, QStringLiteral("admin"), QString(), 0);
+    EXPECT_EQ(prompts->lastText(),
+              QStringLiteral(
+                  "不能以“学校版”登录“标准数据库”！\n"
+                  "这是教委版的数据库（班级、学期等数据按教委版的方式存放），学校版的窗口不能在它上面工作。\n"
+                  "请选择“教委版”后再登录。"));
+    EXPECT_FALSE(login.loggedIn());
+    EXPECT_FALSE(login.forcedExit());
+    EXPECT_EQ(readFile(programPath() + QStringLiteral("/SoftVerType.ini")), ver);
+    EXPECT_FALSE(QFileInfo::exists(dataPath() + QStringLiteral("/TavuXJ/admin@TAVU/MyConFig.Ini")));
+
+    // The installation switched to the school edition by hand: the windows refuse in words, and
+    // their libraries are not even loaded.
+    login.rbEduVer->setChecked(true);
+    press(login, QStringLiteral("admin"), QString(), 0);
+    ASSERT_TRUE(login.loggedIn()) << prompts->texts().join(QLatin1Char('|')).toStdString();
+    writeProgramFile(QStringLiteral("SoftVerType.ini"), ver);
+    installTestModule(QStringLiteral("libPrandel.so"));
+    prompts->clear();
+    main.moduleMenu(MenuHandler::MenuFunc, 103);
+    EXPECT_TRUE(prompts->lastText().startsWith(
+        QStringLiteral("此模块不能在当前数据库上使用！原因：\n这是教委版的数据库")))
+        << prompts->lastText().toStdString();
+    EXPECT_FALSE(main.launcher().isLoaded(QStringLiteral("libPrandel.so")));
+}
+
+TEST_P(Login, TheBureauEditionIsRefusedOnASchoolDatabase) {
+    TfmMain main;
+    TfmLogin login(&main);
+    login.rbEduVer->setChecked(true);
+    press(login, QStringLiteral("admin"), QString(), 2);
+    EXPECT_FALSE(login.loggedIn());
+    EXPECT_TRUE(prompts->lastText().startsWith(
+        QStringLiteral("不能以“教委版”登录“系统演示数据库(系统自带测试数据)”！\n这是学校版的数据库")))
+        << prompts->lastText().toStdString();
+    EXPECT_EQ(ReadIniStr(programPath() + QStringLiteral("/SoftVerType.ini"), QStringLiteral("Style"),
+                         QStringLiteral("VerType"), QStringLiteral("901")),
+              QStringLiteral("901"));
+    EXPECT_EQ(login.attempts(), 0);
 }
 
 TEST_P(Login, RemembersDatabaseAndUserFromDbConfig) {
@@ -164,6 +221,7 @@ TEST_P(Login, NewsPageThatCannotBeShownSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Login, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+INSTANTIATE_TEST_SUITE_P(Db, BureauLogin, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace
 } // namespace tavu::test

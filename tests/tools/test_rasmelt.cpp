@@ -1,16 +1,23 @@
 #include "../support/scriptedprompter.h"
 #include "../support/sheetfiles.h"
 #include "platform/db/connection.h"
+#include "platform/locale/qtchinese.h"
 #include "schema/schema.h"
 #include "tools/backup/rasmelt_core.h"
 #include "tools/backup/rasmelt_window.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tavu;
@@ -161,9 +168,33 @@ TEST(Rasmelt, BackupNamesAndTheConfirmationWord) {
     EXPECT_EQ(proposedBackupName(d, 0, true), QStringLiteral("20260307标准库"));
     EXPECT_EQ(proposedBackupName(d, 1, true), QStringLiteral("20260307本校测试库"));
     EXPECT_EQ(proposedBackupName(d, 2, true), QStringLiteral("20260307系统自带测试库"));
-    EXPECT_EQ(savedBackupName(QStringLiteral("/b/20260307"), true), QStringLiteral("/b/20260307.TAV"));
-    EXPECT_EQ(savedBackupName(QStringLiteral("/b/x.TAV"), true), QStringLiteral("/b/x.TAV.TAV"));
-    EXPECT_EQ(savedBackupName(QStringLiteral("/b/x.bak"), false), QStringLiteral("/b/x.bak"));
+
+    // The dialog's answer, and then the text of "保存为：" (chosen or typed) as the file written.
+    const struct {
+        const char* chosen;
+        bool backupFilter;
+        const char* saved;  // what the box shows after the dialog
+        const char* target; // the file written for that text; "<B>" is the folder "BackUp"
+    } names[] = {
+        {"/b/20260307", true, "/b/20260307.TAV", "/b/20260307.TAV"},
+        {"/b/x.TAV", true, "/b/x.TAV", "/b/x.TAV"},
+        {"/b/x.tav", true, "/b/x.tav", "/b/x.tav"},
+        {"/b/x.TAV.bak", true, "/b/x.TAV.bak.TAV", "/b/x.TAV.bak.TAV"},
+        {"/b/x.bak", false, "/b/x.bak", "/b/x.bak"},
+        {"/b/x", false, "/b/x", "/b/x.TAV"},
+        {"mine", false, "mine", "<B>/mine.TAV"},
+        {"  mine.TAV ", false, "  mine.TAV ", "<B>/mine.TAV"},
+        {"sub/../mine", false, "sub/../mine", "<B>/mine.TAV"},
+        {"/other/place/x.TAV", false, "/other/place/x.TAV", "/other/place/x.TAV"},
+        {"   ", false, "   ", ""},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.chosen);
+        const QString saved = savedBackupName(QString::fromUtf8(n.chosen), n.backupFilter);
+        EXPECT_EQ(saved, QString::fromUtf8(n.saved));
+        EXPECT_EQ(backupTarget(saved, QStringLiteral("/p/BackUp")),
+                  QString::fromUtf8(n.target).replace(QStringLiteral("<B>"), QStringLiteral("/p/BackUp")));
+    }
 
     EXPECT_TRUE(confirmationAccepted(QStringLiteral("qx")));
     for (const char* word : {"", " qx", "qx ", "QX", "Qx", "qxqx", "在此输入\"qx\"才能还原(不含引号)!"})
@@ -299,6 +330,10 @@ TEST(Rasmelt, DamagedOrForeignBackupsAreRefusedAndTheDatabaseIsKept) {
         EXPECT_TRUE(r.error.contains(c.file)) << r.error.toStdString();
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.reason))) << r.error.toStdString();
         EXPECT_TRUE(r.error.contains(QStringLiteral("原数据库没有任何改动"))) << r.error.toStdString();
+        // Told in the clerk's words: no English of SQLite's ("database disk image is malformed").
+        EXPECT_FALSE(
+            QString(r.error).remove(c.file).contains(QRegularExpression(QStringLiteral("[A-Za-z]{4,}"))))
+            << r.error.toStdString();
         EXPECT_EQ(readAll(target), old);
         EXPECT_EQ(QDir(dir.path())
                       .entryList({QStringLiteral(".*.tmp"), QStringLiteral("*.restore-old")},
@@ -380,4 +415,83 @@ TEST(Rasmelt, WindowsBackUpAndRestoreWithTheirMessages) {
     missing.chooseKind(1);
     EXPECT_EQ(prompts->lastText(), QStringLiteral("Not found the Database configure file!"));
     EXPECT_TRUE(missing.ending());
+}
+
+// A backup in write-ahead-log mode, restored or refused: no journal of the temporary copy or of the
+// restored database is left in the data folder.
+TEST(Rasmelt, WalModeBackupsLeaveNoJournalFiles) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.TAV"));
+    accountDatabase(good, 3);
+    sqlite(good, {QStringLiteral("pragma journal_mode=wal")});
+    const QString foreign = dir.filePath(QStringLiteral("foreign.TAV"));
+    sqlite(foreign,
+           {QStringLiteral("pragma journal_mode=wal"), QStringLiteral("create table t (id integer)")});
+    for (const QString& f : {good, foreign})
+        ASSERT_EQ(readAll(f).at(18), 2) << f.toStdString(); // the header says: write-ahead log
+
+    const QString target = dir.filePath(QStringLiteral("XueJi.DB"));
+    accountDatabase(target, 7);
+    const auto files = [&] {
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        return left;
+    };
+    const QStringList before = files();
+    const CopyResult refused = restoreDatabase(foreign, target);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(rowCount(target), 7);
+
+    const CopyResult restored = restoreDatabase(good, target);
+    ASSERT_TRUE(restored.ok) << restored.error.toStdString();
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(rowCount(target), 3);
+}
+
+// Qt's own texts of every program (message box buttons, file dialogs) come in Chinese.
+TEST(Rasmelt, QtTextsAreChinese) {
+    ASSERT_TRUE(installQtChinese(*QCoreApplication::instance()));
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Tavu软件提示"), QStringLiteral("x"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+}
+
+// A name typed into "保存为：" is written in the folder "BackUp" with the backup extension; a refused
+// restore leaves the bar empty.
+TEST(Rasmelt, TypedBackupNameAndARefusedRestore) {
+    ProgramFolder folder;
+    PrompterScope prompts;
+    writeAll(folder.path(QStringLiteral("DBConfig.ini")), "[DataBaseType]\nIsSQLServer=0\n");
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Data")));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("BackUp")));
+    accountDatabase(folder.path(QStringLiteral("Data/XueJi.DB")), 4);
+
+    TfmMain backup(TfmMain::BackupPage);
+    backup.show();
+    backup.chooseKind(0);
+    backup.saveAsBox()->setFocus();
+    QApplication::setActiveWindow(&backup);
+    ASSERT_EQ(QApplication::focusWidget(), backup.saveAsBox());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("friday"));
+    backup.startBackup();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据库备份/还原成功！"));
+    EXPECT_EQ(rowCount(folder.path(QStringLiteral("BackUp/friday.TAV"))), 4);
+    EXPECT_EQ(backup.saveAsBox()->text(), folder.path(QStringLiteral("BackUp/friday.TAV")));
+
+    backup.saveAsBox()->setText(folder.path(QStringLiteral("nowhere/x")));
+    backup.startBackup();
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("不存在"))) << prompts->lastText().toStdString();
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("nowhere/x.TAV"))));
+
+    writeAll(folder.path(QStringLiteral("BackUp/bad.TAV")), QByteArray(8192, 'x'));
+    TfmMain restore(TfmMain::RestorePage);
+    restore.chooseKind(0);
+    restore.sourceChosen(folder.path(QStringLiteral("BackUp/bad.TAV")));
+    restore.confirmBox()->setText(QStringLiteral("qx"));
+    restore.startRestore();
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据库备份/还原失败!原因:\r")));
+    EXPECT_EQ(restore.progressBar()->value(), 0);
+    EXPECT_EQ(rowCount(folder.path(QStringLiteral("Data/XueJi.DB"))), 4);
 }

@@ -54,15 +54,54 @@ bool syncFile(QFile& f) {
     return f.flush() && ::fsync(f.handle()) == 0;
 }
 
-// A temporary file in the target's folder that goes away unless it was renamed.
+constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// The files SQLite may have made beside a database it opened: a database in write-ahead-log mode
+// gets its "-wal" and "-shm" even from a reader.
+void removeJournals(const QString& file) {
+    for (const char* suffix : kJournalSuffixes)
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+// A temporary file in the target's folder that goes away unless it was renamed, and with it the
+// journal files that checking it made.
 struct TempBeside {
     QTemporaryFile file;
     explicit TempBeside(const QString& target)
         : file(QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName() +
                QStringLiteral(".XXXXXX.tmp")) {}
+    ~TempBeside() {
+        if (!file.fileName().isEmpty()) removeJournals(file.fileName());
+    }
 };
 
 } // namespace
+
+QString sqliteErrorText(int code) {
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+        return QStringLiteral("数据库文件已损坏");
+    case SQLITE_NOTADB:
+        return QStringLiteral("它不是数据库文件");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("文件无法打开");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("文件正被其他程序使用，请关闭主程序后再试");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写文件出错");
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘空间已满");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("没有写入这个文件的权限");
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不足");
+    default:
+        return QStringLiteral("数据库出错（错误代码 %1）").arg(code);
+    }
+}
 
 QString kindCaption(int kind) {
     return validKind(kind) ? QString::fromUtf8(kKindInfo[kind].caption) : QString();
@@ -127,7 +166,17 @@ QString proposedBackupName(const QDate& date, int kind, bool withLabel) {
 }
 
 QString savedBackupName(const QString& chosen, bool backupFilter) {
-    return backupFilter ? chosen + QStringLiteral(".TAV") : chosen;
+    if (!backupFilter || chosen.endsWith(QLatin1String(".TAV"), Qt::CaseInsensitive)) return chosen;
+    return chosen + QStringLiteral(".TAV");
+}
+
+QString backupTarget(const QString& typed, const QString& backUpFolder) {
+    const QString text = typed.trimmed();
+    if (text.isEmpty()) return {};
+    QString path = QDir::isAbsolutePath(text) ? text : QDir(backUpFolder).filePath(text);
+    path = QDir::cleanPath(path);
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".TAV");
+    return path;
 }
 
 bool confirmationAccepted(const QString& text) {
@@ -150,7 +199,7 @@ CopyResult onlineBackup(const QString& source, const QString& dest, const Progre
         dst = src = nullptr;
     };
     const auto sqliteError = [&](sqlite3* db) {
-        const QString text = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        const QString text = sqliteErrorText(db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM);
         closeAll();
         return failed(text);
     };
@@ -205,8 +254,6 @@ CopyResult backupDatabase(const QString& source, const QString& target, const Pr
 
 namespace {
 
-constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
-
 quint32 bigEndian(const QByteArray& b, int at, int bytes) {
     quint32 v = 0;
     for (int i = 0; i < bytes; ++i)
@@ -242,7 +289,7 @@ struct Handle {
     ~Handle() {
         if (db) sqlite3_close(db);
     }
-    QString error() const { return QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"); }
+    QString error() const { return sqliteErrorText(db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM); }
 };
 
 // The first column of every row of a statement with optional text parameters; false on an error.
@@ -337,10 +384,14 @@ QString backupRefusal(const QString& file) {
     sqlite3_busy_timeout(h.db, 5000);
     QStringList problems;
     if (!column(h.db, "pragma integrity_check(10)", {}, problems))
-        return QStringLiteral("数据库已损坏（%1）").arg(h.error());
+        return (sqlite3_errcode(h.db) & 0xff) == SQLITE_CORRUPT
+                   ? QStringLiteral("数据库已损坏")
+                   : QStringLiteral("数据库已损坏（%1）").arg(h.error());
+    // SQLite lists the problems in its own English words: the clerk is told how many there are.
     if (problems != QStringList{QStringLiteral("ok")})
-        return QStringLiteral("数据库已损坏，完整性检查未通过（%1）")
-            .arg(problems.join(QStringLiteral("；")).left(300));
+        return problems.size() >= 10
+                   ? QStringLiteral("数据库已损坏，完整性检查发现至少 10 处问题")
+                   : QStringLiteral("数据库已损坏，完整性检查发现 %1 处问题").arg(problems.size());
     return versionRefusal(h);
 }
 

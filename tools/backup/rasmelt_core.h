@@ -34,8 +34,15 @@ DatabaseFile GetDatabaseFile(int kind, bool withPath);
 // The proposed backup name: the date as "yyyyMMdd", followed by the kind's label when asked.
 QString proposedBackupName(const QDate& date, int kind, bool withLabel);
 // The name that goes into "保存为：" for the dialog's answer: with the first filter (the backup
-// files) ".TAV" is appended, with the second the name stays as chosen.
+// files) ".TAV" is appended unless the name ends with it already (in any letter case), with the
+// second the name stays as chosen.
 QString savedBackupName(const QString& chosen, bool backupFilter);
+// The file a backup is written to for the text of "保存为：" as chosen or typed: trimmed, a name
+// without a folder taken inside the folder "BackUp", a name without any extension given ".TAV".
+// Empty for an empty text.
+QString backupTarget(const QString& typed, const QString& backUpFolder);
+// SQLite's result code told in the clerk's words.
+QString sqliteErrorText(int code);
 // The restore's confirmation: exactly "qx".
 bool confirmationAccepted(const QString& text);
 // The restore folder as the box shows it: always ending in "/".

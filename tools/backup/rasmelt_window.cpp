@@ -49,6 +49,13 @@ QLineEdit* readOnlyBox(QWidget* parent, const QString& name) {
     return e;
 }
 
+QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy) {
+    auto* l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    buddy->setAccessibleName(text.trimmed().remove(QLatin1Char(':')).remove(QChar(0xFF1A)));
+    return l;
+}
+
 QButtonGroup* kindButtons(QWidget* parent, QVBoxLayout* layout, const QString& prefix) {
     auto* group = new QButtonGroup(parent);
     auto* row = new QHBoxLayout;
@@ -97,11 +104,12 @@ QWidget* TfmMain::buildBackupPage() {
     v->addWidget(title(page, QStringLiteral("    数据库备份")));
     m_backupKinds = kindButtons(page, v, QStringLiteral("rbBackupKind"));
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("数据库名："), page), 0, 0);
     m_backupDb = readOnlyBox(page, QStringLiteral("edtBackupDB"));
+    grid->addWidget(caption(page, QStringLiteral("数据库名："), m_backupDb), 0, 0);
     grid->addWidget(m_backupDb, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("保存为："), page), 1, 0);
-    m_saveAs = readOnlyBox(page, QStringLiteral("edtSaveAs"));
+    // Chosen through "另存为..." or typed: a name alone goes into the folder "BackUp".
+    m_saveAs = named(new QLineEdit(page), QStringLiteral("edtSaveAs"));
+    grid->addWidget(caption(page, QStringLiteral("保存为："), m_saveAs), 1, 0);
     grid->addWidget(m_saveAs, 1, 1);
     auto* saveAsBtn = named(new QPushButton(QStringLiteral("另存为..."), page), QStringLiteral("btnSaveAs"));
     grid->addWidget(saveAsBtn, 1, 2);
@@ -130,17 +138,17 @@ QWidget* TfmMain::buildRestorePage() {
     v->addWidget(title(page, QStringLiteral("    数据库还原")));
     m_restoreKinds = kindButtons(page, v, QStringLiteral("rbRestoreKind"));
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("数据库名："), page), 0, 0);
     m_restoreDb = readOnlyBox(page, QStringLiteral("edtRestoreDB"));
+    grid->addWidget(caption(page, QStringLiteral("数据库名："), m_restoreDb), 0, 0);
     grid->addWidget(m_restoreDb, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("来源文件: "), page), 1, 0);
     m_source = readOnlyBox(page, QStringLiteral("edtSource"));
+    grid->addWidget(caption(page, QStringLiteral("来源文件: "), m_source), 1, 0);
     grid->addWidget(m_source, 1, 1);
     auto* sourceBtn =
         named(new QPushButton(QStringLiteral("选择文件..."), page), QStringLiteral("btnSource"));
     grid->addWidget(sourceBtn, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("还原路径："), page), 2, 0);
     m_folder = readOnlyBox(page, QStringLiteral("edtRestorePath"));
+    grid->addWidget(caption(page, QStringLiteral("还原路径："), m_folder), 2, 0);
     m_folder->setText(folderWithSlash(dataFolder()));
     grid->addWidget(m_folder, 2, 1);
     auto* folderBtn =
@@ -217,7 +225,8 @@ void TfmMain::saveAsChosen(const QString& chosen, bool backupFilter) {
 }
 
 void TfmMain::chooseSource() {
-    QFileDialog dlg(this, QStringLiteral("还原目的地应该是应用程序的 Data 文件夹"), backUpFolder());
+    // The dialog chooses the backup to restore from; where it goes is the "还原路径：" below.
+    QFileDialog dlg(this, QStringLiteral("选择要还原的备份文件"), backUpFolder());
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setNameFilters(kFilters.split(QStringLiteral(";;")));
     if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
@@ -243,17 +252,26 @@ void TfmMain::setProgress(qint64 done, qint64 total) {
 }
 
 void TfmMain::report(bool ok, const QString& error) {
-    if (ok)
+    if (ok) {
         MsgBox(QStringLiteral("数据库备份/还原成功！"));
-    else
-        MsgBox(QStringLiteral("数据库备份/还原失败!原因:\r") + error);
+        return;
+    }
+    // A refused copy wrote nothing: the bar does not stand full as if it had.
+    m_progress->setValue(0);
+    MsgBox(QStringLiteral("数据库备份/还原失败!原因:\r") + error);
 }
 
 void TfmMain::startBackup() {
-    if (m_saveAs->text().isEmpty()) {
+    const QString target = backupTarget(m_saveAs->text(), backUpFolder());
+    if (target.isEmpty()) {
         MsgBox(QStringLiteral("请选择数据保存地点!"));
         return;
     }
+    if (!QFileInfo(QFileInfo(target).absolutePath()).isDir()) {
+        MsgBox(QStringLiteral("文件夹“%1”不存在，请选择数据保存地点!").arg(QFileInfo(target).absolutePath()));
+        return;
+    }
+    m_saveAs->setText(target);
     m_progress->setValue(0);
     if (m_server) {
         report(false, QStringLiteral("“%1”是网络版服务器上的数据库，本程序只能备份单机版的数据库文件；"
@@ -261,8 +279,8 @@ void TfmMain::startBackup() {
                           .arg(m_backupDb->text()));
         return;
     }
-    const CopyResult r = backupDatabase(m_backupDb->text(), m_saveAs->text(),
-                                        [this](qint64 d, qint64 t) { setProgress(d, t); });
+    const CopyResult r =
+        backupDatabase(m_backupDb->text(), target, [this](qint64 d, qint64 t) { setProgress(d, t); });
     report(r.ok, r.error);
 }
 

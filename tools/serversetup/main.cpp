@@ -3,6 +3,7 @@
 // folder's "DBConFig.Ini" at them. It never asks for or accepts a password: PostgreSQL finds it by
 // its own means (PGPASSFILE, ~/.pgpass, peer or trust rules).
 #include "platform/db/dberror.h"
+#include "platform/locale/qtchinese.h"
 #include "platform/settings/paths.h"
 #include "schema/setup.h"
 
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     userErrorOutput();
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QCoreApplication app(argc, argv);
+    tavu::installQtChinese(app);
     QCoreApplication::setApplicationName(QStringLiteral("TavuServerSetup"));
 
     QCommandLineParser parser;

@@ -200,7 +200,8 @@ TEST_P(SaveTest, ClosingWithChangesWaitingAsksWhetherToSaveThem) {
     appendDepart(ds, QStringLiteral("005"), QStringLiteral("新系"));
     prompts->answerChoice(2);
     EXPECT_FALSE(win->close());
-    EXPECT_EQ(prompts->lastText(), question);
+    EXPECT_TRUE(prompts->lastText().endsWith(question)) << prompts->lastText().toStdString();
+    EXPECT_TRUE(prompts->lastText().contains(win->windowTitle())) << prompts->lastText().toStdString();
     EXPECT_TRUE(ds->isEditing() || ds->hasPendingChanges());
 
     // 保存 with a save that is refused: the window stays with the rows

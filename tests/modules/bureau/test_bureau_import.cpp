@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <thread>
 
 namespace tavu::test {
 
@@ -228,6 +229,78 @@ TEST_P(BureauImportTest, BadFilesAndEmptyChoicesAreRefused) {
     ok->click();
     EXPECT_EQ(prompts->lastText(), QStringLiteral("[来源文件]和[导入到目标学校名称]都不能为空！"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduStudent")), 0);
+}
+
+// A student number the school wrote with blanks around it replaces the school's row of that number
+// instead of refusing the whole student table on a duplicate key; two such numbers are named.
+TEST_P(BureauImportTest, KeysAreMatchedTrimmed) {
+    import(writeReport(schoolA(), QStringLiteral("青禾中学")), QStringLiteral("A01"));
+    QStringList spaced = schoolA();
+    spaced << "update bs_Student set StudentNO=' S03 ', StudentName='王三改' where StudentNO='S03'"
+           << "update bs_Class set ClassNO_L='C2401 ' where ClassNO_L='C2401'";
+    prompts->clear();
+    import(writeReport(spaced, QStringLiteral("青禾中学")), QStringLiteral("A01"));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据导入完毕！"))
+        << prompts->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(students("A01"), (QStringList{"S01", "S02", "S03", "S04", "S05"}));
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from bs_EduStudent where SchoolNO='A01' and StudentNO='S03' "
+                             "and StudentName='王三改'")),
+        1);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from bs_EduClass where SchoolNO='A01' and ClassNO_L='C2401'")),
+        1);
+
+    // "S01" and "S01 " in one report are one number twice: refused by name, nothing of the table written.
+    QStringList twice = schoolA();
+    twice << "insert into bs_Student (StudentNO, DepartNO, ClassNO_L, StudentName) values ('S01 ', '001', "
+             "'C2401', '重号')";
+    prompts->clear();
+    import(writeReport(twice, QStringLiteral("青禾中学")), QStringLiteral("A01"));
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("字段名[学号] 是主键")))
+        << prompts->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(prompts->anyContains(QStringLiteral("S01")));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduStudent where StudentName='重号'")), 0);
+}
+
+// Two imports of one school at once on the server: the second waits for the first and then replaces
+// its rows, instead of both inserting the same keys. Each import runs on its own connection in its
+// own thread; a trigger holds the first insert of S01 for a moment, so the two overlap.
+TEST_P(BureauImportTest, TwoImportsOfOneSchoolAtOnceWaitForEachOther) {
+    if (GetParam() != db::DbKind::PostgreSQL) GTEST_SKIP() << "a file database has one writer at a time";
+    const QString file = writeReport(schoolA(), QStringLiteral("青禾中学"));
+    conn().exec(QStringLiteral(
+        "create function test_slow_insert() returns trigger as $$ begin "
+        "if NEW.StudentNO = 'S01' then perform pg_sleep(0.8); end if; return NEW; end $$ language plpgsql"));
+    conn().exec(QStringLiteral("create trigger test_slow before insert on bs_EduStudent for each row "
+                               "execute function test_slow_insert()"));
+    const db::ConnectionSpec spec = m_db->spec();
+    QStringList errors[2];
+    bool failed[2] = {false, false};
+    const auto run = [&](int i) {
+        try {
+            auto bureau = db::Connection::open(spec);
+            auto report = zentaro::ReportFile::open(file);
+            zentaro::ImportFeedback fb;
+            fb.error = [&](const QString& e) { errors[i] << e; };
+            for (const zentaro::ImportOutcome& o :
+                 zentaro::importReport(*bureau, report->connection(), QStringLiteral("A01"), fb))
+                failed[i] = failed[i] || o.failed;
+        } catch (const std::exception& e) {
+            errors[i] << QString::fromLocal8Bit(e.what());
+            failed[i] = true;
+        }
+    };
+    std::thread first(run, 0);
+    std::thread second(run, 1);
+    first.join();
+    second.join();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(failed[i]) << errors[i].join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(errors[i].isEmpty()) << errors[i].join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(students("A01"), (QStringList{"S01", "S02", "S03", "S04", "S05"}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduDepart where SchoolNO='A01'")), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BureauImportTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);

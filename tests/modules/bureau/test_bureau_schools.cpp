@@ -1,6 +1,6 @@
 // The bureau's subordinate schools (code 9901) on the maintenance core, through the entry, on SQLite
 // and PostgreSQL: its own undo copy, the duplicate check, a delete of a row another user changed, the
-// rights, and the schools' imported rows left alone by a delete.
+// rights, and a school's imported rows removed with it.
 
 #include "tests/modules/bureau/bureaufixture.h"
 
@@ -90,15 +90,74 @@ TEST_P(BureauSchoolsTest, ADeleteOfASchoolChangedMeanwhileIsAConflict) {
     EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("删除失败!原因:\r")))
         << prompts->lastText().toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduSchool where SchoolNO='A01'")), 1);
+    // The school's rows were removed in the same transaction, and went back with it.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduStudent where SchoolNO='A01'")), 1);
 
-    // Read again, it goes; its imported students stay.
+    // Read again, it goes, and its student with it.
     w->adoMain->reopen();
     ASSERT_TRUE(w->adoMain->locate(QStringLiteral("SchoolNO"), QStringLiteral("A01")));
     prompts->answer(true);
     w->btnDelete->click();
     EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduSchool where SchoolNO='A01'")), 0);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduStudent where SchoolNO='A01'")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduStudent where SchoolNO='A01'")), 0);
     EXPECT_EQ(w->adoMain->rowCount(), 1);
+}
+
+// A school that still has imported rows: the question names them; 否 keeps everything, 是 removes
+// the school with its departments, majors, classes and students, and nothing of the other school.
+TEST_P(BureauSchoolsTest, DeletingASchoolWithRowsAsksAndRemovesThemWithIt) {
+    const QStringList rows{
+        "insert into bs_EduDepart (SchoolNO, DepartNO, DepartName) values ('A01', '001', '初中部')",
+        "insert into bs_EduDepart (SchoolNO, DepartNO, DepartName) values ('A01', '002', '高中部')",
+        "insert into bs_EduDepart (SchoolNO, DepartNO, DepartName) values ('B02', '001', '机电系')",
+        "insert into bs_EduMajor (SchoolNO, MajorNO, MajorName) values ('A01', '0010001', '普通')",
+        "insert into bs_EduClass (SchoolNO, ClassNO_L, DepartNO) values ('A01', 'C1', '001')",
+        "insert into bs_EduClass (SchoolNO, ClassNO_L, DepartNO) values ('A01', 'C2', '001')",
+        "insert into bs_EduClass (SchoolNO, ClassNO_L, DepartNO) values ('A01', 'C3', '002')",
+        "insert into bs_EduClass (SchoolNO, ClassNO_L, DepartNO) values ('B02', 'C1', '001')",
+        "insert into bs_EduStudent (SchoolNO, StudentNO, ClassNO_L) values ('a01', 'S1', 'C1')",
+        "insert into bs_EduStudent (SchoolNO, StudentNO, ClassNO_L) values ('A01', 'S2', 'C1')",
+        "insert into bs_EduStudent (SchoolNO, StudentNO, ClassNO_L) values ('A01', 'S3', 'C2')",
+        "insert into bs_EduStudent (SchoolNO, StudentNO, ClassNO_L) values ('A01', 'S4', 'C3')",
+        "insert into bs_EduStudent (SchoolNO, StudentNO, ClassNO_L) values ('B02', 'S1', 'C1')",
+    };
+    for (const QString& sql : rows)
+        conn().exec(sql);
+    TMBFM_BaseInfo* w = openSchools();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->adoMain->locate(QStringLiteral("SchoolNO"), QStringLiteral("A01")));
+    const QString question =
+        QStringLiteral("学校“青禾中学[A01]”还有导入的数据：系/学部 2 个，专业 1 个，班级 3 个，学生 4 名。\n"
+                       "删除这所学校将同时删除这些数据，确认删除吗？");
+    const auto left = [&](const char* school) {
+        int n = 0;
+        for (const char* t : {"bs_EduSchool", "bs_EduDepart", "bs_EduMajor", "bs_EduClass", "bs_EduStudent"})
+            n += count(QStringLiteral("select count(*) from %1 where SchoolNO = :S").arg(QLatin1String(t)),
+                       {{QStringLiteral("S"), QString::fromLatin1(school)}});
+        return n;
+    };
+
+    prompts->answer(false);
+    w->btnDelete->click();
+    EXPECT_EQ(prompts->lastText(), question);
+    EXPECT_TRUE(prompts->shown().back().question);
+    EXPECT_EQ(left("A01"), 11);
+
+    prompts->answer(true);
+    w->btnDelete->click();
+    EXPECT_EQ(prompts->lastText(), question);
+    EXPECT_EQ(left("A01"), 0);
+    EXPECT_EQ(left("B02"), 4);
+    EXPECT_EQ(w->adoMain->rowCount(), 1);
+
+    // A school without rows is asked about as before.
+    ASSERT_TRUE(w->adoMain->locate(QStringLiteral("SchoolNO"), QStringLiteral("B02")));
+    conn().exec(QStringLiteral("delete from bs_EduDepart"));
+    conn().exec(QStringLiteral("delete from bs_EduClass"));
+    conn().exec(QStringLiteral("delete from bs_EduStudent"));
+    prompts->answer(false);
+    w->btnDelete->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("确认删除吗？"));
 }
 
 TEST_P(BureauSchoolsTest, RightsDecideTheButtons) {
