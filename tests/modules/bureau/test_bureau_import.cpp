@@ -237,7 +237,7 @@ TEST_P(BureauImportTest, KeysAreMatchedTrimmed) {
     import(writeReport(schoolA(), QStringLiteral("青禾中学")), QStringLiteral("A01"));
     QStringList spaced = schoolA();
     spaced << "update bs_Student set StudentNO=' S03 ', StudentName='王三改' where StudentNO='S03'"
-           << "update bs_Class set ClassNO_L='C2401 ' where ClassNO_L='C2401'";
+           << "update bs_Major set MajorNO=' 0010001', MajorName='普通改' where MajorNO='0010001'";
     prompts->clear();
     import(writeReport(spaced, QStringLiteral("青禾中学")), QStringLiteral("A01"));
     EXPECT_EQ(prompts->lastText(), QStringLiteral("数据导入完毕！"))
@@ -248,12 +248,13 @@ TEST_P(BureauImportTest, KeysAreMatchedTrimmed) {
                              "and StudentName='王三改'")),
         1);
     EXPECT_EQ(
-        count(QStringLiteral("select count(*) from bs_EduClass where SchoolNO='A01' and ClassNO_L='C2401'")),
+        count(QStringLiteral("select count(*) from bs_EduMajor where SchoolNO='A01' and MajorNO='0010001' "
+                             "and MajorName='普通改'")),
         1);
 
     // "S01" and "S01 " in one report are one number twice: refused by name, nothing of the table written.
     QStringList twice = schoolA();
-    twice << "insert into bs_Student (StudentNO, DepartNO, ClassNO_L, StudentName) values ('S01 ', '001', "
+    twice << "insert into bs_Student (StudentNO, DepartNO, ClassNO, StudentName) values ('S01 ', '001', "
              "'C2401', '重号')";
     prompts->clear();
     import(writeReport(twice, QStringLiteral("青禾中学")), QStringLiteral("A01"));
