@@ -313,13 +313,17 @@ void focusChangedRow(QWidget* window, db::DataSet* main, QWidget* before) {
     if (grid->dataSet() && grid->dataSet()->isOpen() && grid->dataSet()->recNo() >= 0)
         row = grid->dataSet()->recNo();
     row = std::clamp(row, 0, grid->model()->rowCount() - 1);
-    for (const int c : grid->columnsInScreenOrder()) {
-        if (!grid->isColumnShown(c)) continue;
-        const QModelIndex cell = grid->model()->index(row, c);
-        if (!typable(cell)) continue;
-        grid->setCurrentIndex(cell);
-        static_cast<QAbstractItemView*>(grid)->scrollTo(cell);
-        break;
+    // a cell of that row the window's own step chose stays the current one
+    const QModelIndex chosen = grid->currentIndex();
+    if (chosen.row() != row || !typable(chosen)) {
+        for (const int c : grid->columnsInScreenOrder()) {
+            if (!grid->isColumnShown(c)) continue;
+            const QModelIndex cell = grid->model()->index(row, c);
+            if (!typable(cell)) continue;
+            grid->setCurrentIndex(cell);
+            static_cast<QAbstractItemView*>(grid)->scrollTo(cell);
+            break;
+        }
     }
     grid->setFocus(Qt::OtherFocusReason);
 }
