@@ -1,5 +1,6 @@
 #include "common/windowkeys.h"
 
+#include "common/grid/cellkeys.h"
 #include "common/help.h"
 
 #include <QAbstractButton>
@@ -178,8 +179,12 @@ protected:
         }
         if (!focus || target != focus) return false;
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
-            (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier)
-            return moveFocus(focus, key->key() == Qt::Key_Tab);
+            (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
+            const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            // inside a table being typed into, Tab goes from cell to cell until its last one
+            if (CellKeys::takesTab(focus, forward)) return false;
+            return moveFocus(focus, forward);
+        }
         if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
             showHelp(helpOwnerName(focus), focus);
             return true;
@@ -278,11 +283,46 @@ QWidget* childWindowOf(QWidget* w) {
     return nullptr;
 }
 
+namespace {
+
+const char* const kWalkAfter = "tavuWalkAfter";
+
+// Moves the controls of groups that are walked after another control to their place.
+void placeGroups(QWidget* content, QList<QWidget*>& order) {
+    for (QWidget* group : content->findChildren<QWidget*>()) {
+        const QString name = group->property(kWalkAfter).toString();
+        if (name.isEmpty()) continue;
+        auto* control = content->findChild<QWidget*>(name);
+        if (!control || control == group || group->isAncestorOf(control)) continue;
+        QList<QWidget*> members;
+        for (QWidget* w : order)
+            if (w == group || group->isAncestorOf(w)) members << w;
+        if (members.isEmpty()) continue;
+        QList<QWidget*> rest;
+        for (QWidget* w : order)
+            if (!members.contains(w)) rest << w;
+        qsizetype last = -1;
+        for (qsizetype i = 0; i < rest.size(); ++i)
+            if (rest[i] == control || control->isAncestorOf(rest[i])) last = i;
+        if (last < 0) continue;
+        for (qsizetype i = 0; i < members.size(); ++i)
+            rest.insert(last + 1 + i, members[i]);
+        order = rest;
+    }
+}
+
+} // namespace
+
+void walkAfter(QWidget* group, const QString& controlName) {
+    if (group) group->setProperty(kWalkAfter, controlName);
+}
+
 QList<QWidget*> tabOrderOf(QWidget* window) {
     QList<QWidget*> out;
     if (QWidget* content = window ? contentOf(window) : nullptr) {
         if (content != window && takesTab(content)) out.append(content);
         collect(content, out);
+        placeGroups(content, out);
     }
     return out;
 }

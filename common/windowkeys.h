@@ -12,6 +12,7 @@ namespace tavu {
 // program does it at start; module libraries share the program's application object):
 // - Tab and Shift+Tab go to the next and the previous control of the same child window in reading
 //   order (from a grid's cell editor: the control after the grid), never into another child window;
+//   a table being typed into keeps Tab for its cells up to its last one (see CellKeys);
 // - F1 opens the help page of the window or dialog that has the focus;
 // - Enter on a focused button presses it; Enter in a field of a child window presses the window's
 //   default button (dialogs do that themselves);
@@ -27,6 +28,12 @@ QWidget* childWindowOf(QWidget* w);
 // grid layout, then columns), controls placed without a layout by their position, top to bottom and
 // left to right. Only the controls shown and enabled now. A grid counts as one control.
 QList<QWidget*> tabOrderOf(QWidget* window);
+
+// Tab walks the controls of a group (a toolbar) right after the control given (the grid the toolbar
+// works on, or a container of it), instead of where the group stands in reading order. The control
+// is found by its object name inside the same window; while it is not walked the group keeps its
+// place.
+void walkAfter(QWidget* group, const QString& controlName);
 
 // Puts the focus on the first input of a window in reading order (a field, a list or a grid),
 // or on its first control when it has no input. Returns the widget that got the focus (null: none).

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QChildEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableView>
@@ -10,10 +11,23 @@ namespace tavu {
 
 namespace {
 
+// The settings live on the view itself: the window's keys ask them from the program's copy of this
+// code, the table's own keys from a module library's copy.
 const char* const kCellKeys = "tavuCellKeys";
+const char* const kEnter = "tavuCellEnter";
+const char* const kTabFollowsEnter = "tavuCellTabFollowsEnter";
 
 bool isEnter(const QKeyEvent* key) {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+bool isTab(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+           (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier;
+}
+
+bool tabForward(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
 }
 
 // A key that types a character into a cell (letters, digits, signs; Shift allowed).
@@ -27,37 +41,149 @@ bool plainKey(const QKeyEvent* key) {
     return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
+CellKeys::Enter enterOf(const QTableView* v) {
+    return CellKeys::Enter(v->property(kEnter).toInt());
+}
+
+// The table may be typed into now (not a list being browsed).
+bool typable(const QTableView* v) {
+    return v->model() && (v->editTriggers() & QAbstractItemView::AnyKeyPressed);
+}
+
+bool opensForInput(const QModelIndex& cell) {
+    return cell.isValid() && (cell.flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
+}
+
+// The next shown row after (step 1) or before (step -1) a row; -1 when there is none.
+int nextRow(const QTableView* v, int row, int step) {
+    const int rows = v->model()->rowCount(v->rootIndex());
+    for (int r = row + step; r >= 0 && r < rows; r += step)
+        if (!v->isRowHidden(r)) return r;
+    return -1;
+}
+
+// The cell below (step 1) or above (step -1) in the same column.
+QModelIndex cellDown(const QTableView* v, const QModelIndex& from, int step) {
+    const int r = nextRow(v, from.row(), step);
+    return r < 0 ? QModelIndex() : v->model()->index(r, from.column(), v->rootIndex());
+}
+
+// The next cell that may be typed into along the row in screen order (step 1) or the previous one
+// (step -1), going on in the next or the previous row at the row's end.
+QModelIndex cellAcross(const QTableView* v, const QModelIndex& from, int step) {
+    const QHeaderView* h = v->horizontalHeader();
+    const int count = h->count();
+    int row = from.row();
+    int visual = h->visualIndex(from.column()) + step;
+    while (row >= 0) {
+        for (; visual >= 0 && visual < count; visual += step) {
+            const int column = h->logicalIndex(visual);
+            if (v->isColumnHidden(column)) continue;
+            const QModelIndex cell = v->model()->index(row, column, v->rootIndex());
+            if (opensForInput(cell)) return cell;
+        }
+        row = nextRow(v, row, step);
+        visual = step > 0 ? 0 : count - 1;
+    }
+    return {};
+}
+
+QModelIndex enterTarget(const QTableView* v, const QModelIndex& from) {
+    if (!from.isValid()) return {};
+    switch (enterOf(v)) {
+    case CellKeys::Enter::GoesDown:
+        return cellDown(v, from, 1);
+    case CellKeys::Enter::GoesRight:
+        return cellAcross(v, from, 1);
+    case CellKeys::Enter::Stays:
+        break;
+    }
+    return {};
+}
+
+QModelIndex tabTarget(const QTableView* v, const QModelIndex& from, bool forward) {
+    if (!from.isValid()) return {};
+    const int step = forward ? 1 : -1;
+    if (v->property(kTabFollowsEnter).toBool() && enterOf(v) == CellKeys::Enter::GoesDown)
+        return cellDown(v, from, step);
+    return cellAcross(v, from, step);
+}
+
 } // namespace
 
-CellKeys::CellKeys(QTableView* view, Enter enter) : QObject(view), m_view(view), m_enter(enter) {
+CellKeys::CellKeys(QTableView* view) : QObject(view), m_view(view) {
     view->setProperty(kCellKeys, true);
+    // Tab is this table's own (see takesTab); the view's built-in walk would wrap round its cells.
+    view->setTabKeyNavigation(false);
     view->installEventFilter(this);
-    // Enter in any cell editor (started by typing, F2 or a double-click) closes it through the
-    // delegate with SubmitModelCache; the view has closed the editor when this runs.
-    if (QAbstractItemDelegate* d = view->itemDelegate()) {
-        connect(d, &QAbstractItemDelegate::closeEditor, this,
-                [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
-                    if (hint == QAbstractItemDelegate::SubmitModelCache) closedByEnter();
-                });
-    }
+    view->viewport()->installEventFilter(this);
+    // The cell editors take their keys here before the delegate does (which would close the editor
+    // later, once more, and move the cursor a second time): the filters are put in front whenever an
+    // editor of this table takes the focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && m_view->viewport()->isAncestorOf(now)) {
+            if (QWidget* editor = editorOf(now)) watchEditor(editor);
+        }
+    });
 }
 
 void CellKeys::attach(QTableView* view, Enter enter) {
-    if (view && !isAttached(view)) new CellKeys(view, enter);
+    if (!view) return;
+    if (!isAttached(view)) new CellKeys(view);
+    view->setProperty(kEnter, int(enter));
 }
 
 bool CellKeys::isAttached(const QTableView* view) {
     return view && view->property(kCellKeys).toBool();
 }
 
+void CellKeys::setEnter(QTableView* view, Enter enter, bool tabFollowsEnter) {
+    if (!isAttached(view)) return;
+    view->setProperty(kEnter, int(enter));
+    view->setProperty(kTabFollowsEnter, tabFollowsEnter);
+}
+
+bool CellKeys::takesTab(QWidget* focus, bool forward) {
+    QTableView* view = nullptr;
+    for (QWidget* w = focus; w && !w->isWindow() && !view; w = w->parentWidget()) {
+        auto* t = qobject_cast<QTableView*>(w);
+        if (t && isAttached(t) && (t == focus || t->viewport()->isAncestorOf(focus))) view = t;
+    }
+    return view && typable(view) && tabTarget(view, view->currentIndex(), forward).isValid();
+}
+
 bool CellKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view->viewport()) {
+        // an editor is polished as it is shown, after its delegate began to watch it
+        if (event->type() == QEvent::ChildPolished)
+            if (auto* editor = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                watchEditor(editor);
+        return false;
+    }
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (watched == m_view) return viewKey(key);
-    if (m_typedEditor && m_typedEditor->isVisible() &&
-        (watched == m_typedEditor || m_typedEditor->isAncestorOf(qobject_cast<QWidget*>(watched))))
-        return typedEditorKey(key);
+    QWidget* editor = editorOf(watched);
+    if (!editor || !editor->isVisible()) return false;
+    if (editorKey(editor, key)) return true;
+    if (editor == m_typedEditor) return typedEditorKey(key);
     return false;
+}
+
+QWidget* CellKeys::editorOf(QObject* watched) const {
+    auto* w = qobject_cast<QWidget*>(watched);
+    while (w && w->parentWidget() != m_view->viewport())
+        w = w->isWindow() ? nullptr : w->parentWidget();
+    return w;
+}
+
+void CellKeys::watchEditor(QWidget* editor) {
+    QList<QWidget*> parts = editor->findChildren<QWidget*>();
+    parts.prepend(editor);
+    for (QWidget* part : parts) {
+        part->removeEventFilter(this);
+        part->installEventFilter(this);
+    }
 }
 
 bool CellKeys::editing() const {
@@ -68,34 +194,49 @@ bool CellKeys::editing() const {
 bool CellKeys::viewKey(QKeyEvent* key) {
     if (editing()) return false; // a key the cell editor passed on
     const QModelIndex current = m_view->currentIndex();
-    if (!current.isValid() || !(m_view->editTriggers() & QAbstractItemView::AnyKeyPressed)) return false;
-    if (isEnter(key) && plainKey(key))
-        return m_enter == Enter::GoesDown && moveTo(current.row() + 1, current.column());
+    if (!current.isValid() || !typable(m_view)) return false;
+    if (isTab(key)) return moveTo(tabTarget(m_view, current, tabForward(key)));
+    if (isEnter(key) && plainKey(key)) return moveTo(enterTarget(m_view, current));
     if (!typesText(key) || !(current.flags() & Qt::ItemIsEditable)) return false;
 
     const QList<QWidget*> before = m_view->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     m_view->edit(current);
     // The new editor: it has the focus, or it is the new shown child of the viewport over the cell.
-    QWidget* editor = QApplication::focusWidget();
-    if (!editor || !m_view->viewport()->isAncestorOf(editor)) {
-        editor = nullptr;
+    QWidget* editor = editorOf(QApplication::focusWidget());
+    if (!editor) {
         const QRect cell = m_view->visualRect(current);
         for (QWidget* w : m_view->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (!before.contains(w) && w->isVisible() && w->geometry().intersects(cell)) editor = w;
     }
     if (!editor) return false;
-    while (editor->parentWidget() != m_view->viewport() && editor->parentWidget())
-        editor = editor->parentWidget();
     QWidget* target = editor;
     while (target->focusProxy())
         target = target->focusProxy();
     m_typedEditor = editor;
-    editor->installEventFilter(this);
-    if (target != editor) target->installEventFilter(this);
+    watchEditor(editor);
     // The editor starts with its whole text selected, so the typed character replaces it.
     QKeyEvent typed(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
                     key->count());
     QCoreApplication::sendEvent(target, &typed);
+    return true;
+}
+
+// Enter and Tab in any cell editor of the table: what was typed is kept, the editor closes and the
+// cursor moves once.
+bool CellKeys::editorKey(QWidget* editor, QKeyEvent* key) {
+    const bool enter = isEnter(key) && plainKey(key);
+    if (!enter && !isTab(key)) return false;
+    commitAndClose(editor);
+    const QModelIndex current = m_view->currentIndex();
+    if (enter) {
+        moveTo(enterTarget(m_view, current));
+        return true;
+    }
+    if (!moveTo(tabTarget(m_view, current, tabForward(key)))) {
+        // past the last cell: on to the window's next control, as Tab on the table itself goes
+        QKeyEvent tab(QEvent::KeyPress, key->key(), key->modifiers());
+        QCoreApplication::sendEvent(m_view, &tab);
+    }
     return true;
 }
 
@@ -126,6 +267,19 @@ bool CellKeys::typedEditorKey(QKeyEvent* key) {
     return true;
 }
 
+// The view's own commit and close (not the delegate's signals, which every view sharing the
+// delegate would hear); the table takes the focus back.
+void CellKeys::commitAndClose(QWidget* editor) {
+    QPointer<QWidget> e = editor;
+    const bool hadFocus = editing();
+    QMetaObject::invokeMethod(m_view, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+    if (e)
+        QMetaObject::invokeMethod(m_view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    if (m_typedEditor == editor) m_typedEditor = nullptr;
+    if (hadFocus && !m_view->hasFocus()) m_view->setFocus(Qt::OtherFocusReason);
+}
+
 int CellKeys::neighbourColumn(int column, int step) const {
     const QHeaderView* h = m_view->horizontalHeader();
     for (int v = h->visualIndex(column) + step; v >= 0 && v < h->count(); v += step) {
@@ -143,17 +297,14 @@ bool CellKeys::moveTo(int row, int column) {
     const int step = row < m_view->currentIndex().row() ? -1 : 1;
     while (row >= 0 && row < model->rowCount(m_view->rootIndex()) && m_view->isRowHidden(row))
         row += step;
-    const QModelIndex target = model->index(row, column, m_view->rootIndex());
-    if (!target.isValid()) return false;
-    m_view->setCurrentIndex(target);
-    m_view->scrollTo(target);
-    return true;
+    return moveTo(model->index(row, column, m_view->rootIndex()));
 }
 
-void CellKeys::closedByEnter() {
-    if (m_enter != Enter::GoesDown) return;
-    const QModelIndex current = m_view->currentIndex();
-    if (current.isValid()) moveTo(current.row() + 1, current.column());
+bool CellKeys::moveTo(const QModelIndex& cell) {
+    if (!cell.isValid()) return false;
+    m_view->setCurrentIndex(cell);
+    m_view->scrollTo(cell);
+    return true;
 }
 
 } // namespace tavu

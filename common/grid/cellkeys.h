@@ -21,35 +21,50 @@ inline constexpr QAbstractItemView::EditTriggers kTypingEditTriggers =
 //   of what stood there;
 // - in a cell started by typing, ← and → keep what was typed and go to the neighbouring cell of the
 //   row (after F2 or a double-click they move within the text);
-// - Enter keeps what was typed and goes to the cell below (the next student's score); on a cell that
-//   is not being edited it goes down as well. A table of lines whose cells are filled across (the
-//   cashier's amounts) keeps the cursor on the line instead.
+// - Enter keeps what was typed and moves once: to the cell below (the next student's score), to the
+//   next cell that may be typed into along the row (wrapping to the next row), or nowhere (a table
+//   of lines whose cells are filled across, as the cashier's amounts). On a cell that is not being
+//   edited it moves the same way;
+// - Tab and Shift+Tab keep what was typed and go to the next and the previous cell that may be typed
+//   into (along the row, wrapping to the next or the previous row); past the table's last cell (or
+//   before its first) they leave the table for the window's next control. A table can have Tab
+//   follow Enter's direction instead.
 // Whether a cell may be typed into at all stays the view's own choice: its edit triggers (typing
-// edits only with AnyKeyPressed) and the model's editable flags.
+// edits only with AnyKeyPressed) and the model's editable flags. A table that may not be typed into
+// leaves Tab to the window.
 class CellKeys : public QObject {
     Q_OBJECT
 public:
-    enum class Enter { GoesDown, Stays };
-    // Gives a table these keys (once; later calls do nothing). The view owns what is made here.
+    enum class Enter { GoesDown, GoesRight, Stays };
+    // Gives a table these keys (once; later calls only set Enter). The view owns what is made here.
     static void attach(QTableView* view, Enter enter = Enter::GoesDown);
     static bool isAttached(const QTableView* view);
+    // Where Enter goes in a table that has these keys; tabFollowsEnter: Tab and Shift+Tab go the
+    // same way (forward and back) instead of along the row.
+    static void setEnter(QTableView* view, Enter enter, bool tabFollowsEnter = false);
+    // Tab (forward) or Shift+Tab pressed in this widget moves inside its table: the widget is a table
+    // with these keys, or a cell editor of one, the table may be typed into and has a cell to go to.
+    // The window's keys leave such a Tab to the table.
+    static bool takesTab(QWidget* focus, bool forward);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    CellKeys(QTableView* view, Enter enter);
+    CellKeys(QTableView* view);
     bool editing() const;
     bool viewKey(QKeyEvent* key);
+    bool editorKey(QWidget* editor, QKeyEvent* key);
     bool typedEditorKey(QKeyEvent* key);
+    void watchEditor(QWidget* editor);
+    QWidget* editorOf(QObject* watched) const;
+    void commitAndClose(QWidget* editor);
     bool moveTo(int row, int column);
+    bool moveTo(const QModelIndex& cell);
     int neighbourColumn(int column, int step) const;
-    void closedByEnter();
 
     QTableView* m_view;
-    Enter m_enter;
     QPointer<QWidget> m_typedEditor; // the editor started by typing, while it is open
-    bool m_enterInEditor = false;    // an editor is being closed by Enter
 };
 
 } // namespace tavu

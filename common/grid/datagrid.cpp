@@ -778,7 +778,8 @@ void DataGrid::setFrozenColumns(int n) {
     if (!m_frozenView) {
         m_frozenView = new QTableView(this);
         m_frozenView->setObjectName(QStringLiteral("FrozenColumns"));
-        m_frozenView->setItemDelegate(itemDelegate());
+        // an editor of its own: the views of a shared delegate would each hear its commits
+        m_frozenView->setItemDelegate(new GridDelegate(this));
         m_frozenView->setFocusPolicy(Qt::NoFocus);
         m_frozenView->verticalHeader()->hide();
         m_frozenView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -229,10 +229,13 @@ TMBFMScore::TMBFMScore(const QString& name, const QString& caption, QWidget* par
     connect(btnYes, &QPushButton::clicked, this, [this] { guarded([this] { btnYesClick(); }); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { guarded([this] { SpeedButton2Click(); }); });
 
-    // the maintenance toolbar belongs to the sheet page
+    // the maintenance toolbar belongs to the sheet page; its main buttons are reached by Alt
     btnNew->hide();
     btnDelete->hide();
     PnToolBar->hide();
+    btnEdit->setText(QStringLiteral("修改(&E)"));
+    btnSave->setText(QStringLiteral("保存(&A)"));
+    btnCancel->setText(QStringLiteral("取消(&Q)"));
 }
 
 void TMBFMScore::setConnection(db::Connection* conn) {

@@ -8,6 +8,7 @@
 #include "common/grid/datagrid.h"
 #include "common/help.h"
 #include "common/msg.h"
+#include "common/windowkeys.h"
 #include "modules/scores/codecombo.h"
 #include "modules/scores/externalcj_launch.h"
 #include "modules/scores/hecheng_dialog.h"
@@ -161,6 +162,8 @@ TfmCJ_OneScore::TfmCJ_OneScore(QWidget* parent)
 
     DBGridEhOneKC = new DataGrid(Tab2);
     DBGridEhOneKC->setObjectName(QStringLiteral("DBGridEhOneKC"));
+    // from the grid Tab reaches the toolbar (修改, 保存) before the side panel
+    walkAfter(PnToolBar, DBGridEhOneKC->objectName());
     DBGridEhOneKC->setAccessibleName(QStringLiteral("单科成绩"));
     DBGridEhOneKC->setDataSet(adoMain, {});
     main->addWidget(DBGridEhOneKC, 1);
@@ -176,11 +179,11 @@ TfmCJ_OneScore::TfmCJ_OneScore(QWidget* parent)
     btnSwitch = sideButton(Tab2, side, "btnSwitch", QStringLiteral("分数/等级切换"));
     btnScoreStyle = sideButton(Tab2, side, "btnScoreStyle", QStringLiteral("分制/及格线/学分..."));
     btnRefresh = sideButton(Tab2, side, "btnRefresh", QStringLiteral("刷新"));
-    btnPrior = sideButton(Tab2, side, "btnPrior", QStringLiteral("上一步"));
+    btnPrior = sideButton(Tab2, side, "btnPrior", QStringLiteral("上一步(&Z)"));
     btnTJ = sideButton(Tab2, side, "btnTJ", QStringLiteral("成绩统计>>"));
     btnXueFen = sideButton(Tab2, side, "btnXueFen", QStringLiteral("计算学分"));
     btnJiDian = sideButton(Tab2, side, "btnJiDian", QStringLiteral("计算绩点"));
-    btnMingCi = sideButton(Tab2, side, "btnMingCi", QStringLiteral("排名"));
+    btnMingCi = sideButton(Tab2, side, "btnMingCi", QStringLiteral("排名(&M)"));
     btnHeCheng = sideButton(Tab2, side, "btnHeCheng", QStringLiteral("成绩合成..."));
     btnDelStudent = sideButton(Tab2, side, "btnDelStudent", QStringLiteral("删除当前学生"));
     radSortNo = new QRadioButton(QStringLiteral("按学号排序"), Tab2);

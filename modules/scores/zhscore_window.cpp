@@ -5,10 +5,12 @@
 #include "common/core/tableno.h"
 #include "common/dbfuncs.h"
 #include "common/globals.h"
+#include "common/grid/cellkeys.h"
 #include "common/grid/datagrid.h"
 #include "common/helpers.h"
 #include "common/msg.h"
 #include "common/report/gridprint.h"
+#include "common/windowkeys.h"
 #include "modules/scores/getkcinfo_window.h"
 #include "modules/scores/hecheng_dialog.h"
 #include "modules/scores/keysounds.h"
@@ -114,6 +116,10 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
     header->addWidget(lbKSNO);
     header->addWidget(edtKSNO);
     header->addWidget(lbKCCount);
+    lbCHKWarning = label("lbCHKWarning");
+    lbCHKWarning->setStyleSheet(QStringLiteral("color: red"));
+    lbCHKWarning->hide();
+    header->addWidget(lbCHKWarning);
     header->addStretch();
     radEnterRight = new QRadioButton(QStringLiteral("回车后光标右移"), Tab2);
     radEnterRight->setObjectName(QStringLiteral("radEnterRight"));
@@ -167,13 +173,13 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
         side->addWidget(b);
         return b;
     };
-    btnSumScore = button("btnSumScore", QStringLiteral("计算总分"),
+    btnSumScore = button("btnSumScore", QStringLiteral("计算总分(&J)"),
                          QStringLiteral("计算结果不包括专案处理的[综合测评]栏目。"));
-    btnMingCi = button("btnMingCi", QStringLiteral("排列名次"),
+    btnMingCi = button("btnMingCi", QStringLiteral("排列名次(&M)"),
                        QStringLiteral("排列结果不包括专案处理的[综合测评]栏目。"));
     btnImport = button("btnImport", QStringLiteral("导入成绩..."));
     btnUpdateStudents = button("btnUpdateStudents", QStringLiteral("更新学生列表"));
-    btnPrior = button("btnPrior", QStringLiteral("上一步"));
+    btnPrior = button("btnPrior", QStringLiteral("上一步(&Z)"));
     btnUpdateCard = button("btnUpdateCard", QStringLiteral("更新学籍卡"),
                            QStringLiteral("同步更新学生学籍卡中[总成绩]、[不及格课程数]等栏目。"));
     btnZHCPMingCi = button("btnZHCPMingCi", QStringLiteral("综合测评排名"),
@@ -284,7 +290,18 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
         m_picker->takeColumn(DBGridEh_AllScore->columnField(idx.column()),
                              DBGridEh_AllScore->columnTitle(idx.column()));
     });
+    // from the grid Tab reaches the toolbar (修改, 保存) before the side panel
+    walkAfter(PnToolBar, pcScore->objectName());
+    // typing into an audited course says why nothing changes
     DBGridEh_AllScore->installEventFilter(this);
+    // Enter (and Tab, as the clerk of this sheet expects) moves as the header's choice says
+    const auto enterMoves = [this] {
+        CellKeys::setEnter(DBGridEh_AllScore,
+                           radEnterDown->isChecked() ? CellKeys::Enter::GoesDown : CellKeys::Enter::GoesRight,
+                           true);
+    };
+    connect(radEnterDown, &QRadioButton::toggled, this, enterMoves);
+    enterMoves();
     // digits typed into a course column that may be typed into are spoken with "语音报分"
     new ScoreKeySounds(DBGridEh_AllScore, chkVoice, [this](const QString& field) {
         for (const SheetCourse& c : m_courses)
@@ -500,6 +517,12 @@ QVector<db::ColumnSpec> TfmCJ_ZHScore::mainColumns() const {
         // at least 50 pixels, and wide enough for the course name in the title
         const int width = std::max(50, DBGridEh_AllScore->fontMetrics().horizontalAdvance(c.courseName) + 16);
         db::ColumnSpec s = column(c.column, c.courseName, c.audited, width);
+        if (c.audited) {
+            // as the single-course sheet shows it: audited scores are not changed
+            s.title = c.courseName + QStringLiteral("(已审核)");
+            s.titleColor = Qt::red;
+            s.width = std::max(width, DBGridEh_AllScore->fontMetrics().horizontalAdvance(s.title) + 16);
+        }
         s.display = specialDisplay;
         s.alignment = Qt::AlignRight | Qt::AlignVCenter;
         specs << s;
@@ -514,6 +537,11 @@ QVector<db::ColumnSpec> TfmCJ_ZHScore::mainColumns() const {
 
 void TfmCJ_ZHScore::showMainColumns() {
     const QVector<db::ColumnSpec> specs = mainColumns();
+    QStringList audited;
+    for (const SheetCourse& c : m_courses)
+        if (c.audited) audited << c.courseName;
+    lbCHKWarning->setText(QStringLiteral("(已审核成绩不能修改：%1)").arg(audited.join(QStringLiteral("、"))));
+    lbCHKWarning->setVisible(!audited.isEmpty());
     DBGridEh_AllScore->setColumns(specs);
     const auto shown = [](DataGrid* g, const QString& field, bool on) {
         const int c = g->columnOfField(field);
@@ -846,26 +874,17 @@ bool TfmCJ_ZHScore::eventFilter(QObject* watched, QEvent* event) {
         edtReport->hide();
         return true;
     }
-    if (watched == DBGridEh_AllScore && event->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-        const bool tab = k->key() == Qt::Key_Tab;
-        if ((enter || (tab && radEnterDown->isChecked())) && !DBGridEh_AllScore->isGridReadOnly()) {
-            const QModelIndex cur = DBGridEh_AllScore->currentIndex();
-            if (cur.isValid()) {
-                QAbstractItemModel* m = DBGridEh_AllScore->model();
-                QModelIndex next;
-                if (radEnterDown->isChecked()) {
-                    if (cur.row() + 1 < m->rowCount()) next = m->index(cur.row() + 1, cur.column());
-                } else {
-                    for (int c = cur.column() + 1; c < m->columnCount() && !next.isValid(); ++c)
-                        if (DBGridEh_AllScore->isColumnShown(c) &&
-                            (m->flags(m->index(cur.row(), c)) & Qt::ItemIsEditable))
-                            next = m->index(cur.row(), c);
+    if (watched == DBGridEh_AllScore && event->type() == QEvent::KeyPress &&
+        !DBGridEh_AllScore->isGridReadOnly()) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        const QModelIndex cur = DBGridEh_AllScore->currentIndex();
+        if (cur.isValid() && text.size() == 1 && text[0].isPrint()) {
+            const QString field = DBGridEh_AllScore->columnField(cur.column());
+            for (const SheetCourse& c : m_courses)
+                if (c.audited && c.column.compare(field, Qt::CaseInsensitive) == 0) {
+                    MsgBox(scores::auditedText(c.courseName));
+                    return true;
                 }
-                if (next.isValid()) DBGridEh_AllScore->setCurrentIndex(next);
-                return true;
-            }
         }
     }
     return TMBFMScore::eventFilter(watched, event);

@@ -46,6 +46,7 @@ public:
     QCheckBox *chkXueFen = nullptr, *chkJiDian = nullptr, *chkZHCP = nullptr;
     // Sheet page.
     QLabel *lbHdClassName = nullptr, *lbHdTerm = nullptr, *lbHdClassNO = nullptr, *lbKCCount = nullptr;
+    QLabel* lbCHKWarning = nullptr; // "(已审核成绩不能修改)" with the audited courses, in red
     QLineEdit* edtKSNO = nullptr;
     QRadioButton *radEnterRight = nullptr, *radEnterDown = nullptr;
     QTabWidget* pcScore = nullptr;
