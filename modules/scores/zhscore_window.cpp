@@ -9,6 +9,7 @@
 #include "common/helpers.h"
 #include "common/msg.h"
 #include "common/report/gridprint.h"
+#include "common/windowkeys.h"
 #include "modules/scores/getkcinfo_window.h"
 #include "modules/scores/hecheng_dialog.h"
 #include "modules/scores/keysounds.h"
@@ -823,8 +824,7 @@ void TfmCJ_ZHScore::openImportPicker() {
         m_picker->move(corner);
     }
     m_picker->edtKSNO->setText(m_ksno);
-    m_picker->show();
-    m_picker->raise();
+    showInFront(m_picker);
     DBGridEh_AllScore->viewport()->setCursor(Qt::PointingHandCursor);
     connect(m_picker, &QObject::destroyed, this, [this] { DBGridEh_AllScore->viewport()->unsetCursor(); });
 }
