@@ -1,5 +1,6 @@
 #include "common/guardedapp.h"
 
+#include "common/filedialogdates.h"
 #include "common/msg.h"
 #include "platform/db/dberror.h"
 
@@ -16,7 +17,9 @@ QString failureText(const QString& reason) {
 
 } // namespace
 
-TGuardedApplication::TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TGuardedApplication::TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    installFileDialogDates(this);
+}
 
 bool TGuardedApplication::notify(QObject* receiver, QEvent* event) {
     return deliver([&] { return QApplication::notify(receiver, event); });

@@ -330,13 +330,20 @@ QList<QWidget*> tabOrderOf(QWidget* window) {
 QWidget* focusFirstInput(QWidget* window) {
     const QList<QWidget*> order = tabOrderOf(window);
     if (order.isEmpty()) return nullptr;
-    QWidget* first = order.first();
+    // An empty list offers nothing to work on yet: the conditions that fill it come first.
+    QWidget* first = nullptr;
+    QWidget* emptyList = nullptr;
     for (QWidget* w : order) {
-        if (isInput(w)) {
-            first = w;
-            break;
+        if (!isInput(w)) continue;
+        if (auto* view = qobject_cast<QAbstractItemView*>(w);
+            view && (!view->model() || view->model()->rowCount(view->rootIndex()) == 0)) {
+            if (!emptyList) emptyList = w;
+            continue;
         }
+        first = w;
+        break;
     }
+    if (!first) first = emptyList ? emptyList : order.first();
     // A list or tree given the focus makes its first line current, which its window would take as
     // the clerk's choice (a department picked, a row to delete). Focus alone chooses nothing: a view
     // told once that no line is current keeps it so until the clerk moves in it.
@@ -371,6 +378,15 @@ void focusOnOpen(QWidget* window, bool fresh) {
     QTimer::singleShot(0, window, [w = QPointer<QWidget>(window)] {
         if (w && w->isVisible() && inFront(w) && !holdsFocus(w)) focusFirstInput(w);
     });
+}
+
+void showInFront(QWidget* window) {
+    if (!window) return;
+    const bool fresh = !window->isVisible();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    focusOnOpen(window, fresh);
 }
 
 QString helpOwnerName(QWidget* focus) {

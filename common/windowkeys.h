@@ -35,7 +35,8 @@ QList<QWidget*> tabOrderOf(QWidget* window);
 // place.
 void walkAfter(QWidget* group, const QString& controlName);
 
-// Puts the focus on the first input of a window in reading order (a field, a list or a grid),
+// Puts the focus on the first input of a window in reading order (a field, a list or a grid; an
+// empty list or grid only when the window has no other input),
 // or on its first control when it has no input. Returns the widget that got the focus (null: none).
 QWidget* focusFirstInput(QWidget* window);
 
@@ -43,6 +44,11 @@ QWidget* focusFirstInput(QWidget* window);
 // once more after the events at hand (a menu that opened it hands the focus back when it closes).
 // A window brought to the front that holds the focus keeps it where it is.
 void focusOnOpen(QWidget* window, bool fresh = true);
+
+// Shows a window that does not block the one it was opened from (a search window, a picker) as the
+// active window, raised above the others and with the focus on its first input; one shown already
+// keeps the focus where the clerk left it.
+void showInFront(QWidget* window);
 
 // The window name whose help page F1 shows for a widget with the focus: the nearest window or
 // dialog around it that has a page of its own (empty when none has).

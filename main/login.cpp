@@ -112,9 +112,9 @@ TfmLogin::TfmLogin(TfmMain* mainWindow, QWidget* parent) : QDialog(parent), m_ma
     lbVer =
         new QLabel(QStringLiteral("版本号:") + GetPrgVersion(programFile(QStringLiteral("ver.ini"))), page1);
     lbVer->setObjectName(QStringLiteral("lbVer"));
-    p1->addStretch();
     p1->addWidget(banner);
     p1->addWidget(lbVer, 0, Qt::AlignRight);
+    p1->addStretch();
     auto* page2 = new QWidget;
     page2->setObjectName(QStringLiteral("Page2"));
     auto* p2 = new QVBoxLayout(page2);
@@ -128,6 +128,17 @@ TfmLogin::TfmLogin(TfmMain* mainWindow, QWidget* parent) : QDialog(parent), m_ma
     p2->addWidget(WebAD, 0, Qt::AlignLeft);
     Notebook1->addWidget(page1);
     Notebook1->addWidget(page2);
+    // The pages take the height the page shown needs: the title page stays short, the news page
+    // takes the room of the news.
+    const auto fitPages = [this](int current) {
+        for (int i = 0; i < Notebook1->count(); ++i)
+            Notebook1->widget(i)->setSizePolicy(i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                                i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        Notebook1->updateGeometry();
+        if (isVisible()) resize(width(), sizeHint().height());
+    };
+    fitPages(Notebook1->currentIndex());
+    connect(Notebook1, &QStackedWidget::currentChanged, this, fitPages);
 
     // Login boxes.
     edtUserID = new QLineEdit(this);
@@ -210,7 +221,8 @@ TfmLogin::TfmLogin(TfmMain* mainWindow, QWidget* parent) : QDialog(parent), m_ma
     lay->addLayout(buttons);
     lay->addWidget(Memo1);
     lay->addWidget(StatusBar1);
-    resize(600, 460);
+    // As high as what it shows: no empty band around the title.
+    resize(600, sizeHint().height());
     InitUserPaths();
 
     // 5. Database and user code remembered in "DBConFig.Ini".

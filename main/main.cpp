@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
         if (login.exec() != QDialog::Accepted) return 0; // a failed or abandoned login ends the program
     }
     mainWindow.FormShow();
+    mainWindow.placeOnScreen();
     mainWindow.show();
     QApplication::setQuitOnLastWindowClosed(true);
     return app.exec();

@@ -11,6 +11,7 @@
 #include "common/helpers.h"
 #include "common/log.h"
 #include "common/msg.h"
+#include "common/windowkeys.h"
 #include "main/face.h"
 #include "main/tips.h"
 #include "platform/connection/connlib.h"
@@ -30,6 +31,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QStatusBar>
 #include <QUrl>
 #include <utility>
@@ -385,6 +387,19 @@ void TfmMain::FormShow() {
     }
 }
 
+namespace {
+const QString kPlaceSection = QStringLiteral("System");
+const QString kPlaceKey = QStringLiteral("MainWindowPlace");
+} // namespace
+
+void TfmMain::placeOnScreen() {
+    const QByteArray saved =
+        QByteArray::fromBase64(ReadIniStr(gMyConfigFile, kPlaceSection, kPlaceKey, QString()).toLatin1());
+    if (!saved.isEmpty() && restoreGeometry(saved)) return;
+    if (QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
 void TfmMain::openTips() {
     if (m_tips) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(m_tips->parentWidget())) {
@@ -392,11 +407,13 @@ void TfmMain::openTips() {
             m_area->setActiveSubWindow(sub);
         }
         m_tips->show();
+        focusOnOpen(m_tips, false);
         return;
     }
     auto* tips = new TfmSy_Tips; // owned by its sub-window, freed when closed
     m_tips = tips;
     placeInMdiArea(m_area, tips);
+    focusOnOpen(tips);
 }
 
 void TfmMain::closeEvent(QCloseEvent* e) {
@@ -418,6 +435,9 @@ void TfmMain::closeEvent(QCloseEvent* e) {
             return;
         }
     }
+    // The next start opens the window where the user left it.
+    if (!gMyConfigFile.isEmpty())
+        WriteIniStr(gMyConfigFile, kPlaceSection, kPlaceKey, QString::fromLatin1(saveGeometry().toBase64()));
     try {
         if (m_log && GetDBType() == 64) m_log->LogOut();
         m_conn.reset();

@@ -61,6 +61,9 @@ public:
     // Showing after the login: edition, user paths, tip of the day, prompt flag, caption,
     // background, user log.
     void FormShow();
+    // Where the window opens, after FormShow: the place and size it had when this user last closed
+    // it, or else the whole available screen (maximised).
+    void placeOnScreen();
 
     // Menu handlers, by the item's tag.
     void moduleMenu(MenuHandler handler, int tag);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace tavu {
@@ -85,6 +86,9 @@ TfmSy_Tips::TfmSy_Tips(QWidget* parent) : QWidget(parent) {
     connect(btnNext, &QPushButton::clicked, this, [this] { showTip(TipDirection::Next); });
     connect(btnPrior, &QPushButton::clicked, this, [this] { showTip(TipDirection::Prior); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+    // Escape closes it, as it closes a dialog.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
     showTip(TipDirection::Next);
 }
 

@@ -53,6 +53,30 @@ QVector<db::ColumnSpec> reportStudentColumns(const db::DataSet& ds) {
     return out;
 }
 
+QVector<db::ColumnSpec> reportColumns(const db::DataSet& ds, const QString& table) {
+    if (table.compare(QLatin1String("bs_Student"), Qt::CaseInsensitive) == 0) return reportStudentColumns(ds);
+    QVector<db::ColumnSpec> out;
+    for (const QString& f : ds.fieldNames()) {
+        db::ColumnSpec c;
+        c.field = f;
+        c.title = f.toUpper();
+        // The report's own table first, then the others (the major's name beside a class).
+        const QString own =
+            f.compare(QLatin1String("ClassNO_L"), Qt::CaseInsensitive) == 0 ? QStringLiteral("ClassNO") : f;
+        for (const QString& t :
+             {table, QStringLiteral("bs_Depart"), QStringLiteral("bs_Major"), QStringLiteral("bs_Class")}) {
+            const core::TableDesc* d = core::findTable(t);
+            if (const core::ColumnDesc* col = d ? d->column(own) : nullptr) {
+                c.title = col->caption;
+                if (col->has(core::Check)) c.kind = db::ColumnSpec::Kind::Check;
+                break;
+            }
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 ReportFile::ReportFile(std::unique_ptr<db::Connection> conn) : m_conn(std::move(conn)) {}

@@ -35,6 +35,10 @@ const QVector<ImportTable>& importTables();
 // The student grid of a report's students: every field with the report's title, the web password
 // left out (it is never shown).
 QVector<db::ColumnSpec> reportStudentColumns(const db::DataSet& ds);
+// The grid of one of a report's tables (bs_Depart, bs_Major, bs_Class, bs_Student): every field with
+// its caption, read from the descriptions of the report's tables (a class shows its major's name);
+// a field none of them describes shows its name in upper case.
+QVector<db::ColumnSpec> reportColumns(const db::DataSet& ds, const QString& table);
 
 // A report file opened for reading (it is never written).
 class ReportFile {

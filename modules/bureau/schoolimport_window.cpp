@@ -92,7 +92,7 @@ Tfmbs_GetSchoolData::Tfmbs_GetSchoolData(QWidget* parent) : QWidget(parent) {
     connect(browseButton, &QPushButton::clicked, this, [this] { browse(); });
     connect(m_import, &QPushButton::clicked, this, &Tfmbs_GetSchoolData::importFile);
     connect(m_school, &QComboBox::currentIndexChanged, this, [this] { showSchoolName(); });
-    connect(close, &QPushButton::clicked, this, [this] { window()->close(); });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(help, &QPushButton::clicked, this, [this] { showHelp(objectName(), this); });
 }
 
@@ -171,8 +171,8 @@ bool Tfmbs_GetSchoolData::openFile(const QString& fileName) {
             m_panes.sets[i]->setConnection(&m_file->connection());
             m_panes.sets[i]->setCommandText(tables[i].fileSql);
             m_panes.sets[i]->open();
-            m_panes.grids[i]->setDataSet(m_panes.sets[i], i == 3 ? reportStudentColumns(*m_panes.sets[i])
-                                                                 : QVector<db::ColumnSpec>{});
+            m_panes.grids[i]->setDataSet(m_panes.sets[i],
+                                         reportColumns(*m_panes.sets[i], tables[i].fileTable));
         }
     } catch (const db::DbError& e) {
         closeFile();

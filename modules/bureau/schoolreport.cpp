@@ -206,9 +206,9 @@ QVector<ReportTable> reportTables(db::Connection& school, const ReportCriteria& 
 }
 
 QString reportRemark(const QString& schoolName, const QString& userId, const QDateTime& at) {
-    const QLocale loc;
+    // The time as the program writes dates everywhere, whatever language the machine is set to.
     return QStringLiteral("学校名：") + schoolName + QStringLiteral("\r\n数据导出人：") + userId +
-           QStringLiteral("\r\n数据导出时间：") + loc.toString(at, QLocale::ShortFormat) +
+           QStringLiteral("\r\n数据导出时间：") + at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
            QStringLiteral("\r\n------------------");
 }
 

@@ -102,7 +102,7 @@ Tfmbs_ExportDataToJW::Tfmbs_ExportDataToJW(QWidget* parent) : QWidget(parent) {
 
     connect(seekButton, &QPushButton::clicked, this, &Tfmbs_ExportDataToJW::seek);
     connect(m_export, &QPushButton::clicked, this, &Tfmbs_ExportDataToJW::exportReport);
-    connect(close, &QPushButton::clicked, this, [this] { window()->close(); });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(help, &QPushButton::clicked, this, [this] { showHelp(objectName(), this); });
 }
 
@@ -157,7 +157,7 @@ void Tfmbs_ExportDataToJW::seek() {
             for (auto it = m_tables[i].params.begin(); it != m_tables[i].params.end(); ++it)
                 ds->setParam(it.key(), it.value());
             ds->open();
-            m_panes.grids[i]->setDataSet(ds, i == 3 ? reportStudentColumns(*ds) : QVector<db::ColumnSpec>{});
+            m_panes.grids[i]->setDataSet(ds, reportColumns(*ds, m_tables[i].fileTable));
         }
     } catch (const db::DbError& e) {
         ErrMsg(QStringLiteral("查询失败！原因：\r") + e.text());

@@ -153,9 +153,13 @@ TMBFM_FeeSeek::TMBFM_FeeSeek(const QString& name, const QString& caption, QWidge
     m_grid->addWidget(edtCreateMan, 1, 5);
     m_grid->addWidget(cbCreateDate, 2, 0);
     auto* dates = new QHBoxLayout;
-    dates->addWidget(new QLabel(QStringLiteral("从："), pnFilter));
+    lbFrom = new QLabel(QStringLiteral("从："), pnFilter);
+    lbFrom->setObjectName(QStringLiteral("lbFrom"));
+    lbTo = new QLabel(QStringLiteral("到："), pnFilter);
+    lbTo->setObjectName(QStringLiteral("lbTo"));
+    dates->addWidget(lbFrom);
     dates->addWidget(dtFrom);
-    dates->addWidget(new QLabel(QStringLiteral("到："), pnFilter));
+    dates->addWidget(lbTo);
     dates->addWidget(dtTo);
     m_grid->addLayout(dates, 2, 1, 1, 3);
     m_grid->addWidget(cbHideCancel, 2, 4);
@@ -393,8 +397,8 @@ TfmFee_SeekRefundDetail::TfmFee_SeekRefundDetail(QWidget* parent)
 
 TfmFee_SeekArrearDetail::TfmFee_SeekArrearDetail(QWidget* parent)
     : TMBFM_FeeSeek(QString::fromLatin1(kWindowKey), QStringLiteral("欠款明细"), parent) {
-    for (QWidget* w : std::initializer_list<QWidget*>{cbCreateMan, edtCreateMan, cbCreateDate, dtFrom, dtTo,
-                                                      cbHideCancel}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{cbCreateMan, edtCreateMan, cbCreateDate, lbFrom, dtFrom,
+                                                      lbTo, dtTo, cbHideCancel}) {
         w->setEnabled(false);
         w->hide();
     }

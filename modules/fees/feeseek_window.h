@@ -36,6 +36,7 @@ public:
     QSpinBox* seYear = nullptr;
     QLineEdit* edtCreateMan = nullptr;
     QDateEdit *dtFrom = nullptr, *dtTo = nullptr;
+    QLabel *lbFrom = nullptr, *lbTo = nullptr; // "从：" and "到：" before the dates
     QPushButton* btnQuery = nullptr;
     QPushButton* btnTaskPick = nullptr; // the task look-up dialog
 

@@ -321,6 +321,8 @@ void TfmCJ_ScoreCHK_UnCHK::setAudit(bool audit) {
     }
     tx.commit();
     btnFilterClick();
+    MsgBox(audit ? QStringLiteral("审核完毕！共审核 %1 门课程的成绩。").arg(rows.size())
+                 : QStringLiteral("反审核完毕！共反审核 %1 门课程的成绩。").arg(rows.size()));
 }
 
 } // namespace tavu::ovelti

@@ -851,8 +851,7 @@ void TfmCJ_ZHScore::openImportPicker() {
         m_picker->move(corner);
     }
     m_picker->edtKSNO->setText(m_ksno);
-    m_picker->show();
-    m_picker->raise();
+    showInFront(m_picker);
     DBGridEh_AllScore->viewport()->setCursor(Qt::PointingHandCursor);
     connect(m_picker, &QObject::destroyed, this, [this] { DBGridEh_AllScore->viewport()->unsetCursor(); });
 }

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -209,6 +210,20 @@ TEST_P(Login, NewsPageWithoutAddressShowsTheBannerAtOnce) {
     // No address set is no network failure: the status never ends in a failure without a reason.
     EXPECT_EQ(login.statusText(), QStringLiteral("测试用户名为admin，密码为空。就绪,等待用户登录......"));
     EXPECT_TRUE(prompts->shown().empty());
+}
+
+// The title stands at the top of the window, with no empty band above it, and the window is no
+// higher than what it shows.
+TEST_P(Login, TheTitleStandsAtTheTop) {
+    TfmLogin login(nullptr);
+    login.show();
+    QCoreApplication::processEvents();
+    QLabel* title = nullptr;
+    for (QLabel* l : login.findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("Tavu学生学籍管理系统")) title = l;
+    ASSERT_NE(title, nullptr);
+    EXPECT_LT(title->mapTo(&login, QPoint(0, 0)).y(), 3 * title->height());
+    EXPECT_LE(login.height(), login.sizeHint().height() + 2);
 }
 
 TEST_P(Login, NewsPageThatCannotBeShownSaysWhy) {

@@ -23,6 +23,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -82,6 +84,38 @@ TEST_P(MainWindow, UserLogRowOnlyInTheServerInstallation) {
     const QVariant out = systemDb().scalar(QStringLiteral("select LogOutTime from sy_UserLog"));
     EXPECT_FALSE(out.isNull());
     EXPECT_TRUE(prompts->shown().empty()) << prompts->texts().join(QLatin1Char('|')).toStdString();
+}
+
+// The window opens over the whole available screen the first time, and where the user left it
+// (place and size) the next time; a damaged remembered place falls back to the screen.
+TEST_P(MainWindow, OpensOnTheScreenOrWhereItWasLeft) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        auto main = loggedIn();
+        main->placeOnScreen();
+        main->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(main->windowState() & Qt::WindowMaximized);
+        EXPECT_GE(main->frameGeometry().width(), screen.width() - 1);
+        main->setWindowState(Qt::WindowNoState);
+        main->setGeometry(40, 30, 700, 500);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(main->close());
+    }
+    {
+        auto main = loggedIn();
+        main->placeOnScreen();
+        main->show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(main->windowState() & Qt::WindowMaximized);
+        EXPECT_EQ(main->size(), QSize(700, 500));
+        main->close();
+    }
+    WriteIniStr(gMyConfigFile, QStringLiteral("System"), QStringLiteral("MainWindowPlace"),
+                QStringLiteral("@@"));
+    auto main = loggedIn();
+    main->placeOnScreen();
+    EXPECT_TRUE(main->windowState() & Qt::WindowMaximized);
 }
 
 TEST_P(MainWindow, LogFailuresAreSilentUnlessAskedFor) {

@@ -193,7 +193,14 @@ void checkWindow(QWidget* window, const QString& key) {
         return (edit && !edit->isReadOnly()) || qobject_cast<QComboBox*>(w) ||
                qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractItemView*>(w);
     };
-    const auto firstInput = std::find_if(order.begin(), order.end(), takesInput);
+    // An empty list or grid is passed over while the window has another input.
+    const auto isEmptyView = [](QWidget* w) {
+        auto* view = qobject_cast<QAbstractItemView*>(w);
+        return view && (!view->model() || view->model()->rowCount(view->rootIndex()) == 0);
+    };
+    auto firstInput = std::find_if(order.begin(), order.end(),
+                                   [&](QWidget* w) { return takesInput(w) && !isEmptyView(w); });
+    if (firstInput == order.end()) firstInput = std::find_if(order.begin(), order.end(), takesInput);
     if (firstInput != order.end()) {
         EXPECT_EQ(focus, *firstInput)
             << "focus on " << focus->metaObject()->className() << " " << focus->objectName().toStdString()

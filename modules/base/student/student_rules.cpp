@@ -278,6 +278,10 @@ QString reportStudentTitle(const QString& field) {
     for (const auto& t : titles)
         if (field.compare(QLatin1String(t[0]), Qt::CaseInsensitive) == 0)
             return QString::fromUtf8(t[1]).replace(QLatin1Char('|'), QLatin1Char('\n'));
+    // Columns the list leaves out (the school, the identity card, columns added later) take the
+    // caption of the bureau's student table, which has every column of the report and the school.
+    if (const core::TableDesc* bureau = core::findTable(QStringLiteral("bs_EduStudent")))
+        if (const core::ColumnDesc* c = bureau->column(field)) return c->caption;
     return field.toUpper();
 }
 

@@ -127,7 +127,8 @@ bool isKeySoundChar(QChar ch);
 // title shows its name in upper case.
 QString studentColumnTitle(const QString& field);
 // The title of a student column in the school report's list of 42 (the bureau's windows); a field
-// not in the list shows its name in upper case. A two-line title has its lines parted by "\n".
+// not in the list shows the caption of the student table, and its name in upper case when the table
+// does not describe it. A two-line title has its lines parted by "\n".
 QString reportStudentTitle(const QString& field);
 
 // The description of the edition's student table: the school's bs_Student, or the same columns

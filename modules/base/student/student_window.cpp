@@ -4,6 +4,7 @@
 #include "common/grid/datagrid.h"
 #include "common/helpers.h"
 #include "common/msg.h"
+#include "common/windowkeys.h"
 #include "modules/base/basedata_common.h"
 #include "modules/base/license/license_dialog.h"
 #include "modules/base/prandel_windows.h"
@@ -18,6 +19,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QFontMetrics>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +28,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace tavu::prandel {
 
@@ -36,6 +40,17 @@ QLineEdit* readOnlyEdit(QWidget* parent, const char* name, const QString& captio
     e->setReadOnly(true);
     e->setAccessibleName(caption);
     return e;
+}
+
+// A read-only box that widens to show the whole of what it is given (at least `sample` wide).
+void fitToValue(QLineEdit* e, const QString& sample) {
+    const auto fit = [e, sample](const QString& text) {
+        const QFontMetrics fm = e->fontMetrics();
+        const int margins = e->textMargins().left() + e->textMargins().right() + 14;
+        e->setMinimumWidth(std::max(fm.horizontalAdvance(sample), fm.horizontalAdvance(text)) + margins);
+    };
+    fit(QString());
+    QObject::connect(e, &QLineEdit::textChanged, e, fit);
 }
 
 QLabel* buddyLabel(QWidget* parent, const char* name, const QString& text, QWidget* buddy) {
@@ -83,6 +98,9 @@ Tfmbs_Student::Tfmbs_Student(const StudentWindowNames& names, QWidget* parent)
     lbCode->setBuddy(edtDepartNO);
     auto* lbClassName = buddyLabel(pnRight_TopBand, "lbClassName", QStringLiteral("班级"), edtClassName);
     auto* lbClassNO = buddyLabel(pnRight_TopBand, "lbClassNO", QStringLiteral("班级代码"), edtClassNO);
+    fitToValue(edtDepartNO, QStringLiteral("0000"));
+    fitToValue(edtClassNO, QStringLiteral("C000000000"));
+    fitToValue(edtClassName, QStringLiteral("计算机应用01班"));
     pnSumRec = new QLabel(QStringLiteral("记录数:"), pnRight_TopBand);
     pnSumRec->setObjectName(QStringLiteral("pnSumRec"));
     if (auto* top = qobject_cast<QBoxLayout*>(pnRight_TopBand->layout())) {
@@ -218,19 +236,22 @@ void Tfmbs_Student::buildBureauParts() {
     editionLay->addStretch();
     if (!m_n.browseOnly) return;
 
-    // The school of the chosen node, before the department and class.
-    edtSchoolNO = readOnlyEdit(pnRight_TopBand, "edtSchoolNO", QStringLiteral("学校代码"));
-    edtSchoolName = readOnlyEdit(pnRight_TopBand, "edtSchoolName", QStringLiteral("学校名称"));
-    edtSchoolName->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("青禾职业技术学校")) + 12);
-    auto* lbSchoolNO = buddyLabel(pnRight_TopBand, "lbSchoolNO", QStringLiteral("学校代码："), edtSchoolNO);
-    auto* lbSchoolName =
-        buddyLabel(pnRight_TopBand, "lbSchoolName", QStringLiteral("学校名称："), edtSchoolName);
-    if (auto* top = qobject_cast<QBoxLayout*>(pnRight_TopBand->layout())) {
-        top->insertWidget(0, lbSchoolNO);
-        top->insertWidget(1, edtSchoolNO);
-        top->insertWidget(2, lbSchoolName);
-        top->insertWidget(3, edtSchoolName);
-    }
+    // The school of the chosen node, on its own row above the department and class, so that every
+    // box has room for its whole value.
+    auto* pnSchool = new QFrame(pnRight_Band);
+    pnSchool->setObjectName(QStringLiteral("pnSchool"));
+    auto* schoolLay = new QHBoxLayout(pnSchool);
+    schoolLay->setContentsMargins(pnRight_TopBand->layout()->contentsMargins().left(), 4, 0, 0);
+    edtSchoolNO = readOnlyEdit(pnSchool, "edtSchoolNO", QStringLiteral("学校代码"));
+    edtSchoolName = readOnlyEdit(pnSchool, "edtSchoolName", QStringLiteral("学校名称"));
+    fitToValue(edtSchoolNO, QStringLiteral("SCH0000001"));
+    fitToValue(edtSchoolName, QStringLiteral("青禾职业技术学校"));
+    schoolLay->addWidget(buddyLabel(pnSchool, "lbSchoolNO", QStringLiteral("学校代码："), edtSchoolNO));
+    schoolLay->addWidget(edtSchoolNO);
+    schoolLay->addWidget(buddyLabel(pnSchool, "lbSchoolName", QStringLiteral("学校名称："), edtSchoolName));
+    schoolLay->addWidget(edtSchoolName);
+    schoolLay->addStretch();
+    if (auto* band = qobject_cast<QBoxLayout*>(pnRight_Band->layout())) band->insertWidget(0, pnSchool);
     lbName->setText(QStringLiteral("系/学部"));
 
     // Browsing only: the data change only by a new import.
@@ -680,9 +701,7 @@ Tfmbs_SeekStudent* Tfmbs_Student::seekWindow() const {
 
 void Tfmbs_Student::btnSeekClick() {
     if (m_seek) {
-        m_seek->show();
-        m_seek->raise();
-        m_seek->activateWindow();
+        showInFront(m_seek);
         return;
     }
     auto* seek = new Tfmbs_SeekStudent(
@@ -699,15 +718,16 @@ void Tfmbs_Student::btnSeekClick() {
         throw;
     }
     m_seek = seek;
-    seek->show();
+    showInFront(seek);
 }
 
 int Tfmbs_Student::showSearchResult(const StudentSearchQuery& q) {
     if (refusePending(QStringLiteral("查找"))) return -1;
-    // The root of the tree stands for the found students.
+    // The root of the tree stands for the found students. The bureau's root ("所有下属学校") says
+    // that already and keeps its caption.
     if (QTreeWidgetItem* root = TreeView1->topLevelItem(0)) {
         root->setExpanded(true);
-        root->setText(0, QStringLiteral("所有班级"));
+        if (m_n.treeLevel < 3) root->setText(0, QStringLiteral("所有班级"));
         m_showingResult = true;
         try {
             TreeView1->setCurrentItem(root);

@@ -1,5 +1,6 @@
 #include "modules/base/xjcard/xjcard_window.h"
 #include "common/dbfuncs.h"
+#include "common/windowkeys.h"
 
 #include "common/depttree.h"
 #include "common/fieldlabels.h"
@@ -831,7 +832,7 @@ void Tfmbs_StdXJCard::btnFieldDesignClick() {
     if (!m_setup) m_setup = new Tfmbs_UserFieldSetup(this, m_data->connection());
     m_setup->fillLists();
     m_setup->move(frameGeometry().topRight());
-    m_setup->show();
+    showInFront(m_setup);
 }
 
 void Tfmbs_StdXJCard::btnSaveUserFieldClick() {

@@ -232,7 +232,7 @@ TMBDataInOut::TMBDataInOut(Mode mode, QWidget* parent) : QWidget(parent), m_mode
     body->addLayout(right, 3);
     lay->addLayout(body, 1);
 
-    connect(close, &QPushButton::clicked, this, [this] { window()->close(); });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(help, &QPushButton::clicked, this, [this] { showHelp(objectName(), this); });
     auto tickAll = [this](bool on) {
         for (int i = 0; i < m_tables->topLevelItemCount(); ++i)

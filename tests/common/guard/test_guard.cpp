@@ -4,8 +4,14 @@
 #include "platform/db/dberror.h"
 #include "tests/support/scriptedprompter.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -38,6 +44,36 @@ TEST(GuardedApplication, ErrorsThrownByHandlersAreShownAndTheLoopGoesOn) {
         EXPECT_EQ(s.caption, tavu::kCaptionError);
         EXPECT_TRUE(s.text.startsWith(QStringLiteral("操作未能完成！原因：")));
     }
+}
+
+// The program's file dialogs show a file's time as the program writes dates, whatever language the
+// machine is set to.
+TEST(GuardedApplication, FileDialogsShowTimesInTheProgramsForm) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("上报.dat")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    const QDateTime at(QDate(2026, 3, 5), QTime(14, 7, 30));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.setFileTime(at, QFileDevice::FileModificationTime));
+    file.close();
+    QFileDialog dlg(nullptr, QStringLiteral("导入"), dir.path());
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.show();
+    auto* view = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    QString shown;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QAbstractItemModel* m = view->model();
+            for (int r = 0; r < m->rowCount(view->rootIndex()); ++r)
+                if (m->index(r, 0, view->rootIndex()).data().toString() == QStringLiteral("上报.dat"))
+                    shown = m->index(r, 3, view->rootIndex()).data().toString();
+            return !shown.isEmpty();
+        },
+        5000));
+    EXPECT_EQ(shown, QStringLiteral("2026-03-05 14:07"));
 }
 
 int main(int argc, char** argv) {

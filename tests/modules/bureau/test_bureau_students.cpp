@@ -165,10 +165,13 @@ TEST_P(BureauStudentsTest, TheBureauOnlyBrowses) {
     QStringList titles;
     for (int c = 0; c < m->columnCount(); ++c)
         titles << m->headerData(c, Qt::Horizontal).toString();
-    // The report's titles; a column they do not name shows its name in capitals.
+    // The report's titles; a column they do not name shows the student table's caption, never its
+    // field name.
     for (const char* t :
-         {"科系代码", "班级代码", "编号", "学号", "姓名", "网上查分密码", "SCHOOLNO", "BODYID"})
+         {"科系代码", "班级代码", "编号", "学号", "姓名", "网上查分密码", "学校代码", "身份证号"})
         EXPECT_TRUE(titles.contains(QString::fromUtf8(t))) << t;
+    for (const QString& t : titles)
+        EXPECT_NE(t.toLatin1(), t.toUtf8()) << t.toStdString();
     const int pw = titles.indexOf(QStringLiteral("网上查分密码"));
     const int no = titles.indexOf(QStringLiteral("学号"));
     for (int r = 0; r < m->rowCount(); ++r) {
@@ -181,6 +184,30 @@ TEST_P(BureauStudentsTest, TheBureauOnlyBrowses) {
     EXPECT_EQ(prandel::reportStudentTitle(QStringLiteral("lastaward_level")),
               QStringLiteral("最近奖惩记录\n奖励级别"));
     EXPECT_EQ(prandel::reportStudentTitle(QStringLiteral("ClassNO")), QStringLiteral("CLASSNO"));
+}
+
+// The school, class code and class name boxes show the whole of long values.
+TEST_P(BureauStudentsTest, TheBoxesAboveTheListShowTheWholeValue) {
+    conn().exec(QStringLiteral("insert into bs_EduSchool (SchoolNO, SchoolName) values ('S20240000000012', "
+                               "'青禾县第一职业技术学校')"));
+    conn().exec(QStringLiteral("insert into bs_EduDepart (SchoolNO, DepartNO, DepartName) values "
+                               "('S20240000000012', '001', '信息技术系')"));
+    conn().exec(
+        QStringLiteral("insert into bs_EduClass (SchoolNO, DepartNO, ClassNO_L, ClassName, IsGraduated) "
+                       "values ('S20240000000012', '001', 'C20240901000001', '计算机网络技术2班', 0)"));
+    Tfmbs_Student* w = openStudents();
+    ASSERT_NE(w, nullptr);
+    w->resize(1000, 640);
+    w->show();
+    choose(w, {"S20240000000012", "001", "C20240901000001"});
+    QCoreApplication::processEvents();
+    for (const char* name : {"edtSchoolNO", "edtSchoolName", "edtDepartNO", "edtClassNO", "edtClassName"}) {
+        SCOPED_TRACE(name);
+        auto* box = child<QLineEdit>(w, name);
+        ASSERT_FALSE(box->text().isEmpty());
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()), box->width() - 8)
+            << box->text().toStdString();
+    }
 }
 
 TEST_P(BureauStudentsTest, TheSearchFindsAStudentInEverySchool) {
@@ -200,7 +227,8 @@ TEST_P(BureauStudentsTest, TheSearchFindsAStudentInEverySchool) {
     seek->btnSeek->click();
     EXPECT_EQ(listed(w), (QStringList{"A01/S01", "B02/S01"}));
     EXPECT_EQ(seek->edtSumRec->text(), QStringLiteral("2"));
-    EXPECT_EQ(w->TreeView1->topLevelItem(0)->text(0), QStringLiteral("所有班级"));
+    // The root still names what it holds: every subordinate school.
+    EXPECT_EQ(w->TreeView1->topLevelItem(0)->text(0), QStringLiteral("所有下属学校"));
 
     // The typed class code is bound: a quote finds nothing and breaks nothing.
     seek->chkStudentNO->setChecked(false);

@@ -21,7 +21,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -155,6 +157,18 @@ TEST_P(SchoolReportTest, TheWindowWritesTheFileWithItsRemarkAndNoPassword) {
     depart->setCurrentIndex(depart->findData(QStringLiteral("001")));
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnSeek")), Qt::LeftButton);
     ASSERT_TRUE(exportButton->isEnabled());
+    // Every page of the query shows Chinese captions, never a field name.
+    for (const char* grid : {"DBGridDepart", "DBGridMajor", "DBGridClass", "DBGridStudent"}) {
+        SCOPED_TRACE(grid);
+        auto* view = w->findChild<QTableView*>(QString::fromLatin1(grid));
+        ASSERT_NE(view, nullptr);
+        QStringList raw;
+        for (int c = 0; c < view->model()->columnCount(); ++c) {
+            const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+            if (title.isEmpty() || title.toLatin1() == title.toUtf8()) raw << title;
+        }
+        EXPECT_TRUE(raw.isEmpty()) << raw.join(QLatin1Char(' ')).toStdString();
+    }
 
     const QString name = m_dir.filePath(QStringLiteral("上报.dat"));
     window->setFileChooser([&](QWidget*) { return name; });
@@ -181,7 +195,11 @@ TEST_P(SchoolReportTest, TheWindowWritesTheFileWithItsRemarkAndNoPassword) {
         ASSERT_EQ(lines.size(), 4);
         EXPECT_TRUE(lines[0].startsWith(QStringLiteral("学校名：")));
         EXPECT_EQ(lines[1], QStringLiteral("数据导出人：admin"));
-        EXPECT_TRUE(lines[2].startsWith(QStringLiteral("数据导出时间：")));
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^数据导出时间：\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"))
+                .match(lines[2])
+                .hasMatch())
+            << lines[2].toStdString();
         EXPECT_EQ(lines[3], QStringLiteral("------------------"));
     }
     // The work tables stay at home until the next report.

@@ -94,6 +94,7 @@ TEST_P(ScoreToolsTest, AuditListsStampsAndUnauditClears) {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
     click(w, "btnSelectAll");
     click(w, "btnCHK");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("审核完毕！共审核 2 门课程的成绩。"));
     EXPECT_FALSE(conn().inTransaction());
     EXPECT_EQ(count("select count(*) from ks_CJNote where KSNO='KS1' and CHK_ID='T' and CHK_UserID='admin'"),
               2);
@@ -124,6 +125,9 @@ TEST_P(ScoreToolsTest, AuditListsStampsAndUnauditClears) {
     EXPECT_FALSE(child<QPushButton>(w, "btnCHK")->isEnabled());
     tick(list(w, "lvHistoryScore_CHKed"), "K02");
     click(w, "btnUnCHK");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("反审核完毕！共反审核 1 门课程的成绩。"));
+    EXPECT_EQ(list(w, "lvHistoryScore_UnCHK")->topLevelItemCount(), 1);
+    EXPECT_EQ(list(w, "lvHistoryScore_CHKed")->topLevelItemCount(), 1);
     EXPECT_EQ(
         count("select count(*) from ks_CJNote where CourseNO='K02' and CHK_ID='F' and CHK_UserID is null "
               "and CHK_UserRealName is null and CHK_DateTime is null"),
