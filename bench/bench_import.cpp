@@ -249,6 +249,37 @@ void BM_ImportStudents_Raw(benchmark::State& state) {
         benchmark::Counter(double(kStudents), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The same rows through the server's copy protocol in one transaction (PostgreSQL only).
+void BM_ImportStudents_Copy(benchmark::State& state) {
+    School& s = school(int(state.range(0)));
+    QVector<QVector<QVariant>> rows;
+    for (int i = 0; i < kStudents; ++i) {
+        const QStringList cells = studentCells(i);
+        QVector<QVariant> row;
+        for (int c = 0; c < cells.size(); ++c)
+            row << (c == 6 ? QVariant(QDate::fromString(cells[c], QStringLiteral("yyyy-MM-dd")))
+                           : QVariant(cells[c]));
+        rows << row;
+    }
+    QStringList fields;
+    for (const QString& v : students().vocabulary)
+        fields << vocabularyField(v);
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.empty();
+        state.ResumeTiming();
+        db::Transaction tx(*s.conn);
+        if (!s.conn->dialect().copyIn(s.conn->db(), QStringLiteral("bs_Student"), fields, int(rows.size()),
+                                      [&](int r, int c) { return rows[r][c]; })) {
+            state.SkipWithError("no copy protocol");
+            return;
+        }
+        tx.commit();
+    }
+    state.counters["rows/s"] =
+        benchmark::Counter(double(kStudents), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // The students of one department, filled once (kept with the import's schools as number 2).
 School& exportSchool() {
     std::unique_ptr<School>& s = schools()[2];
@@ -329,6 +360,12 @@ void kinds(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ImportStudentsXlsx)->Apply(kinds)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ImportStudentsXls)->Apply(kinds)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ImportStudents_Raw)->Apply(kinds)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImportStudents_Copy)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        if (!qEnvironmentVariableIsEmpty("TAVU_TEST_PG_HOST")) b->Arg(1);
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_ImportStudentsXlsxRows)
     ->Apply([](benchmark::internal::Benchmark* b) {
         if (!qEnvironmentVariableIsEmpty("TAVU_TEST_PG_HOST")) b->Arg(10000)->Arg(50000);
@@ -358,6 +395,8 @@ int main(int argc, char** argv) {
         line(("import .xlsx" + where).c_str(), "BM_ImportStudentsXlsx" + a, "BM_ImportStudents_Raw" + a);
         line(("import .xls" + where).c_str(), "BM_ImportStudentsXls" + a, "BM_ImportStudents_Raw" + a);
     }
+    line("import .xlsx (pg) beside copy", "BM_ImportStudentsXlsx/1/iterations:2",
+         "BM_ImportStudents_Copy/1/iterations:2");
     line("department export (file)", "BM_DeptExport/iterations:2", "BM_DeptExport_Raw/iterations:2");
     // Linear on PostgreSQL: five times the rows take at most six times as long.
     const auto small = reporter.times.find("BM_ImportStudentsXlsxRows/10000/iterations:2");

@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 #include <QSqlRecord>
+#include <algorithm>
+#include <optional>
 
 namespace tavu::zentaro {
 
@@ -160,24 +162,62 @@ ImportOutcome importTable(db::Connection& bureau, db::Connection& file, const Im
         if (fb.gauge && (++done % 200 == 0 || done == rows.size())) fb.gauge(done, rows.size());
     }
 
-    // Before the batch, in its transaction: the school's row of each source row's key goes. Each
-    // delete in a savepoint of its own: a failed one is reported and the import goes on.
+    // Before the batch, in its transaction: the school's row of each source row's key goes. The keys
+    // go a few hundred to a statement, each statement in a savepoint of its own; when one fails, its
+    // keys go again one by one, so that each failed delete is reported and the import goes on.
     const QString table = t.bureauTable;
     core.writesBeforeBatch = [&](db::Connection& conn) {
-        QString sql =
+        const QString head =
             QStringLiteral(" delete from ") + table + QStringLiteral(" Where 1=1  and SchoolNO=:SchoolNO");
-        if (!t.keyColumn.isEmpty())
-            sql += QStringLiteral(" and ") + t.keyColumn + QStringLiteral("=:KeyValue");
-        db::Command del(conn, sql);
-        for (const QVariant& key : keys) {
+        const auto failed = [&](const db::DbError& e) {
+            say(fb, QStringLiteral("删除") + table + QStringLiteral("数据出错，原因：") + e.text());
+        };
+        if (t.keyColumn.isEmpty()) {
+            // No key of its own (the departments): every row of the school goes, once for each row.
+            db::Command del(conn, head);
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                try {
+                    db::Transaction one(conn);
+                    del.bind(QStringLiteral("SchoolNO"), school).exec();
+                    one.commit();
+                } catch (const db::DbError& e) {
+                    failed(e);
+                }
+            }
+            return;
+        }
+        db::Command single(conn, head + QStringLiteral(" and ") + t.keyColumn + QStringLiteral("=:KeyValue"));
+        const auto deleteOne = [&](const QVariant& key) {
             try {
                 db::Transaction one(conn);
-                del.bind(QStringLiteral("SchoolNO"), school);
-                if (!t.keyColumn.isEmpty()) del.bind(QStringLiteral("KeyValue"), key);
-                del.exec();
+                single.bind(QStringLiteral("SchoolNO"), school).bind(QStringLiteral("KeyValue"), key).exec();
                 one.commit();
             } catch (const db::DbError& e) {
-                say(fb, QStringLiteral("删除") + table + QStringLiteral("数据出错，原因：") + e.text());
+                failed(e);
+            }
+        };
+        constexpr qsizetype kPart = 500;
+        std::optional<db::Command> whole; // the statement of a full part, kept for the next one
+        for (qsizetype from = 0; from < keys.size(); from += kPart) {
+            const qsizetype count = std::min(kPart, keys.size() - from);
+            QStringList marks;
+            for (qsizetype i = 0; i < count; ++i)
+                marks << QStringLiteral(":K%1").arg(i);
+            const QString sql = head + QStringLiteral(" and ") + t.keyColumn + QStringLiteral(" in (") +
+                                marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+            std::optional<db::Command> last;
+            db::Command& del =
+                count == kPart ? (whole ? *whole : whole.emplace(conn, sql)) : last.emplace(conn, sql);
+            del.bind(QStringLiteral("SchoolNO"), school);
+            for (qsizetype i = 0; i < count; ++i)
+                del.bind(QStringLiteral("K%1").arg(i), keys[from + i]);
+            try {
+                db::Transaction part(conn);
+                del.exec();
+                part.commit();
+            } catch (const db::DbError&) {
+                for (qsizetype i = 0; i < count; ++i)
+                    deleteOne(keys[from + i]);
             }
         }
     };
