@@ -113,20 +113,14 @@ ImportOutcome importTable(db::Connection& bureau, db::Connection& file, const Im
     say(fb, QStringLiteral("=== 以下导入 ") + t.caption);
     say(fb, QStringLiteral("==================================="));
 
-    // The rows of the file.
+    // The rows of the file, counted first for the gauge, then read one by one into the batch.
+    const int total =
+        file.scalar(QStringLiteral("select count(*) from (") + t.fileSql + QStringLiteral(") counted"))
+            .toInt();
+    if (fb.gauge) fb.gauge(0, total);
     db::Command read(file, t.fileSql);
     read.exec();
     const QSqlRecord fileRecord = read.record();
-    QVector<QVariantList> rows;
-    while (read.next()) {
-        QVariantList row;
-        row.reserve(fileRecord.count());
-        for (int i = 0; i < fileRecord.count(); ++i)
-            row << read.value(i);
-        rows << row;
-    }
-    out.sourceRows = rows.size();
-    if (fb.gauge) fb.gauge(0, rows.size());
 
     // The collecting data set: no rows, the bureau table's columns; each filled from the file's
     // column of the same name, the school's code from the choice. A column the file lacks stays
@@ -148,19 +142,23 @@ ImportOutcome importTable(db::Connection& bureau, db::Connection& file, const Im
     const int keyInFile = t.keyColumn.isEmpty() ? -1 : fileRecord.indexOf(t.keyColumn);
     QVariantList keys; // the key of each source row, in order
     int done = 0;
-    for (const QVariantList& row : rows) {
-        keys << (keyInFile >= 0 ? row[keyInFile] : QVariant());
+    while (read.next()) {
+        keys << (keyInFile >= 0 ? read.value(keyInFile) : QVariant());
         collect.append();
         const int at = collect.recNo();
         for (int c = 0; c < collect.fieldCount(); ++c) {
-            if (c == schoolColumn)
+            if (c == schoolColumn) {
                 collect.setValue(at, c, school);
-            else if (from[c] >= 0 && !row[from[c]].isNull())
-                collect.setValue(at, c, row[from[c]]);
+            } else if (from[c] >= 0) {
+                const QVariant v = read.value(from[c]);
+                if (!v.isNull()) collect.setValue(at, c, v);
+            }
         }
         collect.post();
-        if (fb.gauge && (++done % 200 == 0 || done == rows.size())) fb.gauge(done, rows.size());
+        if (fb.gauge && (++done % 200 == 0 || done == total)) fb.gauge(done, std::max(total, done));
     }
+    out.sourceRows = done;
+    if (fb.gauge && done != total) fb.gauge(done, done);
 
     // Before the batch, in its transaction: the school's row of each source row's key goes. The keys
     // go a few hundred to a statement, each statement in a savepoint of its own; when one fails, its
@@ -222,7 +220,7 @@ ImportOutcome importTable(db::Connection& bureau, db::Connection& file, const Im
         }
     };
 
-    if (!rows.isEmpty()) {
+    if (done > 0) {
         say(fb, QStringLiteral("正准备批次提交数据......"));
         const core::Result r = core.save();
         if (!r.done()) {
@@ -237,10 +235,9 @@ ImportOutcome importTable(db::Connection& bureau, db::Connection& file, const Im
             collect.close();
             return out;
         }
-        out.written = rows.size();
+        out.written = done;
     }
-    say(fb,
-        QStringLiteral("记录读取完毕！源表记录数：%1  目标表记录数：%2").arg(rows.size()).arg(out.written));
+    say(fb, QStringLiteral("记录读取完毕！源表记录数：%1  目标表记录数：%2").arg(done).arg(out.written));
     collect.close();
     return out;
 }
