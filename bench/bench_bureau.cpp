@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/fixtures.h"
 #include "bench/ratioreporter.h"
 
 using namespace tavu;
@@ -121,8 +122,7 @@ struct Import {
 };
 
 Import& import() {
-    static Import i;
-    return i;
+    return tavu::bench::fixture<Import>();
 }
 
 // Each run replaces the school's 50,000 students of the run before.
@@ -190,8 +190,7 @@ struct Browse {
 };
 
 Browse& browse() {
-    static Browse b;
-    return b;
+    return tavu::bench::fixture<Browse>();
 }
 
 void BM_OpenBrowserRoot(benchmark::State& state) {
@@ -234,6 +233,7 @@ BENCHMARK(BM_OpenBrowserRoot_Raw)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    tavu::bench::FixtureScope fixtures; // the databases go before the application object
     gUserID = QStringLiteral("admin");
     benchmark::Initialize(&argc, argv);
     tavu::bench::TimeCollector reporter;

@@ -10,6 +10,7 @@
 //   same rows through COPY ... FROM STDIN with libpq; 50,000 rows opened into a data set, and read
 //   through a command beside Qt's driver reading them row by row; 1,000 keyed updates each through
 //   its own statement, beside one prepared statement executed 1,000 times.
+#include "bench/fixtures.h"
 #include "bench/ratioreporter.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -166,14 +167,12 @@ void BM_BatchApplyVsRawInsert(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchApplyVsRawInsert)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+struct FilledDatabase : Database {
+    FilledDatabase() { rawInsert(*conn); }
+};
+
 Database& filledDatabase() {
-    static Database db;
-    static bool filled = false;
-    if (!filled) {
-        rawInsert(*db.conn);
-        filled = true;
-    }
-    return db;
+    return tavu::bench::fixture<FilledDatabase>();
 }
 
 void BM_OpenIntoModel(benchmark::State& state) {
@@ -233,14 +232,12 @@ void fillRows(Connection& conn, int n) {
     conn.commit();
 }
 
+struct BigDatabase : Database {
+    explicit BigDatabase(int n) { fillRows(*conn, n); }
+};
+
 Database& bigDatabase(int n) {
-    static std::map<int, std::unique_ptr<Database>> made;
-    auto& db = made[n];
-    if (!db) {
-        db = std::make_unique<Database>();
-        fillRows(*db->conn, n);
-    }
-    return *db;
+    return tavu::bench::keyedFixture<BigDatabase>(n, n);
 }
 
 std::size_t heapInUse() {
@@ -274,16 +271,17 @@ void BM_OpenRows(benchmark::State& state) {
 BENCHMARK(BM_OpenRows)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 // The data set of the save cases, opened once.
-DataSet& bigDataSet(int n) {
-    static std::map<int, std::unique_ptr<DataSet>> made;
-    auto& ds = made[n];
-    if (!ds) {
-        ds = std::make_unique<DataSet>(bigDatabase(n).conn.get());
-        ds->setCommandText(QStringLiteral("select * from bs_Bench order by StudentNO"));
-        ds->setUpdateTable(QStringLiteral("bs_Bench"), {QStringLiteral("StudentNO")});
-        ds->open();
+struct BigDataSet {
+    DataSet ds;
+    explicit BigDataSet(int n) : ds(bigDatabase(n).conn.get()) {
+        ds.setCommandText(QStringLiteral("select * from bs_Bench order by StudentNO"));
+        ds.setUpdateTable(QStringLiteral("bs_Bench"), {QStringLiteral("StudentNO")});
+        ds.open();
     }
-    return *ds;
+};
+
+DataSet& bigDataSet(int n) {
+    return tavu::bench::keyedFixture<BigDataSet>(n, n).ds;
 }
 
 // One edited row of a large set saved as a window saves it: the undo copy first, then the batch.
@@ -353,10 +351,7 @@ struct SortData {
 };
 
 SortData& sortData(int n) {
-    static std::map<int, std::unique_ptr<SortData>> made;
-    auto& d = made[n];
-    if (!d) d = std::make_unique<SortData>(n);
-    return *d;
+    return tavu::bench::keyedFixture<SortData>(n, n);
 }
 
 void BM_SortRows(benchmark::State& state) {
@@ -447,8 +442,7 @@ struct PgDatabase {
 };
 
 PgDatabase& pgDatabase() {
-    static PgDatabase db;
-    return db;
+    return tavu::bench::fixture<PgDatabase>();
 }
 
 void BM_PgApplyNewRows(benchmark::State& state) {
@@ -650,6 +644,8 @@ void BM_PgExecStatements_Raw(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The databases, connections and data sets of the runs go before the application object.
+    tavu::bench::FixtureScope fixtures;
     if (!qEnvironmentVariableIsEmpty("TAVU_TEST_PG_HOST")) {
         benchmark::RegisterBenchmark("BM_PgApplyNewRows", BM_PgApplyNewRows)
             ->Arg(kRows)

@@ -4,9 +4,9 @@
 // - one student's dues with the history of every item, on 500,000 receipt lines, beside the three
 //   raw sum statements alone.
 // - on PostgreSQL (when TAVU_TEST_PG_HOST names a server): 16 cashier desks at once, each client with
-//   its own connection saving receipts of 10 lines through the desk's own save, beside plain prepared
-//   statements writing the same rows under the same counter lock; time per save, and every receipt
-//   number distinct afterwards.
+//   its own connection saving receipts of 10 lines through the desk's own save, beside the desk's own
+//   statements each prepared once, holding the counter lock as the desk does; time per save, and every
+//   receipt number distinct afterwards.
 // The ratio of each pair is printed after the runs.
 //
 // The module's code is compiled into this program directly (its library exports only its entry).
@@ -359,46 +359,82 @@ DeskClient deskClient(db::Connection& conn, int client) {
     };
 }
 
-// The same rows by plain statements, prepared once per desk, under the same counter lock.
+// The desk's own statements, each prepared once per desk, in the desk's order: the student's dues
+// locked, the items' history read, the counter moved on (its row locked from here to the commit),
+// the header and the ten lines in one statement.
 struct RawDesk {
+    static constexpr int kLineColumns = 9;
     db::Connection& conn;
-    db::Command lock, read, next, line, head;
+    db::Command lock, history, draw, head, lines;
     explicit RawDesk(db::Connection& c)
-        : conn(c), lock(c, QStringLiteral("update bs_TableNo set NowNo = NowNo where TableName = :t")),
-          read(c, QStringLiteral("select NowNo from bs_TableNo where TableName = :t")),
-          next(c, QStringLiteral("update bs_TableNo set NowNo = :n where TableName = :t")),
-          line(c,
-               QStringLiteral("insert into fee_IncomeDetail (OS_NO, FeeItemNO, ThisManNormalFee, "
-                              "BeforeReduceFee, BeforePayFee, BeforeRefundFee, ThisReduceFee, ThisFactFee, "
-                              "Remark) values (:o, :i, :d, 0, 0, 0, 0, :f, '')")),
+        : conn(c), lock(c, QStringLiteral("update fee_DueOrder set CheckID = CheckID where TaskNO = :TaskNO "
+                                          "and StudentNO = :StudentNO")),
+          history(c, QStringLiteral("select 1, x.* from (") + fees::reducedSql(false, false) +
+                         QStringLiteral(") x union all select 2, y.* from (") + fees::paidSql(false, false) +
+                         QStringLiteral(") y union all select 3, z.* from (") +
+                         fees::refundedSql(false, false) + QStringLiteral(") z")),
+          draw(c, QStringLiteral("update bs_TableNo set NowNo = coalesce(NowNo, 0) + 1 where TableName = "
+                                 ":TableName returning ChangeDate, NowNo, MaxLength")),
           head(c, QStringLiteral(
-                      "insert into fee_Income (OS_NO, TheYear, TheTerm, DepartNO, StudentNO, TaskNO, "
-                      "SumThisManNormalFee, SumReduceFee, SumFactFee, CreateMan, CreateDate, CancelID) "
-                      "values (:o, 2025, 1, '001', :s, :k, :d, 0, :f, '出纳', :at, 'F')")) {}
+                      "Insert into fee_Income(OS_NO, InvoiceNO, UserSelfNO, TheYear, TheTerm, DepartNO, "
+                      "ClassNO, StudentNO, TaskNO, Remark, SumThisManNormalFee, SumReduceFee, SumFactFee, "
+                      "CreateMan, CreateDate, CancelID) values (:OS_NO, :InvoiceNO, :UserSelfNO, :TheYear, "
+                      ":TheTerm, :DepartNO, :ClassNO, :StudentNO, :TaskNO, :Remark, :SumDue, :SumReduce, "
+                      ":SumFact, :CreateMan, :CreateDate, 'F')")),
+          lines(c, lineInsert()) {}
+    static QString lineInsert() {
+        QStringList rows;
+        for (int r = 0; r < kDeskLines; ++r) {
+            QStringList marks;
+            for (int k = 0; k < kLineColumns; ++k)
+                marks << QStringLiteral(":v%1_%2").arg(r).arg(k);
+            rows << QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        return QStringLiteral("insert into fee_IncomeDetail (OS_NO, FeeItemNO, ThisManNormalFee, "
+                              "BeforeReduceFee, BeforePayFee, BeforeRefundFee, ThisReduceFee, ThisFactFee, "
+                              "Remark) values ") +
+               rows.join(QStringLiteral(", "));
+    }
     void save(int client) {
-        const QString counter = QStringLiteral("fee_Income");
+        const QString student = DeskSchool::student(client);
         db::Transaction tx(conn);
-        lock.bind(QStringLiteral("t"), counter).exec();
-        read.bind(QStringLiteral("t"), counter);
-        const qint64 no = read.scalar().toLongLong();
-        read.finish();
-        next.bind(QStringLiteral("n"), no + 1).bind(QStringLiteral("t"), counter).exec();
+        lock.bind(QStringLiteral("TaskNO"), kDeskTask).bind(QStringLiteral("StudentNO"), student).exec();
+        history.bind(QStringLiteral("TaskNO"), kDeskTask).bind(QStringLiteral("StudentNO"), student).exec();
+        QHash<QString, qint64> paid;
+        while (history.next())
+            if (history.value(0).toInt() == 2)
+                paid[history.value(1).toString()] += history.value(2).toLongLong();
+        draw.bind(QStringLiteral("TableName"), QStringLiteral("fee_Income")).exec();
+        if (!draw.next()) throw db::DbError(QStringLiteral("no counter"));
+        const qint64 no = draw.value(1).toLongLong() - 1;
+        while (draw.next()) {
+        }
         const QString number = QStringLiteral("SK001/") + kDeskNow.toString(QStringLiteral("yyMM")) +
                                QString::number(no).rightJustified(6, QLatin1Char('0'));
-        for (int i = 1; i <= kDeskLines; ++i) {
-            line.bind(QStringLiteral("o"), number)
-                .bind(QStringLiteral("i"), DeskSchool::item(i))
-                .bind(QStringLiteral("d"), 100000)
-                .bind(QStringLiteral("f"), 100);
-            line.exec();
+        head.bind(QStringLiteral("OS_NO"), number)
+            .bind(QStringLiteral("InvoiceNO"), QString())
+            .bind(QStringLiteral("UserSelfNO"), QString())
+            .bind(QStringLiteral("TheYear"), 2025)
+            .bind(QStringLiteral("TheTerm"), 1)
+            .bind(QStringLiteral("DepartNO"), QStringLiteral("001"))
+            .bind(QStringLiteral("ClassNO"), QString())
+            .bind(QStringLiteral("StudentNO"), student)
+            .bind(QStringLiteral("TaskNO"), kDeskTask)
+            .bind(QStringLiteral("Remark"), QString())
+            .bind(QStringLiteral("SumDue"), qint64(100000) * kDeskLines)
+            .bind(QStringLiteral("SumReduce"), qint64(0))
+            .bind(QStringLiteral("SumFact"), qint64(100) * kDeskLines)
+            .bind(QStringLiteral("CreateMan"), QStringLiteral("出纳"))
+            .bind(QStringLiteral("CreateDate"), kDeskNow)
+            .exec();
+        for (int r = 0; r < kDeskLines; ++r) {
+            const QString item = DeskSchool::item(r + 1);
+            const QVariantList v{number,    item,      qint64(100000), qint64(0), paid.value(item),
+                                 qint64(0), qint64(0), qint64(100),    QString()};
+            for (int k = 0; k < kLineColumns; ++k)
+                lines.bind(QStringLiteral("v%1_%2").arg(r).arg(k), v[k]);
         }
-        head.bind(QStringLiteral("o"), number)
-            .bind(QStringLiteral("s"), DeskSchool::student(client))
-            .bind(QStringLiteral("k"), kDeskTask)
-            .bind(QStringLiteral("d"), 100000 * kDeskLines)
-            .bind(QStringLiteral("f"), 100 * kDeskLines)
-            .bind(QStringLiteral("at"), kDeskNow);
-        head.exec();
+        lines.exec();
         tx.commit();
     }
 };

@@ -1,11 +1,11 @@
 // Speed of the spreadsheet import of 50,000 students of 20 columns (reading the workbook, staging
 // its rows with the cell checks, the duplicate and validity checks, the write into the students
 // table) from .xlsx and .xls, on a file database and on the PostgreSQL test server when
-// TAVU_TEST_PG_HOST is set, beside plain prepared inserts of the same rows in one transaction; the
-// same import from .xlsx of 10,000 and of 50,000 rows on PostgreSQL (the time must grow with the
-// rows, not faster); and a department export of the 50,000 students into an exchange file beside a
+// TAVU_TEST_PG_HOST is set, beside plain prepared inserts of the same rows in one transaction (and on
+// PostgreSQL beside the same rows through COPY); the same import from .xlsx of 10,000 and of 50,000
+// rows on PostgreSQL (the time must grow with the rows, not faster); and a department export of the 50,000 students into an exchange file beside a
 // plain copy into an attached database that stamps the rows as exported with one statement. Rows
-// per second and the ratios are printed at the end.
+// per second and the ratios are printed at the end (on the standard error when JSON is asked for).
 
 #include "common/globals.h"
 #include "modules/exchange/dept/deptexchange.h"
@@ -249,6 +249,37 @@ void BM_ImportStudents_Raw(benchmark::State& state) {
         benchmark::Counter(double(kStudents), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The same rows through the server's copy protocol in one transaction (PostgreSQL only).
+void BM_ImportStudents_Copy(benchmark::State& state) {
+    School& s = school(int(state.range(0)));
+    QVector<QVector<QVariant>> rows;
+    for (int i = 0; i < kStudents; ++i) {
+        const QStringList cells = studentCells(i);
+        QVector<QVariant> row;
+        for (int c = 0; c < cells.size(); ++c)
+            row << (c == 6 ? QVariant(QDate::fromString(cells[c], QStringLiteral("yyyy-MM-dd")))
+                           : QVariant(cells[c]));
+        rows << row;
+    }
+    QStringList fields;
+    for (const QString& v : students().vocabulary)
+        fields << vocabularyField(v);
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.empty();
+        state.ResumeTiming();
+        db::Transaction tx(*s.conn);
+        if (!s.conn->dialect().copyIn(s.conn->db(), QStringLiteral("bs_Student"), fields, int(rows.size()),
+                                      [&](int r, int c) { return rows[r][c]; })) {
+            state.SkipWithError("no copy protocol");
+            return;
+        }
+        tx.commit();
+    }
+    state.counters["rows/s"] =
+        benchmark::Counter(double(kStudents), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // The students of one department, filled once (kept with the import's schools as number 2).
 School& exportSchool() {
     std::unique_ptr<School>& s = schools()[2];
@@ -329,6 +360,12 @@ void kinds(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ImportStudentsXlsx)->Apply(kinds)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ImportStudentsXls)->Apply(kinds)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ImportStudents_Raw)->Apply(kinds)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImportStudents_Copy)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        if (!qEnvironmentVariableIsEmpty("TAVU_TEST_PG_HOST")) b->Arg(1);
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_ImportStudentsXlsxRows)
     ->Apply([](benchmark::internal::Benchmark* b) {
         if (!qEnvironmentVariableIsEmpty("TAVU_TEST_PG_HOST")) b->Arg(10000)->Arg(50000);
@@ -340,17 +377,25 @@ BENCHMARK(BM_DeptExport_Raw)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const bool json = tavu::bench::jsonAsked(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRows per second, and time against plain SQL (1.0 = as fast):\n");
+    RatioReporter console;
+    tavu::bench::BasicTimeCollector<benchmark::JSONReporter> jsonOut;
+    if (json)
+        benchmark::RunSpecifiedBenchmarks(&jsonOut);
+    else
+        benchmark::RunSpecifiedBenchmarks(&console);
+    const std::map<std::string, double>& times = json ? jsonOut.times : console.times;
+    // The summary goes where it does not spoil the JSON.
+    std::FILE* out = json ? stderr : stdout;
+    std::fprintf(out, "\nRows per second, and time against plain SQL (1.0 = as fast):\n");
     const auto line = [&](const char* name, const std::string& run, const std::string& raw) {
-        const auto t = reporter.times.find(run);
-        const auto r = reporter.times.find(raw);
-        if (t == reporter.times.end() || r == reporter.times.end() || t->second <= 0) return;
+        const auto t = times.find(run);
+        const auto r = times.find(raw);
+        if (t == times.end() || r == times.end() || t->second <= 0) return;
         // GetAdjustedRealTime is in the benchmark's unit (ms).
-        std::printf("  %-34s %10.0f rows/s  ratio %6.2f\n", name, kStudents / (t->second / 1000.0),
-                    t->second / r->second);
+        std::fprintf(out, "  %-34s %10.0f rows/s  ratio %6.2f\n", name, kStudents / (t->second / 1000.0),
+                     t->second / r->second);
     };
     for (const char* arg : {"0", "1"}) {
         const std::string a = std::string("/") + arg + "/iterations:2";
@@ -358,14 +403,16 @@ int main(int argc, char** argv) {
         line(("import .xlsx" + where).c_str(), "BM_ImportStudentsXlsx" + a, "BM_ImportStudents_Raw" + a);
         line(("import .xls" + where).c_str(), "BM_ImportStudentsXls" + a, "BM_ImportStudents_Raw" + a);
     }
+    line("import .xlsx (pg) beside copy", "BM_ImportStudentsXlsx/1/iterations:2",
+         "BM_ImportStudents_Copy/1/iterations:2");
     line("department export (file)", "BM_DeptExport/iterations:2", "BM_DeptExport_Raw/iterations:2");
     // Linear on PostgreSQL: five times the rows take at most six times as long.
-    const auto small = reporter.times.find("BM_ImportStudentsXlsxRows/10000/iterations:2");
-    const auto large = reporter.times.find("BM_ImportStudentsXlsxRows/50000/iterations:2");
-    if (small != reporter.times.end() && large != reporter.times.end() && small->second > 0)
-        std::printf("  %-34s %10.0f ms / %.0f ms   ratio %6.2f (linear: 5.00)\n",
-                    "import .xlsx (pg) 50000 / 10000", large->second, small->second,
-                    large->second / small->second);
+    const auto small = times.find("BM_ImportStudentsXlsxRows/10000/iterations:2");
+    const auto large = times.find("BM_ImportStudentsXlsxRows/50000/iterations:2");
+    if (small != times.end() && large != times.end() && small->second > 0)
+        std::fprintf(out, "  %-34s %10.0f ms / %.0f ms   ratio %6.2f (linear: 5.00)\n",
+                     "import .xlsx (pg) 50000 / 10000", large->second, small->second,
+                     large->second / small->second);
     schools().clear();
     benchmark::Shutdown();
     return 0;

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 
+#include "bench/fixtures.h"
 #include "bench/ratioreporter.h"
 
 using tavu::bench::RatioReporter;
@@ -83,8 +84,7 @@ struct Card {
 };
 
 Card& card() {
-    static Card c;
-    return c;
+    return tavu::bench::fixture<Card>();
 }
 
 void BM_CardTransfer(benchmark::State& state) {
@@ -152,6 +152,7 @@ BENCHMARK(BM_CardTransfer_Raw)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    tavu::bench::FixtureScope fixtures; // the card database goes before the application object
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,7 +1,8 @@
 // Speed of the record card's data (file database): the standard printout's page model for a class of
 // 60 students with family, education, status history and awards, beside the plain queries it reads;
 // and moving through the cards of a class of 2,000 students one by one (the card rows, the history and
-// the awards of each student), beside the plain look-ups of each move.
+// the awards of each student), beside the plain look-ups of each move. The ratio of each pair is
+// printed after the runs.
 #include "modules/base/student/student_rules.h"
 #include "modules/base/xjcard/xjcard_data.h"
 #include "modules/base/xjcard/xjcard_report.h"
@@ -11,6 +12,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "schema/schema.h"
+
+#include "bench/fixtures.h"
+#include "bench/ratioreporter.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -106,8 +110,7 @@ struct School {
 };
 
 School& school() {
-    static School s;
-    return s;
+    return bench::fixture<School>();
 }
 
 void BM_PrintClassOf60_PageModel(benchmark::State& state) {
@@ -235,8 +238,12 @@ int main(int argc, char** argv) {
     // Text measuring of the page model needs the font system.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    bench::FixtureScope fixtures; // the school's database goes before the application object
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RatioReporter reporter;
+    reporter.compare("BM_PrintClassOf60_PageModel", "BM_PrintClassOf60_RawQueries");
+    reporter.compare("BM_MoveThroughClassOf2000", "BM_MoveThroughClassOf2000_RawLookups");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -15,8 +15,10 @@ namespace tavu::bench {
 
 // Keeps the real time of every run that finished, by benchmark name; of a benchmark run several
 // times (repetitions) the fastest run, as other work on the machine only ever slows a run down.
-class TimeCollector : public benchmark::ConsoleReporter {
+// Prints the runs as its base reporter does (the console table, or JSON).
+template <class Base> class BasicTimeCollector : public Base {
 public:
+    using Run = typename Base::Run;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.error_occurred || r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
@@ -26,10 +28,19 @@ public:
             const auto [at, fresh] = times.try_emplace(name.str(), t);
             if (!fresh && t < at->second) at->second = t;
         }
-        ConsoleReporter::ReportRuns(runs);
+        Base::ReportRuns(runs);
     }
     std::map<std::string, double> times;
 };
+using TimeCollector = BasicTimeCollector<benchmark::ConsoleReporter>;
+
+// Whether the program was asked for JSON on its standard output (--benchmark_format=json): its own
+// lines then go to the standard error, so that what it writes parses as JSON.
+inline bool jsonAsked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--benchmark_format=json") return true;
+    return false;
+}
 
 // Prints "name  time  plain  time  ratio" for every benchmark that has a "_Raw" counterpart, and for
 // the pairs named with compare() (a benchmark beside a counterpart of another name).

@@ -348,6 +348,7 @@ private:
 } // namespace
 
 Document BandReport::build(const RecordSource& records) const {
+    const MeasureScope measuring; // the report's few fonts are made once for all its texts
     return Builder(*this, records).run();
 }
 

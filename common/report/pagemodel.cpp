@@ -1,10 +1,12 @@
 #include "common/report/pagemodel.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tavu::report {
 
@@ -35,6 +37,63 @@ double mmToPx(double mm) {
     return mm * measureDevice().logicalDpiX() / kMmPerInch;
 }
 
+double sizeOf(const FontSpec& font, double pointSize) {
+    return pointSize > 0 ? pointSize : (font.pointSize > 0 ? font.pointSize : 10);
+}
+
+// A font made for measuring at one size, with what has been measured in it.
+struct MeasureFont {
+    QFont font;
+    QFontMetricsF metrics;
+    double lineHeightMm = 0;
+    QHash<QString, double> widthsMm;
+
+    MeasureFont(const FontSpec& spec, double size)
+        : font(spec.toQFont(size)), metrics(font, &measureDevice()),
+          // The CJK fonts reserve almost half an em of room above and below their glyphs; lines are
+          // set at most 1.25 em apart, as printed forms expect, and the glyphs still stay inside
+          // their line.
+          lineHeightMm(std::min(pxToMm(metrics.lineSpacing()), kMaxLineHeightEm * size * kMmPerInch / 72)) {}
+    double widthMm(const QString& text) { return pxToMm(metrics.horizontalAdvance(text)); }
+};
+
+struct MeasureKey {
+    QString family;
+    double size;
+    bool bold, italic;
+    bool operator==(const MeasureKey&) const = default;
+};
+size_t qHash(const MeasureKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.family, k.size, k.bold, k.italic);
+}
+
+struct MeasureCache {
+    QHash<MeasureKey, std::shared_ptr<MeasureFont>> fonts;
+};
+thread_local MeasureCache* t_measureCache = nullptr;
+thread_local int t_measureScopes = 0;
+
+// The measuring font of a spec at a size (the spec's own size when 0): the kept one inside a
+// MeasureScope, else one made for the call.
+std::shared_ptr<MeasureFont> measureFont(const FontSpec& spec, double pointSize) {
+    const double size = sizeOf(spec, pointSize);
+    if (!t_measureCache) return std::make_shared<MeasureFont>(spec, size);
+    std::shared_ptr<MeasureFont>& kept =
+        t_measureCache->fonts[MeasureKey{spec.family, size, spec.bold, spec.italic}];
+    if (!kept) kept = std::make_shared<MeasureFont>(spec, size);
+    return kept;
+}
+
+// The width of one line of text in a measuring font (remembered inside a MeasureScope).
+double lineWidthMm(MeasureFont& f, const QString& text) {
+    if (!t_measureCache) return f.widthMm(text);
+    const auto it = f.widthsMm.constFind(text);
+    if (it != f.widthsMm.constEnd()) return *it;
+    const double w = f.widthMm(text);
+    f.widthsMm.insert(text, w);
+    return w;
+}
+
 QStringList paragraphs(const QString& text) {
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -43,9 +102,10 @@ QStringList paragraphs(const QString& text) {
 }
 
 bool linesFit(const QStringList& lines, const FontSpec& font, double size, const QRectF& box) {
+    const std::shared_ptr<MeasureFont> f = measureFont(font, size);
     for (const QString& line : lines)
-        if (measureLine(line, font, size).width() > box.width() + kEpsMm) return false;
-    return lines.size() * lineHeightMm(font, size) <= box.height() + kEpsMm;
+        if (lineWidthMm(*f, line) > box.width() + kEpsMm) return false;
+    return lines.size() * f->lineHeightMm <= box.height() + kEpsMm;
 }
 
 template <class T> std::vector<const T*> itemsOf(const std::vector<Item>& items) {
@@ -158,22 +218,29 @@ QStringList Document::allTexts() const {
     return out;
 }
 
+MeasureScope::MeasureScope() {
+    if (t_measureScopes++ == 0) t_measureCache = new MeasureCache;
+}
+
+MeasureScope::~MeasureScope() {
+    if (--t_measureScopes == 0) {
+        delete t_measureCache;
+        t_measureCache = nullptr;
+    }
+}
+
 QSizeF measureLine(const QString& text, const FontSpec& font, double pointSize) {
-    const QFontMetricsF fm(font.toQFont(pointSize), &measureDevice());
-    return QSizeF(pxToMm(fm.horizontalAdvance(text)), lineHeightMm(font, pointSize));
+    const std::shared_ptr<MeasureFont> f = measureFont(font, pointSize);
+    return QSizeF(lineWidthMm(*f, text), f->lineHeightMm);
 }
 
 double lineHeightMm(const FontSpec& font, double pointSize) {
-    // The CJK fonts reserve almost half an em of room above and below their glyphs; lines are set
-    // at most 1.25 em apart, as printed forms expect, and the glyphs still stay inside their line.
-    const double size = pointSize > 0 ? pointSize : (font.pointSize > 0 ? font.pointSize : 10);
-    const QFontMetricsF fm(font.toQFont(size), &measureDevice());
-    return std::min(pxToMm(fm.lineSpacing()), kMaxLineHeightEm * size * kMmPerInch / 72);
+    return measureFont(font, pointSize)->lineHeightMm;
 }
 
 QStringList wrapText(const QString& text, const FontSpec& font, double widthMm, double pointSize) {
     QStringList out;
-    const QFont f = font.toQFont(pointSize);
+    const QFont f = measureFont(font, pointSize)->font;
     const double widthPx = std::max(1.0, mmToPx(widthMm));
     for (const QString& para : paragraphs(text)) {
         if (para.isEmpty()) {

@@ -122,6 +122,17 @@ struct Document {
 // --- measuring (millimetres; the same on every device)
 
 // Width and height of one line of text.
+// While one stands on a thread, the fonts made for measuring, their line heights and the widths of
+// the texts measured are kept and used again (a report measures thousands of texts in a handful of
+// fonts); they go with the outermost one. Measures are the same with or without it.
+class MeasureScope {
+public:
+    MeasureScope();
+    ~MeasureScope();
+    MeasureScope(const MeasureScope&) = delete;
+    MeasureScope& operator=(const MeasureScope&) = delete;
+};
+
 QSizeF measureLine(const QString& text, const FontSpec& font, double pointSize = 0);
 double lineHeightMm(const FontSpec& font, double pointSize = 0);
 // Lines of a text wrapped at a width (paragraphs split at "\n"; Chinese breaks between any characters).

@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 #include <QSqlRecord>
+#include <algorithm>
+#include <optional>
 
 namespace tavu::zentaro {
 
@@ -135,20 +137,14 @@ ImportOutcome importTable(db::Connection& bureau, db::Connection& file, const Im
     say(fb, QStringLiteral("=== 以下导入 ") + t.caption);
     say(fb, QStringLiteral("==================================="));
 
-    // The rows of the file.
+    // The rows of the file, counted first for the gauge, then read one by one into the batch.
+    const int total =
+        file.scalar(QStringLiteral("select count(*) from (") + t.fileSql + QStringLiteral(") counted"))
+            .toInt();
+    if (fb.gauge) fb.gauge(0, total);
     db::Command read(file, t.fileSql);
     read.exec();
     const QSqlRecord fileRecord = read.record();
-    QVector<QVariantList> rows;
-    while (read.next()) {
-        QVariantList row;
-        row.reserve(fileRecord.count());
-        for (int i = 0; i < fileRecord.count(); ++i)
-            row << read.value(i);
-        rows << row;
-    }
-    out.sourceRows = rows.size();
-    if (fb.gauge) fb.gauge(0, rows.size());
 
     // The collecting data set: no rows, the bureau table's columns; each filled from the file's
     // column of the same name, the school's code from the choice. A column the file lacks stays
@@ -175,22 +171,27 @@ ImportOutcome importTable(db::Connection& bureau, db::Connection& file, const Im
     const auto trimmedKey = [](const QVariant& v) {
         return v.typeId() == QMetaType::QString ? QVariant(v.toString().trimmed()) : v;
     };
-    for (const QVariantList& row : rows) {
-        keys << (keyInFile >= 0 ? trimmedKey(row[keyInFile]) : QVariant());
+    while (read.next()) {
+        keys << (keyInFile >= 0 ? trimmedKey(read.value(keyInFile)) : QVariant());
         collect.append();
         const int at = collect.recNo();
         for (int c = 0; c < collect.fieldCount(); ++c) {
-            if (c == schoolColumn)
+            if (c == schoolColumn) {
                 collect.setValue(at, c, school);
-            else if (from[c] >= 0 && !row[from[c]].isNull())
-                collect.setValue(at, c, from[c] == keyInFile ? trimmedKey(row[from[c]]) : row[from[c]]);
+            } else if (from[c] >= 0) {
+                const QVariant v = read.value(from[c]);
+                if (!v.isNull()) collect.setValue(at, c, from[c] == keyInFile ? trimmedKey(v) : v);
+            }
         }
         collect.post();
-        if (fb.gauge && (++done % 200 == 0 || done == rows.size())) fb.gauge(done, rows.size());
+        if (fb.gauge && (++done % 200 == 0 || done == total)) fb.gauge(done, std::max(total, done));
     }
+    out.sourceRows = done;
+    if (fb.gauge && done != total) fb.gauge(done, done);
 
-    // Before the batch, in its transaction: the school's row of each source row's key goes. Each
-    // delete in a savepoint of its own: a failed one is reported and the import goes on.
+    // Before the batch, in its transaction: the school's row of each source row's key goes. The keys
+    // go a few hundred to a statement, each statement in a savepoint of its own; when one fails, its
+    // keys go again one by one, so that each failed delete is reported and the import goes on.
     const QString table = t.bureauTable;
     core.writesBeforeBatch = [&](db::Connection& conn) {
         // One import of a school at a time: a second import of the same school waits here until
@@ -198,25 +199,62 @@ ImportOutcome importTable(db::Connection& bureau, db::Connection& file, const Im
         if (const QString lock = conn.dialect().keyLockSql(); !lock.isEmpty())
             conn.exec(lock,
                       {{QStringLiteral("LockKey"), QStringLiteral("bureau-import:") + school.toUpper()}});
-        QString sql =
+        const QString head =
             QStringLiteral(" delete from ") + table + QStringLiteral(" Where 1=1  and SchoolNO=:SchoolNO");
-        if (!t.keyColumn.isEmpty())
-            sql += QStringLiteral(" and ") + t.keyColumn + QStringLiteral("=:KeyValue");
-        db::Command del(conn, sql);
-        for (const QVariant& key : keys) {
+        const auto failed = [&](const db::DbError& e) {
+            say(fb, QStringLiteral("删除") + table + QStringLiteral("数据出错，原因：") + e.text());
+        };
+        if (t.keyColumn.isEmpty()) {
+            // No key of its own (the departments): every row of the school goes, once for each row.
+            db::Command del(conn, head);
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                try {
+                    db::Transaction one(conn);
+                    del.bind(QStringLiteral("SchoolNO"), school).exec();
+                    one.commit();
+                } catch (const db::DbError& e) {
+                    failed(e);
+                }
+            }
+            return;
+        }
+        db::Command single(conn, head + QStringLiteral(" and ") + t.keyColumn + QStringLiteral("=:KeyValue"));
+        const auto deleteOne = [&](const QVariant& key) {
             try {
                 db::Transaction one(conn);
-                del.bind(QStringLiteral("SchoolNO"), school);
-                if (!t.keyColumn.isEmpty()) del.bind(QStringLiteral("KeyValue"), key);
-                del.exec();
+                single.bind(QStringLiteral("SchoolNO"), school).bind(QStringLiteral("KeyValue"), key).exec();
                 one.commit();
             } catch (const db::DbError& e) {
-                say(fb, QStringLiteral("删除") + table + QStringLiteral("数据出错，原因：") + e.text());
+                failed(e);
+            }
+        };
+        constexpr qsizetype kPart = 500;
+        std::optional<db::Command> whole; // the statement of a full part, kept for the next one
+        for (qsizetype from = 0; from < keys.size(); from += kPart) {
+            const qsizetype count = std::min(kPart, keys.size() - from);
+            QStringList marks;
+            for (qsizetype i = 0; i < count; ++i)
+                marks << QStringLiteral(":K%1").arg(i);
+            const QString sql = head + QStringLiteral(" and ") + t.keyColumn + QStringLiteral(" in (") +
+                                marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+            std::optional<db::Command> last;
+            db::Command& del =
+                count == kPart ? (whole ? *whole : whole.emplace(conn, sql)) : last.emplace(conn, sql);
+            del.bind(QStringLiteral("SchoolNO"), school);
+            for (qsizetype i = 0; i < count; ++i)
+                del.bind(QStringLiteral("K%1").arg(i), keys[from + i]);
+            try {
+                db::Transaction part(conn);
+                del.exec();
+                part.commit();
+            } catch (const db::DbError&) {
+                for (qsizetype i = 0; i < count; ++i)
+                    deleteOne(keys[from + i]);
             }
         }
     };
 
-    if (!rows.isEmpty()) {
+    if (done > 0) {
         say(fb, QStringLiteral("正准备批次提交数据......"));
         const core::Result r = core.save();
         if (!r.done()) {
@@ -231,10 +269,9 @@ ImportOutcome importTable(db::Connection& bureau, db::Connection& file, const Im
             collect.close();
             return out;
         }
-        out.written = rows.size();
+        out.written = done;
     }
-    say(fb,
-        QStringLiteral("记录读取完毕！源表记录数：%1  目标表记录数：%2").arg(rows.size()).arg(out.written));
+    say(fb, QStringLiteral("记录读取完毕！源表记录数：%1  目标表记录数：%2").arg(done).arg(out.written));
     collect.close();
     return out;
 }

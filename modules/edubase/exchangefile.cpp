@@ -245,6 +245,9 @@ FileTableWriter::FileTableWriter(db::Connection& file, const QString& table, con
             .arg(d.quoteIdentifier(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
             .toUtf8();
     sqlite3* h = sqliteOf(file);
+    // The table is written in one transaction: a page cache that holds it (up to 32 MB) writes it
+    // once at the commit instead of spilling pages to the file on the way.
+    sqlite3_exec(h, "pragma cache_size = -32768", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
         const QString why = sqliteError(h);

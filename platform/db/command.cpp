@@ -11,7 +11,7 @@
 namespace tavu::db {
 
 Command::Command(Connection& conn, const QString& sql, Marks marks)
-    : m_conn(conn), m_ownPath(conn.dialect().sendsOwnStatements()) {
+    : m_conn(conn), m_connLife(conn.m_life), m_ownPath(conn.dialect().sendsOwnStatements()) {
     const bool positional = marks == Marks::Positional;
     ParsedSql p = parseNamedParams(sql, positional);
     m_sql = std::move(p.sql);
@@ -37,6 +37,9 @@ Command::Command(Connection& conn, const QString& sql, Marks marks)
         // A statement without values is sent as it stands: the server then also takes statements that
         // cannot have parameters (CREATE DATABASE, SAVEPOINT and the like) and several at once.
         m_serverSql = m_markArg.isEmpty() ? m_sql.toUtf8() : numberedMarks(m_sql, p.marks);
+    } else if ((m_query = conn.takePrepared(m_sql))) {
+        // The same statement prepared by an earlier Command: its values are bound anew on exec().
+        m_prepared = true;
     } else {
         m_query.emplace(conn.m_db);
         m_query->setForwardOnly(true);
@@ -45,6 +48,11 @@ Command::Command(Connection& conn, const QString& sql, Marks marks)
 
 Command::~Command() {
     forgetRead();
+    // A prepared statement goes back to its connection at rest, for the next Command of its text.
+    if (m_query && m_prepared && !m_connLife.expired()) {
+        m_query->finish();
+        m_conn.keepPrepared(m_sql, std::move(*m_query));
+    }
 }
 
 void Command::forgetRead() {
@@ -196,18 +204,13 @@ void Command::run(bool streamed) {
         }
         return;
     }
-    bool ok = false;
-    if (values.isEmpty()) {
-        ok = m_query->exec(m_sql);
-    } else {
-        if (!m_prepared) {
-            if (!m_query->prepare(m_sql)) throw DbError(m_conn.failureText(m_query->lastError()));
-            m_prepared = true;
-        }
-        for (int i = 0; i < values.size(); ++i)
-            m_query->bindValue(i, values[i]);
-        ok = m_query->exec();
+    if (!m_prepared) {
+        if (!m_query->prepare(m_sql)) throw DbError(m_conn.failureText(m_query->lastError()));
+        m_prepared = true;
     }
+    for (int i = 0; i < values.size(); ++i)
+        m_query->bindValue(i, values[i]);
+    const bool ok = m_query->exec();
     if (!ok) throw DbError(m_conn.failureText(m_query->lastError()));
     m_rowsAffected = m_query->numRowsAffected();
     if (m_query->isSelect()) {

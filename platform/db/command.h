@@ -78,12 +78,13 @@ private:
     QVector<QVariant> markValues() const;
 
     Connection& m_conn;
-    QString m_sql;               // with "?" marks
-    QByteArray m_serverSql;      // PostgreSQL: the text as sent ("$1".."$n" for the marks)
-    QStringList m_argNames;      // each distinct parameter's name; one per mark when positional
-    QHash<QString, int> m_argOf; // lower-case name → its place in m_argNames
-    QVector<int> m_markArg;      // mark → its parameter
-    QVector<QVariant> m_args;    // value of each parameter
+    std::weak_ptr<int> m_connLife; // expired once the connection has gone
+    QString m_sql;                 // with "?" marks
+    QByteArray m_serverSql;        // PostgreSQL: the text as sent ("$1".."$n" for the marks)
+    QStringList m_argNames;        // each distinct parameter's name; one per mark when positional
+    QHash<QString, int> m_argOf;   // lower-case name → its place in m_argNames
+    QVector<int> m_markArg;        // mark → its parameter
+    QVector<QVariant> m_args;      // value of each parameter
     QVector<bool> m_bound;
     bool m_ownPath = false;                // the statement runs through the data layer's own path
     std::optional<QSqlQuery> m_query;      // Qt's driver (SQLite)

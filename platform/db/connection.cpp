@@ -58,6 +58,7 @@ Connection::~Connection() {
     for (Command* read : m_openReads)
         read->detach();
     m_openReads.clear();
+    dropPrepared();
     if (m_db.isOpen()) {
         if (m_inTransaction) m_db.rollback();
         m_db.close();
@@ -139,11 +140,38 @@ pg_conn* Connection::statementHandle() {
     return pg;
 }
 
+namespace {
+constexpr size_t kKeptStatements = 64;
+} // namespace
+
+std::optional<QSqlQuery> Connection::takePrepared(const QString& sql) {
+    for (auto it = m_prepared.begin(); it != m_prepared.end(); ++it) {
+        if (it->first != sql) continue;
+        std::optional<QSqlQuery> out(std::move(it->second));
+        m_prepared.erase(it);
+        return out;
+    }
+    return std::nullopt;
+}
+
+void Connection::keepPrepared(const QString& sql, QSqlQuery&& query) {
+    if (!m_db.isOpen()) return;
+    for (const auto& kept : m_prepared)
+        if (kept.first == sql) return; // one of the text is enough
+    m_prepared.emplace(m_prepared.begin(), sql, std::move(query));
+    if (m_prepared.size() > kKeptStatements) m_prepared.pop_back();
+}
+
+void Connection::dropPrepared() {
+    m_prepared.clear();
+}
+
 void Connection::reconnect() {
     settleReads();
     // Whatever was open on the old session ended with it.
     m_inTransaction = false;
     m_transactionLost = false;
+    dropPrepared();
     m_db.close();
     if (!m_db.open())
         throw DbError(QStringLiteral("无法连接数据库 %1：%2").arg(describe(), errorText(m_db.lastError())));
@@ -170,6 +198,7 @@ QString Connection::failureText(const QSqlError& e) {
     const QString why = errorText(e);
     if (!m_dialect.sessionEnded(m_db, e)) return why;
     // The session is gone for good: the next statement opens a new one (see ensureOpen()).
+    dropPrepared();
     m_db.close();
     if (m_inTransaction) {
         m_inTransaction = false;
@@ -187,6 +216,7 @@ void Connection::begin() {
         throw DbError(QStringLiteral("无法开始事务：%1").arg(e.text()));
     }
     m_inTransaction = true;
+    m_savepointSerial = 0;
 }
 
 void Connection::commit() {
@@ -196,6 +226,7 @@ void Connection::commit() {
     }
     if (!m_inTransaction) return;
     settleReads();
+    m_savepointSerial = 0;
     if (!m_db.commit()) {
         const QString why = failureText(m_db.lastError());
         if (m_db.isOpen()) m_db.rollback();
@@ -210,6 +241,7 @@ void Connection::rollback() {
     m_transactionLost = false;
     if (!m_inTransaction) return;
     settleReads();
+    m_savepointSerial = 0;
     m_db.rollback();
     m_inTransaction = false;
 }
@@ -220,18 +252,30 @@ bool Connection::beginUnlessOpen() {
     return true;
 }
 
+// Savepoints are named by their depth ("tavu_sp1" inside the transaction, "tavu_sp2" inside that
+// one ...): the few texts come again and again, and their statements are prepared once.
+namespace {
+const QString kSavepointPrefix = QStringLiteral("tavu_sp");
+int savepointDepth(const QString& name) {
+    return name.startsWith(kSavepointPrefix) ? name.mid(kSavepointPrefix.size()).toInt() : 0;
+}
+} // namespace
+
 void Connection::savepoint(const QString& name) {
     exec(QStringLiteral("savepoint ") + m_dialect.quoteIdentifier(name));
+    m_savepointSerial = std::max(m_savepointSerial, savepointDepth(name));
 }
 void Connection::releaseSavepoint(const QString& name) {
     exec(QStringLiteral("release savepoint ") + m_dialect.quoteIdentifier(name));
+    // It goes with every savepoint set after it.
+    if (const int depth = savepointDepth(name); depth > 0) m_savepointSerial = depth - 1;
 }
 void Connection::rollbackToSavepoint(const QString& name) {
     exec(QStringLiteral("rollback to savepoint ") + m_dialect.quoteIdentifier(name));
 }
 
 QString Connection::nextSavepointName() {
-    return QStringLiteral("tavu_sp%1").arg(++m_savepointSerial);
+    return kSavepointPrefix + QString::number(m_savepointSerial + 1);
 }
 
 void Connection::inTransactionScope(const std::function<void()>& fn) {

@@ -3,10 +3,13 @@
 #include "platform/db/dialect.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -81,7 +84,7 @@ public:
     void releaseSavepoint(const QString& name);
     void rollbackToSavepoint(const QString& name);
 
-    // A savepoint name not used before on this connection.
+    // A savepoint name not in use on this connection (named by its depth inside the transaction).
     QString nextSavepointName();
 
     // Runs fn in a db::Transaction: on any exception rolls back what fn did (a savepoint inside a
@@ -114,6 +117,11 @@ private:
     void forgetRead(Command* read);
     // PostgreSQL: the client library's handle for a statement of the data layer's own path.
     pg_conn* statementHandle();
+    // Database file: statements of the data layer prepared once, kept (at rest, holding nothing of
+    // the file) for the next Command of the same text; the most recently used first.
+    std::optional<QSqlQuery> takePrepared(const QString& sql);
+    void keepPrepared(const QString& sql, QSqlQuery&& query);
+    void dropPrepared();
 
     ConnectionSpec m_spec;
     Dialect m_dialect;
@@ -122,7 +130,10 @@ private:
     std::vector<Command*> m_openReads; // reads of this connection not yet at their end
     bool m_inTransaction = false;
     bool m_transactionLost = false; // the transaction died with the connection, not yet rolled back
-    int m_savepointSerial = 0;
+    int m_savepointSerial = 0;      // savepoints set inside the open transaction
+    std::vector<std::pair<QString, QSqlQuery>> m_prepared;
+    // Lives as long as the connection: a Command that outlives it leaves it alone.
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
 
 // Turns a QSqlError into the text shown after "原因：" (driver and database messages, no connection

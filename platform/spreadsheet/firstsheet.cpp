@@ -175,6 +175,24 @@ public:
         return data;
     }
 
+    // The first bytes of a part (fewer when it is shorter); nullopt when it cannot be unpacked.
+    std::optional<QByteArray> head(const QString& name, qint64 bytes) {
+        const zip_int64_t idx = zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE);
+        if (idx < 0) return std::nullopt;
+        zip_file_t* f = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(idx), 0);
+        if (!f) return std::nullopt;
+        QByteArray data(static_cast<qsizetype>(bytes), Qt::Uninitialized);
+        qint64 got = 0;
+        while (got < bytes) {
+            const zip_int64_t n = zip_fread(f, data.data() + got, static_cast<zip_uint64_t>(bytes - got));
+            if (n <= 0) break;
+            got += n;
+        }
+        zip_fclose(f);
+        data.truncate(static_cast<qsizetype>(got));
+        return data;
+    }
+
 private:
     const Limits& m_limits;
     zip_t* m_zip = nullptr;
@@ -557,7 +575,7 @@ bool takeCell(const SheetContext& cx, qint64 cellRow, int column, CellType type,
         return false; // worded by the caller, who has the type as written
     }
     if (text.isEmpty()) return true;
-    if (cellRow > cx.limits.maxRows) {
+    if (cellRow > lastAllowedRow(cx.limits)) {
         err = tooManyRows(cx.limits);
         return false;
     }
@@ -698,6 +716,23 @@ Quick quickSheet(const QByteArray& xml, const SheetContext& cx, QString& err) {
     }
 }
 
+// The last row a sheet's dimension element declares (it comes before the cells); 0 when the start
+// of the part declares none or cannot be read.
+qint64 declaredLastRow(const QByteArray& head) {
+    QXmlStreamReader x(head);
+    while (!x.atEnd() && !x.hasError()) {
+        if (x.readNext() != QXmlStreamReader::StartElement) continue;
+        if (x.name() == QLatin1String("sheetData")) return 0;
+        if (x.name() != QLatin1String("dimension")) continue;
+        const QStringView ref = x.attributes().value(QLatin1String("ref"));
+        const QStringView last = ref.mid(ref.indexOf(QLatin1Char(':')) + 1);
+        int column = 0;
+        qint64 row = 0;
+        return parseRef(last, column, row) ? row : 0;
+    }
+    return 0;
+}
+
 ReadResult readXlsx(const QString& path, const Limits& limits) {
     ReadResult res;
     Archive zip(path, limits);
@@ -748,6 +783,13 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
         base, rels.byType.value(QStringLiteral("sharedStrings"), QStringLiteral("sharedStrings.xml")));
     const QString stylesPart =
         partPath(base, rels.byType.value(QStringLiteral("styles"), QStringLiteral("styles.xml")));
+
+    // A sheet that declares more rows than allowed is refused before anything of it is unpacked.
+    if (const auto head = zip.head(sheetPart, 64 * 1024);
+        head && declaredLastRow(*head) > lastAllowedRow(limits)) {
+        err = tooManyRows(limits);
+        return res;
+    }
 
     QStringList strings;
     if (zip.has(stringsPart)) {

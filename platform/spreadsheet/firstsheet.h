@@ -8,7 +8,8 @@
 // to 15 significant digits, date cells as "yyyy-MM-dd", text unchanged, a formula as the value stored
 // with it (never evaluated). Files are outside input: sizes, the packing ratio of the archive, the
 // shared-strings table, the rows and columns are all bounded, and anything beyond a bound or not
-// readable is refused with a message for the user, never read half-way.
+// readable is refused with a message for the user, never read half-way. A sheet whose declared size
+// (its dimensions) is beyond the rows allowed is refused before its cells are read.
 
 #include <QString>
 #include <QVector>
@@ -24,7 +25,8 @@ struct Limits {
     int maxPackRatio = 200;                     // unpacked / packed size of a part over 1 MB
     int maxArchiveEntries = 10000;              // entries of an .xlsx archive
     int maxSharedStrings = 2000000;             // entries of the shared-strings table
-    int maxRows = 100000;                       // the last row holding a value
+    int maxRows = 100000;                       // rows of data, counted from firstDataRow
+    int firstDataRow = 1;                       // the rows above it (column titles) are not counted
     int maxColumns = 1024;                      // the last column holding a value
     int maxSeconds = 120;                       // reading an .xls file (in its helper program)
 };
@@ -47,6 +49,11 @@ private:
     QVector<QVector<std::pair<int, QString>>> m_rows;
     int m_columns = 0;
 };
+
+// The last row a sheet may hold a value in.
+inline qint64 lastAllowedRow(const Limits& l) {
+    return qint64(l.maxRows) + (l.firstDataRow > 1 ? l.firstDataRow - 1 : 0);
+}
 
 // What the reader found, or why it refused the file.
 struct ReadResult {

@@ -458,6 +458,12 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
                           .arg(endCol);
                 return w;
             }
+            // A sheet that declares more rows than allowed is refused before its cells are read.
+            if (qint64(endRow) > lastAllowedRow(limits)) {
+                err = tooManyRows(limits);
+                w.overLimit = true;
+                return w;
+            }
             haveDimensions = true;
             used.resize(qsizetype(endRow - firstRow) * (endCol - firstCol));
             continue;
@@ -693,7 +699,7 @@ ReadResult readXlsHere(const QString& path, const Limits& limits) {
             }
             if (v.type == FREEXL_CELL_NULL) text = walk.formulas.value({static_cast<int>(r), c});
             if (text.isEmpty()) continue;
-            if (static_cast<qint64>(r) + 1 > limits.maxRows) {
+            if (static_cast<qint64>(r) + 1 > lastAllowedRow(limits)) {
                 res.error = tooManyRows(limits);
                 return res;
             }
@@ -745,18 +751,20 @@ QString xlsReaderProgram() {
 
 QStringList xlsReaderArguments(const QString& path, const Limits& limits) {
     return {QString::number(limits.maxFileBytes), QString::number(limits.maxRows),
-            QString::number(limits.maxColumns), QString::number(limits.maxSharedStrings), path};
+            QString::number(limits.maxColumns),   QString::number(limits.maxSharedStrings),
+            QString::number(limits.firstDataRow), path};
 }
 
 bool parseXlsReaderArguments(const QStringList& args, QString& path, Limits& limits) {
-    if (args.size() != 5) return false;
-    bool ok[4] = {};
+    if (args.size() != 6) return false;
+    bool ok[5] = {};
     limits.maxFileBytes = args[0].toLongLong(&ok[0]);
     limits.maxRows = args[1].toInt(&ok[1]);
     limits.maxColumns = args[2].toInt(&ok[2]);
     limits.maxSharedStrings = args[3].toInt(&ok[3]);
-    path = args[4];
-    return ok[0] && ok[1] && ok[2] && ok[3] && !path.isEmpty();
+    limits.firstDataRow = args[4].toInt(&ok[4]);
+    path = args[5];
+    return ok[0] && ok[1] && ok[2] && ok[3] && ok[4] && !path.isEmpty();
 }
 
 QByteArray encodeResult(const ReadResult& result) {

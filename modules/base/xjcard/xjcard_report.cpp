@@ -7,8 +7,12 @@
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 
+#include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QSqlRecord>
+#include <algorithm>
+#include <functional>
 
 namespace tavu::prandel {
 
@@ -16,30 +20,74 @@ using namespace tavu::report;
 
 namespace {
 
+// The column names of a read (as the database gives them).
+QStringList columnNames(const db::Command& q) {
+    const QSqlRecord rec = q.record();
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
+    return names;
+}
+
 // The rows of a statement as maps (column names as the database gives them).
 std::vector<QVariantMap> readRows(db::Command& q) {
     std::vector<QVariantMap> rows;
+    QStringList names;
     while (q.next()) {
-        const QSqlRecord rec = q.record();
+        if (names.isEmpty()) names = columnNames(q);
         QVariantMap m;
-        for (int i = 0; i < rec.count(); ++i)
-            m.insert(rec.fieldName(i), q.value(i));
+        for (int i = 0; i < names.size(); ++i)
+            m.insert(names[i], q.value(i));
         rows.push_back(std::move(m));
     }
     return rows;
 }
 
-// The one row of a card table for a student, its columns prefixed.
-void addCardRow(db::Connection& conn, const QString& table, const QString& prefix, const QString& studentNo,
-                QVariantMap& into) {
-    db::Command q(conn,
-                  QStringLiteral("select * from ") + table + QStringLiteral(" where StudentNO=:StudentNO"));
-    q.bind(QStringLiteral("StudentNO"), studentNo);
-    q.exec();
-    if (!q.next()) return;
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i)
-        into.insert(prefix + rec.fieldName(i), q.value(i));
+// A student number as the card tables compare it (letter case ignored).
+QString numberKey(const QVariant& number) {
+    return number.toString().toLower();
+}
+
+// The rows of "<select> where StudentNO in (<the numbers>)<tail>", read for a few hundred students
+// at a time; each row goes to take.
+void readForStudents(db::Connection& conn, const QString& select, const QString& tail,
+                     const QStringList& numbers, const std::function<void(db::Command&)>& take) {
+    constexpr int kPart = 500;
+    for (int from = 0; from < numbers.size(); from += kPart) {
+        const int count = std::min<int>(kPart, int(numbers.size()) - from);
+        QStringList marks;
+        for (int i = 0; i < count; ++i)
+            marks << QStringLiteral(":S%1").arg(i);
+        db::Command q(conn, select + QStringLiteral(" where StudentNO in (") +
+                                marks.join(QStringLiteral(", ")) + QLatin1Char(')') + tail);
+        for (int i = 0; i < count; ++i)
+            q.bind(QStringLiteral("S%1").arg(i), numbers[from + i]);
+        q.exec();
+        while (q.next())
+            take(q);
+    }
+}
+
+// The one row of a card table of each student (by number key), its columns prefixed.
+using CardRows = QHash<QString, QVector<std::pair<QString, QVariant>>>;
+CardRows cardRows(db::Connection& conn, const QString& table, const QString& prefix,
+                  const QStringList& numbers) {
+    CardRows out;
+    QStringList names;
+    int key = 0;
+    readForStudents(conn, QStringLiteral("select * from ") + table, {}, numbers, [&](db::Command& q) {
+        if (names.isEmpty()) {
+            for (const QString& c : columnNames(q)) {
+                if (c.compare(QLatin1String("StudentNO"), Qt::CaseInsensitive) == 0) key = int(names.size());
+                names << prefix + c;
+            }
+        }
+        auto& row = out[numberKey(q.value(key))];
+        if (!row.isEmpty()) return; // the first row of a student, as a look-up of his number gives it
+        for (int i = 0; i < names.size(); ++i)
+            row.append({names[i], q.value(i)});
+    });
+    return out;
 }
 
 // A value of a record, field names matched without regard to letter case.
@@ -214,21 +262,63 @@ std::vector<QVariantMap> loadCardPrintRecords(db::Connection& conn, const Studen
     if (!studentNo.trimmed().isEmpty()) q.bind(QStringLiteral("StudentNO"), studentNo.trimmed());
     q.exec();
     std::vector<QVariantMap> rows = readRows(q);
+    // What each student's page shows besides his own row, read for all of them at once.
+    QStringList numbers;
+    {
+        QSet<QString> seen;
+        for (const QVariantMap& r : rows) {
+            const QString no = plain(valueOf(r, QStringLiteral("StudentNO")));
+            if (!seen.contains(no)) {
+                seen.insert(no);
+                numbers << no;
+            }
+        }
+    }
+    QVector<CardRows> cards;
+    const auto card = [&](const char* table, const char* prefix) {
+        cards.append(cardRows(conn, QString::fromLatin1(table), QString::fromLatin1(prefix), numbers));
+    };
+    card("bs_StdFamily", "F_");
+    card("xj_STDHistoryEdu", "E_");
+    if (specialProject) {
+        card("xjCard_SumScore", "S_");
+        card("xjCard_ZongHeCP", "Z_");
+    }
+    // The status history by date, and the awards ('T') and punishments ('F') by order date.
+    QHash<QString, QStringList> history, awards, punishments;
+    if (!specialProject)
+        readForStudents(
+            conn, QStringLiteral("select StudentNO, TheDate, ItemName, TheReason, Lisence from xj_Unusal"),
+            QStringLiteral(" order by TheDate"), numbers, [&](db::Command& h) {
+                history[numberKey(h.value(0))] << historyLine(h.value(1), h.value(2).toString(),
+                                                              h.value(3).toString(), h.value(4).toString());
+            });
+    readForStudents(
+        conn, QStringLiteral("select StudentNO, Award_Punish_ID, OrderDate, TheLevel from xj_Award_Punish"),
+        QStringLiteral(" order by OrderDate"), numbers, [&](db::Command& a) {
+            const QString kind = a.value(1).toString().toLower();
+            if (kind != QLatin1String("t") && kind != QLatin1String("f")) return;
+            (kind == QLatin1String("t") ? awards : punishments)[numberKey(a.value(0))]
+                << awardEntry(a.value(2), a.value(3).toString());
+        });
     for (QVariantMap& r : rows) {
         const QString no = plain(valueOf(r, QStringLiteral("StudentNO")));
+        const QString key = numberKey(no);
         r.insert(QStringLiteral("CardClassNO"), valueOf(r, n.classNo));
-        addCardRow(conn, QStringLiteral("bs_StdFamily"), QStringLiteral("F_"), no, r);
-        addCardRow(conn, QStringLiteral("xj_STDHistoryEdu"), QStringLiteral("E_"), no, r);
-        if (specialProject) {
-            addCardRow(conn, QStringLiteral("xjCard_SumScore"), QStringLiteral("S_"), no, r);
-            addCardRow(conn, QStringLiteral("xjCard_ZongHeCP"), QStringLiteral("Z_"), no, r);
-        } else {
-            r.insert(QStringLiteral("HistoryText"), readHistoryLines(conn, no).join(QLatin1Char('\n')));
+        for (const CardRows& found : cards) {
+            const auto it = found.constFind(key);
+            if (it == found.constEnd()) continue;
+            for (const auto& [column, value] : *it)
+                r.insert(column, value);
         }
-        r.insert(QStringLiteral("AwardText"),
-                 joinAwards(readAwardEntries(conn, no, true, false), options.onePerLine));
-        r.insert(QStringLiteral("PunishText"),
-                 joinAwards(readAwardEntries(conn, no, false, false), options.onePerLine));
+        if (!specialProject) {
+            const QStringList lines = history.value(key);
+            r.insert(
+                QStringLiteral("HistoryText"),
+                (lines.isEmpty() ? QStringList{historyLine({}, {}, {}, {})} : lines).join(QLatin1Char('\n')));
+        }
+        r.insert(QStringLiteral("AwardText"), joinAwards(awards.value(key), options.onePerLine));
+        r.insert(QStringLiteral("PunishText"), joinAwards(punishments.value(key), options.onePerLine));
         if (options.printPhoto)
             r.insert(QStringLiteral("Photo"),
                      QVariant::fromValue(report::loadStudentPhoto(

@@ -67,14 +67,15 @@ QStringList quotedColumns(const db::Dialect& d, const QStringList& columns) {
     return q;
 }
 
-// A read whose rows are fetched as they are used, so that a table of any size passes through
-// without being held whole. The time-out applies where it does not cut the fetch short (on
-// PostgreSQL it is reset after the statement, before the rows are fetched).
+// A read whose rows are fetched as they are used (from the server one by one), so that a table of
+// any size passes through without being held whole; nothing else runs on its connection until its
+// last row. The time-out applies where it does not cut the fetch short (not on PostgreSQL, where
+// the rows are still coming).
 void startRead(db::Command& cmd, const QVariantMap& params, int timeout) {
     if (!cmd.connection().dialect().isPostgres()) cmd.setTimeout(timeout);
     for (auto it = params.begin(); it != params.end(); ++it)
         cmd.bind(it.key(), it.value());
-    cmd.exec();
+    cmd.execStreamed();
 }
 
 // One insert prepared once and run for every row of a table, its values bound by position.
@@ -342,36 +343,60 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
     const QString table = d.quoteIdentifier(live);
     // The rows that go: the department's (for the residents: those of its classes, always all of
     // them), and only the ones not exported yet when asked.
-    QString where;
+    // The condition twice: with named values for the data layer, and with "?" marks and the values
+    // in their order for the straight copy.
+    QString where, markedWhere;
     QVariantMap params;
+    QVector<QVariant> whereBinds;
+    const auto condition = [&](const QString& sql, const QString& name, const QVariant& value) {
+        where += sql.arg(QLatin1Char(':') + name);
+        markedWhere += sql.arg(QStringLiteral("?"));
+        params.insert(name, value);
+        whereBinds << value;
+    };
     if (e.table.compare(kResidents, Qt::CaseInsensitive) == 0) {
-        where = QStringLiteral(" where ClassNO in (select ClassNO from bs_Class where DepartNO = :DepartNO)");
-        params.insert(QStringLiteral("DepartNO"), departNo);
+        where = markedWhere = QStringLiteral(" where 1=1");
+        condition(QStringLiteral(" and ClassNO in (select ClassNO from bs_Class where DepartNO = %1)"),
+                  QStringLiteral("DepartNO"), departNo);
     } else {
-        where = QStringLiteral(" where 1=1");
+        where = markedWhere = QStringLiteral(" where 1=1");
         if (onlyNew) {
             where += QStringLiteral(" and (ExportID is null or ExportID = :Empty or ExportID = :Reset)");
+            markedWhere += QStringLiteral(" and (ExportID is null or ExportID = ? or ExportID = ?)");
             params.insert(QStringLiteral("Empty"), QString(QLatin1String("")));
             params.insert(QStringLiteral("Reset"), QStringLiteral("F"));
+            whereBinds << QString(QLatin1String("")) << QStringLiteral("F");
         }
         const QString depart = columnIn(rec, QStringLiteral("DepartNO"));
-        if (!depart.isEmpty()) {
-            where += QStringLiteral(" and %1 = :DepartNO").arg(d.quoteIdentifier(depart));
-            params.insert(QStringLiteral("DepartNO"), departNo);
-        }
+        if (!depart.isEmpty())
+            condition(QStringLiteral(" and %1 = ").arg(d.quoteIdentifier(depart)) + QStringLiteral("%1"),
+                      QStringLiteral("DepartNO"), departNo);
     }
 
-    // The rows are marked, copied and stamped in one transaction: nobody changes them in between,
-    // so the stamp says exactly what the file holds.
+    // The rows are copied and stamped in one transaction: nobody changes them in between, so the
+    // stamp says exactly what the file holds. A transaction on a database file holds its write lock
+    // from the start: the rows are read by the condition itself and stamped by it after the copy.
+    // Elsewhere (and when rows may be refused one by one) they are marked first, and the mark is
+    // what is copied and stamped.
+    const bool straight = !rowByRow && edubase::FileTableWriter::isDatabaseFile(m_account);
     db::Transaction tx(m_account);
     try {
-        db::Command mark(m_account, QStringLiteral("update %1 set ExportID = :Mark").arg(table) + where);
-        mark.setTimeout(m_timeout);
-        params.insert(QStringLiteral("Mark"), kExportMark);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            mark.bind(it.key(), it.value());
-        mark.exec();
-        e.source = mark.numRowsAffected();
+        if (straight) {
+            db::Command count(m_account, QStringLiteral("select count(*) from %1").arg(table) + where);
+            count.setTimeout(m_timeout);
+            for (auto it = params.begin(); it != params.end(); ++it)
+                count.bind(it.key(), it.value());
+            e.source = count.scalar().toInt();
+        } else {
+            db::Command mark(m_account, QStringLiteral("update %1 set ExportID = :Mark").arg(table) + where);
+            mark.setTimeout(m_timeout);
+            QVariantMap marking = params;
+            marking.insert(QStringLiteral("Mark"), kExportMark);
+            for (auto it = marking.begin(); it != marking.end(); ++it)
+                mark.bind(it.key(), it.value());
+            mark.exec();
+            e.source = mark.numRowsAffected();
+        }
     } catch (const db::DbError& err) {
         tx.rollback();
         if (fb.error) fb.error(QStringLiteral("#1 打开来源数据集时出错！原因：\r") + err.text());
@@ -410,27 +435,26 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
         };
         // In one batch from a database file: the file takes the rows straight from it, the stamps
         // given as values of the read.
-        int straight = -1;
-        if (!rowByRow) {
+        if (straight) {
             QVector<QVariant> binds;
             const QString picked = stamped.selectList(d, columns, binds);
-            binds << kExportMark;
+            binds << whereBinds;
             int stoppedAt = -1;
-            straight = writer.copyRows(
-                m_account, QStringLiteral("select %1 from %2 where ExportID = ?").arg(picked, table), binds,
-                [&](int written) {
-                    if (stopAsked(fb)) {
-                        stoppedAt = written;
-                        return false;
-                    }
-                    gauge(fb, written, e.source);
-                    return true;
-                });
+            // In the order the rows are stored, as a read of the whole table gives them.
+            copied = writer.copyRows(m_account,
+                                     QStringLiteral("select %1 from %2").arg(picked, table) + markedWhere +
+                                         QStringLiteral(" order by rowid"),
+                                     binds, [&](int written) {
+                                         if (stopAsked(fb)) {
+                                             stoppedAt = written;
+                                             return false;
+                                         }
+                                         gauge(fb, written, e.source);
+                                         return true;
+                                     });
             if (stoppedAt >= 0) return cancelled(stoppedAt);
-            if (straight >= 0) copied = straight;
-        }
-        // Otherwise row by row through the data layer.
-        if (straight < 0) {
+        } else {
+            // Otherwise row by row through the data layer.
             db::Command read(m_account, QStringLiteral("select %1 from %2 where ExportID = :Mark")
                                             .arg(selectList(d, columns), table));
             startRead(read, {{QStringLiteral("Mark"), kExportMark}}, m_timeout);
@@ -515,13 +539,15 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
                     .arg(e.caption)
                     .arg(refused.size()));
     }
-    m_account.exec(QStringLiteral("update %1 set ExportID = :T, ExportDate = :Now, ExportUserID = :User "
-                                  "where ExportID = :Mark")
-                       .arg(table),
-                   {{QStringLiteral("T"), QStringLiteral("T")},
-                    {QStringLiteral("Now"), now},
-                    {QStringLiteral("User"), m_user},
-                    {QStringLiteral("Mark"), kExportMark}});
+    QVariantMap stamps = params;
+    if (!straight) stamps = {{QStringLiteral("Mark"), kExportMark}};
+    stamps.insert(QStringLiteral("T"), QStringLiteral("T"));
+    stamps.insert(QStringLiteral("Now"), now);
+    stamps.insert(QStringLiteral("User"), m_user);
+    m_account.exec(
+        QStringLiteral("update %1 set ExportID = :T, ExportDate = :Now, ExportUserID = :User").arg(table) +
+            (straight ? where : QStringLiteral(" where ExportID = :Mark")),
+        stamps);
     tx.commit();
     say(fb, QStringLiteral("记录读取完毕！源表记录数：%1  目标表记录数：%2").arg(e.source).arg(e.done));
     say(fb, QStringLiteral("---------------------"));

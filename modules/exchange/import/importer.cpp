@@ -147,6 +147,12 @@ SheetLayout measureSheet(const sheet::Sheet& sheet, int headerRow, int firstData
     return out;
 }
 
+sheet::ReadResult readImportSheet(const QString& path, int firstDataRow) {
+    sheet::Limits limits;
+    limits.firstDataRow = firstDataRow;
+    return sheet::readFirstSheet(path, limits);
+}
+
 QDate readBirthday(const QString& raw) {
     QStringView t = QStringView(raw).trimmed();
     const qsizetype blank = t.indexOf(QLatin1Char(' '));

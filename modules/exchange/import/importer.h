@@ -13,7 +13,8 @@
 
 namespace tavu::sheet {
 class Sheet;
-}
+struct ReadResult;
+} // namespace tavu::sheet
 namespace tavu::db {
 class Connection;
 }
@@ -30,6 +31,10 @@ struct SheetLayout {
     QStringList headers;
 };
 SheetLayout measureSheet(const sheet::Sheet& sheet, int headerRow, int firstDataRow);
+
+// The first sheet of a workbook, read within the reader's limits; its rows of data are counted from
+// the first data row (the column titles above it do not count against the row limit).
+sheet::ReadResult readImportSheet(const QString& path, int firstDataRow);
 
 // The birthday written in a sheet as a date: "yyyy-MM-dd", "yyyy/M/d", "yyyy.M.d" or "yyyy年M月d日"
 // (leading zeros optional, a time after a blank ignored); invalid when it is none of them.

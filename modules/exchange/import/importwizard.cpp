@@ -369,7 +369,7 @@ bool TMBParaSet::readHeader() {
     m_layout = SheetLayout{};
     m_headerMemo->clear();
     m_gauge->reset();
-    sheet::ReadResult read = sheet::readFirstSheet(m_file->text().trimmed());
+    sheet::ReadResult read = readImportSheet(m_file->text().trimmed(), m_firstRow->value());
     if (!read.ok()) {
         addStatus(read.error);
         ErrMsg(QStringLiteral("请选择EXCEL电子表格!引起出错的原因:\r") + read.error + QStringLiteral("\r") +

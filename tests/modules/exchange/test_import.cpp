@@ -526,6 +526,35 @@ TEST_P(ImportTest, ALongSheetTellsItsFirstRowsInFullAndEveryRefusedCell) {
     EXPECT_EQ(r.lines.count(QStringLiteral("----------")), 500);
 }
 
+// The import reads up to 100,000 students under the title row. A workbook declaring more rows in its
+// dimensions is refused on that alone, before its cells are read (here it holds only three).
+TEST(ImportSheetLimit, HundredThousandStudentsUnderTheTitleRow) {
+    QTemporaryDir dir;
+    const auto workbook = [&](int students, const QString& declared) {
+        XRows rows{{XCell::t(QStringLiteral("学号"))}};
+        for (int i = 1; i <= students; ++i)
+            rows << QVector<XCell>{XCell::n(i)};
+        auto parts = xlsxParts(rows);
+        if (!declared.isEmpty())
+            for (auto& [name, data] : parts)
+                if (name == QLatin1String("xl/worksheets/sheet1.xml"))
+                    data.replace("<sheetData>",
+                                 QStringLiteral("<dimension ref=\"%1\"/><sheetData>").arg(declared).toUtf8());
+        const QString path = dir.filePath(QStringLiteral("s%1-%2.xlsx").arg(students).arg(declared));
+        EXPECT_TRUE(writeZip(path, parts));
+        return path;
+    };
+    const QString refusal = QStringLiteral("电子表格的数据超过 100000 行，不能读取！");
+    const sheet::ReadResult full = readImportSheet(workbook(100000, QStringLiteral("A1:A100001")), 2);
+    ASSERT_TRUE(full.ok()) << full.error.toStdString();
+    EXPECT_EQ(full.sheet->rowCount(), 100001);
+    EXPECT_EQ(full.sheet->cell(100001, 1), QStringLiteral("100000"));
+    EXPECT_EQ(readImportSheet(workbook(100001, QString()), 2).error, refusal);
+    EXPECT_EQ(readImportSheet(workbook(3, QStringLiteral("A1:A100002")), 2).error, refusal);
+    // With the titles on row 1 and the data from row 3, one more row is allowed.
+    EXPECT_TRUE(readImportSheet(workbook(3, QStringLiteral("A1:A100002")), 3).ok());
+}
+
 TEST(ImportBirthday, FourFormsAndNothingElse) {
     const struct {
         const char* text;

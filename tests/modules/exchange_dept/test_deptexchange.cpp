@@ -262,6 +262,37 @@ TEST_P(DeptExchangeTest, AnEditWhileATableIsExportedWaitsSoTheStampMatchesTheFil
               0);
 }
 
+// A department export from the server reads its rows as they are written into the file: while the
+// first row is written the server is still sending the rest (its statement is still running), so
+// memory holds a row at a time however large the table.
+TEST_P(DeptExchangeTest, AnExportFromTheServerReadsItsRowsAsTheyAreWritten) {
+    if (GetParam().first != db::DbKind::PostgreSQL) GTEST_SKIP() << "the server's read only";
+    constexpr int kRows = 40000; // some 40 MB of text, far more than the connection's buffers
+    src().exec(
+        QStringLiteral(
+            "insert into bs_Student (StudentNO, StudentName, DepartNO, ClassNO, Prise, Punish, Remark, "
+            "FamilyRemark) select 'B' || g, '学生', '001', 'C2401', repeat('p', 200), repeat('q', 200), "
+            "repeat('r', 250), repeat('f', 250) from generate_series(1, :n) g"),
+        {{QStringLiteral("n"), kRows}});
+    const QVariant exporter = src().scalar(QStringLiteral("select pg_backend_pid()"));
+    auto watcher = m_src->connect();
+    QString stateAtFirstRow;
+    m_fb.part = [&](int value, int) {
+        if (value == 1 && stateAtFirstRow.isEmpty())
+            stateAtFirstRow =
+                watcher
+                    ->scalar(QStringLiteral("select state from pg_stat_activity where pid = :p"),
+                             {{QStringLiteral("p"), exporter}})
+                    .toString();
+    };
+    DeptExchange out(src(), QStringLiteral("admin"), 30);
+    auto list = entries({"bs_Student"});
+    ASSERT_TRUE(out.exportTo(m_file, QStringLiteral("001"), list, false, m_fb));
+    EXPECT_EQ(stateAtFirstRow, QStringLiteral("active"));
+    EXPECT_EQ(list[0].done, kRows + 2);
+    EXPECT_EQ(openFile()->scalar(QStringLiteral("select count(*) from bs_Student")).toInt(), kRows + 2);
+}
+
 TEST_P(DeptExchangeTest, AFileTableWithoutDepartmentsIsNotImportedIntoADepartment) {
     ASSERT_EQ(edubase::CreateMDB(m_file, QString()), 1);
     {

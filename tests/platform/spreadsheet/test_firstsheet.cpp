@@ -76,6 +76,12 @@ TEST_P(FirstSheet, RowLimitRefusesTheFile) {
     EXPECT_TRUE(r.error.contains(QStringLiteral("5 行"))) << r.error.toStdString();
     limits.maxRows = 6;
     EXPECT_TRUE(sheet::readFirstSheet(path, limits).ok());
+    // Rows above the first data row (the column titles) do not count.
+    limits.maxRows = 5;
+    limits.firstDataRow = 2;
+    EXPECT_TRUE(sheet::readFirstSheet(path, limits).ok());
+    limits.maxRows = 4;
+    EXPECT_FALSE(sheet::readFirstSheet(path, limits).ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FirstSheet, ::testing::Values("xlsx", "xls"));
