@@ -2,6 +2,7 @@
 
 #include "common/report/photo.h"
 #include "modules/base/student/student_rules.h"
+#include "modules/base/xjcard/userfield.h"
 #include "modules/base/xjcard/xjcard_data.h"
 #include "modules/base/xjcard/xjcard_rules.h"
 #include "platform/db/command.h"
@@ -214,6 +215,9 @@ std::vector<QVariantMap> loadCardPrintRecords(db::Connection& conn, const Studen
     if (!studentNo.trimmed().isEmpty()) q.bind(QStringLiteral("StudentNO"), studentNo.trimmed());
     q.exec();
     std::vector<QVariantMap> rows = readRows(q);
+    // The captions and shown fields of the user-defined page, as the card shows them.
+    const QVector<UserFieldRow> userLayout =
+        n.bureauBuild ? QVector<UserFieldRow>() : readUserFieldLayout(conn);
     for (QVariantMap& r : rows) {
         const QString no = plain(valueOf(r, QStringLiteral("StudentNO")));
         r.insert(QStringLiteral("CardClassNO"), valueOf(r, n.classNo));
@@ -225,6 +229,7 @@ std::vector<QVariantMap> loadCardPrintRecords(db::Connection& conn, const Studen
         } else {
             r.insert(QStringLiteral("HistoryText"), readHistoryLines(conn, no).join(QLatin1Char('\n')));
         }
+        if (!n.bureauBuild) r.insert(QStringLiteral("UserFieldText"), userFieldPrintText(r, userLayout));
         r.insert(QStringLiteral("AwardText"),
                  joinAwards(readAwardEntries(conn, no, true, false), options.onePerLine));
         r.insert(QStringLiteral("PunishText"),
@@ -271,6 +276,10 @@ Document buildStdCardDocument(const std::vector<QVariantMap>& records, const Car
         y = textBlock(c, y, 28, QStringLiteral("处分"), valueOf(r, QStringLiteral("PunishText")).toString(),
                       w) +
             2;
+        if (r.contains(QStringLiteral("UserFieldText")))
+            y = textBlock(c, y, 16, QStringLiteral("自定义"),
+                          r.value(QStringLiteral("UserFieldText")).toString(), w) +
+                2;
         c.addText({0, y, w, 8}, o.schoolName, kValueFont, Qt::AlignRight | Qt::AlignVCenter);
     };
     MapRecordSource src(rows);
