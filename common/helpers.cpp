@@ -1,4 +1,5 @@
 #include "common/helpers.h"
+#include "common/keysound.h"
 
 #include "common/globals.h"
 #include "common/msg.h"

@@ -31,9 +31,6 @@ bool CreateEmptyFile(const QString& fileName);
 int GetThisYear();
 // Plays the key sound of one character ("point.wav" for "."), without waiting; silent on any failure.
 void PlayWav(QChar ch, const QString& folder = {});
-// The existing file that PlayWav plays for the character (the program folder's "Sound" folder when
-// no folder is given); empty when there is none.
-QString KeySoundFile(QChar ch, const QString& folder = {});
 // Pads with blanks to the width: on the left for mode 1, on the right otherwise.
 QString PadStr(const QString& text, int width, int mode);
 // Mode 1: the part between the first "[" and the first "]"; mode 2: the part before the first "[".

@@ -2,6 +2,7 @@
 
 #include "common/grid/datagrid.h"
 #include "common/helpers.h"
+#include "common/keysound.h"
 
 #include <QAbstractButton>
 #include <QChildEvent>

@@ -5,6 +5,7 @@
 
 #include "common/grid/datagrid.h"
 #include "common/helpers.h"
+#include "common/keysound.h"
 #include "common/moduleentry.h"
 #include "modules/scores/keysounds.h"
 #include "modules/scores/onescore_rules.h"
