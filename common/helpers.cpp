@@ -1,4 +1,5 @@
 #include "common/helpers.h"
+#include "common/keysound.h"
 
 #include "common/globals.h"
 #include "common/msg.h"
@@ -142,13 +143,12 @@ int GetThisYear() {
     return QDate::currentDate().year();
 }
 
-void PlayWav(QChar ch, const QString& folder) {
-    if (QCoreApplication::instance() == nullptr) return;
+QString KeySoundFile(QChar ch, const QString& folder) {
     // One character names one file of the sound folder; characters that could name anything else
     // have no sound.
     if (ch.isNull() || ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.unicode() < 0x20 ||
         ch.category() == QChar::Other_Control || ch.isSurrogate())
-        return;
+        return {};
     QString dir = folder.isEmpty() ? programDir() + QStringLiteral("/Sound/") : folder;
     dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
@@ -156,7 +156,13 @@ void PlayWav(QChar ch, const QString& folder) {
     const QString name =
         ch == QLatin1Char('.') ? QStringLiteral("point.wav") : QString(ch) + QStringLiteral(".wav");
     const QString file = findFileNoCase(dir, name);
-    if (!QFileInfo(file).isFile()) return;
+    return QFileInfo(file).isFile() ? file : QString();
+}
+
+void PlayWav(QChar ch, const QString& folder) {
+    if (QCoreApplication::instance() == nullptr) return;
+    const QString file = KeySoundFile(ch, folder);
+    if (file.isEmpty()) return;
     // Without a sound device a player would only wait for nothing.
     if (QMediaDevices::audioOutputs().isEmpty()) return;
 

@@ -43,4 +43,9 @@ done
 for p in "${programs[@]}"; do
     ln -sf "$build/bin/$p" "$TAVU_PROGRAM_DIR/$p"
 done
+# The key sounds of "语音报分" and of the students window, in the folder "Sound" where it looks.
+mkdir -p "$TAVU_PROGRAM_DIR/Sound"
+for sound in "$build"/bin/Sound/*.wav; do
+    [ -e "$sound" ] && ln -sf "$sound" "$TAVU_PROGRAM_DIR/Sound/$(basename "$sound")"
+done
 exec "$program" "$@"

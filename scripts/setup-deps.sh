@@ -14,6 +14,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libpq-dev libsqlite3-dev
     postgresql postgresql-contrib
     fonts-noto-cjk poppler-utils unzip gnumeric
+    espeak-ng sox
 )
 
 fail() {

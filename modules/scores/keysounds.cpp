@@ -2,6 +2,7 @@
 
 #include "common/grid/datagrid.h"
 #include "common/helpers.h"
+#include "common/keysound.h"
 
 #include <QAbstractButton>
 #include <QChildEvent>
@@ -22,6 +23,7 @@ ScoreKeySounds::Player& player() {
 ScoreKeySounds::ScoreKeySounds(DataGrid* grid, QAbstractButton* box,
                                std::function<bool(const QString& field)> isScoreField)
     : QObject(grid), m_grid(grid), m_box(box), m_isScoreField(std::move(isScoreField)) {
+    setObjectName(QStringLiteral("keySounds"));
     // The cell editors are made as children of the viewport when a cell is typed into; the key that
     // opens one reaches the editor too, so listening to the editors hears every key once.
     grid->viewport()->installEventFilter(this);
@@ -52,7 +54,10 @@ bool ScoreKeySounds::eventFilter(QObject* watched, QEvent* event) {
     if (!m_box || !m_box->isChecked() || m_grid->isGridReadOnly()) return false;
     const QModelIndex current = m_grid->currentIndex();
     if (!current.isValid() || !(current.flags() & Qt::ItemIsEditable)) return false;
-    if (m_isScoreField && m_isScoreField(m_grid->columnField(current.column()))) player()(text[0]);
+    if (m_isScoreField && m_isScoreField(m_grid->columnField(current.column()))) {
+        Q_EMIT keySound(text, KeySoundFile(text[0]));
+        player()(text[0]);
+    }
     return false;
 }
 

@@ -17,6 +17,7 @@ class DataGrid;
 namespace tavu::ovelti {
 
 class ScoreKeySounds : public QObject {
+    Q_OBJECT
 public:
     // isScoreField tells whether a grid column (by its field) takes scores that may be typed now.
     ScoreKeySounds(DataGrid* grid, QAbstractButton* box,
@@ -25,6 +26,10 @@ public:
     // What plays a key's sound: PlayWav unless replaced (tests). Returns the former one.
     using Player = std::function<void(QChar key)>;
     static Player setPlayer(Player player);
+
+Q_SIGNALS:
+    // A key that is spoken, with the sound file it plays (empty when the installation has none).
+    void keySound(const QString& key, const QString& file);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

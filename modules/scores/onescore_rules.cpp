@@ -43,6 +43,15 @@ QString showCourseError(const QString& ksno, const QString& column, const QStrin
            reason;
 }
 
+QString gridTitleError(const QString& reason, const int (&fieldIndex)[3], const QString& column) {
+    QString text = QStringLiteral("在执行 InitGridTitle过程时出错！原因:") + reason + QLatin1Char('\n') +
+                   QStringLiteral("如果是系统代码重写,可能是没有对FieldIndex1~3 (数值型)进行初始化操作！\n");
+    for (int i = 0; i < 3; ++i)
+        text += QStringLiteral("FieldIndex%1=%2\n").arg(i + 1).arg(fieldIndex[i]);
+    return text + QStringLiteral("也可能是此行引起：adoMain.FieldByName[OneScoreColFieldName]") +
+           QStringLiteral("=>OneScoreColFieldName=") + column;
+}
+
 ConfirmResult confirmCourse(db::Connection& conn, const ConfirmRequest& req,
                             const std::function<bool(const QString& question)>& askCreate,
                             const std::function<NewCourseSettings()>& askSettings,

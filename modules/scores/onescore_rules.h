@@ -66,6 +66,9 @@ struct ConfirmResult {
 QString newSheetQuestion(const ConfirmRequest& req);
 // The message of a course that cannot be shown in its column (none free: "OUT").
 QString showCourseError(const QString& ksno, const QString& column, const QString& reason);
+// The text of a failure while the grid's titles are set: the reason, the three noted column
+// positions (score, credit, grade point) and the open column.
+QString gridTitleError(const QString& reason, const int (&fieldIndex)[3], const QString& column);
 
 // Finds or makes the sheet of the class, year, term and exam type, gives the course a note and a
 // score column, and commits; everything is one transaction (inside the caller's, as a savepoint)

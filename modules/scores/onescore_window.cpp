@@ -290,6 +290,9 @@ TfmCJ_OneScore::TfmCJ_OneScore(QWidget* parent)
     lbWait->hide();
     conditionExtras->addWidget(lbWait);
 
+    adoClass = new db::DataSet(nullptr, this);
+    adoClass->setObjectName(QStringLiteral("adoClass"));
+
     m_detailTable = core::table(kDetailTable);
     core::Maintenance& m = useTable(m_detailTable, kUndoFile);
     applyOneScoreRules(m, m_course, m_userId);
@@ -306,8 +309,29 @@ void TfmCJ_OneScore::btnInitSetClick() {
     QString step = QStringLiteral("打开考试类型表");
     try {
         TMBFMScore::btnInitSetClick();
+        step = QStringLiteral("打开班级信息表");
+        adoClass->close();
+        adoClass->setConnection(connection());
+        adoClass->setCommandText(QStringLiteral("select * from bs_Class order by DepartNO, ClassNO"));
+        adoClass->open();
+        step = QStringLiteral("打开班级排课表");
+        // no class is chosen yet: the plan's columns without rows until the filter picks one
+        adoClassCourse->close();
+        adoClassCourse->clearParams();
+        adoClassCourse->setCommandText(QStringLiteral(
+            "Select A.ClassNO, A.TheYear, A.TheTerm, A.KHFS_ID, A.CourseNO, A.XueFen, C.CourseName "
+            "from bs_ClassCourse A, bs_Course C where A.CourseNO = C.CourseNO and A.ClassNO = :ClassNO"));
+        adoClassCourse->setParam(QStringLiteral("ClassNO"), QString());
+        adoClassCourse->open();
         step = QStringLiteral("定位Page1.ActivePage");
         showPage(0);
+        // the grid's columns: 学号, 姓名, then the score, credit and grade-point columns
+        step = QStringLiteral("设置FieldIndex1");
+        m_fieldIndex[0] = 2;
+        step = QStringLiteral("设置FieldIndex2");
+        m_fieldIndex[1] = 3;
+        step = QStringLiteral("设置FieldIndex3");
+        m_fieldIndex[2] = 4;
     } catch (const std::exception& e) {
         ErrMsg(QStringLiteral("初始化数据时失败！断点跟踪信息:") + step + QStringLiteral("\n其它原因:\n") +
                core::errorTextOf(e));
@@ -468,8 +492,19 @@ void TfmCJ_OneScore::openGrid() {
     adoMain->setParam(QStringLiteral("KSNO"), m_course.ksno);
     adoMain->open();
 
-    // the grid titles
-    const QString field = adoMain->fieldName(4); // the score column as the database names it
+    try {
+        initGridTitle(credits, points);
+    } catch (const std::exception& e) {
+        ErrMsg(gridTitleError(core::errorTextOf(e), m_fieldIndex, m_course.column));
+    }
+    applySort();
+}
+
+void TfmCJ_OneScore::initGridTitle(bool credits, bool points) {
+    // the open column as the database names it (the fifth of the statement)
+    const int at = adoMain->fieldIndex(m_course.column);
+    if (at < 0) throw db::DbError(QStringLiteral("成绩表中没有字段 ") + m_course.column);
+    const QString field = adoMain->fieldName(at);
     const OpenCourse* course = &m_course;
     const bool* levels = &m_levels;
     db::ColumnSpec score = column(field, QStringLiteral("分数"), false);
@@ -494,11 +529,19 @@ void TfmCJ_OneScore::openGrid() {
     credit.width = 60;
     point.width = 60;
     db::ColumnSpec edit = column(QStringLiteral("IsEditID"), QStringLiteral("修改标志"), true);
-    DBGridEhOneKC->setColumns({no, name, score, credit, point, rank, edit});
+    // the score, credit and grade-point columns go where the start noted them
+    QVector<db::ColumnSpec> columns = {no, name, rank, edit};
+    const std::pair<int, db::ColumnSpec> placed[] = {
+        {m_fieldIndex[0], score}, {m_fieldIndex[1], credit}, {m_fieldIndex[2], point}};
+    for (const auto& [pos, spec] : placed) {
+        if (pos < 0 || pos > columns.size())
+            throw db::DbError(QStringLiteral("列位置无效：") + QString::number(pos));
+        columns.insert(pos, spec);
+    }
+    DBGridEhOneKC->setColumns(columns);
     DBGridEhOneKC->setColumnShown(DBGridEhOneKC->columnOfField(QStringLiteral("Score_XueF")), credits);
     DBGridEhOneKC->setColumnShown(DBGridEhOneKC->columnOfField(QStringLiteral("JiDian")), points);
     DBGridEhOneKC->setFooter(QStringLiteral("StudentNO"), DataGrid::FooterKind::Count);
-    applySort();
 }
 
 void TfmCJ_OneScore::applySort() {

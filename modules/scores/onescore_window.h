@@ -76,6 +76,9 @@ private:
     // audit state.
     void showAuditState();
     void openGrid();
+    // The grid's columns and titles over the open data: the score column bound to the open column
+    // at the noted positions of the score, credit and grade-point columns.
+    void initGridTitle(bool credits, bool points);
     void applySort();
     void refresh();
     void updateStudents();
@@ -106,6 +109,9 @@ private:
     QString m_userId;
     bool m_levels = false;
     bool m_courseOpen = false;
+    // Grid positions of the score, credit and grade-point columns, noted when the window starts.
+    int m_fieldIndex[3] = {-1, -1, -1};
+    db::DataSet* adoClass = nullptr;         // the classes, read when the window starts
     QPointer<Tfmcj_ScoreStyle> m_scoreStyle; // kept while open, freed when it closes
 };
 

@@ -1,6 +1,7 @@
 #include "modules/base/xjcard/userfield.h"
 
 #include "common/msg.h"
+#include "modules/base/student/student_rules.h"
 #include "modules/base/xjcard/xjcard_window.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -8,13 +9,17 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <algorithm>
+#include <limits>
 
 namespace tavu::prandel {
 
@@ -30,6 +35,9 @@ bool isLayoutControl(const QObject* o) {
 }
 
 const char* const kListPages[] = {"字符型", "整数型", "小数型", "日期型"};
+
+// Space between the stored controls and the controls an older layout does not know.
+constexpr int kUnknownGap = 16;
 
 } // namespace
 
@@ -57,6 +65,9 @@ QVector<UserFieldRow> readUserFieldLayout(db::Connection& conn) {
 }
 
 void applyUserFieldLayout(QWidget* page, const QVector<UserFieldRow>& rows, bool designMode, bool positions) {
+    QSet<QString> known;
+    for (const UserFieldRow& r : rows)
+        known.insert(r.controlName.toLower());
     for (const UserFieldRow& r : rows) {
         QWidget* w = page->findChild<QWidget*>(r.controlName);
         if (!w || !isLayoutControl(w)) continue;
@@ -73,6 +84,51 @@ void applyUserFieldLayout(QWidget* page, const QVector<UserFieldRow>& rows, bool
         }
         if (positions) w->move(r.left, r.top);
     }
+    if (!positions || rows.isEmpty()) return;
+    // A layout stored before some of the page's controls existed: those go below the stored ones, in
+    // their built-in arrangement, so that nothing covers anything.
+    QList<QWidget*> unknown;
+    int storedBottom = 0;
+    for (QObject* o : page->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || !isLayoutControl(w)) continue;
+        if (known.contains(w->objectName().toLower())) {
+            if (!w->isHidden()) storedBottom = std::max(storedBottom, w->y() + w->height());
+        } else {
+            unknown << w;
+        }
+    }
+    if (unknown.isEmpty()) return;
+    int firstTop = std::numeric_limits<int>::max();
+    for (const QWidget* w : unknown)
+        firstTop = std::min(firstTop, builtInPlace(w).y());
+    const int shift = std::max(0, storedBottom + kUnknownGap - firstTop);
+    for (QWidget* w : unknown)
+        w->move(builtInPlace(w) + QPoint(0, shift));
+}
+
+QString userFieldPrintText(const QVariantMap& student, const QVector<UserFieldRow>& layout) {
+    QHash<QString, const UserFieldRow*> byName;
+    for (const UserFieldRow& r : layout)
+        byName.insert(r.controlName.toLower(), &r);
+    const auto valueOf = [&student](const QString& column) {
+        for (auto i = student.constBegin(); i != student.constEnd(); ++i)
+            if (i.key().compare(column, Qt::CaseInsensitive) == 0) return i.value();
+        return QVariant();
+    };
+    QStringList entries;
+    for (const CardField& f : cardFields(schoolStudentNames())) {
+        if (f.page != CardPage::UserFields || !f.labelled) continue;
+        const QString shown = cardDisplayText(f, valueOf(f.column)).trimmed();
+        if (shown.isEmpty()) continue;
+        const UserFieldRow* label = byName.value(f.labelName().toLower());
+        const UserFieldRow* input = byName.value(f.editorName().toLower());
+        if ((label && label->isShow != 1) || (input && input->isShow != 1)) continue;
+        const QString caption =
+            label && !label->captionUser.trimmed().isEmpty() ? label->captionUser.trimmed() : f.caption;
+        entries << caption + QStringLiteral("：") + shown;
+    }
+    return entries.join(QStringLiteral("；"));
 }
 
 QPoint builtInPlace(const QWidget* control) {

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <QVector>
 #include <functional>
 
@@ -40,7 +41,9 @@ struct UserFieldRow {
 // The rows of the card's layout, ordered by group and control name.
 QVector<UserFieldRow> readUserFieldLayout(db::Connection& conn);
 // Applies rows to the controls of the page (rows without a control are skipped): visibility, size,
-// caption and hint, the red colour of design mode, and the position when asked.
+// caption and hint, the red colour of design mode, and the position when asked. With positions, the
+// page's controls that the rows do not name (a layout stored before they existed) are placed below
+// the stored ones in their built-in arrangement.
 void applyUserFieldLayout(QWidget* page, const QVector<UserFieldRow>& rows, bool designMode, bool positions);
 // Stores every label and input of the page in component order (one row each, shown, with its size,
 // place and built-in place) in one transaction; the number of rows stored.
@@ -49,6 +52,11 @@ int storeUserFieldLayout(db::Connection& conn, QWidget* page);
 void restoreUserFieldPositions(db::Connection& conn);
 // Writes the captions, sizes and places of the rows in one transaction.
 void saveUserFieldRows(db::Connection& conn, const QVector<UserFieldRow>& rows);
+
+// The user-defined fields of a student as the card's printout shows them: every filled field whose
+// label and input the layout shows, as its caption (the administrator's when given) + "：" + the value,
+// in the order of the page, separated by "；".
+QString userFieldPrintText(const QVariantMap& student, const QVector<UserFieldRow>& layout);
 
 // The built-in place of a control of the page (kept as its properties when the page is made).
 QPoint builtInPlace(const QWidget* control);

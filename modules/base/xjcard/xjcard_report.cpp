@@ -2,6 +2,7 @@
 
 #include "common/report/photo.h"
 #include "modules/base/student/student_rules.h"
+#include "modules/base/xjcard/userfield.h"
 #include "modules/base/xjcard/xjcard_data.h"
 #include "modules/base/xjcard/xjcard_rules.h"
 #include "platform/db/command.h"
@@ -301,6 +302,9 @@ std::vector<QVariantMap> loadCardPrintRecords(db::Connection& conn, const Studen
             (kind == QLatin1String("t") ? awards : punishments)[numberKey(a.value(0))]
                 << awardEntry(a.value(2), a.value(3).toString());
         });
+    // The captions and shown fields of the user-defined page, as the card shows them.
+    const QVector<UserFieldRow> userLayout =
+        n.bureauBuild ? QVector<UserFieldRow>() : readUserFieldLayout(conn);
     for (QVariantMap& r : rows) {
         const QString no = plain(valueOf(r, QStringLiteral("StudentNO")));
         const QString key = numberKey(no);
@@ -311,6 +315,7 @@ std::vector<QVariantMap> loadCardPrintRecords(db::Connection& conn, const Studen
             for (const auto& [column, value] : *it)
                 r.insert(column, value);
         }
+        if (!n.bureauBuild) r.insert(QStringLiteral("UserFieldText"), userFieldPrintText(r, userLayout));
         if (!specialProject) {
             const QStringList lines = history.value(key);
             r.insert(
@@ -361,6 +366,10 @@ Document buildStdCardDocument(const std::vector<QVariantMap>& records, const Car
         y = textBlock(c, y, 28, QStringLiteral("处分"), valueOf(r, QStringLiteral("PunishText")).toString(),
                       w) +
             2;
+        if (r.contains(QStringLiteral("UserFieldText")))
+            y = textBlock(c, y, 16, QStringLiteral("自定义"),
+                          r.value(QStringLiteral("UserFieldText")).toString(), w) +
+                2;
         c.addText({0, y, w, 8}, o.schoolName, kValueFont, Qt::AlignRight | Qt::AlignVCenter);
     };
     MapRecordSource src(rows);

@@ -139,11 +139,13 @@ QVector<CardField> buildFields(const StudentWindowNames& n) {
         int col;
         int firstRow;
     };
+    // Column 0: the texts; column 1: the whole numbers, then the decimals; column 2: the dates,
+    // each with its date-and-time edit beside it. Row 0 holds the groups' captions.
     const Group groups[] = {
-        {"User_Varchar_%1", "自定义(字符)%1", 15, E::Text, 91, 0, 0},
-        {"User_Int_%1", "自定义(整数)%1", 5, E::Integer, 92, 1, 0},
-        {"User_Float_%1", "自定义(小数)%1", 10, E::Number, 93, 1, 5},
-        {"User_Date_%1", "自定义(日期)%1", 10, E::Date, 94, 2, 0},
+        {"User_Varchar_%1", "自定义(字符)%1", 15, E::Text, 91, 0, 1},
+        {"User_Int_%1", "自定义(整数)%1", 5, E::Integer, 92, 1, 1},
+        {"User_Float_%1", "自定义(小数)%1", 10, E::Number, 93, 1, 7},
+        {"User_Date_%1", "自定义(日期)%1", 10, E::DatePick, 94, 2, 1},
     };
     if (n.bureauBuild) {
         // The smaller card: no term totals nor evaluation, no user-defined fields.
@@ -159,6 +161,15 @@ QVector<CardField> buildFields(const StudentWindowNames& n) {
                                 g.firstRow + i - 1, g.col);
             f.fieldTag = g.tag;
             out << f;
+            if (g.editor != E::DatePick) continue;
+            // Beside each date its date-and-time edit: the same date with its time. It counts with
+            // the whole numbers' group and has no caption of its own.
+            CardField dt = field(s("User_Date_%1").arg(i), t("自定义(日期时间)%1").arg(i), E::DateTime,
+                                 S::Student, P::UserFields, g.firstRow + i - 1, 3);
+            dt.fieldTag = 92;
+            dt.name = s("edt_User_DateTime_%1").arg(i);
+            dt.labelled = false;
+            out << dt;
         }
     return out;
 }
@@ -170,6 +181,7 @@ QString numberText(double v) {
 } // namespace
 
 QString CardField::editorName() const {
+    if (!name.isEmpty()) return name;
     if (page == CardPage::UserFields) return QStringLiteral("edt_") + column;
     switch (source) {
     case CardSource::SumScore:
@@ -195,6 +207,20 @@ const QVector<CardField>& cardFields(const StudentWindowNames& n) {
     return **it;
 }
 
+const QVector<UserPageLabel>& userPageLabels() {
+    static const QVector<UserPageLabel> labels = {
+        {QStringLiteral("lb_User_Group_Varchar"), QStringLiteral("字符型"), 0, 0},
+        {QStringLiteral("lb_User_Group_Int"), QStringLiteral("整数型"), 0, 1},
+        {QStringLiteral("lb_User_Group_Float"), QStringLiteral("小数型"), 6, 1},
+        {QStringLiteral("lb_User_Group_Date"), QStringLiteral("日期型"), 0, 2},
+        {QStringLiteral("lb_User_Group_DateTime"), QStringLiteral("日期和时间"), 0, 3},
+        {QStringLiteral("lb_User_Note"),
+         QStringLiteral("管理员可用[字段设计器...]改标签名称、隐藏字段，用鼠标移动和调整标签与输入框。"), 17,
+         0},
+    };
+    return labels;
+}
+
 QString cardSexText(const QVariant& sex) {
     const QString s = sex.toString().trimmed();
     if (s.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0) return QStringLiteral("男");
@@ -212,7 +238,17 @@ QString cardHuKouText(const QVariant& huKou) {
 QString cardDisplayText(const CardField& f, const QVariant& value) {
     if (value.isNull() || !value.isValid()) return {};
     switch (f.editor) {
-    case CardEditor::Date: {
+    case CardEditor::DateTime: {
+        QDateTime dt = value.toDateTime();
+        if (value.typeId() == QMetaType::QString)
+            dt = QDateTime::fromString(value.toString().trimmed().left(19), Qt::ISODate);
+        if (!dt.isValid()) return value.toString().trimmed();
+        // A date at midnight shows without its time.
+        return dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate)
+                                        : dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    case CardEditor::Date:
+    case CardEditor::DatePick: {
         if (value.typeId() == QMetaType::QDateTime) return value.toDateTime().date().toString(Qt::ISODate);
         if (value.typeId() == QMetaType::QDate) return value.toDate().toString(Qt::ISODate);
         const QString s = value.toString().trimmed();
@@ -243,7 +279,19 @@ bool cardValueOf(const CardField& f, const QString& typed, QVariant* value) {
         return true;
     }
     switch (f.editor) {
-    case CardEditor::Date: {
+    case CardEditor::DateTime: {
+        static const QRegularExpression typed(
+            QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+        const QRegularExpressionMatch m = typed.match(text);
+        if (!m.hasMatch()) return false;
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        const QTime tm(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+        if (!d.isValid() || !tm.isValid()) return false;
+        *value = QDateTime(d, tm);
+        return true;
+    }
+    case CardEditor::Date:
+    case CardEditor::DatePick: {
         const QDate d = QDate::fromString(text, Qt::ISODate);
         if (!d.isValid()) return false;
         *value = QDateTime(d, QTime(0, 0));

@@ -20,17 +20,19 @@ enum class CardSource { Student, Family, Education, SumScore, ZongHeCP };
 
 // The editor a field gets.
 enum class CardEditor {
-    Text,    // one-line text
-    Memo,    // several lines
-    Date,    // a date typed as yyyy-MM-dd (empty: none)
-    Number,  // a decimal number
-    Integer, // a whole number
-    Pick,    // a text chosen from a code list or typed
-    Sex,     // "男" / "女"
-    HuKou,   // T / F, shown as 城镇 / 农村
-    Lodge,   // 0 走读 / 1 住校
-    Depart,  // a department the user may see
-    Class,   // a class of the chosen department
+    Text,     // one-line text
+    Memo,     // several lines
+    Date,     // a date typed as yyyy-MM-dd (empty: none)
+    DatePick, // a date input: typed by keyboard or chosen from its calendar (empty: none)
+    DateTime, // a date and time typed as yyyy-MM-dd hh:mm:ss, the time may be left out (empty: none)
+    Number,   // a decimal number
+    Integer,  // a whole number
+    Pick,     // a text chosen from a code list or typed
+    Sex,      // "男" / "女"
+    HuKou,    // T / F, shown as 城镇 / 农村
+    Lodge,    // 0 走读 / 1 住校
+    Depart,   // a department the user may see
+    Class,    // a class of the chosen department
 };
 
 // The part of the card a field is placed in.
@@ -56,7 +58,9 @@ struct CardField {
     int col = 0;
     int span = 1;
     QString pickList;
-    int fieldTag = 0; // user-defined fields: 91 text, 92 integer, 93 decimal, 94 date
+    int fieldTag = 0;     // user-defined fields: 91 text, 92 integer, 93 decimal, 94 date
+    QString name;         // the control's name where it is not made from the column
+    bool labelled = true; // the field has a caption label of its own
 
     // The input's object name ("edtStudentName", "edt_User_Varchar_1").
     QString editorName() const;
@@ -67,6 +71,15 @@ struct CardField {
 // Every field of the card, in the order the card places them. The class column follows the edition;
 // the education bureau's smaller card has no term totals, evaluation nor user-defined fields.
 const QVector<CardField>& cardFields(const StudentWindowNames& n);
+
+// The captions of the user-defined page that belong to no field (their group is 0): object name and text.
+struct UserPageLabel {
+    QString name;
+    QString caption;
+    int row = 0;
+    int col = 0;
+};
+const QVector<UserPageLabel>& userPageLabels();
 
 // The owner code of the card's user-defined layout.
 inline const QString kUserFieldOwner = QStringLiteral("fmbs_Student");

@@ -1,6 +1,8 @@
 #include "modules/base/xjcard/xjcard_window.h"
+
 #include "common/dbfuncs.h"
 #include "common/windowkeys.h"
+#include "modules/base/xjcard/carddateedit.h"
 
 #include "common/depttree.h"
 #include "common/fieldlabels.h"
@@ -45,7 +47,18 @@ const QString kReadOnlyHint = QStringLiteral("此处内容请在[学籍]菜单�
 
 // Built-in places of the user-defined page.
 constexpr int kUserLeft = 10, kUserTop = 10, kUserColumn = 300, kUserRow = 30, kUserLabelWidth = 100,
-              kUserInputWidth = 170, kUserHeight = 24;
+              kUserInputWidth = 170, kUserHeight = 24, kUserDateWidth = 120, kUserDateTimeWidth = 150,
+              kUserRows = 18, kUserNoteWidth = 900;
+
+// Left edge and width of the input of a column of the user-defined page (column 3: the date-and-time
+// edits beside the dates of column 2).
+int userInputLeft(int col) {
+    if (col == 3) return userInputLeft(2) + kUserDateWidth + 6;
+    return kUserLeft + col * kUserColumn + kUserLabelWidth + 4;
+}
+int userInputWidth(int col) {
+    return col == 2 ? kUserDateWidth : col == 3 ? kUserDateTimeWidth : kUserInputWidth;
+}
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text) {
     auto* b = new QPushButton(text, parent);
@@ -205,7 +218,7 @@ Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights
     userLay->addLayout(userBar);
     pnUserField = new QWidget;
     pnUserField->setObjectName(QStringLiteral("pnUserField"));
-    pnUserField->setMinimumSize(3 * kUserColumn + 20, 15 * kUserRow + 20);
+    pnUserField->setMinimumSize(userInputLeft(3) + kUserDateTimeWidth + 20, kUserRows * kUserRow + 20);
     auto* userScroll = new QScrollArea(userTab);
     userScroll->setWidget(pnUserField);
     userLay->addWidget(userScroll, 1);
@@ -327,26 +340,44 @@ void Tfmbs_StdXJCard::buildFields() {
     // The four field columns of the head share its width, so an identity number or an address shows whole.
     for (int c = 1; c < 8; c += 2)
         grids[int(CardPage::Header)]->setColumnStretch(c, 1);
+    // The user-defined page: its captions without a field first, then each field's label and input.
+    const auto placeOnUserPage = [this](QWidget* w, int left, int top, int width, int tag) {
+        w->setGeometry(left, top, width, kUserHeight);
+        w->setProperty("defLeft", left);
+        w->setProperty("defTop", top);
+        w->setProperty("fieldTag", tag);
+        w->setMouseTracking(true);
+        w->installEventFilter(m_designFilter);
+        // The text part of a date input takes the mouse first.
+        for (QWidget* part : w->findChildren<QLineEdit*>()) {
+            part->setMouseTracking(true);
+            part->installEventFilter(m_designFilter);
+        }
+    };
+    if (!m_n.bureauBuild)
+        for (const UserPageLabel& l : userPageLabels()) {
+            auto* label = new QLabel(l.caption, pnUserField);
+            label->setObjectName(l.name);
+            const int left = l.col == 3 ? userInputLeft(3) : kUserLeft + l.col * kUserColumn;
+            const int width = l.name == QLatin1String("lb_User_Note") ? kUserNoteWidth : kUserLabelWidth;
+            placeOnUserPage(label, left, kUserTop + l.row * kUserRow, width, 0);
+            QFont bold = label->font();
+            bold.setBold(l.name != QLatin1String("lb_User_Note"));
+            label->setFont(bold);
+        }
     for (int i = 0; i < fields.size(); ++i) {
         const CardField& f = fields[i];
         if (f.page == CardPage::UserFields) {
-            const int left = kUserLeft + f.col * kUserColumn, top = kUserTop + f.row * kUserRow;
-            auto* label = new QLabel(f.caption, pnUserField);
-            label->setObjectName(f.labelName());
-            label->setGeometry(left, top, kUserLabelWidth, kUserHeight);
-            label->setProperty("defLeft", left);
-            label->setProperty("defTop", top);
-            label->setProperty("fieldTag", f.fieldTag);
+            const int top = kUserTop + f.row * kUserRow;
+            QLabel* label = nullptr;
+            if (f.labelled) {
+                label = new QLabel(f.caption, pnUserField);
+                label->setObjectName(f.labelName());
+                placeOnUserPage(label, kUserLeft + f.col * kUserColumn, top, kUserLabelWidth, f.fieldTag);
+            }
             QWidget* e = makeEditor(i, pnUserField);
-            e->setGeometry(left + kUserLabelWidth + 4, top, kUserInputWidth, kUserHeight);
-            e->setProperty("defLeft", left + kUserLabelWidth + 4);
-            e->setProperty("defTop", top);
-            e->setProperty("fieldTag", f.fieldTag);
-            label->setBuddy(e);
-            label->installEventFilter(m_designFilter);
-            e->installEventFilter(m_designFilter);
-            label->setMouseTracking(true);
-            e->setMouseTracking(true);
+            placeOnUserPage(e, userInputLeft(f.col), top, userInputWidth(f.col), f.fieldTag);
+            if (label) label->setBuddy(e);
             continue;
         }
         QGridLayout* g = grids.value(int(f.page));
@@ -418,6 +449,15 @@ QWidget* Tfmbs_StdXJCard::makeEditor(int index, QWidget* parent) {
         w = c;
         break;
     }
+    case CardEditor::DatePick: {
+        auto* d = new CardDateEdit(parent);
+        connect(d, &CardDateEdit::edited, this, [this, index](const QVariant& v) {
+            if (!m_filling) guarded([&] { storeEdited(index, v); });
+        });
+        d->installEventFilter(this);
+        w = d;
+        break;
+    }
     default: {
         auto* e = new QLineEdit(parent);
         if (f.editor == CardEditor::Number) {
@@ -428,6 +468,8 @@ QWidget* Tfmbs_StdXJCard::makeEditor(int index, QWidget* parent) {
             e->setValidator(new QIntValidator(e));
         } else if (f.editor == CardEditor::Date) {
             e->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
+        } else if (f.editor == CardEditor::DateTime) {
+            e->setPlaceholderText(QStringLiteral("yyyy-mm-dd hh:mm:ss"));
         } else if (f.editor == CardEditor::HuKou) {
             e->setMaxLength(1);
             e->setMaximumWidth(40);
@@ -472,16 +514,33 @@ void Tfmbs_StdXJCard::editorEdited(int index, const QString& text, bool finished
             MsgBox(QStringLiteral("[") + f.caption + QStringLiteral("]的输入不正确：") + text +
                        (f.editor == CardEditor::Date
                             ? QStringLiteral("\n日期请按 年-月-日 输入，如 2024-09-01。")
+                        : f.editor == CardEditor::DateTime
+                            ? QStringLiteral("\n日期时间请按 年-月-日 时:分:秒 输入，如 2024-09-01 08:30:00，"
+                                             "时间可以不输入。")
                             : QString()),
                    kCaptionNotice, true);
             fillEditor(index);
         }
         return;
     }
+    storeEdited(index, value);
+}
+
+void Tfmbs_StdXJCard::storeEdited(int index, const QVariant& value) {
+    if (m_data->isBrowsing()) return;
+    const CardField& f = cardFields(m_n)[index];
+    db::DataSet* ds = m_data->dataSetOf(f.source);
+    if (!ds->isOpen() || ds->recNo() < 0) return;
     const QVariant old = ds->value(f.column);
     if (old == value || (old.isNull() && value.isNull())) return;
     if (!old.isNull() && !value.isNull() && old.toString() == value.toString()) return;
     ds->setValue(f.column, value);
+    // Another input of the same column (a date and its date-and-time edit) shows the new value.
+    const QVector<CardField>& fields = cardFields(m_n);
+    for (int j = 0; j < fields.size(); ++j)
+        if (j != index && fields[j].source == f.source &&
+            fields[j].column.compare(f.column, Qt::CaseInsensitive) == 0)
+            fillEditor(j);
     // A nation or political status chosen by name carries its code along, as in the students window.
     const QHash<QString, QString>* codes = nullptr;
     QString codeColumn;
@@ -509,6 +568,8 @@ void Tfmbs_StdXJCard::fillEditor(int index) {
     m_filling = true;
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         e->setText(cardDisplayText(f, v));
+    } else if (auto* d = qobject_cast<CardDateEdit*>(w)) {
+        d->setValue(v);
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
         if (c->isEditable()) {
             c->setEditText(cardDisplayText(f, v));

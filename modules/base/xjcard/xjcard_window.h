@@ -102,6 +102,8 @@ private:
     QWidget* makeEditor(int index, QWidget* parent);
     void fillEditor(int index);
     void editorEdited(int index, const QString& text, bool finished);
+    // Writes a field's new value into its data set (while editing) and shows it in the field's other inputs.
+    void storeEdited(int index, const QVariant& value);
     void openLookups();
     void fillClassList(const QString& departNo);
     void showHistoryAndAwards();

@@ -150,7 +150,7 @@ TEST(XJCardRules, OneTableNamesEveryFieldOnce) {
         names.insert(f.editorName());
         if (f.page == CardPage::UserFields) ++user;
     }
-    EXPECT_EQ(user, 40);
+    EXPECT_EQ(user, 50); // 40 columns, the ten dates with a date-and-time edit each
     // The bureau's class column comes from its names.
     bool bureauClass = false;
     for (const CardField& f : cardFields(bureauStudentNames()))

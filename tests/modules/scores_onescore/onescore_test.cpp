@@ -4,11 +4,14 @@
 // credits, grade points, printout).
 
 #include "common/grid/datagrid.h"
+#include "common/helpers.h"
+#include "common/keysound.h"
 #include "common/moduleentry.h"
 #include "modules/scores/keysounds.h"
 #include "modules/scores/onescore_rules.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
+#include "platform/settings/paths.h"
 #include "schema/steps.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testdb.h"
@@ -19,6 +22,9 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,10 +33,14 @@
 #include <QPrintPreviewWidget>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QSoundEffect>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <dlfcn.h>
 #include <functional>
@@ -605,13 +615,31 @@ TEST_P(OneScoreTest, PickersShowNamesAndAFailedStartNamesItsStep) {
     EXPECT_EQ(child<QLabel>(w, "lbCourseName")->text(), QStringLiteral("语文"));
     delete w;
 
-    exec("alter table bs_ExamType rename to bs_ExamType_gone");
-    prompts->clear();
-    w = open();
-    EXPECT_TRUE(prompts->anyContains(QStringLiteral("初始化数据时失败！断点跟踪信息:打开考试类型表")))
-        << prompts->lastText().toStdString();
-    delete w;
-    exec("alter table bs_ExamType_gone rename to bs_ExamType");
+    // Each table the start reads names its own step.
+    for (const auto& [table, step] :
+         {std::pair{"bs_ExamType", "打开考试类型表"}, std::pair{"bs_Class", "打开班级信息表"},
+          std::pair{"bs_ClassCourse", "打开班级排课表"}}) {
+        const QString name = QString::fromLatin1(table);
+        conn().exec(QStringLiteral("alter table %1 rename to %1_gone").arg(name));
+        prompts->clear();
+        w = open();
+        EXPECT_TRUE(prompts->anyContains(QStringLiteral("初始化数据时失败！断点跟踪信息:") +
+                                         QString::fromUtf8(step) + QStringLiteral("\n其它原因:\n")))
+            << table << ": " << prompts->lastText().toStdString();
+        delete w;
+        conn().exec(QStringLiteral("alter table %1_gone rename to %1").arg(name));
+    }
+}
+
+// A failure while the grid's titles are set names the three noted positions and the open column.
+TEST(OneScoreRules, GridTitleErrorNamesPositionsAndColumn) {
+    const int positions[3] = {2, 3, -1};
+    EXPECT_EQ(ovelti::gridTitleError(QStringLiteral("列位置无效：-1"), positions, QStringLiteral("Score7")),
+              QStringLiteral("在执行 InitGridTitle过程时出错！原因:列位置无效：-1\n"
+                             "如果是系统代码重写,可能是没有对FieldIndex1~3 (数值型)进行初始化操作！\n"
+                             "FieldIndex1=2\nFieldIndex2=3\nFieldIndex3=-1\n"
+                             "也可能是此行引起：adoMain.FieldByName[OneScoreColFieldName]"
+                             "=>OneScoreColFieldName=Score7"));
 }
 
 // "语音报分": digits and the point typed into a score cell are spoken, nothing else, only when ticked.
@@ -654,6 +682,65 @@ TEST_P(OneScoreTest, VoiceSpeaksWhatIsTypedIntoScoreCells) {
     type(QStringLiteral("7"));
     EXPECT_EQ(spoken, QStringLiteral("9.5"));
     ovelti::ScoreKeySounds::setPlayer(former);
+}
+
+// The installed key sounds: each digit and the point typed into the open course's score cell reach
+// a wave file of the program folder's "Sound" folder, and each of them loads as a sound.
+TEST_P(OneScoreTest, EveryScoreKeyReachesAnInstalledSoundThatLoads) {
+    // The program folder gets the built sounds as scripts/run.sh gives them to it.
+    const QDir built(QStringLiteral(TAVU_BUILT_SOUNDS));
+    const QStringList sounds = built.entryList({QStringLiteral("*.wav")}, QDir::Files);
+    ASSERT_FALSE(sounds.isEmpty()) << "no sounds in " << TAVU_BUILT_SOUNDS;
+    ASSERT_TRUE(QDir().mkpath(programDir() + QStringLiteral("/Sound")));
+    for (const QString& f : sounds) {
+        QFile::remove(programDir() + QStringLiteral("/Sound/") + f);
+        ASSERT_TRUE(QFile::copy(built.filePath(f), programDir() + QStringLiteral("/Sound/") + f));
+    }
+
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    child<QCheckBox>(w, "chkVoice")->setChecked(true);
+    click(w, "btnEdit");
+    QWidget* top = w->window();
+    top->show();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    QTableView* g = grid(w);
+    // The window's key sounds (of the module library's own copy of the class) report each key spoken.
+    QObject* speaker = g->findChild<QObject*>(QStringLiteral("keySounds"));
+    ASSERT_NE(speaker, nullptr);
+    QSignalSpy spoken(speaker, SIGNAL(keySound(QString, QString)));
+    ASSERT_TRUE(spoken.isValid());
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(0, columnOf(g, QStringLiteral("分数"))));
+    const QString typed = QStringLiteral("0123456789.");
+    for (QChar k : typed) {
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr);
+        QTest::keyClick(f, k.toLatin1());
+    }
+    QString keys;
+    QStringList reached;
+    for (const QList<QVariant>& s : spoken) {
+        keys += s.value(0).toString();
+        reached << s.value(1).toString();
+    }
+    EXPECT_EQ(keys, typed);
+    ASSERT_EQ(reached.size(), typed.size());
+    for (int i = 0; i < typed.size(); ++i) {
+        SCOPED_TRACE(QString(typed[i]).toStdString());
+        const QString expected = typed[i] == QLatin1Char('.') ? QStringLiteral("point.wav")
+                                                              : QString(typed[i]) + QStringLiteral(".wav");
+        EXPECT_EQ(QFileInfo(reached[i]).fileName(), expected);
+        EXPECT_TRUE(QFileInfo(reached[i]).absolutePath().startsWith(programDir()));
+        // The sound effect reads and parses the file whether or not a sound device is there.
+        QSoundEffect effect;
+        effect.setSource(QUrl::fromLocalFile(reached[i]));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return effect.status() != QSoundEffect::Loading && effect.status() != QSoundEffect::Null; },
+            5000));
+        EXPECT_EQ(effect.status(), QSoundEffect::Ready);
+    }
 }
 
 // --- the tools of the sheet page: statistics, rank, credits, grade points, printout
