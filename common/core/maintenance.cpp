@@ -80,6 +80,10 @@ bool Maintenance::canEditRow(int row) const {
 }
 
 Refusal Maintenance::checkRow(int row) const {
+    return checkRow(row, m_table ? fieldColumns(*m_table, m_ds) : QVector<int>());
+}
+
+Refusal Maintenance::checkRow(int row, const QVector<int>& columns) const {
     const bool inserting = isNewRow(m_ds, row);
     const auto at = [row](Refusal r) {
         if (r && r.row < 0) r.row = row;
@@ -90,8 +94,8 @@ Refusal Maintenance::checkRow(int row) const {
     if (requiredCheck)
         if (Refusal r = requiredCheck(m_ds, row, inserting)) return at(r);
     if (m_table) {
-        if (Refusal r = checkRequired(*m_table, m_ds, row)) return at(r);
-        if (Refusal r = checkFields(*m_table, m_ds, row)) return at(r);
+        if (Refusal r = checkRequired(*m_table, m_ds, row, columns)) return at(r);
+        if (Refusal r = checkFields(*m_table, m_ds, row, columns)) return at(r);
     }
     if (rowCheck)
         if (Refusal r = rowCheck(m_ds, row, inserting)) return at(r);
@@ -100,10 +104,11 @@ Refusal Maintenance::checkRow(int row) const {
 
 Refusal Maintenance::checkPending() const {
     int touched = 0;
+    const QVector<int> columns = m_table ? fieldColumns(*m_table, m_ds) : QVector<int>();
     for (int r = 0; r < m_ds.rowCount(); ++r) {
         if (!isTouchedRow(m_ds, r)) continue;
         ++touched;
-        if (Refusal why = checkRow(r)) return why;
+        if (Refusal why = checkRow(r, columns)) return why;
     }
     // Rows waiting to be deleted are not in the view; they are what the pending count holds beyond
     // the rows seen above.

@@ -177,6 +177,8 @@ private:
 
     void put(std::vector<Item>& items, QPointF at) {
         Page& page = m_doc.pages.back();
+        const size_t needed = page.items.size() + items.size();
+        if (needed > page.items.capacity()) page.items.reserve(std::max(needed, 2 * page.items.capacity()));
         for (Item& it : items) {
             translate(it, at);
             page.items.push_back(std::move(it));

@@ -1,10 +1,16 @@
 #include "common/report/pagemodel.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace tavu::report {
 
@@ -36,6 +42,8 @@ double mmToPx(double mm) {
 }
 
 QStringList paragraphs(const QString& text) {
+    // most texts are one line
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) return QStringList{text};
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -158,17 +166,74 @@ QStringList Document::allTexts() const {
     return out;
 }
 
+namespace {
+
+// The measures of one font at one size. Making the font and finding its glyphs costs far more than
+// measuring a line, and a report sets thousands of texts in a handful of fonts: each font is made
+// once, and the widths of the texts it measured are kept (the same headings, names and scores come
+// back on every page).
+struct FontMeasures {
+    FontSpec spec;
+    double size = 0;
+    QFontMetricsF metrics;
+    double lineHeightMm = 0;
+    QHash<QString, double> widthsMm;
+
+    FontMeasures(const FontSpec& f, double s) : spec(f), size(s), metrics(f.toQFont(s), &measureDevice()) {
+        // The CJK fonts reserve almost half an em of room above and below their glyphs; lines are set
+        // at most 1.25 em apart, as printed forms expect, and the glyphs still stay inside their line.
+        lineHeightMm = std::min(pxToMm(metrics.lineSpacing()), kMaxLineHeightEm * s * kMmPerInch / 72);
+    }
+    double widthMm(const QString& text) {
+        const auto it = widthsMm.constFind(text);
+        if (it != widthsMm.constEnd()) return *it;
+        constexpr qsizetype kMaxWidths = 4096;
+        if (widthsMm.size() >= kMaxWidths) widthsMm.clear();
+        const double w = pxToMm(metrics.horizontalAdvance(text));
+        widthsMm.insert(text, w);
+        return w;
+    }
+};
+
+// Fonts added to or removed from the font database make every kept measure stale.
+std::atomic<int> g_fontGeneration{0};
+
+FontMeasures& measuresOf(const FontSpec& font, double size) {
+    static std::once_flag watch;
+    std::call_once(watch, [] {
+        if (qGuiApp)
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp,
+                             [] { g_fontGeneration.fetch_add(1); });
+    });
+    // per thread: fonts are not shared between threads
+    thread_local std::vector<std::unique_ptr<FontMeasures>> kept;
+    thread_local int keptGeneration = 0;
+    const int generation = g_fontGeneration.load();
+    if (generation != keptGeneration) {
+        kept.clear();
+        keptGeneration = generation;
+    }
+    for (const auto& m : kept)
+        if (m->size == size && m->spec == font) return *m;
+    constexpr size_t kMaxFonts = 64;
+    if (kept.size() >= kMaxFonts) kept.clear();
+    kept.push_back(std::make_unique<FontMeasures>(font, size));
+    return *kept.back();
+}
+
+double sizeOf(const FontSpec& font, double pointSize) {
+    return pointSize > 0 ? pointSize : (font.pointSize > 0 ? font.pointSize : 10);
+}
+
+} // namespace
+
 QSizeF measureLine(const QString& text, const FontSpec& font, double pointSize) {
-    const QFontMetricsF fm(font.toQFont(pointSize), &measureDevice());
-    return QSizeF(pxToMm(fm.horizontalAdvance(text)), lineHeightMm(font, pointSize));
+    FontMeasures& m = measuresOf(font, sizeOf(font, pointSize));
+    return QSizeF(m.widthMm(text), m.lineHeightMm);
 }
 
 double lineHeightMm(const FontSpec& font, double pointSize) {
-    // The CJK fonts reserve almost half an em of room above and below their glyphs; lines are set
-    // at most 1.25 em apart, as printed forms expect, and the glyphs still stay inside their line.
-    const double size = pointSize > 0 ? pointSize : (font.pointSize > 0 ? font.pointSize : 10);
-    const QFontMetricsF fm(font.toQFont(size), &measureDevice());
-    return std::min(pxToMm(fm.lineSpacing()), kMaxLineHeightEm * size * kMmPerInch / 72);
+    return measuresOf(font, sizeOf(font, pointSize)).lineHeightMm;
 }
 
 QStringList wrapText(const QString& text, const FontSpec& font, double widthMm, double pointSize) {

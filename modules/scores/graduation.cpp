@@ -76,10 +76,27 @@ const QString kRowsOrder =
 
 bool isNumber(const QVariant& v, double* out) {
     if (v.isNull() || !v.isValid()) return false;
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    if (ok && out) *out = d;
-    return ok;
+    // a number read from the database: its text would read back as the same value
+    double d = 0;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        d = *static_cast<const double*>(v.constData());
+        break;
+    case QMetaType::Int:
+        d = *static_cast<const int*>(v.constData());
+        break;
+    case QMetaType::LongLong:
+        d = double(*static_cast<const qlonglong*>(v.constData()));
+        break;
+    default: {
+        bool ok = false;
+        d = v.toString().trimmed().toDouble(&ok);
+        if (ok && out) *out = d;
+        return ok;
+    }
+    }
+    if (out) *out = d;
+    return true;
 }
 
 } // namespace

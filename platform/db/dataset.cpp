@@ -716,6 +716,7 @@ void DataSet::open() {
     m_openSerial = QRandomGenerator::system()->generate64();
     m_fields = std::move(fields);
     m_fieldIndex = std::move(index);
+    m_fieldAsked.clear();
     m_rows = std::move(rows);
     m_rowRoom = std::move(room); // after the rows that stood on the old room are gone
     m_buffer.clear();
@@ -739,6 +740,7 @@ void DataSet::close() {
     m_view.clear();
     m_fields.clear();
     m_fieldIndex.clear();
+    m_fieldAsked.clear();
     m_buffer.clear();
     m_insertedRow = -1;
     m_cur = -1;
@@ -767,7 +769,14 @@ QString DataSet::fieldName(int col) const {
 }
 
 int DataSet::fieldIndex(const QString& name) const {
-    return m_fieldIndex.value(name.toLower(), -1);
+    // Windows ask for the same few names again and again: each is remembered as it was asked, so only
+    // its first look-up makes a lower-case copy.
+    const auto asked = m_fieldAsked.constFind(name);
+    if (asked != m_fieldAsked.constEnd()) return *asked;
+    const int col = m_fieldIndex.value(name.toLower(), -1);
+    if (m_fieldAsked.size() >= kMaxAskedNames) m_fieldAsked.clear();
+    m_fieldAsked.insert(name, col);
+    return col;
 }
 
 QStringList DataSet::fieldNames() const {
