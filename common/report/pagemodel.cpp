@@ -50,12 +50,6 @@ QStringList paragraphs(const QString& text) {
     return t.split(QLatin1Char('\n'));
 }
 
-bool linesFit(const QStringList& lines, const FontSpec& font, double size, const QRectF& box) {
-    for (const QString& line : lines)
-        if (measureLine(line, font, size).width() > box.width() + kEpsMm) return false;
-    return lines.size() * lineHeightMm(font, size) <= box.height() + kEpsMm;
-}
-
 template <class T> std::vector<const T*> itemsOf(const std::vector<Item>& items) {
     std::vector<const T*> out;
     for (const Item& it : items)
@@ -223,6 +217,13 @@ FontMeasures& measuresOf(const FontSpec& font, double size) {
 
 double sizeOf(const FontSpec& font, double pointSize) {
     return pointSize > 0 ? pointSize : (font.pointSize > 0 ? font.pointSize : 10);
+}
+
+bool linesFit(const QStringList& lines, const FontSpec& font, double size, const QRectF& box) {
+    FontMeasures& m = measuresOf(font, sizeOf(font, size));
+    for (const QString& line : lines)
+        if (m.widthMm(line) > box.width() + kEpsMm) return false;
+    return lines.size() * m.lineHeightMm <= box.height() + kEpsMm;
 }
 
 } // namespace
