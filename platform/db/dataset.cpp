@@ -3,6 +3,7 @@
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
+#include "platform/db/undochecksum.h"
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -1712,10 +1713,50 @@ void DataSet::cancelUpdates() {
     finishView(keepAfter);
 }
 
+// Four running sums over the 8-byte words in turn, each word mixed in by a multiplication that loses
+// nothing, so any change of a word changes its sum; the length closes them. Several gigabytes a second,
+// where a cryptographic hash would cost a save more than its statements.
+QByteArray undoChecksum(QByteArrayView head, QByteArrayView body) {
+    constexpr quint64 kMul = 0x9E3779B97F4A7C15ull;
+    quint64 lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                       0x082EFA98EC4E6C89ull};
+    const auto mix = [](quint64 h, quint64 w) {
+        h = (h ^ w) * kMul;
+        return h ^ (h >> 31);
+    };
+    quint64 words = 0;
+    const auto feed = [&](QByteArrayView v) {
+        const char* p = v.data();
+        qsizetype left = v.size();
+        for (; left >= 8; p += 8, left -= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            lane[words & 3] = mix(lane[words & 3], qFromLittleEndian(w));
+            ++words;
+        }
+        if (left > 0) {
+            quint64 w = 0;
+            for (qsizetype i = 0; i < left; ++i)
+                w |= quint64(quint8(p[i])) << (8 * i);
+            lane[words & 3] = mix(lane[words & 3], w ^ (quint64(left) << 56));
+            ++words;
+        }
+    };
+    feed(head);
+    feed(body);
+    const quint64 total = quint64(head.size()) + quint64(body.size());
+    QByteArray out(32, Qt::Uninitialized);
+    for (int k = 0; k < 4; ++k) {
+        const quint64 h = qToLittleEndian(mix(mix(lane[k], total + quint64(k)), lane[(k + 1) & 3]));
+        std::memcpy(out.data() + 8 * k, &h, 8);
+    }
+    return out;
+}
+
 // --- undo copy -------------------------------------------------------------------------------------
 //
 // Layout: a header of 48 bytes (magic, format version, flags, number of rows, length of the body,
-// SHA-256 of header and body), then the body: the opening it belongs to, the fields, the row totals
+// checksum of header and body), then the body: the opening it belongs to, the fields, the row totals
 // and the current row, the masked columns, then each pending row (id, place, state, its current values,
 // and its original values where they differ from those).
 
@@ -1752,11 +1793,9 @@ QByteArray sealed(QByteArray data, const QByteArray& nonce, quint64 serial) {
     return data;
 }
 
-QByteArray undoChecksum(const QByteArray& data) {
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(QByteArrayView(data).first(kUndoHeaderSize - 32));
-    h.addData(QByteArrayView(data).sliced(kUndoHeaderSize));
-    return h.result();
+QByteArray checksumOf(const QByteArray& data) {
+    return undoChecksum(QByteArrayView(data).first(kUndoHeaderSize - 32),
+                        QByteArrayView(data).sliced(kUndoHeaderSize));
 }
 
 } // namespace
@@ -1840,7 +1879,7 @@ QByteArray DataSet::undoSnapshot() {
         h << kUndoMagic << kUndoVersion << quint16(0) << written << bodyLength;
         std::copy(head.cbegin(), head.cend(), data.begin());
     }
-    const QByteArray sum = undoChecksum(data);
+    const QByteArray sum = checksumOf(data);
     std::copy(sum.cbegin(), sum.cend(), data.begin() + (kUndoHeaderSize - 32));
     return data;
 }
@@ -1861,7 +1900,7 @@ void DataSet::restoreUndoSnapshot(const QByteArray& data) {
                           .arg(version)
                           .arg(kUndoVersion));
     if (flags != 0 || qint64(bodyLength) != data.size() - kUndoHeaderSize ||
-        undoChecksum(data) != QByteArrayView(data).sliced(kUndoHeaderSize - 32, 32))
+        checksumOf(data) != QByteArrayView(data).sliced(kUndoHeaderSize - 32, 32))
         throw DbError(bad);
     if (qint64(rowCount) > qint64(bodyLength) / kUndoMinRowSize) throw DbError(bad);
 
