@@ -129,7 +129,6 @@ public:
     Result remove(int row);
 
 private:
-    Refusal checkRow(int row, const QVector<int>& columns) const; // columns: fieldColumns()
     void writeUndoCopy(Result& result);
     void restoreUndoCopy(Result& result) noexcept;
     void rereadOnCurrentRow() noexcept;

@@ -110,7 +110,7 @@ struct BandContext {
 
 class BandCanvas {
 public:
-    explicit BandCanvas(double widthMm) : m_width(widthMm) { m_items.reserve(16); }
+    explicit BandCanvas(double widthMm) : m_width(widthMm) {}
     double width() const { return m_width; }
 
     // Adds a text fitted into its box (mm, band coordinates); returns the box as laid out (a Grow

@@ -827,7 +827,6 @@ void DataSet::open() {
     m_openSerial = QRandomGenerator::system()->generate64();
     m_fields = std::move(fields);
     m_fieldIndex = std::move(index);
-    m_fieldAsked.clear();
     m_rows = std::move(rows);
     m_rowRoom = std::move(room); // after the rows that stood on the old room are gone
     m_buffer.clear();
@@ -851,7 +850,6 @@ void DataSet::close() {
     m_view.clear();
     m_fields.clear();
     m_fieldIndex.clear();
-    m_fieldAsked.clear();
     m_buffer.clear();
     m_insertedRow = -1;
     m_cur = -1;
@@ -879,14 +877,40 @@ QString DataSet::fieldName(int col) const {
     return col >= 0 && col < m_fields.size() ? m_fields[col].name : QString();
 }
 
+namespace {
+
+// The names windows asked one opening of a data set for, as they asked them: windows ask for the same
+// few names again and again, and only the first look-up of each makes a lower-case copy. Kept for the
+// last few openings asked, per thread; an opening is told apart by its data set and its serial number.
+struct AskedNames {
+    const void* dataSet = nullptr;
+    quint64 serial = 0;
+    QHash<QString, int> columns;
+};
+constexpr int kAskedOpenings = 4;
+constexpr qsizetype kMaxAskedNames = 512;
+
+} // namespace
+
 int DataSet::fieldIndex(const QString& name) const {
-    // Windows ask for the same few names again and again: each is remembered as it was asked, so only
-    // its first look-up makes a lower-case copy.
-    const auto asked = m_fieldAsked.constFind(name);
-    if (asked != m_fieldAsked.constEnd()) return *asked;
+    if (!isOpen()) return m_fieldIndex.value(name.toLower(), -1);
+    thread_local AskedNames asked[kAskedOpenings];
+    thread_local int next = 0;
+    AskedNames* mine = nullptr;
+    for (AskedNames& a : asked)
+        if (a.dataSet == this && a.serial == m_openSerial) mine = &a;
+    if (!mine) {
+        mine = &asked[next];
+        next = (next + 1) % kAskedOpenings;
+        mine->dataSet = this;
+        mine->serial = m_openSerial;
+        mine->columns.clear();
+    }
+    const auto found = mine->columns.constFind(name);
+    if (found != mine->columns.constEnd()) return *found;
     const int col = m_fieldIndex.value(name.toLower(), -1);
-    if (m_fieldAsked.size() >= kMaxAskedNames) m_fieldAsked.clear();
-    m_fieldAsked.insert(name, col);
+    if (mine->columns.size() >= kMaxAskedNames) mine->columns.clear();
+    mine->columns.insert(name, col);
     return col;
 }
 

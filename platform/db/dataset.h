@@ -287,12 +287,9 @@ private:
 
     QVector<Field> m_fields;
     QHash<QString, int> m_fieldIndex; // lower-case name → column
-    // names as callers asked for them → column (-1: none), a few hundred at most
-    mutable QHash<QString, int> m_fieldAsked;
-    static constexpr qsizetype kMaxAskedNames = 512;
-    detail::RowArena m_rowRoom;  // the packed rows of the opening (outlives m_rows)
-    QVector<Row> m_rows;         // every row, deleted ones included, in order of id
-    std::set<quint32> m_pending; // ids of the rows whose state is not Unchanged
+    detail::RowArena m_rowRoom;       // the packed rows of the opening (outlives m_rows)
+    QVector<Row> m_rows;              // every row, deleted ones included, in order of id
+    std::set<quint32> m_pending;      // ids of the rows whose state is not Unchanged
     quint32 m_nextId = 0;
     quint64 m_openSerial = 0; // tells this opening apart from any other (undo copies)
     RowOrder m_view;          // visible rows → m_rows index
