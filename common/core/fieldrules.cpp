@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <cmath>
+
 namespace tavu::core {
 
 namespace {
@@ -22,13 +24,40 @@ bool isDateValue(const QVariant& v) {
     return false;
 }
 
+// The kinds of number a variant holds without a text form of its own.
+bool isIntegerVariant(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isWholeNumber(const QVariant& v) {
+    if (isIntegerVariant(v)) {
+        // what reading the number's text as a whole number gives
+        if (v.typeId() == QMetaType::ULongLong) return v.toULongLong() <= 2147483647ULL;
+        const qlonglong n = v.toLongLong();
+        return n >= -2147483648LL && n <= 2147483647LL;
+    }
     bool ok = false;
     const qlonglong n = v.toString().trimmed().toLongLong(&ok);
     return ok && n >= -2147483648LL && n <= 2147483647LL;
 }
 
 bool isNumber(const QVariant& v, int scale) {
+    if (isIntegerVariant(v)) return true; // no decimals
+    if (v.typeId() == QMetaType::Double) {
+        // The text of a double reads back as the same double; a whole number below 10^5 is written
+        // without a point whatever form the text takes.
+        const double d = *static_cast<const double*>(v.constData());
+        if (!std::isfinite(d)) return false;
+        if (scale < 0 || (std::fabs(d) < 1e5 && d == std::trunc(d))) return true;
+    }
     const QString s = v.toString().trimmed();
     bool ok = false;
     const double d = s.toDouble(&ok);
@@ -45,7 +74,23 @@ bool isNumber(const QVariant& v, int scale) {
 } // namespace
 
 bool isEmptyValue(const QVariant& v) {
-    return v.isNull() || !v.isValid() || v.toString().trimmed().isEmpty();
+    if (v.isNull() || !v.isValid()) return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        // blanks only, read in place
+        for (const QChar ch : *static_cast<const QString*>(v.constData()))
+            if (!ch.isSpace()) return false;
+        return true;
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return false; // a number always has a text
+    default:
+        return v.toString().trimmed().isEmpty();
+    }
 }
 
 bool isSafeCode(const QString& code) {
@@ -115,10 +160,23 @@ Refusal checkValue(const ColumnDesc& c, const QVariant& v) {
     return {};
 }
 
+QVector<int> fieldColumns(const TableDesc& table, const db::DataSet& ds) {
+    QVector<int> cols;
+    cols.reserve(table.columns.size());
+    for (const ColumnDesc& c : table.columns)
+        cols << ds.fieldIndex(c.name);
+    return cols;
+}
+
 Refusal checkRequired(const TableDesc& table, const db::DataSet& ds, int row) {
-    for (const ColumnDesc& c : table.columns) {
+    return checkRequired(table, ds, row, fieldColumns(table, ds));
+}
+
+Refusal checkRequired(const TableDesc& table, const db::DataSet& ds, int row, const QVector<int>& cols) {
+    for (int i = 0; i < table.columns.size(); ++i) {
+        const ColumnDesc& c = table.columns[i];
         if (!c.has(Required) || c.kind == ColumnKind::Identity) continue;
-        const int col = ds.fieldIndex(c.name);
+        const int col = cols[i];
         if (col < 0) continue;
         if (isEmptyValue(ds.value(row, col)))
             return refuse(QStringLiteral("[%1]不可为空！").arg(c.caption), row, c.name);
@@ -127,8 +185,13 @@ Refusal checkRequired(const TableDesc& table, const db::DataSet& ds, int row) {
 }
 
 Refusal checkFields(const TableDesc& table, const db::DataSet& ds, int row) {
-    for (const ColumnDesc& c : table.columns) {
-        const int col = ds.fieldIndex(c.name);
+    return checkFields(table, ds, row, fieldColumns(table, ds));
+}
+
+Refusal checkFields(const TableDesc& table, const db::DataSet& ds, int row, const QVector<int>& cols) {
+    for (int i = 0; i < table.columns.size(); ++i) {
+        const ColumnDesc& c = table.columns[i];
+        const int col = cols[i];
         if (col < 0) continue;
         Refusal r = checkValue(c, ds.value(row, col));
         if (r) {

@@ -7,6 +7,7 @@
 #include "common/core/tabledesc.h"
 
 #include <QVariant>
+#include <QVector>
 
 namespace tavu::db {
 class DataSet;
@@ -26,6 +27,12 @@ Refusal checkRequired(const TableDesc& table, const db::DataSet& ds, int row);
 
 // The first fault of a row of the data set against the described columns it holds (view row).
 Refusal checkFields(const TableDesc& table, const db::DataSet& ds, int row);
+
+// The column of the data set of every described column, in the description's order (-1 where the data
+// set has none): found once for the checks of many rows below.
+QVector<int> fieldColumns(const TableDesc& table, const db::DataSet& ds);
+Refusal checkRequired(const TableDesc& table, const db::DataSet& ds, int row, const QVector<int>& columns);
+Refusal checkFields(const TableDesc& table, const db::DataSet& ds, int row, const QVector<int>& columns);
 
 // True when a code may be stored: not empty after trimming, no "/", "\\", ".." or control characters
 // (codes become parts of file names, for example of photos).

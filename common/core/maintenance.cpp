@@ -79,31 +79,43 @@ bool Maintenance::canEditRow(int row) const {
     return isNewRow(m_ds, row) ? m_rights.canNew : m_rights.canEdit;
 }
 
-Refusal Maintenance::checkRow(int row) const {
-    const bool inserting = isNewRow(m_ds, row);
+namespace {
+
+// A row's checks (see Maintenance::checkRow), with the described columns found in the data set
+// beforehand (fieldColumns): the checks of many rows find them once.
+Refusal checkRowWith(const Maintenance& m, int row, const QVector<int>& columns) {
+    const db::DataSet& ds = m.dataSet();
+    const bool inserting = isNewRow(ds, row);
     const auto at = [row](Refusal r) {
         if (r && r.row < 0) r.row = row;
         return r;
     };
-    if (inserting && !m_rights.canNew) return refuse(kNoNewRight, row);
-    if (!inserting && !m_rights.canEdit) return refuse(kNoEditRight, row);
-    if (requiredCheck)
-        if (Refusal r = requiredCheck(m_ds, row, inserting)) return at(r);
-    if (m_table) {
-        if (Refusal r = checkRequired(*m_table, m_ds, row)) return at(r);
-        if (Refusal r = checkFields(*m_table, m_ds, row)) return at(r);
+    if (inserting && !m.rights().canNew) return refuse(kNoNewRight, row);
+    if (!inserting && !m.rights().canEdit) return refuse(kNoEditRight, row);
+    if (m.requiredCheck)
+        if (Refusal r = m.requiredCheck(ds, row, inserting)) return at(r);
+    if (const TableDesc* table = m.table()) {
+        if (Refusal r = checkRequired(*table, ds, row, columns)) return at(r);
+        if (Refusal r = checkFields(*table, ds, row, columns)) return at(r);
     }
-    if (rowCheck)
-        if (Refusal r = rowCheck(m_ds, row, inserting)) return at(r);
+    if (m.rowCheck)
+        if (Refusal r = m.rowCheck(ds, row, inserting)) return at(r);
     return {};
+}
+
+} // namespace
+
+Refusal Maintenance::checkRow(int row) const {
+    return checkRowWith(*this, row, m_table ? fieldColumns(*m_table, m_ds) : QVector<int>());
 }
 
 Refusal Maintenance::checkPending() const {
     int touched = 0;
+    const QVector<int> columns = m_table ? fieldColumns(*m_table, m_ds) : QVector<int>();
     for (int r = 0; r < m_ds.rowCount(); ++r) {
         if (!isTouchedRow(m_ds, r)) continue;
         ++touched;
-        if (Refusal why = checkRow(r)) return why;
+        if (Refusal why = checkRowWith(*this, r, columns)) return why;
     }
     // Rows waiting to be deleted are not in the view; they are what the pending count holds beyond
     // the rows seen above.

@@ -84,6 +84,17 @@ QString gradeWord(double value) {
 namespace {
 std::optional<double> numberOf(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return std::nullopt;
+    // A number read from the database is taken as it is: its text would read back as the same value.
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        return *static_cast<const double*>(v.constData());
+    case QMetaType::Int:
+        return double(*static_cast<const int*>(v.constData()));
+    case QMetaType::LongLong:
+        return double(*static_cast<const qlonglong*>(v.constData()));
+    default:
+        break;
+    }
     bool ok = false;
     const double d = v.toString().trimmed().toDouble(&ok);
     if (!ok) return std::nullopt;

@@ -177,6 +177,8 @@ private:
 
     void put(std::vector<Item>& items, QPointF at) {
         Page& page = m_doc.pages.back();
+        const size_t needed = page.items.size() + items.size();
+        if (needed > page.items.capacity()) page.items.reserve(std::max(needed, 2 * page.items.capacity()));
         for (Item& it : items) {
             translate(it, at);
             page.items.push_back(std::move(it));
@@ -188,7 +190,10 @@ private:
     }
 
     void startPage() {
+        // pages of a report hold about as many items as the page before
+        const size_t before = m_doc.pages.empty() ? 0 : m_doc.pages.back().items.size();
         m_doc.pages.emplace_back();
+        m_doc.pages.back().items.reserve(before);
         m_pageOpen = true;
         ++m_pageNo;
         m_y = m_area.top();
@@ -321,8 +326,9 @@ private:
         for (int p = 0; p < m_doc.pageCount(); ++p)
             for (Item& it : m_doc.pages[size_t(p)].items) {
                 TextItem* t = std::get_if<TextItem>(&it);
-                if (!t || !(t->text.contains(kPageNumberField) || t->text.contains(kPageCountField)))
-                    continue;
+                // both fields begin with the same private character
+                if (!t || !t->text.contains(kPageNumberField.front())) continue;
+                if (!(t->text.contains(kPageNumberField) || t->text.contains(kPageCountField))) continue;
                 t->text.replace(kPageNumberField, QString::number(p + 1));
                 t->text.replace(kPageCountField, total);
                 layoutText(*t);

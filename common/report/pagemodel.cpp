@@ -95,6 +95,8 @@ double lineWidthMm(MeasureFont& f, const QString& text) {
 }
 
 QStringList paragraphs(const QString& text) {
+    // most texts are one line
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) return QStringList{text};
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));

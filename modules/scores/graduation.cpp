@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QSqlRecord>
 #include <cmath>
+#include <memory>
 
 namespace tavu::ovelti::grad {
 
@@ -76,10 +77,27 @@ const QString kRowsOrder =
 
 bool isNumber(const QVariant& v, double* out) {
     if (v.isNull() || !v.isValid()) return false;
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    if (ok && out) *out = d;
-    return ok;
+    // a number read from the database: its text would read back as the same value
+    double d = 0;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        d = *static_cast<const double*>(v.constData());
+        break;
+    case QMetaType::Int:
+        d = *static_cast<const int*>(v.constData());
+        break;
+    case QMetaType::LongLong:
+        d = double(*static_cast<const qlonglong*>(v.constData()));
+        break;
+    default: {
+        bool ok = false;
+        d = v.toString().trimmed().toDouble(&ok);
+        if (ok && out) *out = d;
+        return ok;
+    }
+    }
+    if (out) *out = d;
+    return true;
 }
 
 } // namespace
@@ -379,14 +397,24 @@ report::Document buildTranscripts(const TranscriptInfo& info, const std::vector<
     };
 
     // The previously printed row of each record: a term line where year, term or student change.
-    const auto newTerm = [](const BandContext& ctx) {
-        if (ctx.row <= 0) return true;
-        const RecordSource& s = *ctx.source;
-        const auto same = [&](const char* f) {
-            return s.value(ctx.row, QString::fromLatin1(f)).toString().trimmed() ==
-                   s.value(ctx.row - 1, QString::fromLatin1(f)).toString().trimmed();
-        };
-        return !(same("TheYear") && same("TheTerm") && same("StudentNO"));
+    // The records that start a term: the first, and every one whose year, term or student differs from
+    // the record before; read once, before the pages are laid out.
+    const auto source = std::make_shared<MapRecordSource>(rows);
+    auto termStarts = std::make_shared<std::vector<bool>>(rows.size(), true);
+    {
+        const QStringList fields{QStringLiteral("TheYear"), QStringLiteral("TheTerm"),
+                                 QStringLiteral("StudentNO")};
+        QStringList before;
+        for (int i = 0; i < source->count(); ++i) {
+            QStringList keys;
+            for (const QString& f : fields)
+                keys << source->value(i, f).toString().trimmed();
+            (*termStarts)[size_t(i)] = i == 0 || keys != before;
+            before = std::move(keys);
+        }
+    }
+    const auto newTerm = [termStarts](const BandContext& ctx) {
+        return ctx.row <= 0 || size_t(ctx.row) >= termStarts->size() || (*termStarts)[size_t(ctx.row)];
     };
     r.detail.heightMm = 7;
     r.detail.stretch = true;
@@ -425,8 +453,7 @@ report::Document buildTranscripts(const TranscriptInfo& info, const std::vector<
                   Qt::AlignRight | Qt::AlignVCenter);
     };
     r.printIfEmpty = true;
-    MapRecordSource source(rows);
-    return r.build(source);
+    return r.build(*source);
 }
 
 // ---------------------------------------------------------------------------------------------

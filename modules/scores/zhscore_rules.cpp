@@ -15,6 +15,11 @@ namespace {
 // A stored or typed score: empty, a special value, or a mark from 0 to the grading system's top.
 bool scoreFits(const QVariant& v, const QString& gradingSystem) {
     if (v.isNull() || !v.isValid()) return true;
+    if (v.typeId() == QMetaType::Double) {
+        // a stored number: what its text would be read as
+        const double x = *static_cast<const double*>(v.constData());
+        return std::isfinite(x) && scores::fitsGradingSystem(x, gradingSystem);
+    }
     std::optional<QVariant> parsed = scores::parseScore(v.toString());
     if (!parsed) return false;
     if (parsed->isNull() || parsed->toString().trimmed().isEmpty()) return true;
@@ -26,6 +31,9 @@ bool scoreFits(const QVariant& v, const QString& gradingSystem) {
 } // namespace
 
 bool sameScore(const QVariant& a, const QVariant& b) {
+    if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double && !a.isNull() && !b.isNull())
+        return std::abs(*static_cast<const double*>(a.constData()) -
+                        *static_cast<const double*>(b.constData())) < 0.005;
     const bool an = a.isNull() || a.toString().trimmed().isEmpty();
     const bool bn = b.isNull() || b.toString().trimmed().isEmpty();
     if (an || bn) return an == bn;

@@ -3,6 +3,7 @@
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
+#include "platform/db/undochecksum.h"
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -20,6 +21,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QtEndian>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +36,11 @@ namespace tavu::db {
 namespace {
 
 constexpr quint32 kUndoMagic = 0x54564453; // "TVDS"
-constexpr quint16 kUndoVersion = 2;
+constexpr quint16 kUndoVersion = 3;
+// How a row's original values follow its current ones in the undo copy: the same values, or only the
+// columns where they differ (column number and value).
+constexpr quint8 kOrigAsCur = 1;
+constexpr quint8 kOrigWhereChanged = 2;
 
 bool isNumeric(const QVariant& v) {
     switch (v.typeId()) {
@@ -145,6 +151,111 @@ template <typename Rows> bool sortByIntegers(const Rows& rows, int col, bool des
             view[i++] = src;
     return true;
 }
+
+// Whether two values are the same in every respect the undo copy keeps: type, null or not, value (a
+// null text and an empty one differ). Values of other kinds are never taken as the same.
+bool identicalValue(const QVariant& a, const QVariant& b) {
+    if (a.typeId() != b.typeId() || a.isValid() != b.isValid() || a.isNull() != b.isNull()) return false;
+    if (!a.isValid() || a.isNull()) return true;
+    switch (a.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        return a == b;
+    case QMetaType::Double: // bit for bit (-0 is kept apart from 0)
+        return std::memcmp(a.constData(), b.constData(), sizeof(double)) == 0;
+    case QMetaType::QString: {
+        const QString& x = *static_cast<const QString*>(a.constData());
+        const QString& y = *static_cast<const QString*>(b.constData());
+        return x.isNull() == y.isNull() && x == y;
+    }
+    default:
+        return false;
+    }
+}
+
+// Values written as QDataStream (version 6.4, big-endian, double precision) writes them, straight into
+// the copy: the kinds rows hold most by hand, every other kind through a stream of its own.
+class UndoWriter {
+public:
+    explicit UndoWriter(QByteArray& out) : m_out(out) {}
+    template <typename T> void number(T v) {
+        const T be = qToBigEndian(v);
+        m_out.append(reinterpret_cast<const char*>(&be), sizeof be);
+    }
+    void bytes(const QByteArray& b) {
+        if (b.isNull()) {
+            number<quint32>(0xffffffffu);
+            return;
+        }
+        number<quint32>(quint32(b.size()));
+        m_out.append(b);
+    }
+    void variant(const QVariant& v) {
+        const int type = v.typeId();
+        const void* d = v.constData();
+        switch (type) {
+        case QMetaType::Bool:
+            head(v);
+            m_out.append(char(*static_cast<const bool*>(d) ? 1 : 0));
+            return;
+        case QMetaType::Int:
+            head(v);
+            number<qint32>(*static_cast<const int*>(d));
+            return;
+        case QMetaType::UInt:
+            head(v);
+            number<quint32>(*static_cast<const uint*>(d));
+            return;
+        case QMetaType::LongLong:
+            head(v);
+            number<qint64>(*static_cast<const qlonglong*>(d));
+            return;
+        case QMetaType::ULongLong:
+            head(v);
+            number<quint64>(*static_cast<const qulonglong*>(d));
+            return;
+        case QMetaType::Double: {
+            head(v);
+            quint64 bits = 0;
+            std::memcpy(&bits, d, sizeof bits);
+            number<quint64>(bits);
+            return;
+        }
+        case QMetaType::QString: {
+            head(v);
+            const QString& s = *static_cast<const QString*>(d);
+            if (s.isNull()) {
+                number<quint32>(0xffffffffu);
+                return;
+            }
+            number<quint32>(quint32(s.size()) * 2);
+            const qsizetype at = m_out.size();
+            m_out.resize(at + s.size() * 2);
+            qToBigEndian<quint16>(s.utf16(), s.size(), m_out.data() + at);
+            return;
+        }
+        default: {
+            QByteArray other;
+            QDataStream s(&other, QIODevice::WriteOnly);
+            s.setVersion(QDataStream::Qt_6_4);
+            s << v;
+            m_out.append(other);
+        }
+        }
+    }
+
+private:
+    void head(const QVariant& v) {
+        number<quint32>(quint32(v.typeId()));
+        m_out.append(char(v.isNull() ? 1 : 0));
+    }
+    QByteArray& m_out;
+};
 
 QString keyText(const QStringList& names, const QVector<QVariant>& values) {
     QStringList parts;
@@ -766,8 +877,41 @@ QString DataSet::fieldName(int col) const {
     return col >= 0 && col < m_fields.size() ? m_fields[col].name : QString();
 }
 
+namespace {
+
+// The names windows asked one opening of a data set for, as they asked them: windows ask for the same
+// few names again and again, and only the first look-up of each makes a lower-case copy. Kept for the
+// last few openings asked, per thread; an opening is told apart by its data set and its serial number.
+struct AskedNames {
+    const void* dataSet = nullptr;
+    quint64 serial = 0;
+    QHash<QString, int> columns;
+};
+constexpr int kAskedOpenings = 4;
+constexpr qsizetype kMaxAskedNames = 512;
+
+} // namespace
+
 int DataSet::fieldIndex(const QString& name) const {
-    return m_fieldIndex.value(name.toLower(), -1);
+    if (!isOpen()) return m_fieldIndex.value(name.toLower(), -1);
+    thread_local AskedNames asked[kAskedOpenings];
+    thread_local int next = 0;
+    AskedNames* mine = nullptr;
+    for (AskedNames& a : asked)
+        if (a.dataSet == this && a.serial == m_openSerial) mine = &a;
+    if (!mine) {
+        mine = &asked[next];
+        next = (next + 1) % kAskedOpenings;
+        mine->dataSet = this;
+        mine->serial = m_openSerial;
+        mine->columns.clear();
+    }
+    const auto found = mine->columns.constFind(name);
+    if (found != mine->columns.constEnd()) return *found;
+    const int col = m_fieldIndex.value(name.toLower(), -1);
+    if (mine->columns.size() >= kMaxAskedNames) mine->columns.clear();
+    mine->columns.insert(name, col);
+    return col;
 }
 
 QStringList DataSet::fieldNames() const {
@@ -1593,11 +1737,52 @@ void DataSet::cancelUpdates() {
     finishView(keepAfter);
 }
 
+// Four running sums over the 8-byte words in turn, each word mixed in by a multiplication that loses
+// nothing, so any change of a word changes its sum; the length closes them. Several gigabytes a second,
+// where a cryptographic hash would cost a save more than its statements.
+QByteArray undoChecksum(QByteArrayView head, QByteArrayView body) {
+    constexpr quint64 kMul = 0x9E3779B97F4A7C15ull;
+    quint64 lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                       0x082EFA98EC4E6C89ull};
+    const auto mix = [](quint64 h, quint64 w) {
+        h = (h ^ w) * kMul;
+        return h ^ (h >> 31);
+    };
+    quint64 words = 0;
+    const auto feed = [&](QByteArrayView v) {
+        const char* p = v.data();
+        qsizetype left = v.size();
+        for (; left >= 8; p += 8, left -= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            lane[words & 3] = mix(lane[words & 3], qFromLittleEndian(w));
+            ++words;
+        }
+        if (left > 0) {
+            quint64 w = 0;
+            for (qsizetype i = 0; i < left; ++i)
+                w |= quint64(quint8(p[i])) << (8 * i);
+            lane[words & 3] = mix(lane[words & 3], w ^ (quint64(left) << 56));
+            ++words;
+        }
+    };
+    feed(head);
+    feed(body);
+    const quint64 total = quint64(head.size()) + quint64(body.size());
+    QByteArray out(32, Qt::Uninitialized);
+    for (int k = 0; k < 4; ++k) {
+        const quint64 h = qToLittleEndian(mix(mix(lane[k], total + quint64(k)), lane[(k + 1) & 3]));
+        std::memcpy(out.data() + 8 * k, &h, 8);
+    }
+    return out;
+}
+
 // --- undo copy -------------------------------------------------------------------------------------
 //
 // Layout: a header of 48 bytes (magic, format version, flags, number of rows, length of the body,
-// SHA-256 of header and body), then the body: the opening it belongs to, the fields, the row totals
-// and the current row, the masked columns, then each pending row (id, place, state, values).
+// checksum of header and body), then the body: the opening it belongs to, the fields, the row totals
+// and the current row, the masked columns, then each pending row (id, place, state, its current values,
+// and its original values where they differ from those).
 
 namespace {
 
@@ -1632,11 +1817,9 @@ QByteArray sealed(QByteArray data, const QByteArray& nonce, quint64 serial) {
     return data;
 }
 
-QByteArray undoChecksum(const QByteArray& data) {
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(QByteArrayView(data).first(kUndoHeaderSize - 32));
-    h.addData(QByteArrayView(data).sliced(kUndoHeaderSize));
-    return h.result();
+QByteArray checksumOf(const QByteArray& data) {
+    return undoChecksum(QByteArrayView(data).first(kUndoHeaderSize - 32),
+                        QByteArrayView(data).sliced(kUndoHeaderSize));
 }
 
 } // namespace
@@ -1673,34 +1856,45 @@ QByteArray DataSet::undoSnapshot() {
         for (quint32 c : maskedCols)
             out << c;
         out << nonce;
-        quint64 serial = 0;
-        auto writeValue = [&](int c, const QVariant& v) {
-            if (!masked[c]) {
-                out << v; // a null value keeps its type, so the row reads back exactly
-                return;
-            }
-            QByteArray plain;
-            {
-                QDataStream vs(&plain, QIODevice::WriteOnly);
-                vs.setVersion(QDataStream::Qt_6_4);
-                vs << v;
-            }
-            out << sealed(plain, nonce, serial++);
-        };
-        for (quint32 id : m_pending) {
-            const int i = rowIndexOfId(id);
-            if (i < 0) continue;
-            ++written;
-            const Row& r = m_rows[i];
-            const bool origAsCur = r.orig.sharesWith(r.cur);
-            out << r.id << quint32(i) << quint8(r.state) << quint8(r.fresh) << quint8(origAsCur);
-            for (int c = 0; c < m_fields.size(); ++c)
-                writeValue(c, r.cur[c]);
-            if (!origAsCur)
-                for (int c = 0; c < m_fields.size(); ++c)
-                    writeValue(c, r.orig[c]);
-        }
         if (out.status() != QDataStream::Ok) throw DbError(QStringLiteral("无法生成撤销副本"));
+    }
+    // the rows, written straight after the head in the same form
+    UndoWriter out(data);
+    quint64 serial = 0;
+    auto writeValue = [&](int c, const QVariant& v) {
+        if (!masked[c]) {
+            out.variant(v); // a null value keeps its type, so the row reads back exactly
+            return;
+        }
+        QByteArray plain;
+        UndoWriter(plain).variant(v);
+        out.bytes(sealed(plain, nonce, serial++));
+    };
+    for (quint32 id : m_pending) {
+        const int i = rowIndexOfId(id);
+        if (i < 0) continue;
+        ++written;
+        const Row& r = m_rows[i];
+        const bool origAsCur = r.orig.sharesWith(r.cur);
+        out.number<quint32>(r.id);
+        out.number<quint32>(quint32(i));
+        out.number<quint8>(quint8(r.state));
+        out.number<quint8>(quint8(r.fresh));
+        out.number<quint8>(origAsCur ? kOrigAsCur : kOrigWhereChanged);
+        const QVector<QVariant> cur = r.cur.toVector();
+        for (int c = 0; c < m_fields.size(); ++c)
+            writeValue(c, cur[c]);
+        if (origAsCur) continue;
+        // an edited row differs from what was read in a column or two: only those are written
+        const QVector<QVariant> orig = r.orig.toVector();
+        QVector<quint32> changed;
+        for (int c = 0; c < m_fields.size(); ++c)
+            if (!identicalValue(orig[c], cur[c])) changed << quint32(c);
+        out.number<quint32>(quint32(changed.size()));
+        for (quint32 c : changed) {
+            out.number<quint32>(c);
+            writeValue(int(c), orig[int(c)]);
+        }
     }
     const quint32 bodyLength = quint32(data.size() - kUndoHeaderSize);
     {
@@ -1709,7 +1903,7 @@ QByteArray DataSet::undoSnapshot() {
         h << kUndoMagic << kUndoVersion << quint16(0) << written << bodyLength;
         std::copy(head.cbegin(), head.cend(), data.begin());
     }
-    const QByteArray sum = undoChecksum(data);
+    const QByteArray sum = checksumOf(data);
     std::copy(sum.cbegin(), sum.cend(), data.begin() + (kUndoHeaderSize - 32));
     return data;
 }
@@ -1730,7 +1924,7 @@ void DataSet::restoreUndoSnapshot(const QByteArray& data) {
                           .arg(version)
                           .arg(kUndoVersion));
     if (flags != 0 || qint64(bodyLength) != data.size() - kUndoHeaderSize ||
-        undoChecksum(data) != QByteArrayView(data).sliced(kUndoHeaderSize - 32, 32))
+        checksumOf(data) != QByteArrayView(data).sliced(kUndoHeaderSize - 32, 32))
         throw DbError(bad);
     if (qint64(rowCount) > qint64(bodyLength) / kUndoMinRowSize) throw DbError(bad);
 
@@ -1795,19 +1989,28 @@ void DataSet::restoreUndoSnapshot(const QByteArray& data) {
         Saved s;
         quint8 st = 0, fresh = 0, origAsCur = 0;
         in >> s.row.id >> s.index >> st >> fresh >> origAsCur;
-        if (in.status() != QDataStream::Ok || st > quint8(RowState::Deleted) || fresh > 1 || origAsCur > 1 ||
-            s.row.id >= nextId || s.index >= totalRows || (k > 0 && s.row.id <= saved.back().row.id))
+        if (in.status() != QDataStream::Ok || st > quint8(RowState::Deleted) || fresh > 1 ||
+            (origAsCur != kOrigAsCur && origAsCur != kOrigWhereChanged) || s.row.id >= nextId ||
+            s.index >= totalRows || (k > 0 && s.row.id <= saved.back().row.id))
             throw DbError(bad);
         s.row.state = static_cast<RowState>(st);
         s.row.fresh = fresh != 0;
         for (quint32 c = 0; c < nf; ++c)
             readValue(int(c), values[c]);
         s.row.cur = values;
-        if (origAsCur) {
+        if (origAsCur == kOrigAsCur) {
             s.row.orig = s.row.cur;
         } else {
-            for (quint32 c = 0; c < nf; ++c)
+            quint32 changed = 0;
+            in >> changed;
+            if (in.status() != QDataStream::Ok || changed > nf) throw DbError(bad);
+            for (quint32 k = 0, last = 0; k < changed; ++k) {
+                quint32 c = 0;
+                in >> c;
+                if (in.status() != QDataStream::Ok || c >= nf || (k > 0 && c <= last)) throw DbError(bad);
                 readValue(int(c), values[c]);
+                last = c;
+            }
             s.row.orig = values;
         }
         if (in.status() != QDataStream::Ok) throw DbError(bad);

@@ -1,7 +1,9 @@
 #include "common/core/fieldrules.h"
 
 #include <QDate>
+#include <QVector>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace tavu::core;
 
@@ -67,6 +69,41 @@ TEST(FieldRules, EachKindRefusesWhatItCannotHold) {
         else
             EXPECT_TRUE(r.text.startsWith(c.refusalStart)) << c.name << ": " << r.text.toStdString();
     }
+}
+
+// A number read from the database is judged as its text would be: whole, within the scale, finite,
+// never empty, whatever form the text of the number takes ("1e+06", "1.2e+07").
+TEST(FieldRules, NumbersAreJudgedAsTheirTexts) {
+    const ColumnDesc whole{QStringLiteral("StudyYears"), QStringLiteral("学制"), ColumnKind::Integer, 0, 0};
+    const ColumnDesc real{QStringLiteral("XueFen"), QStringLiteral("学分"), ColumnKind::Real, 0, 0};
+    const ColumnDesc dec{QStringLiteral("InSumScore"), QStringLiteral("入学总分"), ColumnKind::Decimal, 2, 0};
+    const ColumnDesc money{QStringLiteral("Fee"), QStringLiteral("金额"), ColumnKind::Money, 0, 0};
+    const QVector<QVariant> numbers{85.0,
+                                    85.5,
+                                    512.505,
+                                    0.1 + 0.2,
+                                    99999.0,
+                                    100000.0,
+                                    1000000.0,
+                                    12000000.0,
+                                    1e20,
+                                    -901.0,
+                                    std::numeric_limits<double>::quiet_NaN(),
+                                    std::numeric_limits<double>::infinity(),
+                                    -7,
+                                    qlonglong(1) << 40,
+                                    QVariant(uint(4000000000u)),
+                                    QVariant(qulonglong(1) << 63),
+                                    QVariant(qlonglong(-2147483648LL))};
+    for (const ColumnDesc& column : {whole, real, dec, money})
+        for (const QVariant& n : numbers) {
+            const QString asText = n.toString();
+            EXPECT_EQ(bool(checkValue(column, n)), bool(checkValue(column, asText)))
+                << column.name.toStdString() << " " << asText.toStdString();
+            EXPECT_FALSE(isEmptyValue(n)) << asText.toStdString();
+        }
+    EXPECT_TRUE(isEmptyValue(QStringLiteral(" \t ")));
+    EXPECT_FALSE(isEmptyValue(QStringLiteral(" x ")));
 }
 
 } // namespace

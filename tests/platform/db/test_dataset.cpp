@@ -107,6 +107,23 @@ TEST_P(DataSetTest, OpensJoinWithParametersAndAppliesInsertUpdateDelete) {
               QStringLiteral("G2"));
 }
 
+// Field names are found without regard to letter case, always in the statement opened last.
+TEST_P(DataSetTest, FieldNamesAreFoundInTheStatementOpenedNow) {
+    DataSet ds(&conn());
+    ds.setCommandText(QStringLiteral("select ItemNO, Qty from tst_Item"));
+    ds.open();
+    for (const char* name : {"Qty", "qty", "QTY"})
+        EXPECT_EQ(ds.fieldIndex(QString::fromLatin1(name)), 1) << name;
+    EXPECT_EQ(ds.fieldIndex(QStringLiteral("Secret")), -1);
+    ds.close();
+    EXPECT_EQ(ds.fieldIndex(QStringLiteral("Qty")), -1);
+    ds.setCommandText(QStringLiteral("select Secret, ItemName, Qty, ItemNO from tst_Item"));
+    ds.open();
+    EXPECT_EQ(ds.fieldIndex(QStringLiteral("qty")), 2);
+    EXPECT_EQ(ds.fieldIndex(QStringLiteral("Secret")), 0);
+    EXPECT_EQ(ds.value(QStringLiteral("QTY")), ds.value(0, 2));
+}
+
 TEST_P(DataSetTest, UpdatesOnlyChangedColumnsAndFindsDatesAndNumbersByOriginalValue) {
     auto ds = openItems();
     // another user changes a column we do not touch

@@ -5,8 +5,8 @@
 
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
+#include "platform/db/undochecksum.h"
 
-#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -60,10 +60,7 @@ QByteArray withHeader(QByteArray data, int offset, quint32 value, bool wide) {
     else
         s << quint16(value);
     std::copy(field.cbegin(), field.cend(), data.begin() + offset);
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(QByteArrayView(data).first(16));
-    h.addData(QByteArrayView(data).sliced(48));
-    const QByteArray sum = h.result();
+    const QByteArray sum = db::undoChecksum(QByteArrayView(data).first(16), QByteArrayView(data).sliced(48));
     std::copy(sum.cbegin(), sum.cend(), data.begin() + 16);
     return data;
 }
