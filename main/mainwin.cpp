@@ -478,12 +478,7 @@ void TfmMain::HelpMenuFunc(int tag) {
         if (!Ask(QStringLiteral("智能升级程序启动时，主程序将关闭，是否确定？"),
                  QStringLiteral("Tavu软件询问")))
             return;
-        if (!startOutsideProgram(path, {})) {
-            ErrMsg(QStringLiteral("无法启动智能升级程序：") + path);
-            return;
-        }
-        m_promptOnClose = false;
-        close();
+        closeThenStart(path, QStringLiteral("无法启动智能升级程序："));
         return;
     }
     case 906:
@@ -533,15 +528,18 @@ void TfmMain::backupRestore() {
         ErrMsg(QStringLiteral("无法启动数据库备份/还原程序：") + path);
         return;
     }
-    // The program closes first (each window with changes asks in turn, and the database file is
-    // let go); a window kept open keeps the program, and nothing starts.
+    closeThenStart(path, QStringLiteral("无法启动数据库备份/还原程序："));
+}
+
+void TfmMain::closeThenStart(const QString& path, const QString& failText) {
+    // The program closes first (the database file is let go with it).
     const bool prompt = m_promptOnClose;
     m_promptOnClose = false;
     if (!close()) {
         m_promptOnClose = prompt;
         return;
     }
-    if (!startOutsideProgram(path, {})) ErrMsg(QStringLiteral("无法启动数据库备份/还原程序：") + path);
+    if (!startOutsideProgram(path, {})) ErrMsg(failText + path);
 }
 
 void TfmMain::dataClear() {

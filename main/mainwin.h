@@ -93,6 +93,9 @@ private:
     void applyEdition();
     void loadBackground();
     void backupRestore();
+    // Closes the program (each window with changes asks in turn), then starts an outside program;
+    // a window kept open keeps the program, and nothing starts.
+    void closeThenStart(const QString& path, const QString& failText);
     void batchDelete();
     void dataClear();
     void fillWindowList();

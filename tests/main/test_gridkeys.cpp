@@ -39,7 +39,8 @@ class GridKeysTest : public ProgramFixture {
 protected:
     void SetUp() override {
         ProgramFixture::SetUp();
-        schema::ensureDemoData(account());
+        // the demonstration school is a school edition's data
+        if (accountNames() == db::ColumnNames::School) schema::ensureDemoData(account());
         const QDir modules(QStringLiteral(TAVU_MODULE_DIR));
         for (const QString& lib : modules.entryList({QStringLiteral("lib*.so")}, QDir::Files))
             QFile::link(modules.absoluteFilePath(lib), programPath() + QLatin1Char('/') + lib);
@@ -308,13 +309,78 @@ struct NewRowCase {
     bool leavesGrid; // the last Tab went past the grid's last cell
 };
 
-class NewRowKeys : public GridKeysTest {};
+class NewRowKeys : public GridKeysTest {
+protected:
+    // 新增 pressed by the keyboard puts the cursor on the new row's first cell; what is typed with Tab,
+    // Shift+Tab and Enter between the cells is saved in the cells it was typed into (Ctrl+S), also when
+    // the last Tab left the grid.
+    void typeNewRows(std::initializer_list<NewRowCase> cases) {
+        for (const NewRowCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (m_main) {
+                for (QMdiSubWindow* sub : m_main->mdiArea()->subWindowList())
+                    sub->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                m_main.reset();
+            }
+            QFile::remove(programPath() + QStringLiteral("/SoftVerType.ini"));
+            start(c.bureau);
+            QWidget* w = open(MenuHandler::MenuFunc, c.tag);
+            ASSERT_NE(w, nullptr);
+            QTableView* grid = gridOf(w, "DBGridEhMain");
+            ASSERT_NE(grid, nullptr);
+            press(w, "btnNew");
+            ASSERT_TRUE(inside(grid, focus())) << "focus on " << focus()->objectName().toStdString();
+            const int newRow = grid->currentIndex().row();
+            EXPECT_EQ(newRow, grid->model()->rowCount() - 1);
+            EXPECT_EQ(grid->currentIndex().column(), 0);
+            for (const QString& k : c.keys) {
+                if (k == QLatin1String("Tab"))
+                    key(Qt::Key_Tab);
+                else if (k == QLatin1String("BackTab"))
+                    key(Qt::Key_Backtab, Qt::ShiftModifier);
+                else if (k == QLatin1String("Enter"))
+                    key(Qt::Key_Return);
+                else
+                    type(k);
+            }
+            EXPECT_EQ(inside(grid, focus()), !c.leavesGrid)
+                << "focus on " << focus()->objectName().toStdString();
+            if (!c.leavesGrid) {
+                EXPECT_EQ(grid->currentIndex().row(), newRow); // Enter on the last row stays
+            }
+            key(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("成功保存")))
+                << prompts->lastText().toStdString();
+            db::Command q(account(), c.check);
+            q.exec();
+            ASSERT_TRUE(q.next()) << c.check.toStdString();
+            for (int i = 0; i < c.expected.size(); ++i)
+                EXPECT_EQ(q.value(i).toString().trimmed(), c.expected[i]) << i;
+        }
+    }
+};
 
-// 新增 pressed by the keyboard puts the cursor on the new row's first cell; what is typed with Tab,
-// Shift+Tab and Enter between the cells is saved in the cells it was typed into (Ctrl+S), also when
-// the last Tab left the grid.
+// The bureau's windows run on a database of the bureau's column names.
+class BureauNewRowKeys : public NewRowKeys {
+protected:
+    db::ColumnNames accountNames() const override { return db::ColumnNames::Bureau; }
+};
+
 TEST_P(NewRowKeys, TypedCellsAreSavedWhereTheyWereTyped) {
-    const NewRowCase cases[] = {
+    typeNewRows({
+        {"department",
+         false,
+         101,
+         {"009", "Tab", "化学系", "Enter"},
+         "select DepartName from bs_Depart where DepartNO='009'",
+         {"化学系"},
+         false},
+    });
+}
+
+TEST_P(BureauNewRowKeys, TypedCellsAreSavedWhereTheyWereTyped) {
+    typeNewRows({
         {"school",
          true,
          9901,
@@ -330,58 +396,34 @@ TEST_P(NewRowKeys, TypedCellsAreSavedWhereTheyWereTyped) {
          "select SchoolName, LinkMan, TelNO, EMail, Remark from bs_EduSchool where SchoolNO='S05'",
          {"北湖中学", "李", "8801", "a@b", "备注"},
          true},
-        {"department",
-         false,
-         101,
-         {"009", "Tab", "化学系", "Enter"},
-         "select DepartName from bs_Depart where DepartNO='009'",
-         {"化学系"},
-         false},
-    };
-    for (const NewRowCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (m_main) {
-            for (QMdiSubWindow* sub : m_main->mdiArea()->subWindowList())
-                sub->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            m_main.reset();
-        }
-        QFile::remove(programPath() + QStringLiteral("/SoftVerType.ini"));
-        start(c.bureau);
-        QWidget* w = open(MenuHandler::MenuFunc, c.tag);
-        ASSERT_NE(w, nullptr);
-        QTableView* grid = gridOf(w, "DBGridEhMain");
-        ASSERT_NE(grid, nullptr);
-        press(w, "btnNew");
-        ASSERT_TRUE(inside(grid, focus())) << "focus on " << focus()->objectName().toStdString();
-        const int newRow = grid->currentIndex().row();
-        EXPECT_EQ(newRow, grid->model()->rowCount() - 1);
-        EXPECT_EQ(grid->currentIndex().column(), 0);
-        for (const QString& k : c.keys) {
-            if (k == QLatin1String("Tab"))
-                key(Qt::Key_Tab);
-            else if (k == QLatin1String("BackTab"))
-                key(Qt::Key_Backtab, Qt::ShiftModifier);
-            else if (k == QLatin1String("Enter"))
-                key(Qt::Key_Return);
-            else
-                type(k);
-        }
-        EXPECT_EQ(inside(grid, focus()), !c.leavesGrid) << "focus on " << focus()->objectName().toStdString();
-        if (!c.leavesGrid) {
-            EXPECT_EQ(grid->currentIndex().row(), newRow); // Enter on the last row stays
-        }
-        key(Qt::Key_S, Qt::ControlModifier);
-        EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("成功保存")))
-            << prompts->lastText().toStdString();
-        db::Command q(account(), c.check);
-        q.exec();
-        ASSERT_TRUE(q.next()) << c.check.toStdString();
-        for (int i = 0; i < c.expected.size(); ++i)
-            EXPECT_EQ(q.value(i).toString().trimmed(), c.expected[i]) << i;
-    }
+    });
 }
 
+// The bureau's student search, opened by Enter on 查找, is the active window with the focus in it,
+// and what the clerk types lands there, not in the window behind.
+TEST_P(BureauNewRowKeys, TheStudentSearchTakesTheKeyboard) {
+    start(true);
+    QWidget* w = open(MenuHandler::MenuFunc, 9902);
+    ASSERT_NE(w, nullptr);
+    press(w, "btnSeek");
+    QWidget* dlg = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("fmbs_SeekStudent") && top->isVisible()) dlg = top;
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dlg; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inside(dlg, focus()); }, 3000));
+    for (int i = 0; i < 20 && !qobject_cast<QLineEdit*>(focus()); ++i)
+        key(Qt::Key_Tab);
+    auto* edit = qobject_cast<QLineEdit*>(focus());
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(inside(dlg, edit));
+    edit->clear();
+    type(QStringLiteral("S0"));
+    EXPECT_EQ(edit->text(), QStringLiteral("S0"));
+    dlg->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, BureauNewRowKeys, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 INSTANTIATE_TEST_SUITE_P(Db, NewRowKeys, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 // ---------------------------------------------------------------- every window of the menus

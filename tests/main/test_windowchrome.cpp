@@ -383,10 +383,9 @@ TEST_P(OwnedDialogs, TakeTheKeyboard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, OwnedDialogs,
+                         // the bureau's search runs on a bureau database: see the grid keys' tests
                          ::testing::Values(OwnedDialog{"StudentSearch", 105, MenuHandler::MenuFunc, "901",
-                                                       "btnSeek", "fmbs_SeekStudent"},
-                                           OwnedDialog{"BureauStudentSearch", 9902, MenuHandler::MenuFunc,
-                                                       "903", "btnSeek", "fmbs_SeekStudent"}),
+                                                       "btnSeek", "fmbs_SeekStudent"}),
                          [](const ::testing::TestParamInfo<OwnedDialog>& i) {
                              return std::string(i.param.name);
                          });
