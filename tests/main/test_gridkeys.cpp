@@ -8,6 +8,7 @@
 #include "main/mainwin.h"
 #include "platform/db/command.h"
 #include "schema/schema.h"
+#include "tests/main/mainwindowstart.h"
 #include "tests/main/programfixture.h"
 #include "tests/support/testdb.h"
 
@@ -41,9 +42,7 @@ protected:
         ProgramFixture::SetUp();
         // the demonstration school is a school edition's data
         if (accountNames() == db::ColumnNames::School) schema::ensureDemoData(account());
-        const QDir modules(QStringLiteral(TAVU_MODULE_DIR));
-        for (const QString& lib : modules.entryList({QStringLiteral("lib*.so")}, QDir::Files))
-            QFile::link(modules.absoluteFilePath(lib), programPath() + QLatin1Char('/') + lib);
+        linkModules(programPath());
         installWindowKeys(qApp);
     }
     void TearDown() override {
@@ -61,15 +60,7 @@ protected:
     void start(bool bureau = false) {
         if (bureau)
             writeProgramFile(QStringLiteral("SoftVerType.ini"), QStringLiteral("[Style]\nVerType=903\n"));
-        m_main = std::make_unique<TfmMain>();
-        TfmLogin login(m_main.get());
-        login.edtUserID->setText(QStringLiteral("admin"));
-        login.btnLoginClick();
-        m_main->FormShow();
-        m_main->setGeometry(0, 0, 1024, 768);
-        m_main->show();
-        QApplication::setActiveWindow(m_main.get());
-        QCoreApplication::processEvents();
+        m_main = loggedInMainWindow();
     }
 
     // A window of the menus, as its menu item opens it.

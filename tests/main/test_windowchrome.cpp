@@ -11,6 +11,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dialect.h"
 #include "schema/setup.h"
+#include "tests/main/mainwindowstart.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testdb.h"
 
@@ -74,21 +75,9 @@ struct Program {
             schema::setupServerInstallation(programDir.path(), {admin.host, admin.port, admin.user});
         }
         schema::prepareFileInstallation(programDir.path());
-        const QDir modules(QStringLiteral(TAVU_MODULE_DIR));
-        for (const QString& lib : modules.entryList({QStringLiteral("lib*.so")}, QDir::Files))
-            QFile::link(modules.absoluteFilePath(lib), programDir.path() + QLatin1Char('/') + lib);
+        linkModules(programDir.path());
         installWindowKeys(qApp);
-        main = std::make_unique<TfmMain>();
-        TfmLogin login(main.get());
-        login.edtDB->setCurrentIndex(2); // the demonstration school
-        login.edtUserID->setText(QStringLiteral("admin"));
-        login.btnLoginClick();
-        main->FormShow();
-        main->setWindowState(Qt::WindowNoState);
-        main->setGeometry(0, 0, 1024, 768);
-        main->show();
-        QApplication::setActiveWindow(main.get());
-        QCoreApplication::processEvents();
+        main = loggedInMainWindow(2); // the demonstration school
     }
 };
 

@@ -11,6 +11,7 @@
 #include "main/mainwin.h"
 #include "platform/settings/paths.h"
 #include "schema/setup.h"
+#include "tests/main/mainwindowstart.h"
 #include "tests/support/scriptedprompter.h"
 
 #include <QAbstractButton>
@@ -58,19 +59,9 @@ struct Program {
         qputenv("TAVU_PROGRAM_DIR", programDir.path().toLocal8Bit());
         qputenv("TAVU_DATA_DIR", dataDir.path().toLocal8Bit());
         schema::prepareFileInstallation(programDir.path());
-        const QDir modules(QStringLiteral(TAVU_MODULE_DIR));
-        for (const QString& lib : modules.entryList({QStringLiteral("lib*.so")}, QDir::Files))
-            QFile::link(modules.absoluteFilePath(lib), programDir.path() + QLatin1Char('/') + lib);
+        linkModules(programDir.path());
         installWindowKeys(qApp);
-        main = std::make_unique<TfmMain>();
-        TfmLogin login(main.get());
-        login.edtUserID->setText(QStringLiteral("admin"));
-        login.btnLoginClick();
-        main->FormShow();
-        main->setGeometry(0, 0, 1024, 768);
-        main->show();
-        QApplication::setActiveWindow(main.get());
-        QCoreApplication::processEvents();
+        main = loggedInMainWindow();
     }
 };
 
