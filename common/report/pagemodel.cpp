@@ -73,7 +73,7 @@ struct MeasureCache {
 thread_local MeasureCache* t_measureCache = nullptr;
 thread_local int t_measureScopes = 0;
 
-// The measuring font of a spec at a size (the spec's own size when 0): the kept one inside a
+// The measuring font of a font description at a size (its own size when 0): the kept one inside a
 // MeasureScope, else one made for the call.
 std::shared_ptr<MeasureFont> measureFont(const FontSpec& spec, double pointSize) {
     const double size = sizeOf(spec, pointSize);
