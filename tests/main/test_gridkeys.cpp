@@ -449,7 +449,7 @@ TEST_P(ChangeFocus, AfterNewOrEditTheFocusIsInTheGrid) {
         ASSERT_NE(sub, nullptr);
         QPointer<QWidget> w = sub->widget();
         for (const char* button : {"btnNew", "btnEdit"}) {
-            auto* b = w->findChild<QToolButton*>(QString::fromLatin1(button));
+            auto* b = w->findChild<QAbstractButton*>(QString::fromLatin1(button));
             if (!b || !b->isVisible() || !b->isEnabled()) continue;
             prompts->clear();
             press(w, button);
@@ -468,7 +468,7 @@ TEST_P(ChangeFocus, AfterNewOrEditTheFocusIsInTheGrid) {
                 EXPECT_TRUE(typed->currentIndex().flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))
                     << button;
             }
-            if (auto* cancel = w->findChild<QToolButton*>(QStringLiteral("btnCancel"));
+            if (auto* cancel = w->findChild<QAbstractButton*>(QStringLiteral("btnCancel"));
                 cancel && cancel->isVisible() && cancel->isEnabled())
                 cancel->click();
             QCoreApplication::processEvents();
