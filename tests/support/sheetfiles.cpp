@@ -270,6 +270,76 @@ void sstRecords(Bytes& out, const QStringList& strings, int total, const XlsShap
         record(out, i == 0 ? 0x00FC : 0x003C, bodies[i]);
 }
 
+// A compound file holding a workbook stream under 4096 bytes in its mini stream, as files of a few
+// cells are kept: the mini stream (the root entry's data) in sectors from 0, then the mini FAT, the
+// directory and the FAT, one sector each.
+QByteArray miniCompoundFile(const QByteArray& stream) {
+    const int sector = 512;
+    const int minis = int((stream.size() + 63) / 64);
+    const int dataSectors = (minis * 64 + sector - 1) / sector;
+    const quint32 end = 0xFFFFFFFE, free = 0xFFFFFFFF;
+    const auto miniFatAt = quint32(dataSectors), dirAt = miniFatAt + 1, fatAt = dirAt + 1;
+
+    Bytes h;
+    h.data.append(QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    h.data.append(QByteArray(16, '\0'));
+    h.u16(0x003E);
+    h.u16(0x0003);
+    h.u16(0xFFFE);
+    h.u16(9);
+    h.u16(6);
+    h.data.append(QByteArray(6, '\0'));
+    h.u32(0);
+    h.u32(1); // FAT sectors
+    h.u32(dirAt);
+    h.u32(0);
+    h.u32(4096);
+    h.u32(miniFatAt);
+    h.u32(1);
+    h.u32(end); // no DIFAT
+    h.u32(0);
+    for (int i = 0; i < 109; ++i)
+        h.u32(i == 0 ? fatAt : free);
+
+    QByteArray data = stream;
+    data.resize(dataSectors * sector, '\0');
+    Bytes miniFat;
+    for (int i = 0; i < minis; ++i)
+        miniFat.u32(i + 1 < minis ? quint32(i + 1) : end);
+    while (miniFat.data.size() < sector)
+        miniFat.u32(free);
+
+    Bytes dir;
+    auto entry = [&](const QString& name, quint8 type, quint32 child, quint32 start, quint32 size) {
+        const qsizetype begin = dir.data.size();
+        dir.utf16(name);
+        dir.data.append(QByteArray(64 - (dir.data.size() - begin), '\0'));
+        dir.u16(static_cast<quint16>((name.size() + 1) * 2));
+        dir.u8(type);
+        dir.u8(1);
+        dir.u32(free);
+        dir.u32(free);
+        dir.u32(child);
+        dir.data.append(QByteArray(16 + 4 + 16, '\0'));
+        dir.u32(start);
+        dir.u32(size);
+        dir.u32(0);
+    };
+    entry(QStringLiteral("Root Entry"), 5, 1, 0, quint32(minis * 64));
+    entry(QStringLiteral("Workbook"), 2, free, 0, quint32(stream.size()));
+    dir.data.append(QByteArray(sector - dir.data.size(), '\0'));
+
+    Bytes fat;
+    for (int i = 0; i < dataSectors; ++i)
+        fat.u32(i + 1 < dataSectors ? quint32(i + 1) : end);
+    fat.u32(end);        // mini FAT
+    fat.u32(end);        // directory
+    fat.u32(0xFFFFFFFD); // the FAT itself
+    while (fat.data.size() < sector)
+        fat.u32(free);
+    return h.data + data + miniFat.data + dir.data + fat.data;
+}
+
 QByteArray compoundFile(QByteArray stream) {
     const int sector = 512;
     // Streams under 4096 bytes would belong in the mini stream: pad with blank records instead.
@@ -539,7 +609,8 @@ bool writeXls(const QString& path, const XRows& rows, const XlsShape& shape) {
         put32(sheet.data, indexAt + 4 + 16 + 4 * i, static_cast<quint32>(sheetPos + dbCellAt[i]));
     stream.append(sheet.data);
 
-    const QByteArray file = compoundFile(stream);
+    const QByteArray file =
+        shape.miniStream && stream.size() < 4096 ? miniCompoundFile(stream) : compoundFile(stream);
     if (file.isEmpty()) return false;
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;

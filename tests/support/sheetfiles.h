@@ -42,6 +42,8 @@ struct XlsShape {
     // record makes spreadsheet programs do; each part is stored in the width its own characters allow
     // (with compressLatin), so the width can change at the break.
     QHash<QString, int> breakAfter;
+    // A workbook under 4096 bytes kept in the compound file's mini stream, as files of a few cells are.
+    bool miniStream = false;
 };
 
 // A BIFF8 workbook with one sheet laid out as spreadsheet programs write it: an INDEX, blocks of up

@@ -84,23 +84,28 @@ TEST_P(FirstSheet, RealFilesShapesAreReadAsShown) {
     shape.compressLatin = true;
     shape.breakAfter = {
         {QStringLiteral("Anna张三"), 4}, {QStringLiteral("李四Li Si"), 2}, {QStringLiteral("Wang Wu"), 3}};
-    const auto r = sheet::readFirstSheet(write(rows, shape));
-    ASSERT_TRUE(r.ok()) << r.error.toStdString();
-    const sheet::Sheet& s = *r.sheet;
     const QStringList expected{
         QStringLiteral("学号|姓名|入学时间|备注"),
         QStringLiteral("S001|Anna张三|2024-09-01|"),
         QStringLiteral("S002||2024-09-01|李四Li Si"),
         QStringLiteral("S003|Wang Wu|2024-09-02|夜校"),
     };
-    QStringList seen;
-    for (int row = 1; row <= s.rowCount(); ++row) {
-        QStringList cells;
-        for (int col = 1; col <= 4; ++col)
-            cells << s.cell(row, col);
-        seen << cells.join(QLatin1Char('|'));
+    for (const bool mini : {false, true}) {
+        if (mini && !isXls()) continue;
+        SCOPED_TRACE(mini ? "mini stream" : "sectors");
+        shape.miniStream = mini;
+        const auto r = sheet::readFirstSheet(write(rows, shape));
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        const sheet::Sheet& s = *r.sheet;
+        QStringList seen;
+        for (int row = 1; row <= s.rowCount(); ++row) {
+            QStringList cells;
+            for (int col = 1; col <= 4; ++col)
+                cells << s.cell(row, col);
+            seen << cells.join(QLatin1Char('|'));
+        }
+        EXPECT_EQ(seen.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
     }
-    EXPECT_EQ(seen.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
 }
 
 TEST_P(FirstSheet, RowLimitRefusesTheFile) {
