@@ -111,6 +111,14 @@ QModelIndex tabTarget(const QTableView* v, const QModelIndex& from, bool forward
 
 } // namespace
 
+int shownNeighbour(const QList<int>& screenOrder, const QList<int>& hidden, int column, int step) {
+    const qsizetype at = screenOrder.indexOf(column);
+    if (at < 0) return -1;
+    for (qsizetype v = at + step; v >= 0 && v < screenOrder.size(); v += step)
+        if (!hidden.contains(screenOrder[v])) return screenOrder[v];
+    return -1;
+}
+
 CellKeys::CellKeys(QTableView* view) : QObject(view), m_view(view) {
     view->setProperty(kCellKeys, true);
     // Tab is this table's own (see takesTab); the view's built-in walk would wrap round its cells.
@@ -282,11 +290,13 @@ void CellKeys::commitAndClose(QWidget* editor) {
 
 int CellKeys::neighbourColumn(int column, int step) const {
     const QHeaderView* h = m_view->horizontalHeader();
-    for (int v = h->visualIndex(column) + step; v >= 0 && v < h->count(); v += step) {
+    QList<int> screenOrder, hidden;
+    for (int v = 0; v < h->count(); ++v) {
         const int logical = h->logicalIndex(v);
-        if (!m_view->isColumnHidden(logical)) return logical;
+        screenOrder << logical;
+        if (m_view->isColumnHidden(logical)) hidden << logical;
     }
-    return -1;
+    return shownNeighbour(screenOrder, hidden, column, step);
 }
 
 // Makes a cell the current one: an open editor keeps what was typed and closes (the view commits it

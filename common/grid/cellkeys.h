@@ -4,11 +4,19 @@
 #include <QObject>
 #include <QPointer>
 
+#include <QList>
+
 class QKeyEvent;
 class QTableView;
 class QWidget;
 
 namespace tavu {
+
+// The column beside a column as the table shows them: to its right (step 1) or to its left (step -1),
+// passing over hidden columns; -1 at the edge. screenOrder lists the model's columns from left to
+// right as the header shows them (a moved column where it was put), hidden lists the model's columns
+// not shown.
+int shownNeighbour(const QList<int>& screenOrder, const QList<int>& hidden, int column, int step);
 
 // How an editable table starts its editors: by typing, F2, a double-click or a click on the current
 // cell; never merely by moving onto a cell (the arrows would then edit the text of every cell passed).

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <cstring>
 #include <freexl.h>
 
@@ -31,8 +32,16 @@ quint16 le16(const QByteArray& b, qint64 at) {
     return static_cast<quint16>(p[0] | (p[1] << 8));
 }
 
+// Where the bytes of a stream lie in its file: the stream's units (sectors, or the small sectors of
+// the mini stream) one after the other, each a run of unit bytes from its offset in the file.
+struct StreamMap {
+    qint64 unit = 0;
+    QVector<qint64> at;
+    qint64 fileOffset(qint64 pos) const { return at[pos / unit] + pos % unit; }
+};
+
 // The workbook stream of a compound file; empty when it cannot be found safely.
-QByteArray workbookStream(const QByteArray& file) {
+QByteArray workbookStream(const QByteArray& file, StreamMap& map) {
     const quint16 shift = le16(file, 0x1E);
     if (shift != 9 && shift != 12) return {};
     const qint64 sector = qint64(1) << shift;
@@ -63,13 +72,14 @@ QByteArray workbookStream(const QByteArray& file) {
             fat << le32(file, at + 4 * i);
     }
     auto chain = [&](quint32 start, const QVector<quint32>& table, qint64 unit, auto&& offsetOf,
-                     const QByteArray& source) -> QByteArray {
+                     const QByteArray& source, QVector<qint64>* units = nullptr) -> QByteArray {
         QByteArray out;
         for (qint64 guard = 0; start < 0xFFFFFFFA; ++guard) {
             if (guard > table.size() || start >= quint32(table.size())) return {};
             const qint64 at = offsetOf(start);
             if (at < 0 || at + unit > source.size()) return {};
             out.append(source.constData() + at, unit);
+            if (units) *units << at;
             start = table[start];
         }
         return out;
@@ -89,17 +99,25 @@ QByteArray workbookStream(const QByteArray& file) {
         const qint64 size = le32(dir, e + 0x78);
         if (size > file.size()) return {};
         QByteArray data;
+        map = {};
         if (size >= le32(file, 0x38)) {
-            data = chain(start, fat, sector, regular, file);
+            map.unit = sector;
+            data = chain(start, fat, sector, regular, file, &map.at);
         } else {
             // Small streams live in the mini stream (the root entry's data), in 64-byte sectors.
-            const QByteArray mini = chain(le32(dir, 0x74), fat, sector, regular, file);
+            QVector<qint64> miniAt;
+            const QByteArray mini = chain(le32(dir, 0x74), fat, sector, regular, file, &miniAt);
             const QByteArray miniFatBytes = chain(le32(file, 0x3C), fat, sector, regular, file);
             QVector<quint32> miniFat;
             for (qint64 i = 0; i + 4 <= miniFatBytes.size(); i += 4)
                 miniFat << le32(miniFatBytes, i);
+            QVector<qint64> inMini;
             data = chain(
-                start, miniFat, 64, [](quint32 n) { return qint64(n) * 64; }, mini);
+                start, miniFat, 64, [](quint32 n) { return qint64(n) * 64; }, mini, &inMini);
+            // a small sector lies whole inside one sector of the mini stream
+            map.unit = 64;
+            for (const qint64 m : inMini)
+                map.at << miniAt[m / sector] + m % sector;
         }
         if (data.size() < size) return {};
         data.truncate(size);
@@ -119,6 +137,10 @@ struct Walk {
     bool encrypted = false;                   // FreeXL tells about the password
     QHash<QPair<int, int>, QString> formulas; // (row, column) from 0 -> stored result
     QVector<QPair<int, int>> valued;          // (row, column) from 0
+    // BIFF8: the texts of the cells of shared strings, as read here, by (row, column) from 0, and where
+    // the records of the shared strings and of those cells begin in the stream.
+    QHash<QPair<int, int>, QString> texts;
+    QVector<qint64> sstRecords, sstCells;
 };
 
 constexpr quint16 kBof = 0x0809;
@@ -372,9 +394,11 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
         }
         if (r.id == 0x00FC && sst.isEmpty()) {
             sst << stream.mid(r.body, r.length);
+            w.sstRecords << pos;
             inSst = true;
         } else if (r.id == kContinue && inSst) {
             sst << stream.mid(r.body, r.length);
+            w.sstRecords << pos;
         } else {
             inSst = false;
         }
@@ -570,6 +594,10 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
                 return w;
             }
             value = biff8 && !strings.at(index).isEmpty();
+            if (biff8) {
+                w.texts.insert({row, col}, strings.at(index));
+                w.sstCells << body - 4;
+            }
         } else if (r.id == 0x0204) {
             value = le16(stream, body + 6) > 0;
         }
@@ -623,8 +651,10 @@ ReadResult readXlsHere(const QString& path, const Limits& limits) {
         res.error = QStringLiteral("文件超过 %1 MB，不能读取！").arg(limits.maxFileBytes / (1024 * 1024));
         return res;
     }
-    const QByteArray stream = workbookStream(f.readAll());
+    QByteArray file = f.readAll();
     f.close();
+    StreamMap map;
+    const QByteArray stream = workbookStream(file, map);
     if (stream.isEmpty()) {
         res.error = damaged(QStringLiteral("找不到工作簿数据"));
         return res;
@@ -635,8 +665,35 @@ ReadResult readXlsHere(const QString& path, const Limits& limits) {
         return res;
     }
 
+    // FreeXL reads the numbers, dates and formulas of a copy whose shared strings it cannot see (it
+    // takes a whole workbook that holds an empty shared string for no workbook at all): the strings
+    // and the cells of them become records it passes over, each cell a blank one, and the texts come
+    // from the strings read above. Every record keeps its length, so every offset stays true.
+    QTemporaryFile copy;
+    QString readPath = path;
+    if (!walk.sstRecords.isEmpty()) {
+        const auto put16 = [&](qint64 pos, quint16 v) {
+            for (int i = 0; i < 2; ++i)
+                file[map.fileOffset(pos + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        };
+        constexpr quint16 kPassedOver = 0x0FFF; // a record kind no reader knows
+        for (const qint64 at : walk.sstRecords)
+            put16(at, kPassedOver);
+        for (const qint64 at : walk.sstCells) {
+            put16(at, 0x0201); // BLANK: row, column and format stay where they are
+            put16(at + 2, 6);
+            put16(at + 10, kPassedOver);
+            put16(at + 12, 0);
+        }
+        if (!copy.open() || copy.write(file) != file.size() || !copy.flush()) {
+            res.error = QStringLiteral("无法建立读取用的临时文件：") + copy.errorString();
+            return res;
+        }
+        readPath = copy.fileName();
+    }
+
     const void* h = nullptr;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = QFile::encodeName(readPath);
     if (freexl_open(native.constData(), &h) != FREEXL_OK) {
         if (h) freexl_close(h);
         res.error = walk.encrypted ? QStringLiteral("工作簿设有密码，不能读取！")
@@ -697,7 +754,10 @@ ReadResult readXlsHere(const QString& path, const Limits& limits) {
                 res.error = damaged(QStringLiteral("单元格类型无效"));
                 return res;
             }
-            if (v.type == FREEXL_CELL_NULL) text = walk.formulas.value({static_cast<int>(r), c});
+            if (v.type == FREEXL_CELL_NULL) {
+                const QPair<int, int> cell{static_cast<int>(r), c};
+                text = walk.formulas.value(cell, walk.texts.value(cell));
+            }
             if (text.isEmpty()) continue;
             if (static_cast<qint64>(r) + 1 > lastAllowedRow(limits)) {
                 res.error = tooManyRows(limits);

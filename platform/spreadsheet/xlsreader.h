@@ -8,7 +8,7 @@
 // DIMENSIONS record, the rows it declares and the columns each ROW record gives accounted for by cell
 // records, nothing but cell records among the cells), and the cells FreeXL hands out are held
 // against the cells the walk found, so that a file read only half-way is refused rather than taken
-// in part.
+// in part. The texts of the shared strings are the walk's own: FreeXL reads a copy without them.
 
 #include "platform/spreadsheet/firstsheet.h"
 

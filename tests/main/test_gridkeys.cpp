@@ -1,6 +1,7 @@
 // The keys inside the grids where the clerk types, in the real program: each window opened from the
 // main window as its menu does (module libraries, the demonstration school, SQLite and PostgreSQL),
 // every key sent to the widget that has the focus, what was typed read back from the database.
+#include "common/globals.h"
 #include "common/grid/cellkeys.h"
 #include "common/windowkeys.h"
 #include "main/launcher.h"
@@ -416,6 +417,92 @@ TEST_P(BureauNewRowKeys, TheStudentSearchTakesTheKeyboard) {
 
 INSTANTIATE_TEST_SUITE_P(Db, BureauNewRowKeys, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 INSTANTIATE_TEST_SUITE_P(Db, NewRowKeys, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+// ---------------------------------------------------------------- columns moved and hidden
+
+struct ArrowCase {
+    const char* name;
+    const char* columns; // the clerk's saved order of the columns ("" for none saved)
+    const char* hidden;
+    QStringList keys; // texts to type, or "Left", "Right"
+    QString code, name_, remark;
+};
+
+class ArrowKeys : public GridKeysTest {};
+
+void writeText(const QString& path, const QString& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(text.toUtf8());
+}
+
+// ← and → from a typed cell of a new department go to the column shown beside it, as the clerk's
+// saved layout puts the columns: moved ones where they were put, hidden ones passed over. What was
+// typed is saved in the column it was typed into.
+TEST_P(ArrowKeys, ArrowsFollowTheColumnsOnScreen) {
+    const ArrowCase cases[] = {
+        {"as designed", "", "", {"061", "Right", "化学系"}, "061", "化学系", ""},
+        {"hidden",
+         "DepartNO,DepartName,HasMajor,Remark",
+         "HasMajor",
+         {"062", "Right", "化学系", "Right", "夜校", "Left", "化学二系"},
+         "062",
+         "化学二系",
+         "夜校"},
+        {"moved",
+         "DepartNO,Remark,DepartName,HasMajor",
+         "",
+         {"063", "Right", "夜校", "Right", "化学系"},
+         "063",
+         "化学系",
+         "夜校"},
+        // the new row starts on the first column shown
+        {"moved and hidden",
+         "Remark,DepartName,HasMajor,DepartNO",
+         "HasMajor",
+         {"夜校", "Right", "化学系", "Right", "064", "Left", "化学二系"},
+         "064",
+         "化学二系",
+         "夜校"},
+    };
+    start();
+    for (const ArrowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString layout = gUserPath + QStringLiteral("/Prandel.Ini");
+        QFile::remove(layout);
+        if (*c.columns)
+            writeText(layout, QStringLiteral("[fmbs_Depart]\nColumns=%1\nHidden=%2\n")
+                                  .arg(QLatin1String(c.columns), QLatin1String(c.hidden)));
+        QWidget* w = open(MenuHandler::MenuFunc, 101);
+        ASSERT_NE(w, nullptr);
+        QTableView* grid = gridOf(w, "DBGridEhMain");
+        ASSERT_NE(grid, nullptr);
+        press(w, "btnNew");
+        ASSERT_TRUE(inside(grid, focus())) << "focus on " << focus()->objectName().toStdString();
+        for (const QString& k : c.keys) {
+            if (k == QLatin1String("Left"))
+                key(Qt::Key_Left);
+            else if (k == QLatin1String("Right"))
+                key(Qt::Key_Right);
+            else
+                type(k);
+        }
+        key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("成功保存")))
+            << prompts->lastText().toStdString();
+        db::Command q(account(),
+                      QStringLiteral("select DepartName, Remark from bs_Depart where DepartNO=:D"));
+        q.bind(QStringLiteral("D"), c.code).exec();
+        ASSERT_TRUE(q.next()) << c.code.toStdString();
+        EXPECT_EQ(q.value(0).toString().trimmed(), c.name_);
+        EXPECT_EQ(q.value(1).toString().trimmed(), c.remark);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ArrowKeys, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 // ---------------------------------------------------------------- every window of the menus
 

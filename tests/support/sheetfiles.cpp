@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
 #include <zip.h>
 
@@ -78,8 +79,11 @@ QVector<QPair<QString, QByteArray>> xlsxParts(const XRows& rows) {
                     QStringLiteral("<c r=\"%1\"><v>%2</v></c>").arg(ref, QString::number(x.number, 'g', 17));
                 break;
             case XCell::Date:
-                sheet += QStringLiteral("<c r=\"%1\" s=\"1\"><v>%2</v></c>")
-                             .arg(ref, QString::number(x.number, 'g', 17));
+            case XCell::DateTime:
+                sheet += QStringLiteral("<c r=\"%1\" s=\"%2\"><v>%3</v></c>")
+                             .arg(ref)
+                             .arg(x.kind == XCell::Date ? 1 : 2)
+                             .arg(QString::number(x.number, 'g', 17));
                 break;
             case XCell::Formula:
                 sheet += QStringLiteral("<c r=\"%1\"><f>%2</f><v>%3</v></c>")
@@ -147,7 +151,8 @@ QVector<QPair<QString, QByteArray>> xlsxParts(const XRows& rows) {
         "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
         "<numFmts count=\"1\"><numFmt numFmtId=\"164\" "
         "formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/></numFmts>"
-        "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\" applyNumberFormat=\"1\"/></cellXfs>"
+        "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\" applyNumberFormat=\"1\"/>"
+        "<xf numFmtId=\"22\" applyNumberFormat=\"1\"/></cellXfs>"
         "</styleSheet>";
     return {{QStringLiteral("[Content_Types].xml"), contentTypes},
             {QStringLiteral("_rels/.rels"), rootRels},
@@ -221,8 +226,9 @@ QByteArray xf(quint16 format, bool style) {
     return b.data;
 }
 
-// The shared-strings table split into SST and CONTINUE records; a string never straddles two.
-void sstRecords(Bytes& out, const QStringList& strings, int total) {
+// The shared-strings table split into SST and CONTINUE records. A string straddles two records only
+// where the shape breaks it; otherwise a string that does not fit starts the next record.
+void sstRecords(Bytes& out, const QStringList& strings, int total, const XlsShape& shape) {
     const int maxBody = 8224;
     QVector<QByteArray> bodies(1);
     {
@@ -231,16 +237,107 @@ void sstRecords(Bytes& out, const QStringList& strings, int total) {
         head.u32(static_cast<quint32>(strings.size()));
         bodies[0] = head.data;
     }
+    const auto narrow = [&](const QString& part) {
+        return shape.compressLatin &&
+               std::all_of(part.begin(), part.end(), [](QChar c) { return c.unicode() < 0x100; });
+    };
+    const auto chars = [&](Bytes& b, const QString& part) {
+        if (narrow(part))
+            for (QChar c : part)
+                b.u8(static_cast<quint8>(c.unicode()));
+        else
+            b.utf16(part);
+    };
     for (const QString& s : strings) {
+        const int at = shape.breakAfter.value(s, -1);
+        const bool broken = at > 0 && at < s.size();
+        const QString first = broken ? s.left(at) : s;
         Bytes one;
         one.u16(static_cast<quint16>(s.size()));
-        one.u8(0x01); // UTF-16
-        one.utf16(s);
+        one.u8(narrow(first) ? 0x00 : 0x01);
+        chars(one, first);
         if (bodies.last().size() + one.data.size() > maxBody) bodies.append(QByteArray());
         bodies.last().append(one.data);
+        if (broken) {
+            // the rest opens the next record with its own option byte
+            Bytes rest;
+            rest.u8(narrow(s.mid(at)) ? 0x00 : 0x01);
+            chars(rest, s.mid(at));
+            bodies.append(rest.data);
+        }
     }
     for (int i = 0; i < bodies.size(); ++i)
         record(out, i == 0 ? 0x00FC : 0x003C, bodies[i]);
+}
+
+// A compound file holding a workbook stream under 4096 bytes in its mini stream, as files of a few
+// cells are kept: the mini stream (the root entry's data) in sectors from 0, then the mini FAT, the
+// directory and the FAT, one sector each.
+QByteArray miniCompoundFile(const QByteArray& stream) {
+    const int sector = 512;
+    const int minis = int((stream.size() + 63) / 64);
+    const int dataSectors = (minis * 64 + sector - 1) / sector;
+    const quint32 end = 0xFFFFFFFE, free = 0xFFFFFFFF;
+    const auto miniFatAt = quint32(dataSectors), dirAt = miniFatAt + 1, fatAt = dirAt + 1;
+
+    Bytes h;
+    h.data.append(QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    h.data.append(QByteArray(16, '\0'));
+    h.u16(0x003E);
+    h.u16(0x0003);
+    h.u16(0xFFFE);
+    h.u16(9);
+    h.u16(6);
+    h.data.append(QByteArray(6, '\0'));
+    h.u32(0);
+    h.u32(1); // FAT sectors
+    h.u32(dirAt);
+    h.u32(0);
+    h.u32(4096);
+    h.u32(miniFatAt);
+    h.u32(1);
+    h.u32(end); // no DIFAT
+    h.u32(0);
+    for (int i = 0; i < 109; ++i)
+        h.u32(i == 0 ? fatAt : free);
+
+    QByteArray data = stream;
+    data.resize(dataSectors * sector, '\0');
+    Bytes miniFat;
+    for (int i = 0; i < minis; ++i)
+        miniFat.u32(i + 1 < minis ? quint32(i + 1) : end);
+    while (miniFat.data.size() < sector)
+        miniFat.u32(free);
+
+    Bytes dir;
+    auto entry = [&](const QString& name, quint8 type, quint32 child, quint32 start, quint32 size) {
+        const qsizetype begin = dir.data.size();
+        dir.utf16(name);
+        dir.data.append(QByteArray(64 - (dir.data.size() - begin), '\0'));
+        dir.u16(static_cast<quint16>((name.size() + 1) * 2));
+        dir.u8(type);
+        dir.u8(1);
+        dir.u32(free);
+        dir.u32(free);
+        dir.u32(child);
+        dir.data.append(QByteArray(16 + 4 + 16, '\0'));
+        dir.u32(start);
+        dir.u32(size);
+        dir.u32(0);
+    };
+    entry(QStringLiteral("Root Entry"), 5, 1, 0, quint32(minis * 64));
+    entry(QStringLiteral("Workbook"), 2, free, 0, quint32(stream.size()));
+    dir.data.append(QByteArray(sector - dir.data.size(), '\0'));
+
+    Bytes fat;
+    for (int i = 0; i < dataSectors; ++i)
+        fat.u32(i + 1 < dataSectors ? quint32(i + 1) : end);
+    fat.u32(end);        // mini FAT
+    fat.u32(end);        // directory
+    fat.u32(0xFFFFFFFD); // the FAT itself
+    while (fat.data.size() < sector)
+        fat.u32(free);
+    return h.data + data + miniFat.data + dir.data + fat.data;
 }
 
 QByteArray compoundFile(QByteArray stream) {
@@ -330,7 +427,7 @@ QByteArray compoundFile(QByteArray stream) {
 
 } // namespace
 
-bool writeXls(const QString& path, const XRows& rows) {
+bool writeXls(const QString& path, const XRows& rows, const XlsShape& shape) {
     // Cells first, so the shared strings are known.
     QStringList strings;
     QHash<QString, int> index;
@@ -376,7 +473,7 @@ bool writeXls(const QString& path, const XRows& rows) {
                 record(cells, 0x0006, b.data);
                 break;
             default:
-                b.u16(x.kind == XCell::Date ? 16 : 15);
+                b.u16(x.kind == XCell::Date ? 16 : x.kind == XCell::DateTime ? 17 : 15);
                 b.f64(x.number);
                 record(cells, 0x0203, b.data);
                 break;
@@ -415,6 +512,7 @@ bool writeXls(const QString& path, const XRows& rows) {
         record(globals, 0x00E0, xf(0, true));
     record(globals, 0x00E0, xf(0, false));  // 15: general
     record(globals, 0x00E0, xf(14, false)); // 16: date
+    record(globals, 0x00E0, xf(22, false)); // 17: date and time
     const qsizetype boundSheetAt = globals.data.size();
     {
         Bytes bs;
@@ -425,7 +523,7 @@ bool writeXls(const QString& path, const XRows& rows) {
         bs.data.append("Sheet1");
         record(globals, 0x0085, bs.data);
     }
-    sstRecords(globals, strings, textCells);
+    sstRecords(globals, strings, textCells, shape);
     record(globals, 0x000A, {});
 
     // The sheet as spreadsheet programs write it: an INDEX of the row blocks, the dimensions, then
@@ -511,7 +609,8 @@ bool writeXls(const QString& path, const XRows& rows) {
         put32(sheet.data, indexAt + 4 + 16 + 4 * i, static_cast<quint32>(sheetPos + dbCellAt[i]));
     stream.append(sheet.data);
 
-    const QByteArray file = compoundFile(stream);
+    const QByteArray file =
+        shape.miniStream && stream.size() < 4096 ? miniCompoundFile(stream) : compoundFile(stream);
     if (file.isEmpty()) return false;
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;

@@ -303,10 +303,26 @@ TEST(Rasmelt, DamagedOrForeignBackupsAreRefusedAndTheDatabaseIsKept) {
     sqlite(newer,
            {QStringLiteral("update tavu_SchemaVersion set Version = Version + 1 where Track = 'account'")});
 
+    // Whole and readable, but SQLite's integrity check lists rows its index lacks (the index's pages
+    // swapped for those of an empty one): a few problems, or more than the check counts.
+    const auto unindexed = [&](const char* name, int rows) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        accountDatabase(path, rows);
+        sqlite(path,
+               {QStringLiteral("create index t_id on t (id)"), QStringLiteral("create table u (id integer)"),
+                QStringLiteral("create index u_id on u (id)"), QStringLiteral("pragma writable_schema = on"),
+                QStringLiteral("update sqlite_master set rootpage = (select rootpage from sqlite_master "
+                               "where name = 'u_id') where name = 't_id'")});
+        return path;
+    };
+
     const struct {
         QString file;
         const char* reason; // a part of the refusal
     } cases[] = {
+        // two pages out of place, three rows missing, the count of the index wrong
+        {unindexed("unindexed3.TAV", 3), "完整性检查发现 6 处问题"},
+        {unindexed("unindexed40.TAV", 40), "完整性检查发现至少 10 处问题"},
         {make("cut10.TAV", whole.left(whole.size() / 10)), "不完整"},
         {make("cut50.TAV", whole.left(whole.size() / 2)), "不完整"},
         {make("cut99.TAV", whole.left(whole.size() * 99 / 100)), "不完整"},

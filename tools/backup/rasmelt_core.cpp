@@ -387,11 +387,17 @@ QString backupRefusal(const QString& file) {
         return (sqlite3_errcode(h.db) & 0xff) == SQLITE_CORRUPT
                    ? QStringLiteral("数据库已损坏")
                    : QStringLiteral("数据库已损坏（%1）").arg(h.error());
-    // SQLite lists the problems in its own English words: the clerk is told how many there are.
-    if (problems != QStringList{QStringLiteral("ok")})
-        return problems.size() >= 10
-                   ? QStringLiteral("数据库已损坏，完整性检查发现至少 10 处问题")
-                   : QStringLiteral("数据库已损坏，完整性检查发现 %1 处问题").arg(problems.size());
+    // SQLite lists the problems in its own English words, a row at times holding several of them
+    // line by line under the name of the database ("*** in database main ***"), and stops once it
+    // has found 10: the clerk is told how many there are.
+    if (problems != QStringList{QStringLiteral("ok")}) {
+        qsizetype found = 0;
+        for (const QString& row : problems)
+            for (const QString& line : row.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                if (!line.startsWith(QLatin1String("***"))) ++found;
+        return found >= 10 ? QStringLiteral("数据库已损坏，完整性检查发现至少 10 处问题")
+                           : QStringLiteral("数据库已损坏，完整性检查发现 %1 处问题").arg(found);
+    }
     return versionRefusal(h);
 }
 

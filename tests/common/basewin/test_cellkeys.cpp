@@ -190,3 +190,39 @@ TEST(CellKeys, ReadOnlyTableIsNotTypedInto) {
 }
 
 } // namespace tavu::test
+
+namespace tavu::test {
+
+// ← and → from a typed cell go to the column shown beside it: in the order on screen after a column
+// was moved, past hidden columns, nowhere at the edge.
+TEST(CellKeys, NeighbourFollowsTheScreenAndSkipsHiddenColumns) {
+    const struct {
+        const char* name;
+        QList<int> screen; // the model's columns from left to right
+        QList<int> hidden;
+        int column, step, expected;
+    } cases[] = {
+        {"plain right", {0, 1, 2, 3}, {}, 1, 1, 2},
+        {"plain left", {0, 1, 2, 3}, {}, 1, -1, 0},
+        {"hidden passed right", {0, 1, 2, 3}, {2}, 1, 1, 3},
+        {"hidden passed left", {0, 1, 2, 3}, {2}, 3, -1, 1},
+        {"two hidden passed", {0, 1, 2, 3}, {1, 2}, 0, 1, 3},
+        {"moved right", {0, 3, 1, 2}, {}, 0, 1, 3},
+        {"moved on", {0, 3, 1, 2}, {}, 3, 1, 1},
+        {"moved left", {0, 3, 1, 2}, {}, 1, -1, 3},
+        {"moved and hidden right", {0, 3, 2, 1}, {2}, 3, 1, 1},
+        {"moved and hidden left", {0, 3, 2, 1}, {2}, 1, -1, 3},
+        {"right edge", {0, 1, 2, 3}, {}, 3, 1, -1},
+        {"left edge", {0, 1, 2, 3}, {}, 0, -1, -1},
+        {"moved to the edge", {1, 2, 3, 0}, {}, 0, 1, -1},
+        {"only hidden beyond", {0, 1, 2, 3}, {2, 3}, 1, 1, -1},
+        {"only hidden before", {0, 1, 2, 3}, {0}, 1, -1, -1},
+        {"a column the table does not have", {0, 1, 2}, {}, 5, 1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shownNeighbour(c.screen, c.hidden, c.column, c.step), c.expected);
+    }
+}
+
+} // namespace tavu::test

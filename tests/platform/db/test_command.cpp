@@ -107,6 +107,54 @@ TEST_P(CommandTest, ReadKeepsEveryRowWhenOtherStatementsRunDuringItsLoop) {
     EXPECT_EQ(dbValue(QStringLiteral("select Flag from tst_Item where ItemNO = 'A02'")).toInt(), 350);
 }
 
+// A statement that comes between a read's exec() and its first next() (a look-up made while the
+// read's columns are being set up) leaves the read whole, its first row included, whether the rows
+// come whole or one by one.
+TEST_P(CommandTest, AStatementBeforeTheFirstRowKeepsIt) {
+    fillMany(kRows);
+    const struct Case {
+        const char* name;
+        std::function<void(db::Connection&)> run;
+    } between[] = {
+        {"scalar",
+         [](db::Connection& c) {
+             EXPECT_EQ(c.scalar(QStringLiteral("select T from tst_Many where N = 2")).toString(),
+                       QStringLiteral("t2"));
+         }},
+        {"write",
+         [](db::Connection& c) {
+             c.exec(QStringLiteral("update tst_Item set Qty = 7 where ItemNO = 'a01'"));
+         }},
+        {"nested read to its end",
+         [](db::Connection& c) {
+             db::Command inner(c, QStringLiteral("select N from tst_Many where N <= 3"));
+             inner.exec();
+             int rows = 0;
+             while (inner.next())
+                 ++rows;
+             EXPECT_EQ(rows, 3);
+         }},
+    };
+    for (const bool streamed : {false, true}) {
+        for (const Case& k : between) {
+            SCOPED_TRACE(std::string(streamed ? "streamed, " : "whole, ") + k.name);
+            db::Command read(conn(), QStringLiteral("select N, T from tst_Many order by N"));
+            streamed ? read.execStreamed() : read.exec();
+            k.run(conn());
+            ASSERT_TRUE(read.next());
+            EXPECT_EQ(read.value(0).toInt(), 1);
+            EXPECT_EQ(read.value(QStringLiteral("T")).toString(), QStringLiteral("t1"));
+            int rows = 1, sum = 1;
+            while (read.next()) {
+                ++rows;
+                sum += read.value(0).toInt();
+            }
+            EXPECT_EQ(rows, kRows);
+            EXPECT_EQ(sum, kRows * (kRows + 1) / 2);
+        }
+    }
+}
+
 // Values that a text-built statement would get wrong travel as they are, and come back as they went.
 // The record of a read standing on a row carries that row's values (callers take whole rows so),
 // whether the rows come whole, one by one, or were read into memory by a statement in between.

@@ -14,9 +14,9 @@ class FirstSheet : public ::testing::TestWithParam<const char*> {
 protected:
     QTemporaryDir dir;
     bool isXls() const { return QString::fromLatin1(GetParam()) == QLatin1String("xls"); }
-    QString write(const test::XRows& rows) {
+    QString write(const test::XRows& rows, const test::XlsShape& shape = {}) {
         const QString path = dir.filePath(QStringLiteral("book.") + QString::fromLatin1(GetParam()));
-        const bool ok = isXls() ? test::writeXls(path, rows) : test::writeXlsx(path, rows);
+        const bool ok = isXls() ? test::writeXls(path, rows, shape) : test::writeXlsx(path, rows);
         EXPECT_TRUE(ok);
         return path;
     }
@@ -62,6 +62,50 @@ TEST_P(FirstSheet, CellsReadAsAUserSeesThem) {
     };
     for (const auto& e : expected)
         EXPECT_EQ(s.cell(e.row, e.col), QString::fromUtf8(e.text)) << e.row << "," << e.col;
+}
+
+// What real files hold beside the easy shapes: texts of one byte a character, texts broken into the
+// next record of the shared strings with their width changing at the break (one byte before, two
+// after, and the other way), empty text cells (also a last row holding only one), and date cells
+// with a time of day, read as the date the clerk sees.
+TEST_P(FirstSheet, RealFilesShapesAreReadAsShown) {
+    const test::XRows rows = {
+        {XCell::t(QStringLiteral("学号")), XCell::t(QStringLiteral("姓名")),
+         XCell::t(QStringLiteral("入学时间")), XCell::t(QStringLiteral("备注"))},
+        {XCell::t(QStringLiteral("S001")), XCell::t(QStringLiteral("Anna张三")),
+         XCell::dateTime(45536 + 8.5 / 24), XCell::t(QString())},
+        {XCell::t(QStringLiteral("S002")), XCell::t(QString()), XCell::dateTime(45536 + 86399.0 / 86400),
+         XCell::t(QStringLiteral("李四Li Si"))},
+        {XCell::t(QStringLiteral("S003")), XCell::t(QStringLiteral("Wang Wu")), XCell::dateTime(45537),
+         XCell::t(QStringLiteral("夜校"))},
+        {XCell{}, XCell::t(QString())},
+    };
+    test::XlsShape shape;
+    shape.compressLatin = true;
+    shape.breakAfter = {
+        {QStringLiteral("Anna张三"), 4}, {QStringLiteral("李四Li Si"), 2}, {QStringLiteral("Wang Wu"), 3}};
+    const QStringList expected{
+        QStringLiteral("学号|姓名|入学时间|备注"),
+        QStringLiteral("S001|Anna张三|2024-09-01|"),
+        QStringLiteral("S002||2024-09-01|李四Li Si"),
+        QStringLiteral("S003|Wang Wu|2024-09-02|夜校"),
+    };
+    for (const bool mini : {false, true}) {
+        if (mini && !isXls()) continue;
+        SCOPED_TRACE(mini ? "mini stream" : "sectors");
+        shape.miniStream = mini;
+        const auto r = sheet::readFirstSheet(write(rows, shape));
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        const sheet::Sheet& s = *r.sheet;
+        QStringList seen;
+        for (int row = 1; row <= s.rowCount(); ++row) {
+            QStringList cells;
+            for (int col = 1; col <= 4; ++col)
+                cells << s.cell(row, col);
+            seen << cells.join(QLatin1Char('|'));
+        }
+        EXPECT_EQ(seen.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+    }
 }
 
 TEST_P(FirstSheet, RowLimitRefusesTheFile) {
