@@ -72,6 +72,20 @@ void applyReductionRules(core::Maintenance& m, const db::DataSet& lines, QString
         return core::refuse(QStringLiteral("减免单不能删除。"), row, QStringLiteral("OS_NO"));
     };
     db::DataSet* main = &m.dataSet();
+    // The task must be one of the voucher's class (the student's class when the voucher names none)
+    // or one for every class.
+    m.writeCheck = [main](db::Connection& conn) -> core::Refusal {
+        if (!main->isOpen() || main->isEmpty()) return {};
+        const int row = main->recNo();
+        QString cls = rowText(*main, row, QStringLiteral("ClassNO"));
+        if (cls.isEmpty()) {
+            const QVariant own = conn.scalar(
+                QStringLiteral("select ClassNO from bs_Student where StudentNO=:StudentNO"),
+                {{QStringLiteral("StudentNO"), rowText(*main, row, QStringLiteral("StudentNO"))}});
+            cls = own.isNull() ? QString() : own.toString().trimmed();
+        }
+        return voucherTaskRefusal(conn, rowText(*main, row, QStringLiteral("TaskNO")), cls, row);
+    };
     m.extraWrites = [main, &lines, savedNumber](db::Connection& conn) {
         if (!main->isOpen() || main->isEmpty()) return;
         const int row = main->recNo();

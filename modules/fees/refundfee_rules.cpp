@@ -67,6 +67,13 @@ void applyRefundRules(core::Maintenance& m, const db::DataSet& lines, QString* s
         return core::refuse(QStringLiteral("退款单不能删除。"), row, QStringLiteral("OS_NO"));
     };
     db::DataSet* main = &m.dataSet();
+    // The task must be one of the voucher's class or one for every class.
+    m.writeCheck = [main](db::Connection& conn) -> core::Refusal {
+        if (!main->isOpen() || main->isEmpty()) return {};
+        const int row = main->recNo();
+        return voucherTaskRefusal(conn, rowText(*main, row, QStringLiteral("TaskNO")),
+                                  rowText(*main, row, QStringLiteral("ClassNO")), row);
+    };
     m.extraWrites = [main, &lines, savedNumber, counts](db::Connection& conn) {
         if (!main->isOpen() || main->isEmpty()) return;
         const int row = main->recNo();
