@@ -378,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(Db, VoucherRights, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 // ---------------------------------------------------------------- the bureau's student search
 
-// A bureau installation with two schools' students; the bureau's own department list holds 010.
+// A bureau installation with two schools' students; the bureau's own department list holds 010 and 020.
 class BureauSearchRights : public RestrictedUsers {
 protected:
     db::ColumnNames accountNames() const override { return db::ColumnNames::Bureau; }
@@ -388,6 +388,7 @@ protected:
         for (const char* sql : {
                  "delete from bs_Depart",
                  "insert into bs_Depart (DepartNO, DepartName) values ('010', '基础教育科')",
+                 "insert into bs_Depart (DepartNO, DepartName) values ('020', '职业教育科')",
                  "insert into bs_EduSchool (SchoolNO, SchoolName) values ('A01', '青禾中学')",
                  "insert into bs_EduSchool (SchoolNO, SchoolName) values ('B02', '临江职校')",
                  "insert into bs_EduDepart (SchoolNO, DepartNO, DepartName) values ('A01', '001', '初中部')",
@@ -425,6 +426,8 @@ TEST_P(BureauSearchRights, TheSearchFindsTheSchoolsStudentsForAClerk) {
         QWidget* seek = child(w, "fmbs_SeekStudent");
         ASSERT_NE(seek, nullptr);
         ASSERT_TRUE(seek->isVisible());
+        // The bureau's own departments, not only the one the clerk is bound to.
+        EXPECT_EQ(child<QComboBox>(seek, "cbDepartNO")->count(), 2);
         child<QAbstractButton>(seek, "chkStudentNO")->setChecked(true);
         typeInto(child<QLineEdit>(seek, "edtStudentNO"), QStringLiteral("S01"));
         QTest::keyClick(focus(), Qt::Key_Return); // Enter starts the search
