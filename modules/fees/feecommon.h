@@ -35,7 +35,7 @@ inline qint64 rowFen(const db::DataSet& ds, int row, const QString& field) {
 void refuseApprovedDocument(db::Connection& conn, const QString& table, const QString& key,
                             const QString& refusal);
 
-// Inside a save's transaction: the task of a voucher of the class (both trimmed) must exist and
+// The task of a voucher of the class (both trimmed) must exist and
 // must be a task of that class or a task for every class (one without a class of its own). An
 // empty task, or an empty class, is not checked here. The refusal points at the row's TaskNO.
 core::Refusal voucherTaskRefusal(db::Connection& conn, const QString& taskNo, const QString& classNo,

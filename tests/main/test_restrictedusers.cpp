@@ -336,38 +336,43 @@ TEST_P(VoucherRights, TheTaskPickerAndTheSaveKeepToTheVouchersClass) {
         QWidget* w = openMenu(v.tag);
         ASSERT_NE(w, nullptr);
         pick(w, QStringLiteral("C1"));
+        bool editing = false;
         for (const Typed& t : typed) {
             SCOPED_TRACE(t.task);
             const int before = account().scalar(QStringLiteral("select count(*) from ") + table).toInt();
-            click(w, "btnNew");
             auto* tasks = child<QComboBox>(w, "cbTaskNO");
             ASSERT_NE(tasks, nullptr);
-            QStringList offered;
-            for (int i = 0; i < tasks->count(); ++i)
-                if (!tasks->itemText(i).isEmpty())
-                    offered << tasks->itemText(i).section(QLatin1Char(' '), 0, 0);
-            EXPECT_EQ(joined(offered), "T1");
-            if (reduction) typeInto(child<QComboBox>(w, "cbStudentNO"), QStringLiteral("S1"));
+            if (!editing) {
+                click(w, "btnNew");
+                QStringList offered;
+                for (int i = 0; i < tasks->count(); ++i)
+                    if (!tasks->itemText(i).isEmpty())
+                        offered << tasks->itemText(i).section(QLatin1Char(' '), 0, 0);
+                EXPECT_EQ(joined(offered), "T1");
+                if (reduction) typeInto(child<QComboBox>(w, "cbStudentNO"), QStringLiteral("S1"));
+            }
             typeInto(tasks, QString::fromLatin1(t.task));
             click(w, "btnSave");
             const int after = account().scalar(QStringLiteral("select count(*) from ") + table).toInt();
-            if (*t.refusal) {
+            editing = *t.refusal;
+            if (editing) {
                 EXPECT_EQ(prompts->lastText().toStdString(), t.refusal);
                 EXPECT_EQ(after, before);
-                click(w, "btnCancel");
-            } else {
-                EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据已成功保存！")))
-                    << prompts->lastText().toStdString();
-                EXPECT_EQ(after, before + 1);
-                EXPECT_EQ(
-                    account()
-                        .scalar(QStringLiteral("select count(*) from %1 where TaskNO=:T and ClassNO='C1' "
-                                               "and OS_NO <> 'V001'")
-                                    .arg(table),
-                                {{QStringLiteral("T"), QString::fromLatin1(t.task)}})
-                        .toInt(),
-                    1);
+                // The voucher is still being entered: the task can be typed again.
+                EXPECT_TRUE(tasks->isEnabled());
+                continue;
             }
+            EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据已成功保存！")))
+                << prompts->lastText().toStdString();
+            EXPECT_EQ(after, before + 1);
+            EXPECT_EQ(
+                account()
+                    .scalar(QStringLiteral("select count(*) from %1 where TaskNO=:T and ClassNO='C1' and "
+                                           "OS_NO <> 'V001'")
+                                .arg(table),
+                            {{QStringLiteral("T"), QString::fromLatin1(t.task)}})
+                    .toInt(),
+                1);
         }
         w->parentWidget()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
