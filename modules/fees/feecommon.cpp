@@ -1,6 +1,7 @@
 #include "modules/fees/feecommon.h"
 #include "modules/fees/feenumbers.h"
 
+#include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 
@@ -16,6 +17,24 @@ void refuseApprovedDocument(db::Connection& conn, const QString& table, const QS
             .toString()
             .trimmed() == QLatin1String("T"))
         throw db::DbError(refusal);
+}
+
+core::Refusal voucherTaskRefusal(db::Connection& conn, const QString& taskNo, const QString& classNo,
+                                 int row) {
+    const QString task = taskNo.trimmed();
+    if (task.isEmpty()) return {};
+    db::Command c(conn, QStringLiteral("select ClassNO from fee_Task where TaskNO=:TaskNO"));
+    c.bind(QStringLiteral("TaskNO"), task).exec();
+    if (!c.next())
+        return core::refuse(QStringLiteral("收费任务[%1]不存在！请重新选择收费任务！").arg(task), row,
+                            QStringLiteral("TaskNO"));
+    const QString taskClass = c.value(0).isNull() ? QString() : c.value(0).toString().trimmed();
+    const QString cls = classNo.trimmed();
+    if (taskClass.isEmpty() || cls.isEmpty() || taskClass.compare(cls, Qt::CaseInsensitive) == 0) return {};
+    return core::refuse(
+        QStringLiteral("收费任务[%1]是班级[%2]的收费任务，不是本单据班级[%3]的收费任务！请重新选择收费任务！")
+            .arg(task, taskClass, cls),
+        row, QStringLiteral("TaskNO"));
 }
 
 QString twoDecimals(qint64 fen) {

@@ -2,6 +2,7 @@
 
 // Small helpers shared by the fee windows.
 
+#include "common/core/refusal.h"
 #include "platform/db/dataset.h"
 
 #include <QString>
@@ -33,6 +34,12 @@ inline qint64 rowFen(const db::DataSet& ds, int row, const QString& field) {
 // approval that came between the loading and the save keeps the document as approved.
 void refuseApprovedDocument(db::Connection& conn, const QString& table, const QString& key,
                             const QString& refusal);
+
+// The task of a voucher of the class (both trimmed) must exist and
+// must be a task of that class or a task for every class (one without a class of its own). An
+// empty task, or an empty class, is not checked here. The refusal points at the row's TaskNO.
+core::Refusal voucherTaskRefusal(db::Connection& conn, const QString& taskNo, const QString& classNo,
+                                 int row);
 
 // An amount in fen as the shortest decimal text of yuan: 15050 → "150.5", 15000 → "150".
 QString shortYuan(qint64 fen);

@@ -60,13 +60,25 @@ void applyReductionRules(core::Maintenance& m, const db::DataSet& lines, QString
         return {};
     };
     m.rowCheck = [](const db::DataSet& ds, int row, bool inserting) -> core::Refusal {
-        if (inserting) return {};
-        if (originalText(ds, row, QStringLiteral("CheckID")) == QLatin1String("T"))
-            return core::refuse(QStringLiteral("此减免单已审核，不能再修改！"), row, QStringLiteral("OS_NO"));
-        if (!originalText(ds, row, QStringLiteral("InComeOS_NO")).isEmpty())
-            return core::refuse(QStringLiteral("此减免单由收款台生成，不能在这里修改！"), row,
-                                QStringLiteral("OS_NO"));
-        return {};
+        if (!inserting) {
+            if (originalText(ds, row, QStringLiteral("CheckID")) == QLatin1String("T"))
+                return core::refuse(QStringLiteral("此减免单已审核，不能再修改！"), row,
+                                    QStringLiteral("OS_NO"));
+            if (!originalText(ds, row, QStringLiteral("InComeOS_NO")).isEmpty())
+                return core::refuse(QStringLiteral("此减免单由收款台生成，不能在这里修改！"), row,
+                                    QStringLiteral("OS_NO"));
+        }
+        // The task must be one of the voucher's class (the student's class when the voucher names
+        // none) or one for every class; checked before the voucher is posted, so it can be corrected.
+        if (!ds.connection()) return {};
+        QString cls = rowText(ds, row, QStringLiteral("ClassNO"));
+        if (cls.isEmpty()) {
+            const QVariant own = ds.connection()->scalar(
+                QStringLiteral("select ClassNO from bs_Student where StudentNO=:StudentNO"),
+                {{QStringLiteral("StudentNO"), rowText(ds, row, QStringLiteral("StudentNO"))}});
+            cls = own.isNull() ? QString() : own.toString().trimmed();
+        }
+        return voucherTaskRefusal(*ds.connection(), rowText(ds, row, QStringLiteral("TaskNO")), cls, row);
     };
     m.deleteGuard = [](const db::DataSet& ds, int row) -> core::Refusal {
         return core::refuse(QStringLiteral("减免单不能删除。"), row, QStringLiteral("OS_NO"));

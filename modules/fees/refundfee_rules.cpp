@@ -61,7 +61,11 @@ void applyRefundRules(core::Maintenance& m, const db::DataSet& lines, QString* s
             ds.originalValue(row, ds.fieldIndex(QStringLiteral("CheckID"))).toString().trimmed() ==
                 QLatin1String("T"))
             return core::refuse(kRefundApproved, row, QStringLiteral("OS_NO"));
-        return {};
+        // The task must be one of the voucher's class or one for every class; checked before the
+        // voucher is posted, so it can be corrected.
+        if (!ds.connection()) return {};
+        return voucherTaskRefusal(*ds.connection(), rowText(ds, row, QStringLiteral("TaskNO")),
+                                  rowText(ds, row, QStringLiteral("ClassNO")), row);
     };
     m.deleteGuard = [](const db::DataSet&, int row) -> core::Refusal {
         return core::refuse(QStringLiteral("退款单不能删除。"), row, QStringLiteral("OS_NO"));

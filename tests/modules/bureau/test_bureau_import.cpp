@@ -76,6 +76,32 @@ TEST_P(BureauImportTest, TwoSchoolsReportsGoUnderTheSchoolsChosen) {
         << m_lastReport.toStdString();
 }
 
+// A class's graduated mark in every state a school's file holds: 0 and an empty mark (NULL) are
+// current classes and come over, 1 stays behind (its student still comes); the file's class count
+// says the same.
+TEST_P(BureauImportTest, AClassWithAnEmptyGraduatedMarkIsACurrentClass) {
+    QStringList school{"insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', '初中部', 0)"};
+    const struct {
+        const char* cls;
+        const char* mark;
+    } classes[] = {{"K0", "0"}, {"KN", "null"}, {"K1", "1"}};
+    for (const auto& c : classes)
+        school << QStringLiteral("insert into bs_Class (DepartNO, ClassNO, ClassName, IsGraduated) values "
+                                 "('001', '%1', '%1班', %2)")
+                      .arg(QString::fromLatin1(c.cls), QString::fromLatin1(c.mark))
+               << QStringLiteral("insert into bs_Student (StudentNO, DepartNO, ClassNO, SN_NO, StudentName) "
+                                 "values ('%1-1', '001', '%1', 1, '学生')")
+                      .arg(QString::fromLatin1(c.cls));
+    import(writeReport(school, QStringLiteral("青禾中学")), QStringLiteral("A01"));
+    EXPECT_EQ(
+        column(QStringLiteral("select ClassNO_L from bs_EduClass where SchoolNO='A01' order by ClassNO_L"))
+            .join(QLatin1Char('|'))
+            .toStdString(),
+        "K0|KN");
+    EXPECT_TRUE(m_lastReport.contains(QStringLiteral("班级：2"))) << m_lastReport.toStdString();
+    EXPECT_EQ(students("A01"), (QStringList{"K0-1", "K1-1", "KN-1"}));
+}
+
 TEST_P(BureauImportTest, ASecondReportReplacesTheSameKeysAndTheSchoolsDepartments) {
     import(writeReport(schoolA(), QStringLiteral("青禾中学")), QStringLiteral("A01"));
     import(writeReport(schoolB(), QStringLiteral("临江职校")), QStringLiteral("B02"));
