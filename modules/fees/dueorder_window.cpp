@@ -78,6 +78,7 @@ TfmFee_DueOrder::TfmFee_DueOrder(QWidget* parent)
     edtStudentName->setAccessibleName(QStringLiteral("姓名"));
     cbView = new QComboBox(pnRight_TopBand);
     cbView->setObjectName(QStringLiteral("cbView"));
+    cbView->setAccessibleName(QStringLiteral("视图"));
     cbView->addItems({QStringLiteral("主-从表视图"), QStringLiteral("完全明细表视图")});
     cbSort = new QComboBox(pnRight_TopBand);
     cbSort->setObjectName(QStringLiteral("cbSort"));
@@ -89,7 +90,11 @@ TfmFee_DueOrder::TfmFee_DueOrder(QWidget* parent)
                                                                                   {nullptr, edtStudentName},
                                                                                   {nullptr, cbView},
                                                                                   {"表格排序：", cbSort}}) {
-        if (text) top->addWidget(new QLabel(QString::fromUtf8(text), pnRight_TopBand));
+        if (text) {
+            auto* caption = new QLabel(QString::fromUtf8(text), pnRight_TopBand);
+            caption->setBuddy(w);
+            top->addWidget(caption);
+        }
         top->addWidget(w);
     }
     auto* note = new QLabel(QStringLiteral("[应收款] 可在 [收费任务]  中批次产生 。"), pnRight_TopBand);

@@ -152,6 +152,7 @@ TfmFee_TicketStore::TfmFee_TicketStore(QWidget* parent)
     createMainGrid();
     auto* help = new QPlainTextEdit(m_gridHost);
     help->setObjectName(QStringLiteral("mmHelp"));
+    help->setAccessibleName(QStringLiteral("发票号码段的设置方法"));
     help->setReadOnly(true);
     help->setMaximumHeight(110);
     help->setPlainText(QStringLiteral(

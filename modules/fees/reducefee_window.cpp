@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -71,10 +72,14 @@ TfmFee_ReduceFee::TfmFee_ReduceFee(QWidget* parent)
     studentRow->addWidget(cbStudentNO);
     studentRow->addWidget(edtStudentName);
     form->addRow(QStringLiteral("学号："), studentRow);
+    // the caption of a row of two boxes names the code box
+    qobject_cast<QLabel*>(form->labelForField(studentRow))->setBuddy(cbStudentNO);
     auto* taskRow = new QHBoxLayout;
     taskRow->addWidget(cbTaskNO);
     taskRow->addWidget(edtTaskName);
     form->addRow(QStringLiteral("收费任务："), taskRow);
+    // the caption of a row of two boxes names the code box
+    qobject_cast<QLabel*>(form->labelForField(taskRow))->setBuddy(cbTaskNO);
     auto* standardRow = new QHBoxLayout;
     standardRow->addWidget(rbClassStandard);
     standardRow->addWidget(rbStudentStandard);

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -54,6 +55,8 @@ TfmFee_MoreRefundFee::TfmFee_MoreRefundFee(QWidget* parent)
     taskRow->addWidget(cbTaskNO);
     taskRow->addWidget(edtTaskName);
     form->addRow(QStringLiteral("收费任务："), taskRow);
+    // the caption of a row of two boxes names the code box
+    qobject_cast<QLabel*>(form->labelForField(taskRow))->setBuddy(cbTaskNO);
     form->addRow(QStringLiteral("备注："), edtRemark);
     detailLay->addLayout(form);
     btnLoad = new QPushButton(QStringLiteral("加载学生名单到表格..."), detail);

@@ -60,6 +60,7 @@ TfmCJ_DeleteScore::TfmCJ_DeleteScore(QWidget* parent)
     auto* il = new QVBoxLayout(gbInfo);
     mmRemark = new QPlainTextEdit(gbInfo);
     mmRemark->setObjectName(QStringLiteral("mmRemark"));
+    mmRemark->setAccessibleName(gbInfo->title());
     mmRemark->setReadOnly(true);
     il->addWidget(mmRemark);
     l->addWidget(gbInfo, 1);

@@ -122,6 +122,7 @@ TMBFM_DepCLS::TMBFM_DepCLS(const QString& name, const QString& caption, QWidget*
     edtTheYear->setValue(std::clamp(QDate::currentDate().year(), 1990, 2099));
     edtTheTerm = new QComboBox(gbPick);
     edtTheTerm->setObjectName(QStringLiteral("edtTheTerm"));
+    edtTheTerm->setAccessibleName(QStringLiteral("学期"));
     edtTheTerm->addItem(QStringLiteral("1"), 1);
     edtTheTerm->addItem(QStringLiteral("2"), 2);
     edtTheTerm->setCurrentIndex(0);

@@ -137,6 +137,7 @@ TMBFMScore::TMBFMScore(const QString& name, const QString& caption, QWidget* par
     edtTheTerm = new QComboBox(gbPick);
     edtTheTerm->setObjectName(QStringLiteral("edtTheTerm"));
     edtTheTerm->setAccessibleName(QStringLiteral("学期"));
+    edtTheTerm->setAccessibleName(QStringLiteral("学期"));
     edtTheTerm->addItem(QStringLiteral("1"), 1);
     edtTheTerm->addItem(QStringLiteral("2"), 2);
     edtTheTerm->setCurrentIndex(0);

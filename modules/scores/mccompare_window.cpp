@@ -99,6 +99,7 @@ TfmCJ_MCCompare::TfmCJ_MCCompare(QWidget* parent)
     edtTheYear2->setValue(std::clamp(QDate::currentDate().year(), 1990, 2099));
     edtTheJiDu2 = new QComboBox(Tab1);
     edtTheJiDu2->setObjectName(QStringLiteral("edtTheJiDu2"));
+    edtTheJiDu2->setAccessibleName(QStringLiteral("考试时间二 学期"));
     edtTheJiDu2->addItem(QStringLiteral("1"), 1);
     edtTheJiDu2->addItem(QStringLiteral("2"), 2);
     edtTheJiDu2->setCurrentIndex(-1);

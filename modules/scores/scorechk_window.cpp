@@ -86,6 +86,7 @@ TfmCJ_ScoreCHK_UnCHK::TfmCJ_ScoreCHK_UnCHK(QWidget* parent)
         tab->setObjectName(QString::fromLatin1(name));
         auto* l = new QVBoxLayout(tab);
         list = makeList(tab, listName);
+        list->setAccessibleName(caption);
         l->addWidget(list, 1);
         Page1->addTab(tab, caption);
         return tab;

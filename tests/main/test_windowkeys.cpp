@@ -31,6 +31,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -39,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -196,6 +198,17 @@ void checkWindow(QWidget* window, const QString& key) {
         EXPECT_EQ(focus, *firstInput)
             << "focus on " << focus->metaObject()->className() << " " << focus->objectName().toStdString()
             << " instead of " << (*firstInput)->objectName().toStdString();
+    }
+
+    // Every input the keyboard reaches is named by its caption (a buddy label) or an accessible name,
+    // so that a screen reader says what it is.
+    QSet<QWidget*> labelled;
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (l->buddy()) labelled.insert(l->buddy());
+    for (QWidget* w : order) {
+        if (!takesInput(w) && !qobject_cast<QTextEdit*>(w) && !qobject_cast<QPlainTextEdit*>(w)) continue;
+        EXPECT_TRUE(labelled.contains(w) || !w->accessibleName().trimmed().isEmpty())
+            << "no caption for " << w->metaObject()->className() << " " << w->objectName().toStdString();
     }
 
     // Tab walks every control once and comes back (a group of radio buttons is one stop, as Qt

@@ -49,6 +49,9 @@ Tfmrm_AdjustRoom::Tfmrm_AdjustRoom(QWidget* parent) : QWidget(parent) {
     edtDepartName->setAccessibleName(QStringLiteral("科系名称"));
     rbClass1 = named(new QRadioButton(QStringLiteral("指定班级1"), criteria), "rbClass1");
     cbClass = named(new QComboBox(criteria), "cbClass");
+    cbRoom->setAccessibleName(QStringLiteral("房间"));
+    cbDepart->setAccessibleName(QStringLiteral("科系"));
+    cbClass->setAccessibleName(QStringLiteral("班级"));
     auto* classNote = new QLabel(QStringLiteral("(只显示有住宿的班级)"), criteria);
     rbClass2 = named(new QRadioButton(QStringLiteral("指定班级2"), criteria), "rbClass2");
     edtClassNO = named(new QLineEdit(criteria), "edtClassNO");

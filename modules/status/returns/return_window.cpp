@@ -129,6 +129,7 @@ TReturnWindow::TReturnWindow(const ReturnKind& kind, QWidget* parent)
     adoMain->setObjectName(QStringLiteral("adoMain"));
     DBGridEhMain = new DataGrid(this);
     DBGridEhMain->setObjectName(QStringLiteral("DBGridEhMain"));
+    DBGridEhMain->setAccessibleName(kind.caption);
     DBGridEhMain->setToolTip(kRecordCardHint);
     // the documents under the captions of their table, the row number left out
     QVector<db::ColumnSpec> columns;
