@@ -192,18 +192,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QStringList rows(const QString& sql) {
-        QStringList out;
-        db::Command c(account(), sql);
-        c.exec();
-        while (c.next()) {
-            QStringList cols;
-            for (int i = 0; i < c.record().count(); ++i)
-                cols << c.value(i).toString().trimmed();
-            out << cols.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList rows(const QString& sql) { return rowsOf(account(), sql); }
 
     std::unique_ptr<TfmMain> m_main;
 };

@@ -1,5 +1,6 @@
 #include "tests/support/testdb.h"
 
+#include "platform/db/command.h"
 #include "platform/db/dberror.h"
 
 #include <QAtomicInt>
@@ -16,21 +17,24 @@ namespace {
 QAtomicInt g_serial;
 }
 
-bool postgresAvailable() { return !qEnvironmentVariableIsEmpty("TAVU_TEST_PG_HOST"); }
-bool postgresRequired() { return qEnvironmentVariable("TAVU_REQUIRE_PG") == QLatin1String("1"); }
+bool postgresAvailable() {
+    return !qEnvironmentVariableIsEmpty("TAVU_TEST_PG_HOST");
+}
+bool postgresRequired() {
+    return qEnvironmentVariable("TAVU_REQUIRE_PG") == QLatin1String("1");
+}
 
-std::vector<db::DbKind> testKinds()
-{
+std::vector<db::DbKind> testKinds() {
     std::vector<db::DbKind> k{db::DbKind::SQLite};
-    if (postgresAvailable() || postgresRequired())
-        k.push_back(db::DbKind::PostgreSQL);
+    if (postgresAvailable() || postgresRequired()) k.push_back(db::DbKind::PostgreSQL);
     return k;
 }
 
-const char* kindName(db::DbKind kind) { return kind == db::DbKind::PostgreSQL ? "PostgreSQL" : "SQLite"; }
+const char* kindName(db::DbKind kind) {
+    return kind == db::DbKind::PostgreSQL ? "PostgreSQL" : "SQLite";
+}
 
-db::ConnectionSpec postgresAdminSpec()
-{
+db::ConnectionSpec postgresAdminSpec() {
     db::ConnectionSpec s;
     s.kind = db::DbKind::PostgreSQL;
     s.host = qEnvironmentVariable("TAVU_TEST_PG_HOST");
@@ -41,8 +45,7 @@ db::ConnectionSpec postgresAdminSpec()
     return s;
 }
 
-TestDatabase::TestDatabase(db::DbKind kind) : m_kind(kind)
-{
+TestDatabase::TestDatabase(db::DbKind kind) : m_kind(kind) {
     m_dirPath = m_dir.path();
     if (kind == db::DbKind::SQLite) {
         m_spec.kind = kind;
@@ -63,8 +66,7 @@ TestDatabase::TestDatabase(db::DbKind kind) : m_kind(kind)
     m_conn = db::Connection::open(m_spec);
 }
 
-TestDatabase::~TestDatabase()
-{
+TestDatabase::~TestDatabase() {
     m_conn.reset();
     if (m_kind == db::DbKind::PostgreSQL) {
         try {
@@ -75,6 +77,24 @@ TestDatabase::~TestDatabase()
     }
 }
 
-std::unique_ptr<db::Connection> TestDatabase::connect() const { return db::Connection::open(m_spec); }
+std::unique_ptr<db::Connection> TestDatabase::connect() const {
+    return db::Connection::open(m_spec);
+}
+
+QStringList rowsOf(db::Connection& conn, const QString& sql, const QVariantMap& params,
+                   const QString& nullMark) {
+    db::Command c(conn, sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        c.bind(it.key(), it.value());
+    c.exec();
+    QStringList out;
+    while (c.next()) {
+        QStringList cols;
+        for (int i = 0; i < c.record().count(); ++i)
+            cols << (c.value(i).isNull() ? nullMark : c.value(i).toString().trimmed());
+        out << cols.join(QLatin1Char('|'));
+    }
+    return out;
+}
 
 } // namespace tavu::test

@@ -3,7 +3,9 @@
 #include "platform/db/connection.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QVariantMap>
 #include <memory>
 #include <vector>
 
@@ -38,6 +40,10 @@ private:
     std::unique_ptr<db::Connection> m_conn;
 };
 
+// The rows a statement reads, each as its columns' trimmed texts joined by "|" (a NULL as nullMark).
+QStringList rowsOf(db::Connection& conn, const QString& sql, const QVariantMap& params = {},
+                   const QString& nullMark = QString());
+
 // Spec of the PostgreSQL maintenance database (for CREATE/DROP DATABASE).
 db::ConnectionSpec postgresAdminSpec();
 
@@ -46,4 +52,7 @@ db::ConnectionSpec postgresAdminSpec();
 // Use in a parameterised test suite over the database kinds:
 //   INSTANTIATE_TEST_SUITE_P(Db, MyTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 #define TAVU_DB_KINDS ::testing::ValuesIn(::tavu::test::testKinds())
-#define TAVU_DB_KIND_NAME [](const ::testing::TestParamInfo<::tavu::db::DbKind>& i) { return std::string(::tavu::test::kindName(i.param)); }
+#define TAVU_DB_KIND_NAME                                                                                    \
+    [](const ::testing::TestParamInfo<::tavu::db::DbKind>& i) {                                              \
+        return std::string(::tavu::test::kindName(i.param));                                                 \
+    }

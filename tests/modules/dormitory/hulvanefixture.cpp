@@ -134,18 +134,7 @@ QString HulvaneTest::text(const QString& sql, const QVariantMap& params) {
 }
 
 QStringList HulvaneTest::rows(const QString& sql, const QVariantMap& params) {
-    db::Command c(conn(), sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        c.bind(it.key(), it.value());
-    c.exec();
-    QStringList out;
-    while (c.next()) {
-        QStringList cols;
-        for (int i = 0; i < c.record().count(); ++i)
-            cols << (c.value(i).isNull() ? QStringLiteral("~") : c.value(i).toString().trimmed());
-        out << cols.join(QLatin1Char('|'));
-    }
-    return out;
+    return rowsOf(conn(), sql, params, QStringLiteral("~"));
 }
 
 QStringList HulvaneTest::roomManRows() {

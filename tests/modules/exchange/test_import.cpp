@@ -90,18 +90,7 @@ protected:
     ScriptedPrompter& msgs() { return **m_prompter; }
     void exec(const char* sql) { conn().exec(QString::fromUtf8(sql)); }
     int count(const QString& sql) { return conn().scalar(sql).toInt(); }
-    QStringList rows(const QString& sql) {
-        db::Command c(conn(), sql);
-        c.exec();
-        QStringList out;
-        while (c.next()) {
-            QStringList cols;
-            for (int i = 0; i < c.record().count(); ++i)
-                cols << (c.value(i).isNull() ? QStringLiteral("~") : c.value(i).toString().trimmed());
-            out << cols.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList rows(const QString& sql) { return rowsOf(conn(), sql, {}, QStringLiteral("~")); }
 
     QWidget* open(int code, const QString& user = QStringLiteral("admin")) {
         gUserID = user;

@@ -159,20 +159,7 @@ protected:
     db::Connection& conn() { return db->conn(); }
     QVariant scalar(const QString& sql, const QVariantMap& p = {}) { return conn().scalar(sql, p); }
     int count(const QString& sql, const QVariantMap& p = {}) { return scalar(sql, p).toInt(); }
-    QStringList rows(const QString& sql, const QVariantMap& p = {}) {
-        db::Command c(conn(), sql);
-        for (auto it = p.begin(); it != p.end(); ++it)
-            c.bind(it.key(), it.value());
-        c.exec();
-        QStringList out;
-        while (c.next()) {
-            QStringList cols;
-            for (int i = 0; i < c.record().count(); ++i)
-                cols << c.value(i).toString().trimmed();
-            out << cols.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList rows(const QString& sql, const QVariantMap& p = {}) { return rowsOf(conn(), sql, p); }
     void addUser(const QString& code, const QString& password = QStringLiteral("pw"), int enabled = 1) {
         conn().exec(
             QStringLiteral("insert into sy_Users (UserID, RealName, Password, IsEnabled, NoLimitForDepart) "

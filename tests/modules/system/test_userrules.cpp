@@ -46,18 +46,7 @@ protected:
     }
 
     db::Connection& conn() { return m_db->conn(); }
-    QStringList rows(const QString& sql) {
-        db::Command c(conn(), sql);
-        c.exec();
-        QStringList out;
-        while (c.next()) {
-            QStringList cols;
-            for (int i = 0; i < c.record().count(); ++i)
-                cols << c.value(i).toString().trimmed();
-            out << cols.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList rows(const QString& sql) { return rowsOf(conn(), sql); }
     QString storedPassword(const char* user) {
         return conn()
             .scalar(QStringLiteral("select Password from sy_Users where UserID=:u"),
