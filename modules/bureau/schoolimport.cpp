@@ -191,7 +191,8 @@ ImportOutcome importTable(db::Connection& bureau, db::Connection& file, const Im
             }
         }
         collect.post();
-        if (fb.gauge && (++done % 200 == 0 || done == total)) fb.gauge(done, total);
+        ++done;
+        if (fb.gauge && (done % 200 == 0 || done == total)) fb.gauge(done, total);
     }
 
     // Before the batch, in its transaction: the school's row of each source row's key goes. The keys
