@@ -179,7 +179,7 @@ void Maintenance::writeUndoCopy(Result& result) {
     if (path.isEmpty()) return;
     try {
         if (!QDir().mkpath(m_undoFolder)) throw db::DbError(QStringLiteral("无法建立文件夹。"));
-        m_ds.saveToFile(path);
+        db::DataSet::saveSnapshotToFile(m_undoMemory, path); // the same copy, not taken twice
     } catch (const db::DbError& e) {
         result.undoWarning = QStringLiteral("撤销副本无法写入文件夹 %1：%2")
                                  .arg(QDir::toNativeSeparators(m_undoFolder), e.text());

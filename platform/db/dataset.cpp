@@ -2082,7 +2082,10 @@ void DataSet::restoreUndoSnapshot(const QByteArray& data) {
 }
 
 void DataSet::saveToFile(const QString& path) {
-    const QByteArray data = undoSnapshot();
+    saveSnapshotToFile(undoSnapshot(), path);
+}
+
+void DataSet::saveSnapshotToFile(const QByteArray& data, const QString& path) {
     // Written in place without a sync to disk: the copy serves the save that follows in this process,
     // and a copy cut short is refused by its checksum.
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;

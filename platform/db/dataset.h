@@ -217,6 +217,8 @@ public:
     // The same copy written to a file readable by its owner only; throws DbError when the file
     // cannot be written (nothing else changes then).
     void saveToFile(const QString& path);
+    // A copy taken already (undoSnapshot) written to a file the same way.
+    static void saveSnapshotToFile(const QByteArray& snapshot, const QString& path);
     // Restores the copy held in a file; an unreadable, damaged or foreign file is refused with
     // DbError and the data set stays as it was.
     void loadFromFile(const QString& path);
