@@ -232,6 +232,7 @@ BENCHMARK(BM_OpenBrowserRoot)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenBrowserRoot_Raw)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     tavu::bench::FixtureScope fixtures; // the databases go before the application object
     gUserID = QStringLiteral("admin");

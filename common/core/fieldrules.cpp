@@ -11,12 +11,32 @@ namespace tavu::core {
 
 namespace {
 
+// "yyyy-MM-dd" read as the format reads it, for the text of four, two and two digits every date
+// column holds (the format's parser is slow, and every row of a save asks); -1 when the text has
+// another form.
+int plainDateValid(QStringView s) {
+    if (s.size() != 10 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-')) return -1;
+    int parts[3] = {0, 0, 0};
+    const int from[3] = {0, 5, 8}, width[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = 0; i < width[p]; ++i) {
+            const char16_t ch = s[from[p] + i].unicode();
+            if (ch < u'0' || ch > u'9') return -1;
+            parts[p] = parts[p] * 10 + (ch - u'0');
+        }
+    return QDate(parts[0], parts[1], parts[2]).isValid() ? 1 : 0;
+}
+
 bool isDateValue(const QVariant& v) {
     const int type = v.metaType().id();
     if (type == QMetaType::QDate) return v.toDate().isValid();
     if (type == QMetaType::QDateTime) return v.toDateTime().isValid();
     const QString s = v.toString().trimmed();
-    if (s.size() >= 10 && QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd")).isValid()) {
+    if (s.size() < 10) return false;
+    const int plain = plainDateValid(QStringView(s).left(10));
+    const bool dayValid =
+        plain >= 0 ? plain == 1 : QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd")).isValid();
+    if (dayValid) {
         if (s.size() == 10) return true;
         return QDateTime::fromString(s, Qt::ISODate).isValid() ||
                QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();

@@ -6,6 +6,7 @@
 #include "platform/db/transaction.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace tavu::core {
@@ -110,16 +111,22 @@ Refusal Maintenance::checkRow(int row) const {
 }
 
 Refusal Maintenance::checkPending() const {
-    int touched = 0;
+    QVector<int> touched;
+    for (int r = 0; r < m_ds.rowCount(); ++r)
+        if (isTouchedRow(m_ds, r)) touched << r;
     const QVector<int> columns = m_table ? fieldColumns(*m_table, m_ds) : QVector<int>();
-    for (int r = 0; r < m_ds.rowCount(); ++r) {
-        if (!isTouchedRow(m_ds, r)) continue;
-        ++touched;
-        if (Refusal why = checkRowWith(*this, r, columns)) return why;
+    if (aroundRowChecks && !touched.isEmpty()) {
+        aroundRowChecks(m_ds, touched);
+        const auto over = qScopeGuard([this] { aroundRowChecks(m_ds, {}); });
+        for (int r : touched)
+            if (Refusal why = checkRowWith(*this, r, columns)) return why;
+    } else {
+        for (int r : touched)
+            if (Refusal why = checkRowWith(*this, r, columns)) return why;
     }
     // Rows waiting to be deleted are not in the view; they are what the pending count holds beyond
     // the rows seen above.
-    if (!m_rights.canDelete && m_ds.pendingCount() > touched) return refuse(kNoDeleteRight);
+    if (!m_rights.canDelete && m_ds.pendingCount() > touched.size()) return refuse(kNoDeleteRight);
     return {};
 }
 
@@ -179,7 +186,7 @@ void Maintenance::writeUndoCopy(Result& result) {
     if (path.isEmpty()) return;
     try {
         if (!QDir().mkpath(m_undoFolder)) throw db::DbError(QStringLiteral("无法建立文件夹。"));
-        m_ds.saveToFile(path);
+        db::DataSet::saveSnapshotToFile(m_undoMemory, path); // the same copy, not taken twice
     } catch (const db::DbError& e) {
         result.undoWarning = QStringLiteral("撤销副本无法写入文件夹 %1：%2")
                                  .arg(QDir::toNativeSeparators(m_undoFolder), e.text());

@@ -21,6 +21,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 #include <functional>
 
 namespace tavu::db {
@@ -81,6 +82,10 @@ public:
     RowRule requiredCheck;
     // Checked after the field rules (ranges, references, a key already used in the table).
     RowRule rowCheck;
+    // Around the checks of many rows (the pending rows of a save): called with the rows about to be
+    // checked (view order), so that the window's rules can read what they need for all of them at
+    // once, and with no rows when those checks are over.
+    std::function<void(const db::DataSet& ds, const QVector<int>& rows)> aroundRowChecks;
     // Duplicate keys among the loaded rows: the field (default: the one key column of the table;
     // empty: no check) and its caption in the message.
     QString duplicateKeyField;

@@ -153,14 +153,15 @@ std::optional<QVariant> parseScore(const QString& text) {
 }
 
 double maxMark(const QString& gradingSystem) {
-    const QString g = gradingSystem.trimmed().toUpper();
-    if (g == QLatin1String("B")) return 120;
-    if (g == QLatin1String("C")) return 150;
+    // asked for every score of a sheet: read in place, without a copy of the text
+    const QStringView g = QStringView(gradingSystem).trimmed();
+    if (g.compare(QLatin1String("B"), Qt::CaseInsensitive) == 0) return 120;
+    if (g.compare(QLatin1String("C"), Qt::CaseInsensitive) == 0) return 150;
     return 100;
 }
 
 bool fitsGradingSystem(double value, const QString& gradingSystem) {
-    if (!specialWord(value).isEmpty()) return true;
+    if (value == kAbsent || value == kDeferred || value == kCheating) return true;
     return value >= 0 && value <= maxMark(gradingSystem);
 }
 

@@ -19,8 +19,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
+#include <QSet>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace tavu::prandel {
 
@@ -76,6 +78,55 @@ bool isKeyTaken(db::Connection& conn, const QString& table, const QString& keyFi
     c.bind(QStringLiteral("KeyValue"), key);
     const int count = c.scalar().toInt();
     return (inserting && count >= 1) || (!inserting && count >= 2);
+}
+
+namespace {
+
+// The rows whose key is one of keys[from, from + count): each key alone when some row matches, so
+// that every count is the database's own comparison of that key.
+void countKeys(db::Connection& conn, const QString& table, const QString& keyField, const QStringList& keys,
+               qsizetype from, qsizetype count, QHash<QString, int>& out) {
+    QStringList marks;
+    marks.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral(":K%1").arg(i);
+    db::Command q(conn, QStringLiteral("Select ") + keyField + QStringLiteral(" from ") + table +
+                            QStringLiteral(" Where ") + keyField + QStringLiteral(" in (") +
+                            marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    for (qsizetype i = 0; i < count; ++i)
+        q.bind(QStringLiteral("K%1").arg(i), keys[from + i]);
+    q.exec();
+    int found = 0;
+    while (q.next())
+        ++found;
+    if (found == 0 || count == 1) {
+        for (qsizetype i = 0; i < count; ++i)
+            out.insert(keys[from + i], found);
+        return;
+    }
+    const qsizetype half = count / 2;
+    countKeys(conn, table, keyField, keys, from, half, out);
+    countKeys(conn, table, keyField, keys, from + half, count - half, out);
+}
+
+} // namespace
+
+QHash<QString, int> keyCounts(db::Connection& conn, const QString& table, const QString& keyField,
+                              const QStringList& keys) {
+    QStringList distinct;
+    {
+        QSet<QString> seen;
+        for (const QString& k : keys)
+            if (!seen.contains(k)) {
+                seen.insert(k);
+                distinct << k;
+            }
+    }
+    QHash<QString, int> out;
+    constexpr qsizetype kPart = 500;
+    for (qsizetype from = 0; from < distinct.size(); from += kPart)
+        countKeys(conn, table, keyField, distinct, from, std::min(kPart, distinct.size() - from), out);
+    return out;
 }
 
 core::Refusal refuseTakenCode(const db::DataSet& ds, int row, bool inserting, const QString& table,

@@ -6,6 +6,7 @@
 #include "common/dbfuncs.h"
 #include "platform/db/datasetmodel.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 #include <QVector>
@@ -64,6 +65,12 @@ bool isUserDepart(db::Connection& conn, const QString& departTable, const QStrin
 // the row is an existing one ("Select Count(*) as SumRec from <table> Where <keyField>=...").
 bool isKeyTaken(db::Connection& conn, const QString& table, const QString& keyField, const QString& key,
                 bool inserting);
+
+// How many rows of the table use each of the keys, by the same comparison as isKeyTaken, in a few
+// statements for many keys: a part of the keys that no row uses is answered by one statement.
+// Keys are counted as given (not trimmed); an empty list reads nothing.
+QHash<QString, int> keyCounts(db::Connection& conn, const QString& table, const QString& keyField,
+                              const QStringList& keys);
 
 // A code already used in the table (isKeyTaken) refused as the windows word it: the text, a line
 // "重复的代码:" and the code, on the code column. Nothing without a connection.

@@ -684,8 +684,10 @@ QStringList TfmCJ_ZHScore::changedColumns() const {
         for (int row = 0; row < adoMain->rowCount(); ++row) {
             const db::RowState state = adoMain->rowState(row);
             if (state == db::RowState::Unchanged) continue;
+            // a value not touched is the same score without reading it
             if (state == db::RowState::Changed &&
-                sameScore(adoMain->value(row, col), adoMain->originalValue(row, col)))
+                (!adoMain->valueDiffers(row, col) ||
+                 sameScore(adoMain->value(row, col), adoMain->originalValue(row, col))))
                 continue;
             out << c.column;
             break;

@@ -21,6 +21,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QVarLengthArray>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdlib>
@@ -182,10 +183,20 @@ bool identicalValue(const QVariant& a, const QVariant& b) {
 // the copy: the kinds rows hold most by hand, every other kind through a stream of its own.
 class UndoWriter {
 public:
-    explicit UndoWriter(QByteArray& out) : m_out(out) {}
+    // Writes at the end of out; out is cut to what was written when the writer is done (finish).
+    explicit UndoWriter(QByteArray& out) : m_out(out), m_used(out.size()) {}
+    UndoWriter(const UndoWriter&) = delete;
+    UndoWriter& operator=(const UndoWriter&) = delete;
+    ~UndoWriter() { finish(); }
+    void finish() {
+        if (m_out.size() != m_used) m_out.resize(m_used);
+    }
     template <typename T> void number(T v) {
         const T be = qToBigEndian(v);
-        m_out.append(reinterpret_cast<const char*>(&be), sizeof be);
+        std::memcpy(grow(sizeof be), &be, sizeof be);
+    }
+    void raw(const char* bytes, qsizetype n) {
+        if (n > 0) std::memcpy(grow(n), bytes, std::size_t(n));
     }
     void bytes(const QByteArray& b) {
         if (b.isNull()) {
@@ -193,7 +204,7 @@ public:
             return;
         }
         number<quint32>(quint32(b.size()));
-        m_out.append(b);
+        raw(b.constData(), b.size());
     }
     void variant(const QVariant& v) {
         const int type = v.typeId();
@@ -201,7 +212,7 @@ public:
         switch (type) {
         case QMetaType::Bool:
             head(v);
-            m_out.append(char(*static_cast<const bool*>(d) ? 1 : 0));
+            number<quint8>(*static_cast<const bool*>(d) ? 1 : 0);
             return;
         case QMetaType::Int:
             head(v);
@@ -233,10 +244,7 @@ public:
                 number<quint32>(0xffffffffu);
                 return;
             }
-            number<quint32>(quint32(s.size()) * 2);
-            const qsizetype at = m_out.size();
-            m_out.resize(at + s.size() * 2);
-            qToBigEndian<quint16>(s.utf16(), s.size(), m_out.data() + at);
+            utf16(s.utf16(), s.size());
             return;
         }
         default: {
@@ -244,17 +252,43 @@ public:
             QDataStream s(&other, QIODevice::WriteOnly);
             s.setVersion(QDataStream::Qt_6_4);
             s << v;
-            m_out.append(other);
+            raw(other.constData(), other.size());
         }
+        }
+    }
+    // What variant() writes before a value of the type: its id and whether it is null.
+    void head(int type, bool isNull) {
+        char* p = grow(5);
+        const quint32 be = qToBigEndian(quint32(type));
+        std::memcpy(p, &be, sizeof be);
+        p[4] = char(isNull ? 1 : 0);
+    }
+    // Text as UTF-16 code units, big-endian, after their length in bytes.
+    void utf16(const void* units, qsizetype n) {
+        number<quint32>(quint32(n) * 2);
+        if (n > 0) qToBigEndian<quint16>(units, n, grow(n * 2));
+    }
+    void latin1(const char* chars, qsizetype n) {
+        number<quint32>(quint32(n) * 2);
+        char* d = grow(n * 2);
+        for (qsizetype i = 0; i < n; ++i) {
+            d[2 * i] = 0;
+            d[2 * i + 1] = chars[i];
         }
     }
 
 private:
-    void head(const QVariant& v) {
-        number<quint32>(quint32(v.typeId()));
-        m_out.append(char(v.isNull() ? 1 : 0));
+    void head(const QVariant& v) { head(v.typeId(), v.isNull()); }
+    // n more bytes at the end; the room grows by halves, so that many small values cost few copies
+    char* grow(qsizetype n) {
+        if (m_used + n > m_out.size())
+            m_out.resize(std::max(m_out.size() + m_out.size() / 2, m_used + n + 4096));
+        char* p = m_out.data() + m_used;
+        m_used += n;
+        return p;
     }
     QByteArray& m_out;
+    qsizetype m_used = 0;
 };
 
 QString keyText(const QStringList& names, const QVector<QVariant>& values) {
@@ -481,6 +515,122 @@ QVariant unpackCell(const char* p, const QVector<QDateTime>& times) {
     return {};
 }
 
+// The bytes of a packed value in the block (kind byte included), for the kinds compared by their
+// bytes; 0 for the others.
+qsizetype plainCellSize(const char* p) {
+    switch (Cell(quint8(*p))) {
+    case Cell::NullSmall:
+    case Cell::Bool:
+        return 2;
+    case Cell::Null:
+    case Cell::Int:
+    case Cell::UInt:
+        return 5;
+    case Cell::LongLong:
+    case Cell::ULongLong:
+    case Cell::Double:
+        return 9;
+    case Cell::Latin1:
+        return 5 + qsizetype(get<quint32>(p + 1));
+    case Cell::Utf16:
+        return 5 + 2 * qsizetype(get<quint32>(p + 1));
+    default:
+        return 0;
+    }
+}
+
+// identicalValue of two packed values: the plain kinds by their bytes (one kind, one type, one
+// form of each value), the others as variants.
+bool identicalCell(const char* a, const char* b, const QVector<QDateTime>& timesA,
+                   const QVector<QDateTime>& timesB) {
+    const qsizetype na = plainCellSize(a), nb = plainCellSize(b);
+    if (na > 0 && nb > 0) return na == nb && std::memcmp(a, b, std::size_t(na)) == 0;
+    return identicalValue(unpackCell(a, timesA), unpackCell(b, timesB));
+}
+
+// What UndoWriter::variant writes of the value, read straight from its packed bytes for the kinds rows
+// hold most.
+void writeCell(UndoWriter& out, const char* p, const QVector<QDateTime>& times) {
+    const auto kind = Cell(quint8(*p));
+    const char* v = p + 1;
+    switch (kind) {
+    case Cell::NullSmall:
+    case Cell::Null: {
+        const int type = kind == Cell::NullSmall ? int(quint8(*v)) : get<qint32>(v);
+        switch (type) {
+        case QMetaType::Bool:
+            out.head(type, true);
+            out.number<quint8>(0);
+            return;
+        case QMetaType::Int:
+            out.head(type, true);
+            out.number<qint32>(0);
+            return;
+        case QMetaType::UInt:
+            out.head(type, true);
+            out.number<quint32>(0);
+            return;
+        case QMetaType::LongLong:
+            out.head(type, true);
+            out.number<qint64>(0);
+            return;
+        case QMetaType::ULongLong:
+        case QMetaType::Double: // +0.0
+            out.head(type, true);
+            out.number<quint64>(0);
+            return;
+        case QMetaType::QString:
+            out.head(type, true);
+            out.number<quint32>(0xffffffffu);
+            return;
+        default:
+            break;
+        }
+        break;
+    }
+    case Cell::Bool:
+        out.head(QMetaType::Bool, false);
+        out.number<quint8>(*v != 0 ? 1 : 0);
+        return;
+    case Cell::Int:
+        out.head(QMetaType::Int, false);
+        out.number<qint32>(get<qint32>(v));
+        return;
+    case Cell::UInt:
+        out.head(QMetaType::UInt, false);
+        out.number<quint32>(get<quint32>(v));
+        return;
+    case Cell::LongLong:
+        out.head(QMetaType::LongLong, false);
+        out.number<qint64>(get<qint64>(v));
+        return;
+    case Cell::ULongLong:
+        out.head(QMetaType::ULongLong, false);
+        out.number<quint64>(get<quint64>(v));
+        return;
+    case Cell::Double:
+        out.head(QMetaType::Double, false);
+        out.number<quint64>(get<quint64>(v)); // the bits of the double
+        return;
+    case Cell::Latin1:
+        out.head(QMetaType::QString, false);
+        out.latin1(v + 4, qsizetype(get<quint32>(v)));
+        return;
+    case Cell::Utf16: {
+        const qsizetype n = qsizetype(get<quint32>(v));
+        out.head(QMetaType::QString, false);
+        // the code units may stand at any byte in the block
+        QVarLengthArray<char16_t, 256> units(n);
+        if (n > 0) std::memcpy(units.data(), v + 4, std::size_t(n) * 2);
+        out.utf16(units.data(), n);
+        return;
+    }
+    default:
+        break;
+    }
+    out.variant(unpackCell(p, times));
+}
+
 } // namespace
 
 class detail::RowValues::Packer {
@@ -596,6 +746,12 @@ int detail::RowValues::size() const {
     const quint32 first =
         width == 2 ? get<quint16>(m_data.constData() + 1) : get<quint32>(m_data.constData() + 1);
     return int((first - 1) / quint32(width));
+}
+
+const char* detail::RowValues::cell(int col) const {
+    const char* d = m_data.constData();
+    const quint32 at = d[0] == 2 ? get<quint16>(d + 1 + col * 2) : get<quint32>(d + 1 + col * 4);
+    return d + at;
 }
 
 QVariant detail::RowValues::operator[](int col) const {
@@ -1035,6 +1191,14 @@ QVariant DataSet::sourceValue(int sourceRow, int col) const {
 QVariant DataSet::originalValue(int row, int col) const {
     if (row < 0 || row >= m_view.size() || col < 0 || col >= m_fields.size()) return {};
     return m_rows[m_view[row]].orig[col];
+}
+
+bool DataSet::valueDiffers(int row, int col) const {
+    if (row < 0 || row >= m_view.size() || col < 0 || col >= m_fields.size()) return false;
+    const detail::DataRow& r = m_rows[m_view[row]];
+    if (row == m_cur && isEditing()) return !identicalValue(m_buffer[col], r.orig[col]);
+    if (r.cur.sharesWith(r.orig)) return false;
+    return !identicalCell(r.cur.cell(col), r.orig.cell(col), r.cur.times(), r.orig.times());
 }
 
 QVariant DataSet::originalValue(const QString& field) const {
@@ -1881,21 +2045,28 @@ QByteArray DataSet::undoSnapshot() {
         out.number<quint8>(quint8(r.state));
         out.number<quint8>(quint8(r.fresh));
         out.number<quint8>(origAsCur ? kOrigAsCur : kOrigWhereChanged);
-        const QVector<QVariant> cur = r.cur.toVector();
-        for (int c = 0; c < m_fields.size(); ++c)
-            writeValue(c, cur[c]);
+        for (int c = 0; c < m_fields.size(); ++c) {
+            if (masked[c])
+                writeValue(c, r.cur[c]);
+            else
+                writeCell(out, r.cur.cell(c), r.cur.times());
+        }
         if (origAsCur) continue;
         // an edited row differs from what was read in a column or two: only those are written
-        const QVector<QVariant> orig = r.orig.toVector();
-        QVector<quint32> changed;
+        QVarLengthArray<quint32, 16> changed;
         for (int c = 0; c < m_fields.size(); ++c)
-            if (!identicalValue(orig[c], cur[c])) changed << quint32(c);
+            if (!identicalCell(r.orig.cell(c), r.cur.cell(c), r.orig.times(), r.cur.times()))
+                changed.push_back(quint32(c));
         out.number<quint32>(quint32(changed.size()));
         for (quint32 c : changed) {
             out.number<quint32>(c);
-            writeValue(int(c), orig[int(c)]);
+            if (masked[int(c)])
+                writeValue(int(c), r.orig[int(c)]);
+            else
+                writeCell(out, r.orig.cell(int(c)), r.orig.times());
         }
     }
+    out.finish();
     const quint32 bodyLength = quint32(data.size() - kUndoHeaderSize);
     {
         QByteArray head;
@@ -2082,7 +2253,10 @@ void DataSet::restoreUndoSnapshot(const QByteArray& data) {
 }
 
 void DataSet::saveToFile(const QString& path) {
-    const QByteArray data = undoSnapshot();
+    saveSnapshotToFile(undoSnapshot(), path);
+}
+
+void DataSet::saveSnapshotToFile(const QByteArray& data, const QString& path) {
     // Written in place without a sync to disk: the copy serves the save that follows in this process,
     // and a copy cut short is refused by its checksum.
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;

@@ -40,6 +40,9 @@ public:
     bool integerAt(int col, qint64& out, bool& isNull) const;
     void set(int col, const QVariant& v);
     bool sharesWith(const RowValues& other) const { return m_data.constData() == other.m_data.constData(); }
+    // The packed bytes of one value, and the row's date-times they may point into (for the undo copy).
+    const char* cell(int col) const;
+    const QVector<QDateTime>& times() const { return m_times; }
 
     // Builds the values of rows one value at a time, its room kept from row to row.
     class Packer;
@@ -156,6 +159,9 @@ public:
     QVariant value(int row, int col) const;     // any row (the buffer for the current row)
     QVariant originalValue(int row, int col) const;
     QVariant originalValue(const QString& field) const;
+    // False when the value (the buffer's for the current row) is the very one read: type, null or
+    // not, and value alike; true otherwise.
+    bool valueDiffers(int row, int col) const;
     void setValue(const QString& field, const QVariant& v); // current row
     void setValue(int row, int col, const QVariant& v);     // moves to row, edits and sets
     RowState rowState(int row) const;
@@ -217,6 +223,8 @@ public:
     // The same copy written to a file readable by its owner only; throws DbError when the file
     // cannot be written (nothing else changes then).
     void saveToFile(const QString& path);
+    // A copy taken already (undoSnapshot) written to a file the same way.
+    static void saveSnapshotToFile(const QByteArray& snapshot, const QString& path);
     // Restores the copy held in a file; an unreadable, damaged or foreign file is refused with
     // DbError and the data set stays as it was.
     void loadFromFile(const QString& path);

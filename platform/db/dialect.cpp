@@ -1,5 +1,7 @@
 #include "platform/db/dialect.h"
 
+#include <cstdio>
+
 #include "platform/db/dberror.h"
 #include "platform/db/pgstatement.h"
 
@@ -11,6 +13,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QStringList>
+#include <cstdio>
 #include <libpq-fe.h>
 
 namespace tavu::db {
@@ -100,9 +103,22 @@ void appendCopyValue(QByteArray& out, const QVariant& v) {
     case QMetaType::Float:
         out += QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
         return;
-    case QMetaType::QDateTime:
-        out += v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+    case QMetaType::QDateTime: {
+        // "yyyy-MM-dd HH:mm:ss.zzz", written by hand for the years of four digits (a row of many
+        // dates pays this per value)
+        const QDateTime& t = *static_cast<const QDateTime*>(v.constData());
+        const QDate day = t.date();
+        const QTime time = t.time();
+        if (day.isValid() && time.isValid() && day.year() >= 1 && day.year() <= 9999) {
+            char text[24];
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", day.year(), day.month(),
+                          day.day(), time.hour(), time.minute(), time.second(), time.msec());
+            out += text;
+        } else {
+            out += t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+        }
         return;
+    }
     case QMetaType::QDate:
         out += v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
         return;

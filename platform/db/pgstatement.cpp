@@ -1,13 +1,16 @@
 #include "platform/db/pgstatement.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QTime>
 #include <QUuid>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <libpq-fe.h>
@@ -160,6 +163,35 @@ void PgRows::clear() {
 
 namespace {
 
+// A time stamp read from its text. Making a local time asks the C library for the time zone, which
+// reads the zone file's state on every call; columns repeat their values (dates of entry, of birth),
+// so the last texts read are kept with their times.
+QDateTime timeStampOf(const char* v, int len) {
+    const auto read = [&] {
+        // A time stamp without zone is the wall-clock time as stored; one with a zone is shown in
+        // local time.
+        QDateTime t = QDateTime::fromString(QString::fromLatin1(v, len), Qt::ISODate);
+        if (t.isValid() && t.timeSpec() != Qt::LocalTime) t = t.toLocalTime();
+        return t;
+    };
+    constexpr int kLongest = 40;
+    if (len <= 0 || len > kLongest) return read();
+    struct Kept {
+        char text[kLongest];
+        int len = 0;
+        QDateTime time;
+    };
+    constexpr std::size_t kSlots = 256;
+    thread_local std::array<Kept, kSlots> kept;
+    const std::size_t slot = qHash(QByteArrayView(v, len)) % kSlots;
+    Kept& k = kept[slot];
+    if (k.len == len && std::memcmp(k.text, v, std::size_t(len)) == 0) return k.time;
+    k.time = read();
+    std::memcpy(k.text, v, std::size_t(len));
+    k.len = len;
+    return k.time;
+}
+
 // The value of one cell, as Qt's driver makes it.
 QVariant cellValue(const PGresult* res, int row, int col, QMetaType::Type type) {
     if (PQgetisnull(res, row, col)) return QVariant(QMetaType(type), nullptr);
@@ -186,13 +218,8 @@ QVariant cellValue(const PGresult* res, int row, int col, QMetaType::Type type) 
         return QVariant(QDate::fromString(QString::fromLatin1(v, len), Qt::ISODate));
     case QMetaType::QTime:
         return QVariant(QTime::fromString(QString::fromLatin1(v, len), Qt::ISODate));
-    case QMetaType::QDateTime: {
-        // A time stamp without zone is the wall-clock time as stored; one with a zone is shown in
-        // local time.
-        QDateTime t = QDateTime::fromString(QString::fromLatin1(v, len), Qt::ISODate);
-        if (t.isValid() && t.timeSpec() != Qt::LocalTime) t = t.toLocalTime();
-        return QVariant(t);
-    }
+    case QMetaType::QDateTime:
+        return QVariant(timeStampOf(v, len));
     case QMetaType::QByteArray: {
         size_t n = 0;
         unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);

@@ -392,7 +392,12 @@ core::Refusal StudentRowChecker::checkRow(const db::DataSet& ds, int row, bool n
             m_n.classNo);
 
     const QString number = rowText(ds, row, QStringLiteral("StudentNO"));
-    if (isKeyTaken(m_conn, m_n.studentTable, QStringLiteral("StudentNO"), number, newNumber))
+    const auto counted = m_keyCounts.constFind(number);
+    const bool taken =
+        counted != m_keyCounts.constEnd()
+            ? (newNumber ? *counted >= 1 : *counted >= 2)
+            : isKeyTaken(m_conn, m_n.studentTable, QStringLiteral("StudentNO"), number, newNumber);
+    if (taken)
         return core::refuse(m_n.duplicateText + QStringLiteral("\n重复的代码:") + number, row,
                             QStringLiteral("StudentNO"));
     return {};
@@ -412,21 +417,43 @@ void applyStudentRules(core::Maintenance& m, const StudentWindowNames& n, QStrin
     m.requiredCheck = [n](const db::DataSet& ds, int row, bool) { return checkStudentRequired(n, ds, row); };
     // Departments and classes are read once for the rows of one save: again when the last read is
     // older than a moment.
+    // The numbers of the rows of one save are counted in the table together, before their checks.
     struct Cache {
         std::unique_ptr<StudentRowChecker> checker;
         db::Connection* conn = nullptr;
         QElapsedTimer age;
+        QHash<QString, int> keyCounts; // while the rows of a save are checked
     };
     auto cache = std::make_shared<Cache>();
-    m.rowCheck = [n, cache](const db::DataSet& ds, int row, bool) -> core::Refusal {
-        db::Connection* conn = ds.connection();
-        if (!conn) return {};
+    const auto checkerFor = [n, cache](db::Connection* conn) -> StudentRowChecker& {
         if (!cache->checker || cache->conn != conn || cache->age.elapsed() > 2000) {
             cache->checker = std::make_unique<StudentRowChecker>(*conn, n);
+            cache->checker->setKeyCounts(cache->keyCounts);
             cache->conn = conn;
             cache->age.start();
         }
-        return cache->checker->checkRow(ds, row, isNewStudentNumber(ds, row));
+        return *cache->checker;
+    };
+    m.aroundRowChecks = [n, cache, checkerFor](const db::DataSet& ds, const QVector<int>& rows) {
+        cache->keyCounts.clear();
+        db::Connection* conn = ds.connection();
+        if (conn && !rows.isEmpty()) {
+            QStringList numbers;
+            numbers.reserve(rows.size());
+            for (int row : rows)
+                numbers << rowText(ds, row, QStringLiteral("StudentNO"));
+            try {
+                cache->keyCounts = keyCounts(*conn, n.studentTable, QStringLiteral("StudentNO"), numbers);
+            } catch (const db::DbError&) {
+                // each row's check asks for its own number, and reports what goes wrong there
+            }
+        }
+        if (conn) checkerFor(conn).setKeyCounts(cache->keyCounts);
+    };
+    m.rowCheck = [cache, checkerFor](const db::DataSet& ds, int row, bool) -> core::Refusal {
+        db::Connection* conn = ds.connection();
+        if (!conn) return {};
+        return checkerFor(conn).checkRow(ds, row, isNewStudentNumber(ds, row));
     };
     m.cascade = [failedStep](db::Connection& conn, const db::DataSet& ds, int row) {
         if (failedStep) failedStep->clear();

@@ -163,6 +163,9 @@ public:
     // The department, the class and the number; a new row or one whose number was changed may not
     // use a number of the table, an unchanged number may occur once.
     core::Refusal checkRow(const db::DataSet& ds, int row, bool newNumber);
+    // The numbers' counts in the student table read beforehand for many rows (keyCounts); a
+    // number without one is counted by itself. An empty list forgets them.
+    void setKeyCounts(QHash<QString, int> counts) { m_keyCounts = std::move(counts); }
 
 private:
     void loadOrganisation();
@@ -171,6 +174,7 @@ private:
     bool m_loaded = false;
     QSet<QString> m_departs;               // lower-case codes the user may use
     QHash<QString, QString> m_classDepart; // lower-case class code → lower-case department code
+    QHash<QString, int> m_keyCounts;       // number as typed (trimmed) → rows of the table using it
 };
 
 // The tables that hold rows of a student besides the student table, with the message that

@@ -125,6 +125,37 @@ TEST_P(StudentRules, ALoadedRowMayKeepItsNumberButNotTakeAnother) {
     ds().cancel();
 }
 
+// A save of many rows counts their numbers together: a number of the table in any letter case among
+// fresh ones is refused on its own row, a loaded row keeping its number passes, and once the number
+// is changed every row is written.
+TEST_P(StudentRules, ANumberOfTheTableAmongManyNewRowsIsRefusedOnItsRow) {
+    core::Maintenance& m = openStudents();
+    ds().setRecNo(0);
+    ds().setValue(QStringLiteral("StudentName"), QStringLiteral("张三改"));
+    ds().post();
+    for (int i = 0; i < 9; ++i) {
+        ds().append();
+        const QVariantMap values = student(
+            {{QStringLiteral("StudentNO"), i == 6 ? QStringLiteral("c102") : QStringLiteral("N%1").arg(i)}});
+        for (auto it = values.begin(); it != values.end(); ++it)
+            ds().setValue(it.key(), it.value());
+        ds().post();
+    }
+    const core::Result refused = m.save();
+    ASSERT_EQ(refused.outcome, core::Result::Outcome::Refused);
+    EXPECT_EQ(refused.refusal.text, QStringLiteral("当前学生学号已经存在!\n重复的代码:c102"));
+    EXPECT_EQ(refused.refusal.column, QStringLiteral("StudentNO"));
+    EXPECT_EQ(ds().value(refused.refusal.row, ds().fieldIndex(QStringLiteral("StudentNO"))).toString(),
+              QStringLiteral("c102"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Student")), 2);
+
+    ds().setValue(refused.refusal.row, ds().fieldIndex(QStringLiteral("StudentNO")), QStringLiteral("N6"));
+    ds().post();
+    ASSERT_TRUE(m.save().done());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Student")), 11);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Student where StudentName='张三改'")), 1);
+}
+
 TEST_P(StudentRules, DeleteTakesTheDependentRowsAlongOrNothing) {
     for (const char* table : {"xj_XJCardYD", "xj_STDHistoryEdu"})
         if (!conn().hasTable(QString::fromLatin1(table)))

@@ -290,6 +290,26 @@ TEST_P(BureauImportTest, KeysAreMatchedTrimmed) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduStudent where StudentName='重号'")), 0);
 }
 
+// An import without a progress gauge (no window: a caller of its own) writes the rows all the same
+// and says how many.
+TEST_P(BureauImportTest, AnImportWithoutAGaugeWritesEveryRow) {
+    auto report = zentaro::ReportFile::open(writeReport(schoolA(), QStringLiteral("青禾中学")));
+    QStringList errors;
+    zentaro::ImportFeedback fb;
+    fb.error = [&](const QString& e) { errors << e; };
+    const QVector<zentaro::ImportOutcome> out =
+        zentaro::importReport(conn(), report->connection(), QStringLiteral("A01"), fb);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(out.size(), 4);
+    for (const zentaro::ImportOutcome& o : out) {
+        EXPECT_FALSE(o.failed);
+        EXPECT_EQ(o.written, o.sourceRows);
+    }
+    EXPECT_EQ(out.last().written, 5);
+    EXPECT_EQ(students("A01"), (QStringList{"S01", "S02", "S03", "S04", "S05"}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduDepart where SchoolNO='A01'")), 2);
+}
+
 // Two imports of one school at once on the server: the second waits for the first and then replaces
 // its rows, instead of both inserting the same keys. Each import runs on its own connection in its
 // own thread; a trigger holds the first insert of S01 for a moment, so the two overlap.

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 
 using namespace tavu;
 using db::DataSet;
@@ -172,6 +173,43 @@ TEST_P(UndoCopyTest, DamagedOrForeignCopyIsRefusedAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, UndoCopyTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+// An edit to a value that equals the one read but is not the same (another integer type, -0 for 0, a
+// null text for an empty one) keeps the value read in the copy: after a restore both the current and
+// the read values are as they were, type and sign included.
+TEST_P(UndoCopyTest, ValuesEqualButNotTheSameKeepTheirReadValue) {
+    DataSet ds(&conn());
+    ds.setCommandText(
+        QStringLiteral("select ItemNO, Qty, ItemName, 0.5 - 0.5 as D, ItemName as E from tst_Item "
+                       "order by ItemNO"));
+    ds.open();
+    ASSERT_GE(ds.rowCount(), 2);
+    ds.setValue(1, 1, QVariant(ds.value(1, 1).toInt() + 0)); // the same number as an int
+    ds.setValue(1, 2, QVariant(QString()));                  // a null text
+    ds.setValue(1, 3, QVariant(-0.0));
+    ds.setValue(1, 4, QVariant(QStringLiteral("学号 改")));
+    ds.post();
+    const auto picture = [&ds] {
+        QStringList out;
+        for (int c = 0; c < ds.fieldCount(); ++c)
+            for (const QVariant& v : {ds.value(1, c), ds.originalValue(1, c)}) {
+                const bool negative = v.typeId() == QMetaType::Double && std::signbit(v.toDouble());
+                out << QStringLiteral("%1:%2:%3:%4:%5")
+                           .arg(QString::fromLatin1(v.typeName()))
+                           .arg(v.isNull())
+                           .arg(v.toString().isNull())
+                           .arg(v.toString())
+                           .arg(negative);
+            }
+        return out;
+    };
+    const QStringList before = picture();
+    const QByteArray copy = ds.undoSnapshot();
+    ds.cancelUpdates();
+    ds.restoreUndoSnapshot(copy);
+    EXPECT_EQ(picture(), before);
+    EXPECT_EQ(ds.pendingCount(), 1);
+}
 
 // Values of every kind read back exactly (type, null or not) after they were stored in a row, after
 // rows around them were removed and new ones appended, and after a round trip through the undo copy.
