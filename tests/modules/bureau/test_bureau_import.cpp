@@ -313,21 +313,6 @@ TEST_P(BureauImportTest, AnImportWithoutAGaugeWritesEveryRow) {
 // Two imports of one school at once on the server: the second waits for the first and then replaces
 // its rows, instead of both inserting the same keys. Each import runs on its own connection in its
 // own thread; a trigger holds the first insert of S01 for a moment, so the two overlap.
-// Disabled: with the rows batched by the maintenance core the two imports both end without an error
-// and the school's rows are gone; the wait per school does not hold yet.
-// An import run without a window (no gauge, no report pane) still writes every row it read.
-TEST_P(BureauImportTest, AnImportWithoutFeedbackWritesEveryRow) {
-    auto report = zentaro::ReportFile::open(writeReport(schoolA(), QStringLiteral("青禾中学")));
-    const QVector<zentaro::ImportOutcome> outcomes =
-        zentaro::importReport(conn(), report->connection(), QStringLiteral("A01"), {});
-    for (const zentaro::ImportOutcome& o : outcomes) {
-        EXPECT_FALSE(o.failed);
-        EXPECT_EQ(o.written, o.sourceRows);
-    }
-    EXPECT_EQ(students("A01"), (QStringList{"S01", "S02", "S03", "S04", "S05"}));
-    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduDepart where SchoolNO='A01'")), 2);
-}
-
 TEST_P(BureauImportTest, TwoImportsOfOneSchoolAtOnceWaitForEachOther) {
     if (GetParam() != db::DbKind::PostgreSQL) GTEST_SKIP() << "a file database has one writer at a time";
     const QString file = writeReport(schoolA(), QStringLiteral("青禾中学"));
