@@ -137,21 +137,15 @@ ImportOutcome importTable(db::Connection& bureau, db::Connection& file, const Im
     say(fb, QStringLiteral("=== 以下导入 ") + t.caption);
     say(fb, QStringLiteral("==================================="));
 
-    // The rows of the file, read whole before the bureau's side is touched.
+    // The rows of the file, counted first for the gauge, then read one by one into the batch (the
+    // batch holds them; the bureau's side is touched only when it is written).
+    const int total =
+        file.scalar(QStringLiteral("select count(*) from (") + t.fileSql + QStringLiteral(") counted"))
+            .toInt();
+    if (fb.gauge) fb.gauge(0, total);
     db::Command read(file, t.fileSql);
     read.exec();
     const QSqlRecord fileRecord = read.record();
-    QVector<QVariantList> rows;
-    while (read.next()) {
-        QVariantList row;
-        row.reserve(fileRecord.count());
-        for (int i = 0; i < fileRecord.count(); ++i)
-            row << read.value(i);
-        rows << row;
-    }
-    const int total = int(rows.size());
-    out.sourceRows = total;
-    if (fb.gauge) fb.gauge(0, total);
 
     // The collecting data set: no rows, the bureau table's columns; each filled from the file's
     // column of the same name, the school's code from the choice. A column the file lacks stays
@@ -178,22 +172,24 @@ ImportOutcome importTable(db::Connection& bureau, db::Connection& file, const Im
     const auto trimmedKey = [](const QVariant& v) {
         return v.typeId() == QMetaType::QString ? QVariant(v.toString().trimmed()) : v;
     };
-    for (const QVariantList& row : rows) {
-        keys << (keyInFile >= 0 ? trimmedKey(row[keyInFile]) : QVariant());
+    while (read.next()) {
+        keys << (keyInFile >= 0 ? trimmedKey(read.value(keyInFile)) : QVariant());
         collect.append();
         const int at = collect.recNo();
         for (int c = 0; c < collect.fieldCount(); ++c) {
             if (c == schoolColumn) {
                 collect.setValue(at, c, school);
             } else if (from[c] >= 0) {
-                const QVariant& v = row[from[c]];
+                const QVariant v = read.value(from[c]);
                 if (!v.isNull()) collect.setValue(at, c, from[c] == keyInFile ? trimmedKey(v) : v);
             }
         }
         collect.post();
         ++done;
-        if (fb.gauge && (done % 200 == 0 || done == total)) fb.gauge(done, total);
+        if (fb.gauge && (done % 200 == 0 || done == total)) fb.gauge(done, std::max(total, done));
     }
+    out.sourceRows = done;
+    if (fb.gauge && done != total) fb.gauge(done, done);
 
     // Before the batch, in its transaction: the school's row of each source row's key goes. The keys
     // go a few hundred to a statement, each statement in a savepoint of its own; when one fails, its
