@@ -194,6 +194,41 @@ public:
     }
 };
 
+// The start of a compound file's header: signature, version 3 with 512-byte sectors and 64-byte
+// small sectors, up to the count of directory sectors (0 in version 3).
+Bytes compoundHeaderStart() {
+    Bytes h;
+    h.data.append(QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    h.data.append(QByteArray(16, '\0'));
+    h.u16(0x003E);
+    h.u16(0x0003);
+    h.u16(0xFFFE);
+    h.u16(9);
+    h.u16(6);
+    h.data.append(QByteArray(6, '\0'));
+    h.u32(0); // directory sectors (version 3)
+    return h;
+}
+
+// One 128-byte directory entry (an empty name: an unused entry).
+void directoryEntry(Bytes& dir, const QString& name, quint8 type, quint32 child, quint32 start,
+                    quint32 size) {
+    constexpr quint32 none = 0xFFFFFFFF;
+    const qsizetype begin = dir.data.size();
+    if (!name.isEmpty()) dir.utf16(name);
+    dir.data.append(QByteArray(64 - (dir.data.size() - begin), '\0'));
+    dir.u16(name.isEmpty() ? 0 : static_cast<quint16>((name.size() + 1) * 2));
+    dir.u8(type);
+    dir.u8(1); // black
+    dir.u32(none);
+    dir.u32(none);
+    dir.u32(child);
+    dir.data.append(QByteArray(16 + 4 + 16, '\0'));
+    dir.u32(start);
+    dir.u32(size);
+    dir.u32(0);
+}
+
 void record(Bytes& out, quint16 id, const QByteArray& body) {
     out.u16(id);
     out.u16(static_cast<quint16>(body.size()));
@@ -280,16 +315,7 @@ QByteArray miniCompoundFile(const QByteArray& stream) {
     const quint32 end = 0xFFFFFFFE, free = 0xFFFFFFFF;
     const auto miniFatAt = quint32(dataSectors), dirAt = miniFatAt + 1, fatAt = dirAt + 1;
 
-    Bytes h;
-    h.data.append(QByteArray::fromHex("D0CF11E0A1B11AE1"));
-    h.data.append(QByteArray(16, '\0'));
-    h.u16(0x003E);
-    h.u16(0x0003);
-    h.u16(0xFFFE);
-    h.u16(9);
-    h.u16(6);
-    h.data.append(QByteArray(6, '\0'));
-    h.u32(0);
+    Bytes h = compoundHeaderStart();
     h.u32(1); // FAT sectors
     h.u32(dirAt);
     h.u32(0);
@@ -310,20 +336,8 @@ QByteArray miniCompoundFile(const QByteArray& stream) {
         miniFat.u32(free);
 
     Bytes dir;
-    auto entry = [&](const QString& name, quint8 type, quint32 child, quint32 start, quint32 size) {
-        const qsizetype begin = dir.data.size();
-        dir.utf16(name);
-        dir.data.append(QByteArray(64 - (dir.data.size() - begin), '\0'));
-        dir.u16(static_cast<quint16>((name.size() + 1) * 2));
-        dir.u8(type);
-        dir.u8(1);
-        dir.u32(free);
-        dir.u32(free);
-        dir.u32(child);
-        dir.data.append(QByteArray(16 + 4 + 16, '\0'));
-        dir.u32(start);
-        dir.u32(size);
-        dir.u32(0);
+    const auto entry = [&](const QString& name, quint8 type, quint32 child, quint32 start, quint32 size) {
+        directoryEntry(dir, name, type, child, start, size);
     };
     entry(QStringLiteral("Root Entry"), 5, 1, 0, quint32(minis * 64));
     entry(QStringLiteral("Workbook"), 2, free, 0, quint32(stream.size()));
@@ -360,16 +374,7 @@ QByteArray compoundFile(QByteArray stream) {
     const quint32 end = 0xFFFFFFFE, fatMark = 0xFFFFFFFD, difatMark = 0xFFFFFFFC, free = 0xFFFFFFFF;
     const int firstDifat = n + 1 + fatSectors;
 
-    Bytes h;
-    h.data.append(QByteArray::fromHex("D0CF11E0A1B11AE1"));
-    h.data.append(QByteArray(16, '\0'));
-    h.u16(0x003E);
-    h.u16(0x0003);
-    h.u16(0xFFFE);
-    h.u16(9);
-    h.u16(6);
-    h.data.append(QByteArray(6, '\0'));
-    h.u32(0); // directory sectors (version 3)
+    Bytes h = compoundHeaderStart();
     h.u32(static_cast<quint32>(fatSectors));
     h.u32(static_cast<quint32>(n)); // first directory sector
     h.u32(0);
@@ -382,20 +387,8 @@ QByteArray compoundFile(QByteArray stream) {
         h.u32(i < fatSectors ? static_cast<quint32>(n + 1 + i) : free);
 
     Bytes dir;
-    auto entry = [&](const QString& name, quint8 type, quint32 child, quint32 start, quint32 size) {
-        const qsizetype begin = dir.data.size();
-        if (!name.isEmpty()) dir.utf16(name);
-        dir.data.append(QByteArray(64 - (dir.data.size() - begin), '\0'));
-        dir.u16(name.isEmpty() ? 0 : static_cast<quint16>((name.size() + 1) * 2));
-        dir.u8(type);
-        dir.u8(1); // black
-        dir.u32(free);
-        dir.u32(free);
-        dir.u32(child);
-        dir.data.append(QByteArray(16 + 4 + 16, '\0'));
-        dir.u32(start);
-        dir.u32(size);
-        dir.u32(0);
+    const auto entry = [&](const QString& name, quint8 type, quint32 child, quint32 start, quint32 size) {
+        directoryEntry(dir, name, type, child, start, size);
     };
     entry(QStringLiteral("Root Entry"), 5, 1, end, 0);
     entry(QStringLiteral("Workbook"), 2, free, 0, static_cast<quint32>(stream.size()));
