@@ -9,6 +9,7 @@
 #include "main/mainwin.h"
 #include "platform/db/command.h"
 #include "schema/schema.h"
+#include "tests/main/dialogwatch.h"
 #include "tests/main/mainwindowstart.h"
 #include "tests/main/programfixture.h"
 #include "tests/support/testdb.h"
@@ -520,17 +521,11 @@ TEST_P(ChangeFocus, AfterNewOrEditTheFocusIsInTheGrid) {
             continue;
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(cmd.tag).arg(cmd.windowKey).toStdString());
         // a window that is a dialog of its own is closed as it comes
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [] {
-            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (dlg && !qobject_cast<QMessageBox*>(dlg) && dlg->isVisible()) dlg->reject();
-        });
-        poll.start();
+        DialogWatch dialogs([](QDialog* dlg) { dlg->reject(); });
         const int before = int(m_main->mdiArea()->subWindowList().size());
         m_main->launcher().run(cmd);
         QCoreApplication::processEvents();
-        poll.stop();
+        dialogs.stop();
         if (int(m_main->mdiArea()->subWindowList().size()) != before + 1) continue;
         QMdiSubWindow* sub = m_main->mdiArea()->activeSubWindow();
         ASSERT_NE(sub, nullptr);

@@ -11,6 +11,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dialect.h"
 #include "schema/setup.h"
+#include "tests/main/dialogwatch.h"
 #include "tests/main/mainwindowstart.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testdb.h"
@@ -104,21 +105,12 @@ protected:
         EXPECT_TRUE(cmd);
         if (!cmd) return nullptr;
         // A dialog opened from the menu runs its own loop: it is closed at once.
-        bool dialogSeen = false;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dlg || qobject_cast<QMessageBox*>(dlg) || !dlg->isVisible()) return;
-            dialogSeen = true;
-            dlg->reject();
-        });
-        poll.start();
+        DialogWatch dialogs([](QDialog* dlg) { dlg->reject(); });
         const qsizetype before = p.main->mdiArea()->subWindowList().size();
         EXPECT_TRUE(p.main->launcher().run(*cmd)) << p.prompts->texts().join(QLatin1Char('|')).toStdString();
         QCoreApplication::processEvents();
-        poll.stop();
-        if (dialogSeen) return nullptr;
+        dialogs.stop();
+        if (dialogs.seen()) return nullptr;
         EXPECT_EQ(p.main->mdiArea()->subWindowList().size(), before + 1)
             << p.prompts->texts().join(QLatin1Char('|')).toStdString();
         return p.main->mdiArea()->activeSubWindow();

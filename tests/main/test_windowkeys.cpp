@@ -11,6 +11,7 @@
 #include "main/mainwin.h"
 #include "platform/settings/paths.h"
 #include "schema/setup.h"
+#include "tests/main/dialogwatch.h"
 #include "tests/main/mainwindowstart.h"
 #include "tests/support/scriptedprompter.h"
 
@@ -294,26 +295,18 @@ TEST_P(MenuWindows, KeyboardReachesEveryPartAndTheWindowFits) {
     const MenuWindow& m = GetParam();
     p.prompts->clear();
     // A dialog opened from the menu runs its own loop: it is checked there and closed.
-    bool dialogSeen = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dlg || qobject_cast<QMessageBox*>(dlg) || !dlg->isVisible()) return;
-        poll.stop();
-        dialogSeen = true;
+    DialogWatch dialogs([](QDialog* dlg) {
         checkWindow(dlg, dlg->objectName());
         dlg->reject();
     });
-    poll.start();
     const int before = p.main->mdiArea()->subWindowList().size();
     ModuleLauncher& launcher = p.main->launcher();
     const auto cmd = moduleCommand(m.handler, m.tag);
     ASSERT_TRUE(cmd);
     ASSERT_TRUE(launcher.run(*cmd)) << p.prompts->texts().join(QLatin1Char('|')).toStdString();
     QCoreApplication::processEvents();
-    poll.stop();
-    if (dialogSeen) return;
+    dialogs.stop();
+    if (dialogs.seen()) return;
     ASSERT_EQ(p.main->mdiArea()->subWindowList().size(), before + 1)
         << p.prompts->texts().join(QLatin1Char('|')).toStdString();
     QMdiSubWindow* sub = p.main->mdiArea()->activeSubWindow();
