@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <cstring>
+#include <exception>
 #include <sqlite3.h>
 
 namespace tavu::edubase {
@@ -169,8 +170,8 @@ QStringList carriedColumns(db::Connection& conn, const QString& table) {
     return out;
 }
 
-BuiltTable buildExchangeTable(db::Connection& file, const QString& table,
-                              const QVector<FileColumn>& columns) {
+BuiltTable buildExchangeTable(db::Connection& file, const QString& table, const QVector<FileColumn>& columns,
+                              const QString& schema) {
     if (!isPlainName(table)) throw db::DbError(QStringLiteral("表名不合规：%1").arg(table));
     const db::Dialect& d = file.dialect();
     BuiltTable built;
@@ -201,7 +202,9 @@ BuiltTable buildExchangeTable(db::Connection& file, const QString& table,
         built.columns << c.name;
     }
     if (parts.isEmpty()) throw db::DbError(QStringLiteral("表 %1 没有可以建立的字段。").arg(table));
-    const QString quoted = d.quoteIdentifier(table);
+    const QString quoted = schema.isEmpty()
+                               ? d.quoteIdentifier(table)
+                               : d.quoteIdentifier(schema) + QLatin1Char('.') + d.quoteIdentifier(table);
     file.exec(QStringLiteral("drop table if exists ") + quoted);
     built.createSql = QStringLiteral("create table ") + quoted + QStringLiteral(" (") +
                       parts.join(QStringLiteral(", ")) + QStringLiteral(")");
@@ -261,8 +264,12 @@ FileTableWriter::~FileTableWriter() {
     sqlite3_finalize(static_cast<sqlite3_stmt*>(m_statement));
 }
 
-int FileTableWriter::bind(void* statement, int index, const QVariant& v, QString& keep) {
-    auto* st = static_cast<sqlite3_stmt*>(statement);
+namespace {
+
+// One value bound to a statement of a database file: texts, numbers and binary data as they are;
+// dates (and anything else) as text the way the data layer writes them, kept in `keep` until the
+// statement has run.
+int bindValue(sqlite3_stmt* st, int index, const QVariant& v, QString& keep, const db::Dialect& d) {
     const auto text = [&](const QString& s) {
         return sqlite3_bind_text16(st, index, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_STATIC);
     };
@@ -287,11 +294,15 @@ int FileTableWriter::bind(void* statement, int index, const QVariant& v, QString
         return sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_STATIC);
     }
     default:
-        // Dates (and anything else) as text the way the data layer writes them, kept until the
-        // statement has run.
-        keep = m_file.dialect().toBindValue(v).toString();
+        keep = d.toBindValue(v).toString();
         return text(keep);
     }
+}
+
+} // namespace
+
+int FileTableWriter::bind(void* statement, int index, const QVariant& v, QString& keep) {
+    return bindValue(static_cast<sqlite3_stmt*>(statement), index, v, keep, m_file.dialect());
 }
 
 void FileTableWriter::write(const QVector<QVariant>& values) {
@@ -343,6 +354,127 @@ int FileTableWriter::copyRows(db::Connection& source, const QString& select, con
     }
     if (rc != SQLITE_DONE) throw db::DbError(sqliteError(src));
     return written;
+}
+
+QString AttachedFile::schema() {
+    return QStringLiteral("tavu_file");
+}
+
+AttachedFile::AttachedFile(db::Connection& conn, const QString& fileName) : m_conn(conn) {
+    if (!FileTableWriter::isDatabaseFile(conn) || conn.inTransaction() || fileName.isEmpty()) return;
+    try {
+        // A database held in memory or in a passing file has no file name; the exchange file must
+        // not be the database itself.
+        const char* own = sqlite3_db_filename(sqliteOf(conn), "main");
+        const QString path = QFileInfo(fileName).absoluteFilePath();
+        if (!own || !*own || QFileInfo(QString::fromUtf8(own)) == QFileInfo(path)) return;
+        conn.exec(QStringLiteral("attach database :f as ") + schema(), {{QStringLiteral("f"), path}});
+        m_active = true;
+        // The file's table is written in one transaction: a page cache that holds it (up to 32 MB)
+        // writes it once at the commit instead of spilling pages to the file on the way.
+        conn.exec(QStringLiteral("pragma %1.cache_size = -32768").arg(schema()));
+    } catch (const db::DbError&) {
+        // Not attached: the caller writes the file through its own connection. (Attached without the
+        // larger cache: it works as well, a little slower.)
+    }
+}
+
+AttachedFile::~AttachedFile() {
+    if (!m_active) return;
+    try {
+        m_conn.exec(QStringLiteral("detach database ") + schema());
+    } catch (const db::DbError&) {
+    }
+}
+
+namespace {
+
+// The run of one copying statement, handed to the row function through a bound pointer.
+struct CopyRun {
+    const std::function<bool(int)>* step = nullptr;
+    int passed = 0; // rows handed on to be written
+    bool stopped = false;
+    std::exception_ptr failure;
+};
+
+const char kRowFunction[] = "tavu_row";
+
+// tavu_row(run, value): passes the value on, once for every row the select gives; before each row
+// but the first, tells the run's step of the rows written so far, and stops the statement when the
+// step says so.
+void rowPassed(sqlite3_context* ctx, int, sqlite3_value** args) {
+    auto* run = static_cast<CopyRun*>(sqlite3_value_pointer(args[0], kRowFunction));
+    if (!run) {
+        sqlite3_result_error(ctx, "tavu_row: no copy in progress", -1);
+        return;
+    }
+    if (run->passed > 0 && *run->step) {
+        bool go = false;
+        try {
+            go = (*run->step)(run->passed);
+        } catch (...) {
+            run->failure = std::current_exception();
+        }
+        if (!go) {
+            run->stopped = !run->failure;
+            sqlite3_result_error(ctx, "copy stopped", -1);
+            return;
+        }
+    }
+    ++run->passed;
+    sqlite3_result_value(ctx, args[1]);
+}
+
+} // namespace
+
+int copyInOneStatement(db::Connection& conn, const QString& into, const QStringList& columns,
+                       const QStringList& picked, const QString& rest, const QVector<QVariant>& binds,
+                       const std::function<bool(int)>& step) {
+    if (picked.isEmpty() || picked.size() != columns.size())
+        throw db::DbError(QStringLiteral("读出的字段数与交换文件中的表不一致。"));
+    sqlite3* h = sqliteOf(conn);
+    const db::Dialect& d = conn.dialect();
+    QStringList names;
+    for (const QString& c : columns)
+        names << d.quoteIdentifier(c);
+    // The row function wraps the first value: it runs once for each row written.
+    QStringList values = picked;
+    values[0] = QStringLiteral("%1(?, %2)").arg(QLatin1String(kRowFunction), picked[0]);
+    const QByteArray sql = QStringLiteral("insert into %1 (%2) select %3 ")
+                               .arg(into, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))
+                               .toUtf8() +
+                           rest.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr);
+    if (rc != SQLITE_OK && sqliteError(h).startsWith(QLatin1String("no such function: tavu_row"))) {
+        sqlite3_finalize(st);
+        st = nullptr;
+        // Made once for the connection; usable in statements only, never from the schema.
+        sqlite3_create_function_v2(h, kRowFunction, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, rowPassed,
+                                   nullptr, nullptr, nullptr);
+        rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr);
+    }
+    struct Finalize {
+        sqlite3_stmt* st;
+        ~Finalize() { sqlite3_finalize(st); }
+    } finalize{st};
+    if (rc != SQLITE_OK) throw db::DbError(sqliteError(h));
+    CopyRun run;
+    run.step = &step;
+    rc = sqlite3_bind_pointer(st, 1, &run, kRowFunction, nullptr);
+    QVector<QString> kept(binds.size());
+    for (int i = 0; i < binds.size() && rc == SQLITE_OK; ++i)
+        rc = bindValue(st, i + 2, binds[i], kept[i], d);
+    if (rc != SQLITE_OK) throw db::DbError(sqliteError(h));
+    rc = sqlite3_step(st);
+    if (run.failure) std::rethrow_exception(run.failure);
+    if (run.stopped) return run.passed;
+    if (rc != SQLITE_DONE) {
+        const QString why = sqliteError(h);
+        throw db::DbError(why.isEmpty() ? QStringLiteral("写入交换文件失败。") : why);
+    }
+    if (step && run.passed > 0) step(run.passed);
+    return run.passed;
 }
 
 } // namespace tavu::edubase

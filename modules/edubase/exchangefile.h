@@ -51,8 +51,11 @@ struct BuiltTable {
 // Builds table `table` in the exchange file anew (a table of that name is dropped first) with every
 // column whose kind has a column type; each refused column is shown as "字段建立失败！" with its name
 // and reason and costs only that column. Throws db::DbError when the table cannot be made at all
-// (a name that is not a plain name, no column at all, or the file refuses it).
-BuiltTable buildExchangeTable(db::Connection& file, const QString& table, const QVector<FileColumn>& columns);
+// (a name that is not a plain name, no column at all, or the file refuses it). `schema` names the
+// file where it is attached to another database's connection (see AttachedFile); empty when `file`
+// is the file's own connection.
+BuiltTable buildExchangeTable(db::Connection& file, const QString& table, const QVector<FileColumn>& columns,
+                              const QString& schema = {});
 
 // The columns of a live table that an exchange or report file carries: every plain-named column
 // but secrets (WebPassWord and the columns the table's description masks).
@@ -94,5 +97,38 @@ private:
     int m_columns = 0;
     QVector<QString> m_texts;
 };
+
+// An exchange file opened on the connection of a database file for the life of the object, under
+// the schema name schema(), so that statements of that connection read the database's rows and write
+// them into the file inside one transaction: what the file receives and what the database records of
+// it then commit together, or neither does. A file can be attached only while the connection has no
+// transaction open; when that or the attaching itself is not possible (the database is a server's, or
+// has no file of its own), active() is false and the caller writes the file through its own
+// connection.
+class AttachedFile {
+public:
+    AttachedFile(db::Connection& conn, const QString& fileName);
+    ~AttachedFile();
+    AttachedFile(const AttachedFile&) = delete;
+    AttachedFile& operator=(const AttachedFile&) = delete;
+
+    bool active() const { return m_active; }
+    static QString schema();
+
+private:
+    db::Connection& m_conn;
+    bool m_active = false;
+};
+
+// Rows copied in one statement of a database file's connection: "insert into `into` (`columns`)
+// select `picked` `rest`", where `into` names a table of a file attached to it (AttachedFile) and the
+// "?" of `picked` and then of `rest` are bound to `binds` in turn; each value goes over as the database
+// holds it. step(n) is told of the rows written, row by row (1, 2, ... up to all of them); when it
+// returns false the statement stops there and what it wrote is undone. Returns the rows written (when
+// stopped: the number told last). Throws db::DbError when the statement fails; an exception thrown by
+// step stops the statement and is passed on.
+int copyInOneStatement(db::Connection& conn, const QString& into, const QStringList& columns,
+                       const QStringList& picked, const QString& rest, const QVector<QVariant>& binds,
+                       const std::function<bool(int written)>& step);
 
 } // namespace tavu::edubase

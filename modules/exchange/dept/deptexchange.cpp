@@ -16,6 +16,7 @@
 #include <QSqlRecord>
 #include <array>
 #include <map>
+#include <optional>
 
 namespace tavu::lumbrix {
 
@@ -129,6 +130,9 @@ public:
     // The select list of a straight copy: the read columns by the names given, each stamp a value
     // bound in its place (added to binds).
     QString selectList(const db::Dialect& d, const QStringList& names, QVector<QVariant>& binds) const {
+        return selectItems(d, names, binds).join(QStringLiteral(", "));
+    }
+    QStringList selectItems(const db::Dialect& d, const QStringList& names, QVector<QVariant>& binds) const {
         QStringList picked;
         for (const int i : m_from) {
             if (i >= kStamp) {
@@ -138,7 +142,7 @@ public:
                 picked << d.quoteIdentifier(names[i]);
             }
         }
-        return picked.join(QStringLiteral(", "));
+        return picked;
     }
     // The values to write for the row the read stands on.
     void fill(QVector<QVariant>& values, db::Command& read) const {
@@ -379,7 +383,14 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
     // Elsewhere (and when rows may be refused one by one) they are marked first, and the mark is
     // what is copied and stamped.
     const bool straight = !rowByRow && edubase::FileTableWriter::isDatabaseFile(m_account);
+    // Straight from a database file, the exchange file is opened on the database's own connection:
+    // one statement copies the rows, and the file's table and line of OutTables commit together
+    // with the stamps.
+    std::optional<edubase::AttachedFile> attached;
+    if (straight) attached.emplace(m_account, file.spec().database);
+    const bool inOne = attached && attached->active();
     db::Transaction tx(m_account);
+    QString scanned; // how the straight copy and its stamps read the table
     try {
         if (straight) {
             db::Command count(m_account, QStringLiteral("select count(*) from %1").arg(table) + where);
@@ -387,6 +398,10 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
             for (auto it = params.begin(); it != params.end(); ++it)
                 count.bind(it.key(), it.value());
             e.source = count.scalar().toInt();
+            // A good part of the table: read straight through in the order the rows are stored (the
+            // order they go in), rather than found one by one through an index and sorted.
+            const int all = m_account.scalar(QStringLiteral("select count(*) from %1").arg(table)).toInt();
+            if (e.source > 0 && e.source >= all / 20) scanned = QStringLiteral(" not indexed");
         } else {
             db::Command mark(m_account, QStringLiteral("update %1 set ExportID = :Mark").arg(table) + where);
             mark.setTimeout(m_timeout);
@@ -409,23 +424,30 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
     QVector<QVector<QVariant>> refused; // rows the file did not take (row by row only)
     int copied = 0;
     {
-        db::Transaction ftx(file);
+        // Written through the file's own connection, in a transaction of its own.
+        std::optional<db::Transaction> ftx;
+        if (!inOne) ftx.emplace(file);
+        db::Connection& target = inOne ? m_account : file;
+        const QString schema = inOne ? edubase::AttachedFile::schema() : QString();
+        const QString outTables =
+            inOne ? d.quoteIdentifier(schema) + QStringLiteral(".OutTables") : QStringLiteral("OutTables");
         say(fb, QStringLiteral("正准备建立空表......"));
         QSqlQuery probe(m_account.db());
         probe.prepare(QStringLiteral("select %1 from %2 where 1=0").arg(selectList(d, columns), table));
         probe.exec();
-        const auto built =
-            edubase::buildExchangeTable(file, e.table, edubase::fileColumnsOf(e.table, probe.record()));
+        const auto built = edubase::buildExchangeTable(
+            target, e.table, edubase::fileColumnsOf(e.table, probe.record()), schema);
         probe.finish();
         say(fb, QStringLiteral("#1成功：建立无字段的空表。"));
         say(fb, QStringLiteral("#1成功：建立所有字段。"));
         say(fb, QStringLiteral("正在向目标表输出数据...") + e.caption);
-        edubase::FileTableWriter writer(file, e.table, built.columns);
+        std::optional<edubase::FileTableWriter> writer;
+        if (!inOne) writer.emplace(file, e.table, built.columns);
         gauge(fb, 0, e.source);
         const StampedRow stamped(built.columns, columns, {"ExportID", "ExportDate", "ExportUserID"}, now,
                                  m_user);
         const auto cancelled = [&](int at) {
-            ftx.rollback();
+            if (ftx) ftx->rollback();
             tx.rollback();
             say(fb, QStringLiteral("已取消：[%1] 未导出，停在第 %2 条记录；此前的表已导出完毕。")
                         .arg(e.caption)
@@ -437,21 +459,28 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
         // given as values of the read.
         if (straight) {
             QVector<QVariant> binds;
-            const QString picked = stamped.selectList(d, columns, binds);
+            const QStringList picked = stamped.selectItems(d, columns, binds);
             binds << whereBinds;
             int stoppedAt = -1;
+            const auto step = [&](int written) {
+                if (stopAsked(fb)) {
+                    stoppedAt = written;
+                    return false;
+                }
+                gauge(fb, written, e.source);
+                return true;
+            };
             // In the order the rows are stored, as a read of the whole table gives them.
-            copied = writer.copyRows(m_account,
-                                     QStringLiteral("select %1 from %2").arg(picked, table) + markedWhere +
-                                         QStringLiteral(" order by rowid"),
-                                     binds, [&](int written) {
-                                         if (stopAsked(fb)) {
-                                             stoppedAt = written;
-                                             return false;
-                                         }
-                                         gauge(fb, written, e.source);
-                                         return true;
-                                     });
+            const QString rest = QStringLiteral("from %1").arg(table) + scanned + markedWhere +
+                                 QStringLiteral(" order by rowid");
+            if (inOne)
+                copied = edubase::copyInOneStatement(
+                    m_account, d.quoteIdentifier(schema) + QLatin1Char('.') + d.quoteIdentifier(e.table),
+                    built.columns, picked, rest, binds, step);
+            else
+                copied = writer->copyRows(
+                    m_account, QStringLiteral("select %1 ").arg(picked.join(QStringLiteral(", "))) + rest,
+                    binds, step);
             if (stoppedAt >= 0) return cancelled(stoppedAt);
         } else {
             // Otherwise row by row through the data layer.
@@ -472,7 +501,7 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
                     // follows.
                     try {
                         db::Transaction one(file);
-                        writer.write(values);
+                        writer->write(values);
                         one.commit();
                         ++copied;
                     } catch (const db::DbError& err) {
@@ -483,7 +512,7 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
                         refused << row;
                     }
                 } else {
-                    writer.write(values);
+                    writer->write(values);
                     ++copied;
                 }
                 gauge(fb, at, e.source);
@@ -491,15 +520,16 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
         }
         const bool batch = !rowByRow && copied > 0;
         if (batch) say(fb, QStringLiteral("正在批次提交：[") + e.caption + QStringLiteral("]......"));
-        file.exec(QStringLiteral("delete from OutTables where TableName_EN = :t"),
-                  {{QStringLiteral("t"), e.table}});
-        file.exec(QStringLiteral("insert into OutTables (TableName_EN, TableName_CN, RecordNum, SortIndex) "
-                                 "values (:t, :c, :n, :s)"),
-                  {{QStringLiteral("t"), e.table},
-                   {QStringLiteral("c"), e.caption},
-                   {QStringLiteral("n"), copied},
-                   {QStringLiteral("s"), sortIndex}});
-        ftx.commit();
+        target.exec(QStringLiteral("delete from %1 where TableName_EN = :t").arg(outTables),
+                    {{QStringLiteral("t"), e.table}});
+        target.exec(QStringLiteral("insert into %1 (TableName_EN, TableName_CN, RecordNum, SortIndex) "
+                                   "values (:t, :c, :n, :s)")
+                        .arg(outTables),
+                    {{QStringLiteral("t"), e.table},
+                     {QStringLiteral("c"), e.caption},
+                     {QStringLiteral("n"), copied},
+                     {QStringLiteral("s"), sortIndex}});
+        if (ftx) ftx->commit();
         if (batch) say(fb, QStringLiteral("成功：批次提交。"));
         e.done = copied;
     }
@@ -544,10 +574,10 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
     stamps.insert(QStringLiteral("T"), QStringLiteral("T"));
     stamps.insert(QStringLiteral("Now"), now);
     stamps.insert(QStringLiteral("User"), m_user);
-    m_account.exec(
-        QStringLiteral("update %1 set ExportID = :T, ExportDate = :Now, ExportUserID = :User").arg(table) +
-            (straight ? where : QStringLiteral(" where ExportID = :Mark")),
-        stamps);
+    m_account.exec(QStringLiteral("update %1 set ExportID = :T, ExportDate = :Now, ExportUserID = :User")
+                           .arg(table + scanned) +
+                       (straight ? where : QStringLiteral(" where ExportID = :Mark")),
+                   stamps);
     tx.commit();
     say(fb, QStringLiteral("记录读取完毕！源表记录数：%1  目标表记录数：%2").arg(e.source).arg(e.done));
     say(fb, QStringLiteral("---------------------"));
