@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <utility>
 
 using namespace tavu;
@@ -219,6 +220,73 @@ TEST_P(DeptExchangeTest, ExportStampsAndImportsTheDepartmentsRows) {
     auto batch = entries({"bs_Student"});
     EXPECT_THROW(in.importFrom(*file, QStringLiteral("001"), batch, false, true, m_fb), db::DbError);
     EXPECT_EQ(dst().scalar(QStringLiteral("select count(*) from bs_Student")).toInt(), 2);
+}
+
+// A department's rows go into the file in the order they are stored, whether the department holds
+// a few of the table's rows or most of them; a run that fails half way leaves the file's table, its
+// line in OutTables and the stamps as they were.
+TEST_P(DeptExchangeTest, AnExportKeepsTheStoredOrderAndAFailureHalfWayChangesNothing) {
+    // A large department whose rows are stored in another order than the index's, and three more
+    // students of the small one, stored against the order of their numbers.
+    src().exec(QStringLiteral("insert into bs_Class (DepartNO, ClassNO, ClassName, InYear, StudyYears, "
+                              "IsGraduated) values ('002', 'M2502', '25级数控2班', 2025, 3, 0)"));
+    src().exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 120) "
+                              "insert into bs_Student (StudentNO, StudentName, DepartNO, ClassNO, SN_NO) "
+                              "select 'M' || (1000 - i), '学生', '002', case when i % 2 = 0 then 'M2501' "
+                              "else 'M2502' end, (i * 7) % 120 from n"));
+    for (const char* no : {"S05", "S03", "S04"})
+        src().exec(QStringLiteral("insert into bs_Student (StudentNO, StudentName, Sex, DepartNO, ClassNO) "
+                                  "values (:n, '新生', '女', '001', 'C2401')"),
+                   {{QStringLiteral("n"), QString::fromUtf8(no)}});
+    const bool stored = !src().dialect().isPostgres(); // a server keeps no order of its own
+    DeptExchange out(src(), QStringLiteral("admin"), 30);
+    for (const char* dep : {"001", "002"}) {
+        const QString d = QString::fromUtf8(dep);
+        QList<int> gauge;
+        m_fb.part = [&](int value, int maximum) { gauge << value << maximum; };
+        auto list = entries({"bs_Student"});
+        ASSERT_TRUE(out.exportTo(m_file, d, list, false, m_fb));
+        const int n = d == QLatin1String("001") ? 5 : 121;
+        EXPECT_EQ(list[0].done, n);
+        ASSERT_GE(gauge.size(), 4);
+        EXPECT_EQ(gauge.mid(gauge.size() - 2), (QList<int>{n, n})) << dep; // the gauge reaches its end
+        if (!stored) continue;
+        EXPECT_EQ(col(*openFile(), QStringLiteral("select StudentNO from bs_Student order by rowid")),
+                  col(src(), QStringLiteral("select StudentNO from bs_Student where DepartNO = '%1' order by "
+                                            "rowid")
+                                 .arg(d)))
+            << dep;
+    }
+
+    // Department 001 again, and the gauge fails at the third row: the file still holds the run
+    // before (002) and lists it; the rows of 001 stay without stamps.
+    src().exec(
+        QStringLiteral("update bs_Student set ExportID = null, ExportUserID = null where DepartNO = '001'"));
+    m_fb.part = [](int value, int) {
+        if (value == 3) throw std::runtime_error("gauge");
+    };
+    auto failing = entries({"bs_Student"});
+    EXPECT_THROW(out.exportTo(m_file, QStringLiteral("001"), failing, false, m_fb), std::runtime_error);
+    EXPECT_EQ(src()
+                  .scalar(QStringLiteral("select count(*) from bs_Student where ExportID is not null and "
+                                         "DepartNO = '001'"))
+                  .toInt(),
+              0);
+    {
+        auto file = openFile();
+        EXPECT_EQ(
+            file->scalar(QStringLiteral("select count(*) from bs_Student where DepartNO = '002'")).toInt(),
+            121);
+        EXPECT_EQ(col(*file, QStringLiteral("select TableName_EN || ':' || RecordNum from OutTables")),
+                  QStringList{QStringLiteral("bs_Student:121")});
+    }
+    // The connection is left as it was: the next run goes through.
+    m_fb.part = nullptr;
+    auto again = entries({"bs_Student"});
+    ASSERT_TRUE(out.exportTo(m_file, QStringLiteral("001"), again, false, m_fb));
+    EXPECT_EQ(again[0].done, 5);
+    EXPECT_EQ(col(*openFile(), QStringLiteral("select TableName_EN || ':' || RecordNum from OutTables")),
+              QStringList{QStringLiteral("bs_Student:5")});
 }
 
 TEST_P(DeptExchangeTest, AnEditWhileATableIsExportedWaitsSoTheStampMatchesTheFile) {
