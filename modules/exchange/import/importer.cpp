@@ -552,9 +552,16 @@ WriteResult writeStaged(db::Connection& conn, const ImportKindInfo& info, const 
         read << checkedNames;
         const int firstChecked = hasBirthday ? 3 : 1;
         const int total = conn.scalar(QStringLiteral("select count(*) from ") + from.name).toInt();
-        db::Command q(
-            conn,
-            QStringLiteral("select %1 from %2 order by RowID").arg(read.join(QLatin1Char(',')), from.name));
+        // With no value to look at, only the rows whose birthday text may give another date than the
+        // one kept beside it are read: a text in the stored form of that very date gives that date.
+        QString which;
+        if (checked.isEmpty())
+            which = hasBirthday ? QStringLiteral(" where %1 is not null and (%2 is null or %1 <> "
+                                                 "substr(cast(%2 as varchar(30)), 1, 10))")
+                                      .arg(kCBirthDay, kBirthDay)
+                                : QStringLiteral(" where 1=0");
+        db::Command q(conn, QStringLiteral("select %1 from %2%3 order by RowID")
+                                .arg(read.join(QLatin1Char(',')), from.name, which));
         q.exec();
         int row = 0;
         while (q.next()) {
@@ -583,6 +590,10 @@ WriteResult writeStaged(db::Connection& conn, const ImportKindInfo& info, const 
                 out.cancelled = true;
                 return out;
             }
+        }
+        if (row < total && !report(progress, total, total)) {
+            out.cancelled = true;
+            return out;
         }
     }
 

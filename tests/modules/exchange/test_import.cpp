@@ -348,6 +348,50 @@ TEST_P(ImportTest, WriteIsAllOrNothingAndReadsTheBirthdayForms) {
     EXPECT_TRUE(writeStaged(conn(), info).done);
 }
 
+// Birthday texts corrected in the staging rows after they were read: the write takes the date of
+// each text that reads as one, and leaves the kept date where the text reads as none.
+TEST_P(ImportTest, WriteTakesTheBirthdaysOfTextsCorrectedAfterStaging) {
+    const ImportKindInfo& info = kindInfo(ImportKind::Students);
+    const struct {
+        const char* no;
+        const char* text; // nullptr: none
+        QDate kept;       // the date read when the row was staged (null: none)
+        const char* written;
+    } cases[] = {
+        {"S1", "2008-01-05", QDate(2008, 1, 5), "2008-01-05"},  // as staged
+        {"S2", "2008-02-02", QDate(2008, 1, 1), "2008-02-02"},  // corrected in the same form
+        {"S3", "2008/3/3", QDate(2008, 1, 1), "2008-03-03"},    // corrected in another form
+        {"S4", "2008-04-04", QDate(), "2008-04-04"},            // no date kept
+        {"S5", "昨天", QDate(2008, 1, 1), "2008-01-01"},        // no date in the text
+        {"S6", nullptr, QDate(2008, 6, 6), "2008-06-06"},       // no text
+        {"S7", " 2008-07-07", QDate(2008, 1, 1), "2008-07-07"}, // the same date text after a blank
+    };
+    for (const auto& c : cases) {
+        db::Command ins(conn(), QStringLiteral("insert into bsMod_Student (DepartNO, ClassNO, StudentNO, "
+                                               "StudentName, Sex, CBirthDay, BirthDay) values ('001', 'C01', "
+                                               ":N, '新生', '女', :T, :D)"));
+        ins.bind(QStringLiteral("N"), QString::fromUtf8(c.no))
+            .bind(QStringLiteral("T"), c.text ? QVariant(QString::fromUtf8(c.text)) : QVariant())
+            .bind(QStringLiteral("D"),
+                  c.kept.isValid() ? QVariant(QDateTime(c.kept, QTime(0, 0), Qt::UTC)) : QVariant())
+            .exec();
+    }
+    QPair<int, int> last;
+    const WriteResult r = writeStaged(conn(), info, [&](int done, int total) {
+        last = {done, total};
+        return true;
+    });
+    ASSERT_TRUE(r.done) << r.error.toStdString() << r.memoLine.toStdString();
+    EXPECT_EQ(last, (QPair<int, int>(7, 7))); // the gauge reaches its end
+    QStringList days, expected;
+    for (const QString& row : rows(QStringLiteral(
+             "select StudentNO, BirthDay from bs_Student where StudentNO like 'S_' order by StudentNO")))
+        days << row.left(row.indexOf(QLatin1Char('|')) + 11);
+    for (const auto& c : cases)
+        expected << QString::fromUtf8(c.no) + QLatin1Char('|') + QString::fromUtf8(c.written);
+    EXPECT_EQ(days, expected);
+}
+
 TEST_P(ImportTest, ResidentAutoFillAndBedNumbers) {
     stage(QStringLiteral("bsMod_RoomMan"), {QStringLiteral("StudentNO"), QStringLiteral("RoomNO")},
           {{"s90", "A101"}, {"S91", "A101"}, {"S99", "B1"}});
