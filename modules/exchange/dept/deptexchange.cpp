@@ -424,7 +424,7 @@ bool DeptExchange::exportTable(db::Connection& file, const QString& live, const 
     QVector<QVector<QVariant>> refused; // rows the file did not take (row by row only)
     int copied = 0;
     {
-        // Written through the file's own connection, in a transaction of its own.
+        // Not attached: the file is written through its own connection, in a transaction of its own.
         std::optional<db::Transaction> ftx;
         if (!inOne) ftx.emplace(file);
         db::Connection& target = inOne ? m_account : file;
