@@ -3,9 +3,10 @@
 // table) from .xlsx and .xls, on a file database and on the PostgreSQL test server when
 // TAVU_TEST_PG_HOST is set, beside plain prepared inserts of the same rows in one transaction (and on
 // PostgreSQL beside the same rows through COPY); the same import from .xlsx of 10,000 and of 50,000
-// rows on PostgreSQL (the time must grow with the rows, not faster); and a department export of the 50,000 students into an exchange file beside a
-// plain copy into an attached database that stamps the rows as exported with one statement. Rows
-// per second and the ratios are printed at the end (on the standard error when JSON is asked for).
+// rows on PostgreSQL (the time must grow with the rows, not faster); and a department export of the 50,000
+// students into an exchange file beside a plain copy into an attached database that stamps the rows as
+// exported with one statement. Rows per second and the ratios are printed at the end (on the standard error
+// when JSON is asked for).
 
 #include "common/globals.h"
 #include "modules/exchange/dept/deptexchange.h"
@@ -312,6 +313,16 @@ void BM_DeptExport(benchmark::State& state) {
     School& s = exportSchool();
     const QString file = s.dir.filePath(QStringLiteral("out.db"));
     DeptExchange ex(*s.conn, QStringLiteral("admin"), 120);
+    // The rows start as the plain side finds them, stamped by an earlier export: the first stamp
+    // makes every row longer (its pages are split once), a cost only the very first run would pay.
+    {
+        QVector<ExchangeEntry> entries{{QStringLiteral("bs_Student"), QStringLiteral("学生信息"), 0, 0}};
+        QFile::remove(file);
+        if (!ex.exportTo(file, QStringLiteral("001"), entries, false, ExchangeFeedback{})) {
+            state.SkipWithError("export failed");
+            return;
+        }
+    }
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(file);
