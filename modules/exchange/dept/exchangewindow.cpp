@@ -381,6 +381,12 @@ ExchangeFeedback TMBDataInOut::feedback() {
 void TMBDataInOut::setRunning(bool running) {
     m_cancel = false;
     m_cancelButton->setEnabled(running);
+    // The window answers clicks while it works (the gauge and 取消): a second run is not started
+    // on top of the first.
+    if (running)
+        m_go->setEnabled(false);
+    else
+        applyRights();
 }
 
 void TMBDataInOut::runExport() {

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -189,6 +190,59 @@ TEST_P(ExchangeWindowTest, AUserWithoutTheRightsCanNeitherImportNorExport) {
     ASSERT_NE(out, nullptr);
     EXPECT_FALSE(out->findChild<QPushButton*>(QStringLiteral("btnExport"))->isEnabled());
     EXPECT_FALSE(out->findChild<QPushButton*>(QStringLiteral("btnExportErrorData"))->isEnabled());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// While an export runs the window answers clicks (its gauge moves, 取消 works), but a second click on
+// the export button does not start another export on top of the first.
+TEST_P(ExchangeWindowTest, ASecondClickWhileExportingStartsNothing) {
+    LoadModuleFn load = loadEntry();
+    ASSERT_NE(load, nullptr);
+    test::TestDatabase src(GetParam());
+    schema::ensureSchema(src.conn(), schema::DbRole::Account);
+    src.conn().exec(QStringLiteral(
+        "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', '信息技术系', 0)"));
+    src.conn().inTransactionScope([&] {
+        for (int i = 0; i < 300; ++i)
+            src.conn().exec(
+                QStringLiteral("insert into bs_Student (StudentNO, StudentName, DepartNO, ClassNO) "
+                               "values (:s, :n, '001', 'C2401')"),
+                {{QStringLiteral("s"), QStringLiteral("S%1").arg(i, 4, 10, QLatin1Char('0'))},
+                 {QStringLiteral("n"), QStringLiteral("学生%1").arg(i)}});
+    });
+    test::PrompterScope prompts;
+    HostScreen host;
+    host.prompter = &hostPrompter;
+    gUserID = QStringLiteral("admin");
+    QTemporaryDir dir;
+    QWidget* out = load(qApp, &host, 55, "admin", "", &src.conn());
+    ASSERT_NE(out, nullptr) << prompts->texts().join(QLatin1Char('\n')).toStdString();
+    out->findChild<QLineEdit*>(QStringLiteral("edtFile"))->setText(dir.filePath(QStringLiteral("out.db")));
+    chooseDepart(out, QStringLiteral("001"));
+    QTest::mouseClick(out->findChild<QPushButton*>(QStringLiteral("btnSelectAll")), Qt::LeftButton);
+    auto* go = out->findChild<QPushButton*>(QStringLiteral("btnExport"));
+    int clicksWhileRunning = 0;
+    bool enabledWhileRunning = true;
+    QTimer poke;
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        if (!out->findChild<QPushButton*>(QStringLiteral("btnCancel"))->isEnabled()) return;
+        ++clicksWhileRunning;
+        enabledWhileRunning = enabledWhileRunning && go->isEnabled();
+        QTest::mouseClick(go, Qt::LeftButton);
+    });
+    poke.start(0);
+    QTest::mouseClick(go, Qt::LeftButton);
+    poke.stop();
+    EXPECT_GT(clicksWhileRunning, 0);
+    EXPECT_FALSE(enabledWhileRunning);
+    EXPECT_TRUE(go->isEnabled());
+    EXPECT_EQ(prompts->texts().count(QStringLiteral("数据处理完毕！")), 1)
+        << prompts->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(
+        src.conn().scalar(QStringLiteral("select count(*) from bs_Student where ExportID = 'T'")).toInt(),
+        300);
     for (QWidget* w : QApplication::topLevelWidgets())
         w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
