@@ -249,6 +249,13 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
     maintenance().extraWrites = [this](db::Connection& conn) {
         if (m_stampSave) writeStamps(conn, m_savedCourses);
     };
+    // The sheet is read by its key and ordered by the student; the scores, sums and ranks a save wrote
+    // are read back into their rows.
+    maintenance().rereadInPlace = [](const QString& column) {
+        static const QStringList keyed{QStringLiteral("KSNO"), QStringLiteral("StudentNO"),
+                                       QStringLiteral("SN_NO"), QStringLiteral("StudentName")};
+        return !keyed.contains(column, Qt::CaseInsensitive);
+    };
     // typed words of the special values become their numbers before the row checks run
     auto postCheck = adoMain->beforePost;
     adoMain->beforePost = [this, postCheck](db::DataSet& ds) {
