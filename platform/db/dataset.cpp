@@ -185,12 +185,15 @@ bool identicalValue(const QVariant& a, const QVariant& b) {
 class UndoWriter {
 public:
     // Writes at the end of out; out is cut to what was written when the writer is done (finish).
-    explicit UndoWriter(QByteArray& out) : m_out(out), m_used(out.size()) {}
+    explicit UndoWriter(QByteArray& out)
+        : m_out(out), m_used(out.size()), m_base(out.data()), m_room(out.size()) {}
     UndoWriter(const UndoWriter&) = delete;
     UndoWriter& operator=(const UndoWriter&) = delete;
     ~UndoWriter() { finish(); }
     void finish() {
         if (m_out.size() != m_used) m_out.resize(m_used);
+        m_base = m_out.data();
+        m_room = m_out.size();
     }
     template <typename T> void number(T v) {
         const T be = qToBigEndian(v);
@@ -282,14 +285,26 @@ private:
     void head(const QVariant& v) { head(v.typeId(), v.isNull()); }
     // n more bytes at the end; the room grows by halves, so that many small values cost few copies
     char* grow(qsizetype n) {
-        if (m_used + n > m_out.size())
-            m_out.resize(std::max(m_out.size() + m_out.size() / 2, m_used + n + 4096));
-        char* p = m_out.data() + m_used;
+        if (m_used + n > m_room) makeRoom(m_used + n);
+        char* p = m_base + m_used;
         m_used += n;
         return p;
     }
+
+public:
+    // Room for at least that many bytes in all, made at once.
+    void makeRoom(qsizetype bytes) {
+        if (bytes <= m_room) return;
+        m_out.resize(std::max(m_out.size() + m_out.size() / 2, bytes + 4096));
+        m_base = m_out.data();
+        m_room = m_out.size();
+    }
+
+private:
     QByteArray& m_out;
     qsizetype m_used = 0;
+    char* m_base = nullptr;
+    qsizetype m_room = 0;
 };
 
 QString keyText(const QStringList& names, const QVector<QVariant>& values) {
@@ -1102,6 +1117,19 @@ struct AskedNames {
     const void* dataSet = nullptr;
     quint64 serial = 0;
     QHash<QString, int> columns;
+    // The names asked last, found again by the place of their characters: a name is mostly asked by
+    // the same string (a literal, a window's column name), and the copy kept here keeps its characters
+    // where they are, so the same place of the same length is the same name.
+    struct Recent {
+        QString name;
+        int col = -1;
+    };
+    Recent recent[64];
+    void forget() {
+        columns.clear();
+        for (Recent& r : recent)
+            r = {};
+    }
 };
 constexpr int kAskedOpenings = 4;
 constexpr qsizetype kMaxAskedNames = 512;
@@ -1120,13 +1148,23 @@ int DataSet::fieldIndex(const QString& name) const {
         next = (next + 1) % kAskedOpenings;
         mine->dataSet = this;
         mine->serial = m_openSerial;
-        mine->columns.clear();
+        mine->forget();
     }
+    const quintptr at = quintptr(name.constData());
+    AskedNames::Recent& recent = mine->recent[((at >> 4) ^ (at >> 10)) & 63];
+    if (recent.name.constData() == name.constData() && recent.name.size() == name.size() &&
+        !recent.name.isNull())
+        return recent.col;
     const auto found = mine->columns.constFind(name);
-    if (found != mine->columns.constEnd()) return *found;
-    const int col = m_fieldIndex.value(name.toLower(), -1);
-    if (mine->columns.size() >= kMaxAskedNames) mine->columns.clear();
-    mine->columns.insert(name, col);
+    int col = -1;
+    if (found != mine->columns.constEnd()) {
+        col = *found;
+    } else {
+        col = m_fieldIndex.value(name.toLower(), -1);
+        if (mine->columns.size() >= kMaxAskedNames) mine->columns.clear();
+        mine->columns.insert(name, col);
+    }
+    recent = {name, col};
     return col;
 }
 
@@ -1259,6 +1297,41 @@ bool DataSet::valueDiffers(int row, int col) const {
     if (row == m_cur && isEditing()) return !identicalValue(m_buffer[col], r.orig[col]);
     if (r.cur.sharesWith(r.orig)) return false;
     return !identicalCell(r.cur.cell(col), r.orig.cell(col), r.cur.times(), r.orig.times());
+}
+
+DataSet::Held DataSet::heldNumber(int row, int col, qint64& integer, double& real) const {
+    if (row < 0 || row >= m_view.size() || col < 0 || col >= m_fields.size() || (row == m_cur && isEditing()))
+        return Held::Other;
+    const char* p = m_rows[m_view[row]].cur.cell(col);
+    switch (Cell(quint8(*p))) {
+    case Cell::Null:
+    case Cell::NullSmall:
+        return Held::Null;
+    case Cell::Int:
+        integer = get<qint32>(p + 1);
+        return Held::Integer;
+    case Cell::LongLong:
+        integer = get<qint64>(p + 1);
+        return Held::Integer;
+    case Cell::Double:
+        real = get<double>(p + 1);
+        return Held::Double;
+    default:
+        return Held::Other;
+    }
+}
+
+QVector<int> DataSet::differingColumns(int row) const {
+    QVector<int> out;
+    if (row < 0 || row >= m_view.size()) return out;
+    const detail::DataRow& r = m_rows[m_view[row]];
+    const bool buffered = row == m_cur && isEditing();
+    if (!buffered && r.cur.sharesWith(r.orig)) return out;
+    for (int c = 0; c < m_fields.size(); ++c)
+        if (buffered ? !identicalValue(m_buffer[c], r.orig[c])
+                     : !identicalCell(r.cur.cell(c), r.orig.cell(c), r.cur.times(), r.orig.times()))
+            out << c;
+    return out;
 }
 
 QVariant DataSet::originalValue(const QString& field) const {
@@ -2114,16 +2187,54 @@ bool DataSet::rereadWritten(const std::function<bool(const QString& column)>& in
     QVector<QVariant> values(ids.size() * cols.size()); // place in ids, column → as stored
     QVector<bool> found(ids.size(), false);
     int foundCount = 0;
+    const auto readRows = [&](Command& q, const QByteArray& group) {
+        q.exec();
+        while (q.next()) {
+            key.resize(0);
+            key.append(group);
+            key += '|';
+            appendKeyBytes(key, q.value(0));
+            const int place = placeOfKey.value(key, -1);
+            if (place < 0) continue; // a row of the table this data set did not write
+            if (found[place]) return false;
+            found[place] = true;
+            ++foundCount;
+            for (int j = 0; j < cols.size(); ++j)
+                values[place * cols.size() + j] = q.value(1 + j);
+        }
+        return true;
+    };
     for (const auto& [group, places] : groups) {
         const Row& first = m_rows[rowAt[places.first()]];
+        QStringList prefixWhere;
+        for (int k = 0; k + 1 < nk; ++k)
+            prefixWhere << keyNames[k] + QStringLiteral(" = ?");
+        if (nk > 1 && places.size() >= 64) {
+            // Most of a group written (the rows of one sheet): all its rows read at once.
+            Command all(*m_conn,
+                        QStringLiteral("select count(*) from %1 where %2")
+                            .arg(m_updateTable, prefixWhere.join(QStringLiteral(" and "))),
+                        Command::Marks::Positional);
+            for (int k = 0; k + 1 < nk; ++k)
+                all.bindAt(k, first.cur[keyCols[k]]);
+            if (all.scalar().toLongLong() <= 2 * places.size()) {
+                Command q(*m_conn,
+                          QStringLiteral("select %1 from %2 where %3")
+                              .arg(select.join(QLatin1Char(',')), m_updateTable,
+                                   prefixWhere.join(QStringLiteral(" and "))),
+                          Command::Marks::Positional);
+                for (int k = 0; k + 1 < nk; ++k)
+                    q.bindAt(k, first.cur[keyCols[k]]);
+                if (!readRows(q, group)) return false;
+                continue;
+            }
+        }
         for (qsizetype from = 0; from < places.size(); from += kRereadKeys) {
             const int n = int(std::min<qsizetype>(kRereadKeys, places.size() - from));
             int listed = 8;
             while (listed < n)
                 listed *= 2;
-            QStringList where;
-            for (int k = 0; k + 1 < nk; ++k)
-                where << keyNames[k] + QStringLiteral(" = ?");
+            QStringList where = prefixWhere;
             where << keyNames.last() + QStringLiteral(" in (") + QStringLiteral("?,").repeated(listed - 1) +
                          QStringLiteral("?)");
             Command q(
@@ -2136,19 +2247,7 @@ bool DataSet::rereadWritten(const std::function<bool(const QString& column)>& in
                 q.bindAt(mark++, first.cur[keyCols[k]]);
             for (int j = 0; j < listed; ++j)
                 q.bindAt(mark++, m_rows[rowAt[places[from + std::min(j, n - 1)]]].cur[lastKey]);
-            q.exec();
-            while (q.next()) {
-                key = group;
-                key += '|';
-                appendKeyBytes(key, q.value(0));
-                const int place = placeOfKey.value(key, -1);
-                if (place < 0) continue; // a row of the table this data set did not write
-                if (found[place]) return false;
-                found[place] = true;
-                ++foundCount;
-                for (int j = 0; j < cols.size(); ++j)
-                    values[place * cols.size() + j] = q.value(1 + j);
-            }
+            if (!readRows(q, group)) return false;
         }
     }
     if (foundCount != ids.size()) return false; // a row another user removed or re-keyed meanwhile
@@ -2308,8 +2407,17 @@ QByteArray DataSet::undoSnapshot() {
         out << nonce;
         if (out.status() != QDataStream::Ok) throw DbError(QStringLiteral("无法生成撤销副本"));
     }
-    // the rows, written straight after the head in the same form
+    // the rows, written straight after the head in the same form, in room made for them at once (a
+    // value takes about twice its packed bytes)
     UndoWriter out(data);
+    {
+        qsizetype room = data.size();
+        for (quint32 id : m_pending) {
+            const int i = rowIndexOfId(id);
+            if (i >= 0) room += 16 + 2 * m_rows[i].cur.packedSize() + 4 * qsizetype(m_fields.size());
+        }
+        out.makeRoom(room);
+    }
     quint64 serial = 0;
     auto writeValue = [&](int c, const QVariant& v) {
         if (!masked[c]) {

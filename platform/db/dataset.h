@@ -45,6 +45,7 @@ public:
     // Whether the value of a column is null, read from its packed bytes.
     bool isNullAt(int col) const;
     bool sharesWith(const RowValues& other) const { return m_data.constData() == other.m_data.constData(); }
+    qsizetype packedSize() const { return m_data.size(); }
     // The packed bytes of one value, and the row's date-times they may point into (for the undo copy).
     const char* cell(int col) const;
     const QVector<QDateTime>& times() const { return m_times; }
@@ -167,6 +168,12 @@ public:
     // False when the value (the buffer's for the current row) is the very one read: type, null or
     // not, and value alike; true otherwise.
     bool valueDiffers(int row, int col) const;
+    // The columns of a row where valueDiffers holds, ascending.
+    QVector<int> differingColumns(int row) const;
+    // A value held as a number (an integer or a double) or a null, read without making a variant, for
+    // checks of many rows; Other for every other value and for the row being edited.
+    enum class Held { Other, Null, Integer, Double };
+    Held heldNumber(int row, int col, qint64& integer, double& real) const;
     void setValue(const QString& field, const QVariant& v); // current row
     void setValue(int row, int col, const QVariant& v);     // moves to row, edits and sets
     RowState rowState(int row) const;

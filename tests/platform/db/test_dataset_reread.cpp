@@ -37,6 +37,14 @@ protected:
                               {QStringLiteral("a"), s.s1},
                               {QStringLiteral("b"), s.s2},
                               {QStringLiteral("c"), s.n}});
+        // a sheet whose rows are all written: read back in one go
+        for (int i = 0; i < 70; ++i)
+            conn().exec(ins, {{QStringLiteral("k"), QStringLiteral("K3")},
+                              {QStringLiteral("s"), QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'))},
+                              {QStringLiteral("n"), QStringLiteral("学生%1").arg(i)},
+                              {QStringLiteral("a"), i},
+                              {QStringLiteral("b"), QVariant()},
+                              {QStringLiteral("c"), i}});
     }
     std::unique_ptr<DataSet> openSheet() {
         auto ds = std::make_unique<DataSet>(&conn());
@@ -47,6 +55,16 @@ protected:
         ds->setSort(QStringLiteral("S1 desc"));
         ds->open();
         return ds;
+    }
+    // Every row of sheet K3 gets a value typed as text with more decimals than the column keeps.
+    static void fillSheetThree(DataSet& ds) {
+        const int sheet = ds.fieldIndex(QStringLiteral("SheetNO"));
+        const int s2 = ds.fieldIndex(QStringLiteral("S2"));
+        for (int r = 0; r < ds.rowCount(); ++r)
+            if (ds.value(r, sheet).toString() == QLatin1String("K3")) {
+                ds.setValue(r, s2, QStringLiteral("%1.345").arg(r));
+                ds.post();
+            }
     }
     static bool notKey(const QString& column) {
         return column.compare(QLatin1String("SheetNO"), Qt::CaseInsensitive) != 0 &&
@@ -72,6 +90,7 @@ TEST_P(RereadWrittenTest, TheRowsHoldWhatAFullReadGives) {
     set(*ds, "s3", "K1", "S1", 61);
     set(*ds, "s3", "K1", "N", QStringLiteral("7"));
     set(*ds, "s1", "K2", "Name", QStringLiteral("Ding"));
+    fillSheetThree(*ds);
     ASSERT_TRUE(ds->locate(QStringLiteral("StudentNO"), QStringLiteral("S2"), false));
     ds->applyUpdates();
     ASSERT_TRUE(ds->rereadWritten(notKey));
@@ -113,6 +132,13 @@ TEST_P(RereadWrittenTest, RefusesWhatOnlyAFullReadShows) {
              set(ds, "S2", "K1", "N", 9);
              ds.applyUpdates();
              t.m_db->connect()->exec(QStringLiteral("delete from tst_Sheet where StudentNO='s3'"));
+         },
+         notKey},
+        {"a row of a sheet read whole removed by another user",
+         [](DataSet& ds, RereadWrittenTest& t) {
+             fillSheetThree(ds);
+             ds.applyUpdates();
+             t.m_db->connect()->exec(QStringLiteral("delete from tst_Sheet where StudentNO='t07'"));
          },
          notKey},
     };
