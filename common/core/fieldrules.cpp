@@ -208,11 +208,56 @@ Refusal checkFields(const TableDesc& table, const db::DataSet& ds, int row) {
     return checkFields(table, ds, row, fieldColumns(table, ds));
 }
 
+namespace {
+
+// Whether checkValue lets a value held as a number or a null pass, told without making a variant;
+// false when only checkValue can tell.
+bool passesAsHeld(const ColumnDesc& c, const db::DataSet& ds, int row, int col) {
+    qint64 n = 0;
+    double d = 0;
+    switch (ds.heldNumber(row, col, n, d)) {
+    case db::DataSet::Held::Null:
+        return true; // empty
+    case db::DataSet::Held::Integer:
+        switch (c.kind) {
+        case ColumnKind::Integer:
+        case ColumnKind::Identity:
+            return n >= -2147483648LL && n <= 2147483647LL;
+        case ColumnKind::Real:
+        case ColumnKind::Decimal:
+        case ColumnKind::Money:
+        case ColumnKind::Memo:
+        case ColumnKind::Blob:
+            return true;
+        default:
+            return false;
+        }
+    case db::DataSet::Held::Double:
+        switch (c.kind) {
+        case ColumnKind::Real:
+            return std::isfinite(d);
+        case ColumnKind::Decimal:
+        case ColumnKind::Money:
+            return std::isfinite(d) && std::fabs(d) < 1e5 && d == std::trunc(d);
+        case ColumnKind::Memo:
+        case ColumnKind::Blob:
+            return true;
+        default:
+            return false;
+        }
+    case db::DataSet::Held::Other:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
 Refusal checkFields(const TableDesc& table, const db::DataSet& ds, int row, const QVector<int>& cols) {
     for (int i = 0; i < table.columns.size(); ++i) {
         const ColumnDesc& c = table.columns[i];
         const int col = cols[i];
-        if (col < 0) continue;
+        if (col < 0 || passesAsHeld(c, ds, row, col)) continue;
         Refusal r = checkValue(c, ds.value(row, col));
         if (r) {
             r.row = row;

@@ -248,7 +248,7 @@ Result Maintenance::save() {
         if (extraWrites) extraWrites(*conn);
         tx.commit();
         out.outcome = Result::Outcome::Done;
-        if (hadChanges) rereadOnCurrentRow();
+        if (hadChanges) rereadAfterSave();
         return out;
     } catch (const db::AbortPost&) {
         out.error = QStringLiteral("数据检查未通过。");
@@ -267,6 +267,15 @@ Result Maintenance::save() {
     } catch (...) {
     }
     return out;
+}
+
+void Maintenance::rereadAfterSave() noexcept {
+    try {
+        if (rereadInPlace && m_ds.rereadWritten(rereadInPlace)) return;
+    } catch (...) {
+        // read the whole list instead
+    }
+    rereadOnCurrentRow();
 }
 
 void Maintenance::rereadOnCurrentRow() noexcept {

@@ -98,6 +98,11 @@ public:
     std::function<void(db::Connection& conn)> writesBeforeBatch;
     // Writes that belong to the save's transaction, after the batch (mirrors, stamps, money).
     std::function<void(db::Connection& conn)> extraWrites;
+    // After a save that only changed rows: the columns whose saved values may be read back into those
+    // rows (DataSet::rereadWritten) instead of reading the whole list again, because no other field
+    // of the window's statement, nor its filter, join or order, depends on them and the window's own
+    // writes leave the rows alone. Unset: the list is always read again.
+    std::function<bool(const QString& column)> rereadInPlace;
     // Refuses a delete before it is asked (a department that still has classes).
     std::function<Refusal(const db::DataSet& ds, int row)> deleteGuard;
     // Writes that belong to the delete's transaction, before the row goes (dependent rows).
@@ -136,6 +141,7 @@ public:
 private:
     void writeUndoCopy(Result& result);
     void restoreUndoCopy(Result& result) noexcept;
+    void rereadAfterSave() noexcept;
     void rereadOnCurrentRow() noexcept;
     QString duplicateField() const;
 

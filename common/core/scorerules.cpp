@@ -161,8 +161,12 @@ double maxMark(const QString& gradingSystem) {
 }
 
 bool fitsGradingSystem(double value, const QString& gradingSystem) {
+    return fitsMaxMark(value, maxMark(gradingSystem));
+}
+
+bool fitsMaxMark(double value, double topMark) {
     if (value == kAbsent || value == kDeferred || value == kCheating) return true;
-    return value >= 0 && value <= maxMark(gradingSystem);
+    return value >= 0 && value <= topMark;
 }
 
 QString scoreRuleText(const QString& gradingSystem) {

@@ -64,6 +64,8 @@ double maxMark(const QString& gradingSystem);
 // A stored value that a course of the grading system may hold: a mark from 0 to its highest mark,
 // or one of the special values.
 bool fitsGradingSystem(double value, const QString& gradingSystem);
+// The same with the top mark of the grading system found already (maxMark).
+bool fitsMaxMark(double value, double topMark);
 // What a score of the grading system may be, for the message of a refused one.
 QString scoreRuleText(const QString& gradingSystem);
 

@@ -5,6 +5,7 @@
 #include "platform/db/dataset.h"
 
 #include <cmath>
+#include <memory>
 
 namespace tavu::ovelti {
 
@@ -31,11 +32,12 @@ bool heldNumber(const QVariant& v, double* out) {
     }
 }
 
-// A stored or typed score: empty, a special value, or a mark from 0 to the grading system's top.
-bool scoreFits(const QVariant& v, const QString& gradingSystem) {
+// A stored or typed score: empty, a special value, or a mark from 0 to the grading system's top
+// (topMark: its maxMark).
+bool scoreFits(const QVariant& v, const QString& gradingSystem, double topMark) {
     if (v.isNull() || !v.isValid()) return true;
     double x = 0;
-    if (heldNumber(v, &x)) return std::isfinite(x) && scores::fitsGradingSystem(x, gradingSystem);
+    if (heldNumber(v, &x)) return std::isfinite(x) && scores::fitsMaxMark(x, topMark);
     std::optional<QVariant> parsed = scores::parseScore(v.toString());
     if (!parsed) return false;
     if (parsed->isNull() || parsed->toString().trimmed().isEmpty()) return true;
@@ -65,25 +67,72 @@ QString badScoreText(const QString& courseName, const QString& student, const QS
            scores::scoreRuleText(gradingSystem);
 }
 
+namespace {
+
+// What the checks of a row read: the courses, their columns in the data set and their top marks.
+struct SheetChecks {
+    QVector<SheetCourse> courses;
+    QVector<int> columns;
+    QVector<double> topMarks;
+    int student = -1;
+    int evaluation = -1;
+    bool ready = false;
+
+    void fill(const db::DataSet& ds, QVector<SheetCourse> list) {
+        courses = std::move(list);
+        columns.clear();
+        topMarks.clear();
+        for (const SheetCourse& c : std::as_const(courses)) {
+            columns << ds.fieldIndex(c.column);
+            topMarks << scores::maxMark(c.gradingSystem);
+        }
+        student = ds.fieldIndex(QStringLiteral("StudentNO"));
+        evaluation = ds.fieldIndex(QStringLiteral("ZongHeCPScore"));
+        ready = true;
+    }
+};
+
+} // namespace
+
 void applyZHScoreRules(core::Maintenance& m, std::function<QVector<SheetCourse>()> courses) {
     m.duplicateKeyField.clear(); // the key is two columns; the database holds it
-    m.requiredCheck = [courses](const db::DataSet& ds, int row, bool) -> core::Refusal {
-        const auto student = [&ds, row] {
-            const int col = ds.fieldIndex(QStringLiteral("StudentNO"));
-            return col < 0 ? QString() : ds.value(row, col).toString().trimmed();
+    // The rows of a save are checked with the columns found once; a single row finds them itself.
+    auto many = std::make_shared<SheetChecks>();
+    m.aroundRowChecks = [courses, many](const db::DataSet& ds, const QVector<int>& rows) {
+        if (rows.isEmpty())
+            *many = {};
+        else
+            many->fill(ds, courses());
+    };
+    m.requiredCheck = [courses, many](const db::DataSet& ds, int row, bool) -> core::Refusal {
+        SheetChecks one;
+        if (!many->ready) one.fill(ds, courses());
+        const SheetChecks& checks = many->ready ? *many : one;
+        const auto student = [&ds, row, &checks] {
+            return checks.student < 0 ? QString() : ds.value(row, checks.student).toString().trimmed();
         };
-        const QVector<SheetCourse> list = courses(); // shared, not copied: read through a const list
-        for (const SheetCourse& c : list) {
-            const int col = ds.fieldIndex(c.column);
+        for (int i = 0; i < checks.courses.size(); ++i) {
+            const SheetCourse& c = checks.courses[i];
+            const int col = checks.columns[i];
             if (col < 0) continue;
+            if (!c.audited) { // a score held as a number that fits is read without a variant
+                qint64 n = 0;
+                double d = 0;
+                const db::DataSet::Held held = ds.heldNumber(row, col, n, d);
+                if (held == db::DataSet::Held::Integer) d = double(n);
+                if (held == db::DataSet::Held::Null ||
+                    (held != db::DataSet::Held::Other && std::isfinite(d) &&
+                     scores::fitsMaxMark(d, checks.topMarks[i])))
+                    continue;
+            }
             const QVariant v = ds.value(row, col);
             if (c.audited && !sameScore(v, ds.originalValue(row, col)))
                 return core::refuse(scores::auditedText(c.courseName), row, c.column);
-            if (!scoreFits(v, c.gradingSystem))
+            if (!scoreFits(v, c.gradingSystem, checks.topMarks[i]))
                 return core::refuse(badScoreText(c.courseName, student(), v.toString(), c.gradingSystem), row,
                                     c.column);
         }
-        const int zh = ds.fieldIndex(QStringLiteral("ZongHeCPScore"));
+        const int zh = checks.evaluation;
         if (zh >= 0) {
             const QVariant v = ds.value(row, zh);
             bool ok = true;

@@ -249,6 +249,13 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
     maintenance().extraWrites = [this](db::Connection& conn) {
         if (m_stampSave) writeStamps(conn, m_savedCourses);
     };
+    // The sheet is read by its key and ordered by the student; the scores, sums and ranks a save wrote
+    // are read back into their rows.
+    maintenance().rereadInPlace = [](const QString& column) {
+        static const QStringList keyed{QStringLiteral("KSNO"), QStringLiteral("StudentNO"),
+                                       QStringLiteral("SN_NO"), QStringLiteral("StudentName")};
+        return !keyed.contains(column, Qt::CaseInsensitive);
+    };
     // typed words of the special values become their numbers before the row checks run
     auto postCheck = adoMain->beforePost;
     adoMain->beforePost = [this, postCheck](db::DataSet& ds) {
@@ -677,21 +684,33 @@ void TfmCJ_ZHScore::writeStamps(db::Connection& conn, const QStringList& courses
 }
 
 QStringList TfmCJ_ZHScore::changedColumns() const {
-    QStringList out;
-    for (const SheetCourse& c : m_courses) {
-        const int col = adoMain->fieldIndex(c.column);
-        if (col < 0) continue;
-        for (int row = 0; row < adoMain->rowCount(); ++row) {
-            const db::RowState state = adoMain->rowState(row);
-            if (state == db::RowState::Unchanged) continue;
-            // a value not touched is the same score without reading it
-            if (state == db::RowState::Changed &&
-                (!adoMain->valueDiffers(row, col) ||
-                 sameScore(adoMain->value(row, col), adoMain->originalValue(row, col))))
-                continue;
-            out << c.column;
-            break;
+    // the course of every column, and whether a row changed it
+    QVector<int> courseAt(adoMain->fieldCount(), -1);
+    QVector<bool> changed(m_courses.size(), false);
+    for (int k = 0; k < m_courses.size(); ++k) {
+        const int col = adoMain->fieldIndex(m_courses[k].column);
+        if (col >= 0 && courseAt[col] < 0) courseAt[col] = k;
+    }
+    for (int row = 0; row < adoMain->rowCount(); ++row) {
+        const db::RowState state = adoMain->rowState(row);
+        if (state == db::RowState::Unchanged) continue;
+        if (state != db::RowState::Changed) {
+            for (int col = 0; col < courseAt.size(); ++col)
+                if (courseAt[col] >= 0) changed[courseAt[col]] = true;
+            continue;
         }
+        // a value not touched is the same score without reading it
+        for (const int col : adoMain->differingColumns(row)) {
+            const int k = courseAt[col];
+            if (k < 0 || changed[k] || sameScore(adoMain->value(row, col), adoMain->originalValue(row, col)))
+                continue;
+            changed[k] = true;
+        }
+    }
+    QStringList out;
+    for (int k = 0; k < m_courses.size(); ++k) {
+        const int col = adoMain->fieldIndex(m_courses[k].column);
+        if (col >= 0 && changed[courseAt[col]]) out << m_courses[k].column;
     }
     return out;
 }

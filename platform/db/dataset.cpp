@@ -24,6 +24,7 @@
 #include <QVarLengthArray>
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -184,12 +185,15 @@ bool identicalValue(const QVariant& a, const QVariant& b) {
 class UndoWriter {
 public:
     // Writes at the end of out; out is cut to what was written when the writer is done (finish).
-    explicit UndoWriter(QByteArray& out) : m_out(out), m_used(out.size()) {}
+    explicit UndoWriter(QByteArray& out)
+        : m_out(out), m_used(out.size()), m_base(out.data()), m_room(out.size()) {}
     UndoWriter(const UndoWriter&) = delete;
     UndoWriter& operator=(const UndoWriter&) = delete;
     ~UndoWriter() { finish(); }
     void finish() {
         if (m_out.size() != m_used) m_out.resize(m_used);
+        m_base = m_out.data();
+        m_room = m_out.size();
     }
     template <typename T> void number(T v) {
         const T be = qToBigEndian(v);
@@ -281,14 +285,26 @@ private:
     void head(const QVariant& v) { head(v.typeId(), v.isNull()); }
     // n more bytes at the end; the room grows by halves, so that many small values cost few copies
     char* grow(qsizetype n) {
-        if (m_used + n > m_out.size())
-            m_out.resize(std::max(m_out.size() + m_out.size() / 2, m_used + n + 4096));
-        char* p = m_out.data() + m_used;
+        if (m_used + n > m_room) makeRoom(m_used + n);
+        char* p = m_base + m_used;
         m_used += n;
         return p;
     }
+
+public:
+    // Room for at least that many bytes in all, made at once.
+    void makeRoom(qsizetype bytes) {
+        if (bytes <= m_room) return;
+        m_out.resize(std::max(m_out.size() + m_out.size() / 2, bytes + 4096));
+        m_base = m_out.data();
+        m_room = m_out.size();
+    }
+
+private:
     QByteArray& m_out;
     qsizetype m_used = 0;
+    char* m_base = nullptr;
+    qsizetype m_room = 0;
 };
 
 QString keyText(const QStringList& names, const QVector<QVariant>& values) {
@@ -548,6 +564,14 @@ bool identicalCell(const char* a, const char* b, const QVector<QDateTime>& times
     return identicalValue(unpackCell(a, timesA), unpackCell(b, timesB));
 }
 
+// True when two packed values are the very same plain value, so that sameValue holds without reading
+// them: the same bytes, and not a double that is not a number (which equals nothing).
+bool samePlainCell(const char* a, const char* b) {
+    const qsizetype n = plainCellSize(a);
+    if (n == 0 || n != plainCellSize(b) || std::memcmp(a, b, std::size_t(n)) != 0) return false;
+    return Cell(quint8(*a)) != Cell::Double || !std::isnan(get<double>(a + 1));
+}
+
 // What UndoWriter::variant writes of the value, read straight from its packed bytes for the kinds rows
 // hold most.
 void writeCell(UndoWriter& out, const char* p, const QVector<QDateTime>& times) {
@@ -644,6 +668,11 @@ public:
     void add(const QVariant& v) {
         m_offsets[m_col++] = quint32(m_cells.size());
         packCell(m_cells, m_times, v);
+    }
+    // A value packed already (of a kind that does not point into the row's date-times), its bytes.
+    void addPacked(const char* bytes, qsizetype n) {
+        m_offsets[m_col++] = quint32(m_cells.size());
+        std::memcpy(m_cells.grow(n), bytes, std::size_t(n));
     }
     // The row's values copied once into a block of the exact size: taken from the arena when one is
     // given (the block then lives as long as the arena), else a block of its own.
@@ -797,6 +826,52 @@ void detail::RowValues::set(int col, const QVariant& v) {
     QVector<QVariant> all = toVector();
     all[col] = v;
     *this = RowValues(all);
+}
+
+detail::RowValues detail::RowValues::replaced(const QVector<int>& cols,
+                                              const QVector<QVariant>& values) const {
+    thread_local Packer packer;
+    const int n = size();
+    const char* d = m_data.constData();
+    const auto offset = [d](int c) {
+        return d[0] == 2 ? quint32(get<quint16>(d + 1 + c * 2)) : get<quint32>(d + 1 + c * 4);
+    };
+    packer.begin(n);
+    int next = 0;
+    for (int c = 0; c < n; ++c) {
+        if (next < cols.size() && cols[next] == c) {
+            packer.add(values[next++]);
+            continue;
+        }
+        const char* p = d + offset(c);
+        if (Cell(quint8(*p)) == Cell::DateTime) { // its place in the new row's date-times
+            packer.add(unpackCell(p, m_times));
+            continue;
+        }
+        const quint32 end = c + 1 < n ? offset(c + 1) : quint32(m_data.size());
+        packer.addPacked(p, qsizetype(end) - (p - d));
+    }
+    return packer.finish();
+}
+
+bool detail::RowValues::isNullAt(int col) const {
+    switch (Cell(quint8(*cell(col)))) {
+    case Cell::Null:
+    case Cell::NullSmall:
+    case Cell::Invalid:
+        return true;
+    case Cell::Bool:
+    case Cell::Int:
+    case Cell::LongLong:
+    case Cell::UInt:
+    case Cell::ULongLong:
+    case Cell::Double:
+    case Cell::Latin1:
+    case Cell::Utf16:
+        return false;
+    default:
+        return (*this)[col].isNull();
+    }
 }
 
 // --- row order -------------------------------------------------------------------------------------
@@ -1042,6 +1117,19 @@ struct AskedNames {
     const void* dataSet = nullptr;
     quint64 serial = 0;
     QHash<QString, int> columns;
+    // The names asked last, found again by the place of their characters: a name is mostly asked by
+    // the same string (a literal, a window's column name), and the copy kept here keeps its characters
+    // where they are, so the same place of the same length is the same name.
+    struct Recent {
+        QString name;
+        int col = -1;
+    };
+    Recent recent[64];
+    void forget() {
+        columns.clear();
+        for (Recent& r : recent)
+            r = {};
+    }
 };
 constexpr int kAskedOpenings = 4;
 constexpr qsizetype kMaxAskedNames = 512;
@@ -1060,13 +1148,23 @@ int DataSet::fieldIndex(const QString& name) const {
         next = (next + 1) % kAskedOpenings;
         mine->dataSet = this;
         mine->serial = m_openSerial;
-        mine->columns.clear();
+        mine->forget();
     }
+    const quintptr at = quintptr(name.constData());
+    AskedNames::Recent& recent = mine->recent[((at >> 4) ^ (at >> 10)) & 63];
+    if (recent.name.constData() == name.constData() && recent.name.size() == name.size() &&
+        !recent.name.isNull())
+        return recent.col;
     const auto found = mine->columns.constFind(name);
-    if (found != mine->columns.constEnd()) return *found;
-    const int col = m_fieldIndex.value(name.toLower(), -1);
-    if (mine->columns.size() >= kMaxAskedNames) mine->columns.clear();
-    mine->columns.insert(name, col);
+    int col = -1;
+    if (found != mine->columns.constEnd()) {
+        col = *found;
+    } else {
+        col = m_fieldIndex.value(name.toLower(), -1);
+        if (mine->columns.size() >= kMaxAskedNames) mine->columns.clear();
+        mine->columns.insert(name, col);
+    }
+    recent = {name, col};
     return col;
 }
 
@@ -1199,6 +1297,41 @@ bool DataSet::valueDiffers(int row, int col) const {
     if (row == m_cur && isEditing()) return !identicalValue(m_buffer[col], r.orig[col]);
     if (r.cur.sharesWith(r.orig)) return false;
     return !identicalCell(r.cur.cell(col), r.orig.cell(col), r.cur.times(), r.orig.times());
+}
+
+DataSet::Held DataSet::heldNumber(int row, int col, qint64& integer, double& real) const {
+    if (row < 0 || row >= m_view.size() || col < 0 || col >= m_fields.size() || (row == m_cur && isEditing()))
+        return Held::Other;
+    const char* p = m_rows[m_view[row]].cur.cell(col);
+    switch (Cell(quint8(*p))) {
+    case Cell::Null:
+    case Cell::NullSmall:
+        return Held::Null;
+    case Cell::Int:
+        integer = get<qint32>(p + 1);
+        return Held::Integer;
+    case Cell::LongLong:
+        integer = get<qint64>(p + 1);
+        return Held::Integer;
+    case Cell::Double:
+        real = get<double>(p + 1);
+        return Held::Double;
+    default:
+        return Held::Other;
+    }
+}
+
+QVector<int> DataSet::differingColumns(int row) const {
+    QVector<int> out;
+    if (row < 0 || row >= m_view.size()) return out;
+    const detail::DataRow& r = m_rows[m_view[row]];
+    const bool buffered = row == m_cur && isEditing();
+    if (!buffered && r.cur.sharesWith(r.orig)) return out;
+    for (int c = 0; c < m_fields.size(); ++c)
+        if (buffered ? !identicalValue(m_buffer[c], r.orig[c])
+                     : !identicalCell(r.cur.cell(c), r.orig.cell(c), r.cur.times(), r.orig.times()))
+            out << c;
+    return out;
 }
 
 QVariant DataSet::originalValue(const QString& field) const {
@@ -1621,6 +1754,7 @@ constexpr int kCopyMinRows = 16;
 void DataSet::applyUpdates() {
     checkOpen();
     if (isEditing()) post();
+    m_written = {};
     if (!hasPendingChanges()) return;
     if (!m_conn) throw DbError(QStringLiteral("数据集没有连接数据库"));
     if (m_updateTable.isEmpty()) throw DbError(QStringLiteral("数据集没有指定更新表"));
@@ -1688,15 +1822,14 @@ void DataSet::applyUpdates() {
         st.cmd->exec();
     };
     // One column of the row's original values in the WHERE of an update or delete, compared exactly;
-    // a key column is also compared with "=", which finds the row by its index.
-    auto whereColumn = [&](const Row& r, int c, bool isKey, std::string& shape, QStringList& where,
-                           QVector<int>& origCols) {
-        if (r.orig[c].isNull()) {
-            shape += 'n';
+    // a key column is also compared with "=", which finds the row by its index. Its mark in the shape
+    // of the statement: null or a value.
+    auto nullMark = [](const Row& r, int c) { return r.orig.isNullAt(c) ? 'n' : 'v'; };
+    auto whereColumn = [&](const Row& r, int c, bool isKey, QStringList& where, QVector<int>& origCols) {
+        if (r.orig.isNullAt(c)) {
             where << stored[c] + QStringLiteral(" is null");
             return;
         }
-        shape += 'v';
         if (isKey) {
             where << stored[c] + QStringLiteral(" = ?");
             origCols << c;
@@ -1730,28 +1863,37 @@ void DataSet::applyUpdates() {
         if (keyCols.isEmpty())
             throw DbError(QStringLiteral("更新表 %1 没有指定关键字段，无法删除").arg(table));
         std::string shape = "D";
-        QStringList where;
-        QVector<int> origCols;
         for (int c : keyCols)
-            whereColumn(r, c, true, shape, where, origCols);
+            shape += nullMark(r, c);
         for (int c = 0; c < nf; ++c)
-            if (!stored[c].isEmpty() && !keyCols.contains(c))
-                whereColumn(r, c, false, shape, where, origCols);
+            if (!stored[c].isEmpty() && !keyCols.contains(c)) shape += nullMark(r, c);
         Statement& st = statementFor(shape, [&](Statement& s) {
-            s.origCols = origCols;
+            QStringList where;
+            for (int c : keyCols)
+                whereColumn(r, c, true, where, s.origCols);
+            for (int c = 0; c < nf; ++c)
+                if (!stored[c].isEmpty() && !keyCols.contains(c)) whereColumn(r, c, false, where, s.origCols);
             prepare(
                 s, QStringLiteral("delete from %1 where %2").arg(table, where.join(QStringLiteral(" and "))));
         });
         run(st, r);
         if (st.cmd->numRowsAffected() != 1) throw conflict(r);
     }
+    // Whether an updated row's column holds another value than it was read with: the packed bytes tell
+    // most values alike at once.
+    auto changedAt = [](const Row& r, int c) {
+        return !samePlainCell(r.cur.cell(c), r.orig.cell(c)) && !sameValue(r.cur[c], r.orig[c]);
+    };
+    QVector<quint32> updated; // ids of the rows updated
+    QVector<bool> wrote(nf);  // the columns written to them
+    QVector<int> changed;
+    std::string shape;
     for (int i : std::as_const(updates)) {
         const Row& r = m_rows[i];
-        std::string shape = "U";
-        QVector<int> changed;
-        shape.reserve(64);
+        shape = "U";
+        changed.clear();
         for (int c = 0; c < nf; ++c) {
-            if (target[c].isEmpty() || c == autoInc || sameValue(r.cur[c], r.orig[c])) continue;
+            if (target[c].isEmpty() || c == autoInc || !changedAt(r, c)) continue;
             changed << c;
             shape += std::to_string(c);
             shape += ',';
@@ -1760,23 +1902,27 @@ void DataSet::applyUpdates() {
         if (keyCols.isEmpty())
             throw DbError(QStringLiteral("更新表 %1 没有指定关键字段，无法修改").arg(table));
         shape += '|';
-        QStringList where;
-        QVector<int> origCols;
         for (int c : keyCols)
-            whereColumn(r, c, true, shape, where, origCols);
+            shape += nullMark(r, c);
         for (int c : changed)
-            if (!keyCols.contains(c)) whereColumn(r, c, false, shape, where, origCols);
+            if (!keyCols.contains(c)) shape += nullMark(r, c);
         Statement& st = statementFor(shape, [&](Statement& s) {
-            QStringList sets;
+            QStringList sets, where;
             for (int c : changed)
                 sets << target[c] + QStringLiteral(" = ?");
             s.curCols = changed;
-            s.origCols = origCols;
+            for (int c : keyCols)
+                whereColumn(r, c, true, where, s.origCols);
+            for (int c : changed)
+                if (!keyCols.contains(c)) whereColumn(r, c, false, where, s.origCols);
             prepare(s, QStringLiteral("update %1 set %2 where %3")
                            .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" and "))));
         });
         run(st, r);
         if (st.cmd->numRowsAffected() != 1) throw conflict(r);
+        updated << r.id;
+        for (int c : changed)
+            wrote[c] = true;
     }
 
     // New rows name only their non-empty columns, so the table's defaults apply to the others.
@@ -1867,6 +2013,11 @@ void DataSet::applyUpdates() {
     }
     m_pending.clear();
     if (!drop.isEmpty()) dropRows(drop);
+    m_written.openSerial = m_openSerial;
+    m_written.onlyUpdates = deletes.isEmpty() && inserts.isEmpty();
+    m_written.rows = std::move(updated);
+    for (int c = 0; c < nf; ++c)
+        if (wrote[c]) m_written.cols << c;
     if (!generated.isEmpty()) Q_EMIT allRowsChanged();
 }
 
@@ -1899,6 +2050,240 @@ void DataSet::cancelUpdates() {
     }
     rebuildView();
     finishView(keepAfter);
+}
+
+namespace {
+
+// The bytes that tell one key value from another exactly: an integer whatever its width, a text
+// whatever its packing, any other value by its text.
+void appendKeyBytes(QByteArray& out, const QVariant& v) {
+    if (v.isNull()) {
+        out += 'N';
+        return;
+    }
+    const auto text = [&out](const QString& t) {
+        out += 'S';
+        const qint32 n = qint32(t.size());
+        out.append(reinterpret_cast<const char*>(&n), sizeof n);
+        out.append(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+    };
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt: {
+        out += 'I';
+        const qint64 n = v.toLongLong();
+        out.append(reinterpret_cast<const char*>(&n), sizeof n);
+        return;
+    }
+    case QMetaType::QString:
+        text(*static_cast<const QString*>(v.constData()));
+        return;
+    default:
+        out += 'T';
+        text(compareText(v));
+    }
+}
+
+// appendKeyBytes of a packed value, read from its bytes for integers and texts.
+void appendKeyBytes(QByteArray& out, const char* p, const QVector<QDateTime>& times) {
+    const auto kind = Cell(quint8(*p));
+    const char* v = p + 1;
+    switch (kind) {
+    case Cell::Int:
+    case Cell::LongLong:
+    case Cell::UInt: {
+        const qint64 n = kind == Cell::Int    ? qint64(get<qint32>(v))
+                         : kind == Cell::UInt ? qint64(get<quint32>(v))
+                                              : get<qint64>(v);
+        out += 'I';
+        out.append(reinterpret_cast<const char*>(&n), sizeof n);
+        return;
+    }
+    case Cell::Latin1:
+    case Cell::Utf16: {
+        const qint32 n = qint32(get<quint32>(v));
+        out += 'S';
+        out.append(reinterpret_cast<const char*>(&n), sizeof n);
+        if (kind == Cell::Utf16) {
+            out.append(v + 4, qsizetype(n) * 2);
+            return;
+        }
+        const qsizetype at = out.size();
+        out.resize(at + qsizetype(n) * 2);
+        for (qint32 i = 0; i < n; ++i) {
+            const char16_t u = quint8(v[4 + i]);
+            std::memcpy(out.data() + at + 2 * i, &u, 2);
+        }
+        return;
+    }
+    default:
+        appendKeyBytes(out, unpackCell(p, times));
+    }
+}
+
+// The most key values one read of rereadWritten names; fewer are named in a list of the next power
+// of two (the last value repeated), so that the reads of a few sizes are prepared once.
+constexpr int kRereadKeys = 512;
+
+} // namespace
+
+bool DataSet::rereadWritten(const std::function<bool(const QString& column)>& inPlace) {
+    if (!isOpen() || isEditing() || !m_conn || !inPlace) return false;
+    if (m_written.openSerial != m_openSerial || !m_written.onlyUpdates || m_written.rows.isEmpty() ||
+        hasPendingChanges())
+        return false;
+    const QVector<int> cols = m_written.cols;
+    for (int c : cols)
+        if (!inPlace(m_fields[c].name)) return false;
+    QVector<int> keyCols;
+    for (const QString& k : m_keyColumns) {
+        const int c = fieldIndex(k);
+        if (c < 0 || keyCols.contains(c)) return false;
+        keyCols << c;
+    }
+    if (keyCols.isEmpty()) return false;
+    loadTableColumns();
+    const Dialect& dialect = m_conn->dialect();
+    const auto columnOf = [&](int c) {
+        const auto it = m_tableColumns.constFind(m_fields[c].name.toLower());
+        return it == m_tableColumns.constEnd() ? QString() : dialect.quoteIdentifier(*it);
+    };
+    QStringList keyNames, select;
+    for (int c : keyCols)
+        keyNames << columnOf(c);
+    for (int c : cols)
+        select << columnOf(c);
+    if (keyNames.contains(QString()) || select.contains(QString())) return false;
+    const int nk = int(keyCols.size());
+    const int lastKey = keyCols.last();
+    select.prepend(keyNames.last());
+
+    // The written rows, grouped by their values of every key column but the last (found by "="); each
+    // read names the last one's values of a group in a list, and tells its rows by them.
+    const QVector<quint32>& ids = m_written.rows;
+    QHash<QByteArray, int> placeOfKey;         // key of a group and its last column → place in ids
+    std::map<QByteArray, QVector<int>> groups; // group → places in ids
+    QVector<int> rowAt(ids.size());
+    QByteArray prefix, key;
+    for (int n = 0; n < ids.size(); ++n) {
+        const int i = rowIndexOfId(ids[n]);
+        if (i < 0) return false;
+        rowAt[n] = i;
+        const Row& r = m_rows[i];
+        prefix.clear();
+        for (int k = 0; k + 1 < nk; ++k) {
+            if (r.cur.isNullAt(keyCols[k]) || r.cur.isNullAt(lastKey)) return false;
+            appendKeyBytes(prefix, r.cur.cell(keyCols[k]), r.cur.times());
+        }
+        key = prefix;
+        key += '|';
+        appendKeyBytes(key, r.cur.cell(lastKey), r.cur.times());
+        if (placeOfKey.contains(key)) return false;
+        placeOfKey.insert(key, n);
+        groups[prefix] << n;
+    }
+
+    QVector<QVariant> values(ids.size() * cols.size()); // place in ids, column → as stored
+    QVector<bool> found(ids.size(), false);
+    int foundCount = 0;
+    const auto readRows = [&](Command& q, const QByteArray& group) {
+        q.exec();
+        while (q.next()) {
+            key.resize(0);
+            key.append(group);
+            key += '|';
+            appendKeyBytes(key, q.value(0));
+            const int place = placeOfKey.value(key, -1);
+            if (place < 0) continue; // a row of the table this data set did not write
+            if (found[place]) return false;
+            found[place] = true;
+            ++foundCount;
+            for (int j = 0; j < cols.size(); ++j)
+                values[place * cols.size() + j] = q.value(1 + j);
+        }
+        return true;
+    };
+    for (const auto& [group, places] : groups) {
+        const Row& first = m_rows[rowAt[places.first()]];
+        QStringList prefixWhere;
+        for (int k = 0; k + 1 < nk; ++k)
+            prefixWhere << keyNames[k] + QStringLiteral(" = ?");
+        if (nk > 1 && places.size() >= 64) {
+            // Most of a group written (the rows of one sheet): all its rows read at once.
+            Command all(*m_conn,
+                        QStringLiteral("select count(*) from %1 where %2")
+                            .arg(m_updateTable, prefixWhere.join(QStringLiteral(" and "))),
+                        Command::Marks::Positional);
+            for (int k = 0; k + 1 < nk; ++k)
+                all.bindAt(k, first.cur[keyCols[k]]);
+            if (all.scalar().toLongLong() <= 2 * places.size()) {
+                Command q(*m_conn,
+                          QStringLiteral("select %1 from %2 where %3")
+                              .arg(select.join(QLatin1Char(',')), m_updateTable,
+                                   prefixWhere.join(QStringLiteral(" and "))),
+                          Command::Marks::Positional);
+                for (int k = 0; k + 1 < nk; ++k)
+                    q.bindAt(k, first.cur[keyCols[k]]);
+                if (!readRows(q, group)) return false;
+                continue;
+            }
+        }
+        for (qsizetype from = 0; from < places.size(); from += kRereadKeys) {
+            const int n = int(std::min<qsizetype>(kRereadKeys, places.size() - from));
+            int listed = 8;
+            while (listed < n)
+                listed *= 2;
+            QStringList where = prefixWhere;
+            where << keyNames.last() + QStringLiteral(" in (") + QStringLiteral("?,").repeated(listed - 1) +
+                         QStringLiteral("?)");
+            Command q(
+                *m_conn,
+                QStringLiteral("select %1 from %2 where %3")
+                    .arg(select.join(QLatin1Char(',')), m_updateTable, where.join(QStringLiteral(" and "))),
+                Command::Marks::Positional);
+            int mark = 0;
+            for (int k = 0; k + 1 < nk; ++k)
+                q.bindAt(mark++, first.cur[keyCols[k]]);
+            for (int j = 0; j < listed; ++j)
+                q.bindAt(mark++, m_rows[rowAt[places[from + std::min(j, n - 1)]]].cur[lastKey]);
+            if (!readRows(q, group)) return false;
+        }
+    }
+    if (foundCount != ids.size()) return false; // a row another user removed or re-keyed meanwhile
+
+    // The rows hold what was read; those whose values are the very ones held keep their blocks.
+    QVector<QVariant> stored(cols.size());
+    for (int n = 0; n < ids.size(); ++n) {
+        Row& r = m_rows[rowAt[n]];
+        bool same = true;
+        for (int j = 0; j < cols.size(); ++j) {
+            stored[j] = values[n * cols.size() + j];
+            same = same && identicalValue(r.cur[cols[j]], stored[j]);
+        }
+        if (same) continue;
+        r.cur = r.cur.replaced(cols, stored);
+        r.orig = r.cur;
+    }
+    // As after a new opening: an undo copy taken before is no longer this data set's.
+    m_openSerial = QRandomGenerator::system()->generate64();
+    m_written = {};
+    // The order and the filter of the view change only where they read a column read again.
+    bool reorder = bool(m_filter);
+    for (const QString& p : m_sortSpec.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        reorder = reorder || cols.contains(fieldIndex(p.simplified().section(QLatin1Char(' '), 0, 0)));
+    if (reorder) {
+        const int keep = m_cur >= 0 ? m_view[m_cur] : -1;
+        rebuildView();
+        int row = keep >= 0 ? int(m_view.indexOf(keep)) : -1;
+        if (row < 0) row = m_view.isEmpty() ? -1 : 0;
+        m_cur = row;
+    }
+    m_bof = m_eof = false;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(m_cur);
+    if (afterScroll) afterScroll(*this);
+    return true;
 }
 
 // Four running sums over the 8-byte words in turn, each word mixed in by a multiplication that loses
@@ -2022,8 +2407,17 @@ QByteArray DataSet::undoSnapshot() {
         out << nonce;
         if (out.status() != QDataStream::Ok) throw DbError(QStringLiteral("无法生成撤销副本"));
     }
-    // the rows, written straight after the head in the same form
+    // the rows, written straight after the head in the same form, in room made for them at once (a
+    // value takes about twice its packed bytes)
     UndoWriter out(data);
+    {
+        qsizetype room = data.size();
+        for (quint32 id : m_pending) {
+            const int i = rowIndexOfId(id);
+            if (i >= 0) room += 16 + 2 * m_rows[i].cur.packedSize() + 4 * qsizetype(m_fields.size());
+        }
+        out.makeRoom(room);
+    }
     quint64 serial = 0;
     auto writeValue = [&](int c, const QVariant& v) {
         if (!masked[c]) {

@@ -39,7 +39,13 @@ public:
     // The value of an integer column without making a variant; false when it is not an integer.
     bool integerAt(int col, qint64& out, bool& isNull) const;
     void set(int col, const QVariant& v);
+    // The same values with those of the given columns (ascending) replaced; the others are copied as
+    // they are packed.
+    RowValues replaced(const QVector<int>& cols, const QVector<QVariant>& values) const;
+    // Whether the value of a column is null, read from its packed bytes.
+    bool isNullAt(int col) const;
     bool sharesWith(const RowValues& other) const { return m_data.constData() == other.m_data.constData(); }
+    qsizetype packedSize() const { return m_data.size(); }
     // The packed bytes of one value, and the row's date-times they may point into (for the undo copy).
     const char* cell(int col) const;
     const QVector<QDateTime>& times() const { return m_times; }
@@ -162,6 +168,12 @@ public:
     // False when the value (the buffer's for the current row) is the very one read: type, null or
     // not, and value alike; true otherwise.
     bool valueDiffers(int row, int col) const;
+    // The columns of a row where valueDiffers holds, ascending.
+    QVector<int> differingColumns(int row) const;
+    // A value held as a number (an integer or a double) or a null, read without making a variant, for
+    // checks of many rows; Other for every other value and for the row being edited.
+    enum class Held { Other, Null, Integer, Double };
+    Held heldNumber(int row, int col, qint64& integer, double& real) const;
     void setValue(const QString& field, const QVariant& v); // current row
     void setValue(int row, int col, const QVariant& v);     // moves to row, edits and sets
     RowState rowState(int row) const;
@@ -207,6 +219,16 @@ public:
     void applyUpdates();
     // Throws away every pending change (and the edit buffer).
     void cancelUpdates();
+    // After a batch that only updated rows: the columns it wrote are read again from the update table
+    // for the rows it wrote, so that they hold what the database stored (a number typed as text stored
+    // as a number, a decimal at its stored precision); the view is then filtered and sorted again on
+    // the same current row, as reopen() would leave it. A stand-in for reopen() where only those values
+    // can have changed: inPlace accepts the columns on which, the caller knows, no other field, nor the
+    // statement's filter, join or order depends. False, with nothing changed, when the last batch also
+    // inserted or deleted rows, wrote a column inPlace refuses, changes are pending again, or a written
+    // row is not found exactly once: the caller then reads everything again. Throws DbError when the
+    // read fails (nothing changed then either).
+    bool rereadWritten(const std::function<bool(const QString& column)>& inPlace);
 
     // --- undo copy: what a save can lose (the pending rows: new, changed with their original values,
     // deleted), their places and the current row. It belongs to this data set as opened: restoring
@@ -312,6 +334,14 @@ private:
     bool m_bof = false;                     // prior() tried to move before the first row
     bool m_eof = false;                     // next() tried to move past the last row
     QHash<QString, QString> m_tableColumns; // update table: lower-case name → name as stored
+    // What the last batch that reached the database wrote (rereadWritten)
+    struct Written {
+        quint64 openSerial = 0; // the opening it wrote to; 0: none
+        bool onlyUpdates = false;
+        QVector<quint32> rows; // ids of the updated rows, ascending
+        QVector<int> cols;     // the columns written to them, ascending
+    };
+    Written m_written;
 };
 
 } // namespace tavu::db

@@ -1,7 +1,10 @@
 #include "common/core/fieldrules.h"
+#include "platform/db/dataset.h"
+#include "tests/support/testdb.h"
 
 #include <QDate>
 #include <QVector>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -104,6 +107,50 @@ TEST(FieldRules, NumbersAreJudgedAsTheirTexts) {
         }
     EXPECT_TRUE(isEmptyValue(QStringLiteral(" \t ")));
     EXPECT_FALSE(isEmptyValue(QStringLiteral(" x ")));
+}
+
+// The checks of a row read numbers held in the data set without making variants of them: their
+// answer is checkValue's for every kind, whatever the number and its width.
+TEST(FieldRules, AValueHeldInARowIsJudgedAsTheValueItself) {
+    tavu::test::TestDatabase db(tavu::db::DbKind::SQLite);
+    tavu::db::DataSet ds(&db.conn());
+    ds.setCommandText(QStringLiteral("select 0 as C0, 0 as C1, 0 as C2, 0 as C3, 0 as C4, 0 as C5, 0 as C6, "
+                                     "0 as C7, 0 as C8"));
+    ds.open();
+    const ColumnKind kinds[] = {ColumnKind::Integer, ColumnKind::Identity, ColumnKind::Real,
+                                ColumnKind::Decimal, ColumnKind::Money,    ColumnKind::Memo,
+                                ColumnKind::Date,    ColumnKind::Text,     ColumnKind::Code};
+    const QVariant values[] = {5,
+                               qlonglong(3000000000LL),
+                               qlonglong(-2147483648LL),
+                               2.5,
+                               3.0,
+                               1e6,
+                               12.345,
+                               std::nan(""),
+                               std::numeric_limits<double>::infinity(),
+                               QVariant(QMetaType::fromType<int>()),
+                               QVariant(QMetaType::fromType<double>()),
+                               true,
+                               QStringLiteral("7")};
+    for (const ColumnKind kind : kinds) {
+        TableDesc table;
+        ColumnDesc column{QStringLiteral("C0"), QStringLiteral("栏"), kind,
+                          kind == ColumnKind::Decimal ? 2 : 3, 0};
+        table.columns = {column};
+        for (const QVariant& v : values) {
+            SCOPED_TRACE(QStringLiteral("kind %1, value %2 %3")
+                             .arg(int(kind))
+                             .arg(QString::fromLatin1(v.typeName()), v.toString())
+                             .toStdString());
+            ds.setValue(0, 0, v);
+            ds.post();
+            const Refusal expected = checkValue(column, ds.value(0, 0));
+            const Refusal got = checkFields(table, ds, 0, {0});
+            EXPECT_EQ(bool(got), bool(expected));
+            EXPECT_EQ(got.text, expected.text);
+        }
+    }
 }
 
 } // namespace
