@@ -16,6 +16,7 @@
 #include <QUuid>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <sqlite3.h>
 
 namespace tavu::edubase {
@@ -229,6 +230,29 @@ QString sqliteError(sqlite3* h) {
     return QString::fromUtf8(sqlite3_errmsg(h));
 }
 
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+// The engine's answer to preparing the statement; `out` holds it when it is SQLITE_OK.
+int prepareInto(sqlite3* h, const QByteArray& sql, Statement& out) {
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr);
+    out.reset(st);
+    return rc;
+}
+
+Statement prepared(sqlite3* h, const QByteArray& sql) {
+    Statement st;
+    if (prepareInto(h, sql, st) != SQLITE_OK) throw db::DbError(sqliteError(h));
+    return st;
+}
+
+// A table of an exchange file is written in one transaction: a page cache that holds it (up to 32 MB)
+// writes it once at the commit instead of spilling pages to the file on the way.
+const char kLargePageCache[] = "cache_size = -32768";
+
 } // namespace
 
 bool FileTableWriter::isDatabaseFile(db::Connection& conn) {
@@ -248,16 +272,8 @@ FileTableWriter::FileTableWriter(db::Connection& file, const QString& table, con
             .arg(d.quoteIdentifier(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
             .toUtf8();
     sqlite3* h = sqliteOf(file);
-    // The table is written in one transaction: a page cache that holds it (up to 32 MB) writes it
-    // once at the commit instead of spilling pages to the file on the way.
-    sqlite3_exec(h, "pragma cache_size = -32768", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-        const QString why = sqliteError(h);
-        sqlite3_finalize(st);
-        throw db::DbError(why);
-    }
-    m_statement = st;
+    sqlite3_exec(h, QByteArray("pragma ").append(kLargePageCache).constData(), nullptr, nullptr, nullptr);
+    m_statement = prepared(h, sql).release();
 }
 
 FileTableWriter::~FileTableWriter() {
@@ -321,17 +337,8 @@ int FileTableWriter::copyRows(db::Connection& source, const QString& select, con
                               const std::function<bool(int)>& step) {
     if (!isDatabaseFile(source)) return -1;
     sqlite3* src = sqliteOf(source);
-    sqlite3_stmt* read = nullptr;
-    const QByteArray sql = select.toUtf8();
-    if (sqlite3_prepare_v2(src, sql.constData(), int(sql.size()), &read, nullptr) != SQLITE_OK) {
-        const QString why = sqliteError(src);
-        sqlite3_finalize(read);
-        throw db::DbError(why);
-    }
-    struct Finalize {
-        sqlite3_stmt* st;
-        ~Finalize() { sqlite3_finalize(st); }
-    } finalize{read};
+    const Statement statement = prepared(src, select.toUtf8());
+    sqlite3_stmt* read = statement.get();
     QVector<QString> kept(binds.size());
     for (int i = 0; i < binds.size(); ++i)
         if (bind(read, i + 1, binds[i], kept[i]) != SQLITE_OK) throw db::DbError(sqliteError(src));
@@ -370,9 +377,7 @@ AttachedFile::AttachedFile(db::Connection& conn, const QString& fileName) : m_co
         if (!own || !*own || QFileInfo(QString::fromUtf8(own)) == QFileInfo(path)) return;
         conn.exec(QStringLiteral("attach database :f as ") + schema(), {{QStringLiteral("f"), path}});
         m_active = true;
-        // The file's table is written in one transaction: a page cache that holds it (up to 32 MB)
-        // writes it once at the commit instead of spilling pages to the file on the way.
-        conn.exec(QStringLiteral("pragma %1.cache_size = -32768").arg(schema()));
+        conn.exec(QStringLiteral("pragma %1.%2").arg(schema(), QLatin1String(kLargePageCache)));
     } catch (const db::DbError&) {
         // Not attached: the caller writes the file through its own connection. (Attached without the
         // larger cache: it works as well, a little slower.)
@@ -444,21 +449,16 @@ int copyInOneStatement(db::Connection& conn, const QString& into, const QStringL
                                .arg(into, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))
                                .toUtf8() +
                            rest.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr);
+    Statement statement;
+    int rc = prepareInto(h, sql, statement);
     if (rc != SQLITE_OK && sqliteError(h).startsWith(QLatin1String("no such function: tavu_row"))) {
-        sqlite3_finalize(st);
-        st = nullptr;
         // Made once for the connection; usable in statements only, never from the schema.
         sqlite3_create_function_v2(h, kRowFunction, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, rowPassed,
                                    nullptr, nullptr, nullptr);
-        rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr);
+        rc = prepareInto(h, sql, statement);
     }
-    struct Finalize {
-        sqlite3_stmt* st;
-        ~Finalize() { sqlite3_finalize(st); }
-    } finalize{st};
     if (rc != SQLITE_OK) throw db::DbError(sqliteError(h));
+    sqlite3_stmt* st = statement.get();
     CopyRun run;
     run.step = &step;
     rc = sqlite3_bind_pointer(st, 1, &run, kRowFunction, nullptr);
