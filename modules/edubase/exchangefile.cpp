@@ -3,18 +3,17 @@
 #include "common/msg.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "platform/db/sqlitestatement.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <sqlite3.h>
@@ -215,17 +214,6 @@ BuiltTable buildExchangeTable(db::Connection& file, const QString& table, const 
 
 namespace {
 
-sqlite3* sqliteOf(db::Connection& file) {
-    if (file.kind() != db::DbKind::SQLite || !file.db().driver())
-        throw db::DbError(QStringLiteral("交换文件不是 SQLite 数据库。"));
-    const QVariant handle = file.db().driver()->handle();
-    if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0)
-        throw db::DbError(QStringLiteral("交换文件的连接无法使用。"));
-    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
-    if (!h) throw db::DbError(QStringLiteral("交换文件没有打开。"));
-    return h;
-}
-
 QString sqliteError(sqlite3* h) {
     return QString::fromUtf8(sqlite3_errmsg(h));
 }
@@ -271,7 +259,7 @@ FileTableWriter::FileTableWriter(db::Connection& file, const QString& table, con
         QStringLiteral("insert into %1 (%2) values (%3)")
             .arg(d.quoteIdentifier(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
             .toUtf8();
-    sqlite3* h = sqliteOf(file);
+    sqlite3* h = db::sqliteHandle(file);
     sqlite3_exec(h, QByteArray("pragma ").append(kLargePageCache).constData(), nullptr, nullptr, nullptr);
     m_statement = prepared(h, sql).release();
 }
@@ -280,45 +268,8 @@ FileTableWriter::~FileTableWriter() {
     sqlite3_finalize(static_cast<sqlite3_stmt*>(m_statement));
 }
 
-namespace {
-
-// One value bound to a statement of a database file: texts, numbers and binary data as they are;
-// dates (and anything else) as text the way the data layer writes them, kept in `keep` until the
-// statement has run.
-int bindValue(sqlite3_stmt* st, int index, const QVariant& v, QString& keep, const db::Dialect& d) {
-    const auto text = [&](const QString& s) {
-        return sqlite3_bind_text16(st, index, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_STATIC);
-    };
-    if (v.isNull() || !v.isValid()) return sqlite3_bind_null(st, index);
-    switch (v.typeId()) {
-    case QMetaType::QString:
-        return text(*static_cast<const QString*>(v.constData()));
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        return sqlite3_bind_int64(st, index, v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return sqlite3_bind_double(st, index, v.toDouble());
-    case QMetaType::QByteArray: {
-        const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
-        return sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_STATIC);
-    }
-    default:
-        keep = d.toBindValue(v).toString();
-        return text(keep);
-    }
-}
-
-} // namespace
-
 int FileTableWriter::bind(void* statement, int index, const QVariant& v, QString& keep) {
-    return bindValue(static_cast<sqlite3_stmt*>(statement), index, v, keep, m_file.dialect());
+    return db::bindSqliteValue(static_cast<sqlite3_stmt*>(statement), index, v, keep, m_file.dialect());
 }
 
 void FileTableWriter::write(const QVector<QVariant>& values) {
@@ -336,7 +287,7 @@ void FileTableWriter::write(const QVector<QVariant>& values) {
 int FileTableWriter::copyRows(db::Connection& source, const QString& select, const QVector<QVariant>& binds,
                               const std::function<bool(int)>& step) {
     if (!isDatabaseFile(source)) return -1;
-    sqlite3* src = sqliteOf(source);
+    sqlite3* src = db::sqliteHandle(source);
     const Statement statement = prepared(src, select.toUtf8());
     sqlite3_stmt* read = statement.get();
     QVector<QString> kept(binds.size());
@@ -372,7 +323,7 @@ AttachedFile::AttachedFile(db::Connection& conn, const QString& fileName) : m_co
     try {
         // A database held in memory or in a passing file has no file name; the exchange file must
         // not be the database itself.
-        const char* own = sqlite3_db_filename(sqliteOf(conn), "main");
+        const char* own = sqlite3_db_filename(db::sqliteHandle(conn), "main");
         const QString path = QFileInfo(fileName).absoluteFilePath();
         if (!own || !*own || QFileInfo(QString::fromUtf8(own)) == QFileInfo(path)) return;
         conn.exec(QStringLiteral("attach database :f as ") + schema(), {{QStringLiteral("f"), path}});
@@ -437,7 +388,7 @@ int copyInOneStatement(db::Connection& conn, const QString& into, const QStringL
                        const std::function<bool(int)>& step) {
     if (picked.isEmpty() || picked.size() != columns.size())
         throw db::DbError(QStringLiteral("读出的字段数与交换文件中的表不一致。"));
-    sqlite3* h = sqliteOf(conn);
+    sqlite3* h = db::sqliteHandle(conn);
     const db::Dialect& d = conn.dialect();
     QStringList names;
     for (const QString& c : columns)
@@ -464,7 +415,7 @@ int copyInOneStatement(db::Connection& conn, const QString& into, const QStringL
     rc = sqlite3_bind_pointer(st, 1, &run, kRowFunction, nullptr);
     QVector<QString> kept(binds.size());
     for (int i = 0; i < binds.size() && rc == SQLITE_OK; ++i)
-        rc = bindValue(st, i + 2, binds[i], kept[i], d);
+        rc = db::bindSqliteValue(st, i + 2, binds[i], kept[i], d);
     if (rc != SQLITE_OK) throw db::DbError(sqliteError(h));
     rc = sqlite3_step(st);
     if (run.failure) std::rethrow_exception(run.failure);

@@ -106,6 +106,7 @@ public:
 
 private:
     friend class Command;
+    friend class SqliteWrite;
     Connection(ConnectionSpec spec, QSqlDatabase db);
     void startSession();
 

@@ -2,6 +2,7 @@
 
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
+#include "platform/db/sqlitestatement.h"
 #include "platform/db/transaction.h"
 #include "platform/db/undochecksum.h"
 
@@ -1737,12 +1738,19 @@ void DataSet::loadTableColumns() {
 
 namespace {
 
-// One statement shape of a batch and the values it binds, in order.
+// One statement shape of a batch and the values it binds, in order. On a database file it runs
+// straight on the engine; elsewhere as a Command.
 struct Statement {
     std::unique_ptr<Command> cmd;
+    std::unique_ptr<SqliteWrite> write;
     QVector<int> curCols;   // bound from the current values
     QVector<int> origCols;  // then bound from the original values
     bool returning = false; // reads the generated key back
+
+    void bindAt(int mark, const QVariant& v) { write ? write->bindAt(mark, v) : void(cmd->bindAt(mark, v)); }
+    void exec() { write ? write->exec() : cmd->exec(); }
+    int rowsAffected() const { return write ? write->numRowsAffected() : cmd->numRowsAffected(); }
+    QVariant lastInsertId() const { return write ? write->lastInsertId() : cmd->lastInsertId(); }
 };
 
 // New rows of one shape at least this many go to the database through the copy protocol where the
@@ -1802,8 +1810,12 @@ void DataSet::applyUpdates() {
             inserts << i;
     }
 
-    auto prepare = [this](Statement& st, const QString& sql) {
-        st.cmd = std::make_unique<Command>(*m_conn, sql, Command::Marks::Positional);
+    const bool onFile = m_conn->kind() == DbKind::SQLite;
+    auto prepare = [&](Statement& st, const QString& sql) {
+        if (onFile)
+            st.write = std::make_unique<SqliteWrite>(*m_conn, sql);
+        else
+            st.cmd = std::make_unique<Command>(*m_conn, sql, Command::Marks::Positional);
     };
     auto conflict = [&](const Row& r) {
         QVector<QVariant> keys;
@@ -1816,10 +1828,10 @@ void DataSet::applyUpdates() {
     auto run = [&](Statement& st, const Row& r) {
         int i = 0;
         for (int c : st.curCols)
-            st.cmd->bindAt(i++, r.cur[c]);
+            st.bindAt(i++, r.cur[c]);
         for (int c : st.origCols)
-            st.cmd->bindAt(i++, r.orig[c]);
-        st.cmd->exec();
+            st.bindAt(i++, r.orig[c]);
+        st.exec();
     };
     // One column of the row's original values in the WHERE of an update or delete, compared exactly;
     // a key column is also compared with "=", which finds the row by its index. Its mark in the shape
@@ -1877,7 +1889,7 @@ void DataSet::applyUpdates() {
                 s, QStringLiteral("delete from %1 where %2").arg(table, where.join(QStringLiteral(" and "))));
         });
         run(st, r);
-        if (st.cmd->numRowsAffected() != 1) throw conflict(r);
+        if (st.rowsAffected() != 1) throw conflict(r);
     }
     // Whether an updated row's column holds another value than it was read with: the packed bytes tell
     // most values alike at once.
@@ -1919,7 +1931,7 @@ void DataSet::applyUpdates() {
                            .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" and "))));
         });
         run(st, r);
-        if (st.cmd->numRowsAffected() != 1) throw conflict(r);
+        if (st.rowsAffected() != 1) throw conflict(r);
         updated << r.id;
         for (int c : changed)
             wrote[c] = true;
@@ -1985,7 +1997,7 @@ void DataSet::applyUpdates() {
             if (st.returning) {
                 if (st.cmd->next()) id = st.cmd->value(0);
             } else {
-                id = st.cmd->lastInsertId();
+                id = st.lastInsertId();
             }
             generated.push_back({i, id});
         }

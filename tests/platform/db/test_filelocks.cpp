@@ -2,6 +2,7 @@
 // file that stays busy is named as in use, not as damaged.
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
+#include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
 #include "tests/support/testdb.h"
@@ -115,6 +116,11 @@ TEST(FileLocks, AWriterHeldUpPastTheWaitIsToldInChinese) {
     db::ConnectionSpec spec = file.spec();
     spec.busyTimeoutSeconds = 1;
     auto writer = db::Connection::open(spec);
+    file.conn().exec(QStringLiteral("insert into tst_T values (0)"));
+    db::DataSet rows(writer.get());
+    rows.setCommandText(QStringLiteral("select A from tst_T"));
+    rows.setUpdateTable(QStringLiteral("tst_T"), {QStringLiteral("A")});
+    rows.open();
     auto holder = file.connect();
     holder->exec(QStringLiteral("begin exclusive"));
     const struct {
@@ -127,6 +133,11 @@ TEST(FileLocks, AWriterHeldUpPastTheWaitIsToldInChinese) {
              db::Transaction tx(*writer);
              writer->exec(QStringLiteral("insert into tst_T values (2)"));
              tx.commit();
+         }},
+        {"a data set's save",
+         [&] {
+             rows.setValue(0, 0, 5);
+             rows.applyUpdates();
          }},
     };
     for (const auto& c : cases) {
@@ -144,8 +155,11 @@ TEST(FileLocks, AWriterHeldUpPastTheWaitIsToldInChinese) {
         }
     }
     holder->exec(QStringLiteral("rollback"));
+    EXPECT_TRUE(rows.hasPendingChanges()) << "the edit refused by the held file is kept";
     writer->exec(QStringLiteral("insert into tst_T values (3)"));
     EXPECT_EQ(file.conn().scalar(QStringLiteral("select sum(A) from tst_T")).toInt(), 3);
+    rows.applyUpdates();
+    EXPECT_EQ(file.conn().scalar(QStringLiteral("select sum(A) from tst_T")).toInt(), 8);
 }
 
 } // namespace

@@ -1,0 +1,118 @@
+#include "platform/db/sqlitestatement.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/dberror.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace tavu::db {
+
+sqlite3* sqliteHandle(Connection& conn) {
+    if (conn.kind() != DbKind::SQLite || !conn.db().driver())
+        throw DbError(QStringLiteral("连接的不是 SQLite 数据库文件。"));
+    const QVariant handle = conn.db().driver()->handle();
+    if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("数据库文件的连接无法使用。"));
+    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+    if (!h) throw DbError(QStringLiteral("数据库文件没有打开。"));
+    return h;
+}
+
+int bindSqliteValue(sqlite3_stmt* st, int mark, const QVariant& v, QString& keep, const Dialect& d) {
+    const auto text = [&](const QString& s) {
+        return sqlite3_bind_text16(st, mark, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_STATIC);
+    };
+    if (v.isNull() || !v.isValid()) return sqlite3_bind_null(st, mark);
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return text(*static_cast<const QString*>(v.constData()));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(st, mark, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, mark, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
+        return sqlite3_bind_blob(st, mark, b.constData(), int(b.size()), SQLITE_STATIC);
+    }
+    default:
+        keep = d.toBindValue(v).toString();
+        return text(keep);
+    }
+}
+
+namespace {
+
+// A failure as Qt's driver reports it, so that the connection tells a busy, damaged or lost database
+// file the same way whichever path ran the statement.
+QSqlError engineError(sqlite3* h, const char* what, int code) {
+    return QSqlError(QString::fromLatin1(what), QString::fromUtf8(sqlite3_errmsg(h)),
+                     QSqlError::StatementError, QString::number(code));
+}
+
+} // namespace
+
+SqliteWrite::SqliteWrite(Connection& conn, const QString& sql) : m_conn(conn) {
+    m_conn.settleReads();
+    m_conn.ensureOpen();
+    sqlite3* h = sqliteHandle(conn);
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &m_statement, nullptr);
+    if (rc != SQLITE_OK) {
+        const QSqlError e = engineError(h, "Unable to execute statement", rc);
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+        throw DbError(m_conn.failureText(e));
+    }
+    const int marks = sqlite3_bind_parameter_count(m_statement);
+    m_values.resize(marks);
+    m_bound.resize(marks, false);
+    m_texts.resize(marks);
+}
+
+SqliteWrite::~SqliteWrite() {
+    sqlite3_finalize(m_statement);
+}
+
+void SqliteWrite::bindAt(int mark, const QVariant& value) {
+    if (mark < 0 || mark >= m_values.size())
+        throw DbError(QStringLiteral("参数位置 %1 超出语句的参数个数 %2").arg(mark).arg(m_values.size()));
+    m_values[mark] = value;
+    m_bound[mark] = true;
+}
+
+void SqliteWrite::exec() {
+    m_conn.settleReads();
+    m_conn.ensureOpen();
+    const Dialect& dialect = m_conn.dialect();
+    int rc = SQLITE_OK;
+    for (int i = 0; i < m_values.size() && rc == SQLITE_OK; ++i) {
+        if (!m_bound[i]) throw DbError(QStringLiteral("参数 %1 没有赋值").arg(i + 1));
+        rc = bindSqliteValue(m_statement, i + 1, m_values[i], m_texts[i], dialect);
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_step(m_statement);
+    sqlite3* h = sqlite3_db_handle(m_statement);
+    if (rc == SQLITE_DONE) {
+        m_rowsAffected = sqlite3_changes(h);
+        m_lastInsertId = qlonglong(sqlite3_last_insert_rowid(h));
+        sqlite3_reset(m_statement);
+        return;
+    }
+    // the reset gives the statement's own answer where the step gave a generic one
+    const int why = sqlite3_reset(m_statement);
+    const QSqlError e = engineError(h, "Unable to fetch row", why != SQLITE_OK ? why : rc);
+    sqlite3_clear_bindings(m_statement);
+    throw DbError(m_conn.failureText(e));
+}
+
+} // namespace tavu::db
