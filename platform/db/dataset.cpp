@@ -565,14 +565,6 @@ bool identicalCell(const char* a, const char* b, const QVector<QDateTime>& times
     return identicalValue(unpackCell(a, timesA), unpackCell(b, timesB));
 }
 
-// True when two packed values are the very same plain value, so that sameValue holds without reading
-// them: the same bytes, and not a double that is not a number (which equals nothing).
-bool samePlainCell(const char* a, const char* b) {
-    const qsizetype n = plainCellSize(a);
-    if (n == 0 || n != plainCellSize(b) || std::memcmp(a, b, std::size_t(n)) != 0) return false;
-    return Cell(quint8(*a)) != Cell::Double || !std::isnan(get<double>(a + 1));
-}
-
 // What UndoWriter::variant writes of the value, read straight from its packed bytes for the kinds rows
 // hold most.
 void writeCell(UndoWriter& out, const char* p, const QVector<QDateTime>& times) {
@@ -782,6 +774,69 @@ const char* detail::RowValues::cell(int col) const {
     const char* d = m_data.constData();
     const quint32 at = d[0] == 2 ? get<quint16>(d + 1 + col * 2) : get<quint32>(d + 1 + col * 4);
     return d + at;
+}
+
+namespace {
+
+// The first place from `from` on where two byte ranges of length n differ; n when they do not.
+qsizetype firstDifference(const char* a, const char* b, qsizetype from, qsizetype n) {
+    qsizetype i = from;
+    for (; i + 8 <= n; i += 8) {
+        quint64 x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) break;
+    }
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+} // namespace
+
+void detail::RowValues::differingColumns(const RowValues& other, QVector<int>& out) const {
+    out.clear();
+    if (sharesWith(other)) return;
+    const int n = size();
+    const char* a = m_data.constData();
+    const char* b = other.m_data.constData();
+    const auto at = [n](const QByteArray& d, int c) -> qsizetype {
+        if (c >= n) return d.size();
+        const char* p = d.constData();
+        return p[0] == 2 ? get<quint16>(p + 1 + c * 2) : get<quint32>(p + 1 + c * 4);
+    };
+    const auto differs = [&](int c) {
+        if (!identicalCell(a + at(m_data, c), b + at(other.m_data, c), m_times, other.m_times)) out << c;
+    };
+    int c = 0;
+    while (c < n) {
+        // the run of columns from c on whose values take as many bytes in both rows
+        const qsizetype startA = at(m_data, c), startB = at(other.m_data, c);
+        int end = c;
+        qsizetype endA = startA, endB = startB;
+        while (end < n) {
+            const qsizetype nextA = at(m_data, end + 1), nextB = at(other.m_data, end + 1);
+            if (nextA - endA != nextB - endB) break;
+            endA = nextA;
+            endB = nextB;
+            ++end;
+        }
+        // its bytes compared in one piece: a value of the same bytes is the same plain value; one of
+        // another kind (a date-time is held as its place in the row) is judged as a value
+        const qsizetype length = endA - startA;
+        qsizetype diff = firstDifference(a + startA, b + startB, 0, length);
+        for (int col = c; col < end; ++col) {
+            const qsizetype cellEnd = at(m_data, col + 1) - startA;
+            if (diff < cellEnd) {
+                differs(col);
+                diff = firstDifference(a + startA, b + startB, cellEnd, length);
+            } else if (plainCellSize(a + at(m_data, col)) == 0) {
+                differs(col);
+            }
+        }
+        if (end < n) differs(end); // a value of another length
+        c = end + 1;
+    }
 }
 
 QVariant detail::RowValues::operator[](int col) const {
@@ -1326,12 +1381,12 @@ QVector<int> DataSet::differingColumns(int row) const {
     QVector<int> out;
     if (row < 0 || row >= m_view.size()) return out;
     const detail::DataRow& r = m_rows[m_view[row]];
-    const bool buffered = row == m_cur && isEditing();
-    if (!buffered && r.cur.sharesWith(r.orig)) return out;
+    if (row != m_cur || !isEditing()) {
+        r.cur.differingColumns(r.orig, out);
+        return out;
+    }
     for (int c = 0; c < m_fields.size(); ++c)
-        if (buffered ? !identicalValue(m_buffer[c], r.orig[c])
-                     : !identicalCell(r.cur.cell(c), r.orig.cell(c), r.cur.times(), r.orig.times()))
-            out << c;
+        if (!identicalValue(m_buffer[c], r.orig[c])) out << c;
     return out;
 }
 
@@ -1891,21 +1946,18 @@ void DataSet::applyUpdates() {
         run(st, r);
         if (st.rowsAffected() != 1) throw conflict(r);
     }
-    // Whether an updated row's column holds another value than it was read with: the packed bytes tell
-    // most values alike at once.
-    auto changedAt = [](const Row& r, int c) {
-        return !samePlainCell(r.cur.cell(c), r.orig.cell(c)) && !sameValue(r.cur[c], r.orig[c]);
-    };
     QVector<quint32> updated; // ids of the rows updated
     QVector<bool> wrote(nf);  // the columns written to them
-    QVector<int> changed;
+    QVector<int> differing, changed;
     std::string shape;
     for (int i : std::as_const(updates)) {
         const Row& r = m_rows[i];
         shape = "U";
         changed.clear();
-        for (int c = 0; c < nf; ++c) {
-            if (target[c].isEmpty() || c == autoInc || !changedAt(r, c)) continue;
+        r.cur.differingColumns(r.orig, differing);
+        for (const int c : std::as_const(differing)) {
+            // a value of another type that compares equal (a number read as text) is not written
+            if (c >= nf || target[c].isEmpty() || c == autoInc || sameValue(r.cur[c], r.orig[c])) continue;
             changed << c;
             shape += std::to_string(c);
             shape += ',';
@@ -2431,6 +2483,7 @@ QByteArray DataSet::undoSnapshot() {
         out.makeRoom(room);
     }
     quint64 serial = 0;
+    QVector<int> changed;
     auto writeValue = [&](int c, const QVariant& v) {
         if (!masked[c]) {
             out.variant(v); // a null value keeps its type, so the row reads back exactly
@@ -2459,17 +2512,14 @@ QByteArray DataSet::undoSnapshot() {
         }
         if (origAsCur) continue;
         // an edited row differs from what was read in a column or two: only those are written
-        QVarLengthArray<quint32, 16> changed;
-        for (int c = 0; c < m_fields.size(); ++c)
-            if (!identicalCell(r.orig.cell(c), r.cur.cell(c), r.orig.times(), r.cur.times()))
-                changed.push_back(quint32(c));
+        r.orig.differingColumns(r.cur, changed);
         out.number<quint32>(quint32(changed.size()));
-        for (quint32 c : changed) {
-            out.number<quint32>(c);
-            if (masked[int(c)])
-                writeValue(int(c), r.orig[int(c)]);
+        for (const int c : std::as_const(changed)) {
+            out.number<quint32>(quint32(c));
+            if (masked[c])
+                writeValue(c, r.orig[c]);
             else
-                writeCell(out, r.orig.cell(int(c)), r.orig.times());
+                writeCell(out, r.orig.cell(c), r.orig.times());
         }
     }
     out.finish();

@@ -49,6 +49,10 @@ public:
     // The packed bytes of one value, and the row's date-times they may point into (for the undo copy).
     const char* cell(int col) const;
     const QVector<QDateTime>& times() const { return m_times; }
+    // The columns (in order, into `out`) whose values are not identical to those of another row of
+    // the same fields. Values of the same bytes in the same place are the same value: the bytes are
+    // compared a run of columns at a time, and only the values around a difference are looked at.
+    void differingColumns(const RowValues& other, QVector<int>& out) const;
 
     // Builds the values of rows one value at a time, its room kept from row to row.
     class Packer;

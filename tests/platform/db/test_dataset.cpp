@@ -124,6 +124,74 @@ TEST_P(DataSetTest, FieldNamesAreFoundInTheStatementOpenedNow) {
     EXPECT_EQ(ds.value(QStringLiteral("QTY")), ds.value(0, 2));
 }
 
+// The columns an edited row differs in, found from its packed values a run at a time, are exactly
+// those whose value is not the one read: values of another length before, between and after them,
+// texts that grow past the narrow packing, dates and nulls.
+TEST_P(DataSetTest, DifferingColumnsAreExactlyTheValuesNotAsRead) {
+    using Edits = QVector<QPair<const char*, QVariant>>;
+    const QString longText(40000, QChar(0x6587)); // the row's packing becomes wide
+    const struct {
+        const char* name;
+        Edits edits;
+        QStringList expected;
+    } cases[] = {
+        {"nothing", {}, {}},
+        {"the same values set again",
+         {{"ItemName", QStringLiteral("苹果")},
+          {"Price", 1.1},
+          {"BuyDate", QDateTime(QDate(2023, 9, 1), QTime(8, 30))}},
+         {}},
+        {"one letter of the key", {{"ItemNO", QStringLiteral("A01")}}, {QStringLiteral("ItemNO")}},
+        {"a longer text and a number after it",
+         {{"ItemName", QStringLiteral("苹果园")}, {"Flag", 0}},
+         {QStringLiteral("ItemName"), QStringLiteral("Flag")}},
+        {"a shorter text before an unchanged tail",
+         {{"ItemName", QStringLiteral("果")}},
+         {QStringLiteral("ItemName")}},
+        {"a number", {{"Price", 1.2}}, {QStringLiteral("Price")}},
+        {"values of the same length far apart",
+         {{"ItemNO", QStringLiteral("A01")},
+          {"GroupNO", QStringLiteral("G2")},
+          {"Note", QStringLiteral("n9")}},
+         {QStringLiteral("ItemNO"), QStringLiteral("GroupNO"), QStringLiteral("Note")}},
+        {"a date", {{"BuyDate", QDateTime(QDate(2023, 9, 1), QTime(8, 31))}}, {QStringLiteral("BuyDate")}},
+        {"to null and from null",
+         {{"GroupNO", QVariant()}, {"Note", QVariant()}, {"Secret", QStringLiteral("x")}},
+         {QStringLiteral("GroupNO"), QStringLiteral("Note"), QStringLiteral("Secret")}},
+        {"a text past the narrow packing",
+         {{"ItemName", longText}, {"Flag", 0}},
+         {QStringLiteral("ItemName"), QStringLiteral("Flag")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataSet ds(&conn());
+        ds.setCommandText(QStringLiteral("select ItemNO, ItemName, GroupNO, Qty, Price, BuyDate, Note, Flag, "
+                                         "Secret from tst_Item order by ItemNO"));
+        ds.open();
+        ASSERT_TRUE(ds.locate(QStringLiteral("ItemNO"), QStringLiteral("a01")));
+        const int row = ds.recNo();
+        ds.edit();
+        for (const auto& [field, value] : c.edits)
+            ds.setValue(QString::fromLatin1(field), value);
+        ds.post();
+        QStringList found, judged;
+        for (const int col : ds.differingColumns(row))
+            found << ds.fieldName(col).toLower();
+        for (int col = 0; col < ds.fieldCount(); ++col)
+            if (ds.valueDiffers(row, col)) judged << ds.fieldName(col).toLower();
+        EXPECT_EQ(found, judged) << "one value at a time";
+        // a date-time read as one (not as text) is never taken as the very value read
+        QStringList expected;
+        for (const QString& name : c.expected)
+            expected << name.toLower();
+        if (GetParam() == db::DbKind::PostgreSQL) {
+            found.removeAll(QStringLiteral("buydate"));
+            expected.removeAll(QStringLiteral("buydate"));
+        }
+        EXPECT_EQ(found, expected);
+    }
+}
+
 TEST_P(DataSetTest, UpdatesOnlyChangedColumnsAndFindsDatesAndNumbersByOriginalValue) {
     auto ds = openItems();
     // another user changes a column we do not touch
