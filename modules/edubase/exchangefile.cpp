@@ -268,7 +268,7 @@ FileTableWriter::~FileTableWriter() {
     sqlite3_finalize(static_cast<sqlite3_stmt*>(m_statement));
 }
 
-int FileTableWriter::bind(void* statement, int index, const QVariant& v, QString& keep) {
+int FileTableWriter::bind(void* statement, int index, const QVariant& v, QByteArray& keep) {
     return db::bindSqliteValue(static_cast<sqlite3_stmt*>(statement), index, v, keep, m_file.dialect());
 }
 
@@ -290,7 +290,7 @@ int FileTableWriter::copyRows(db::Connection& source, const QString& select, con
     sqlite3* src = db::sqliteHandle(source);
     const Statement statement = prepared(src, select.toUtf8());
     sqlite3_stmt* read = statement.get();
-    QVector<QString> kept(binds.size());
+    QVector<QByteArray> kept(binds.size());
     for (int i = 0; i < binds.size(); ++i)
         if (bind(read, i + 1, binds[i], kept[i]) != SQLITE_OK) throw db::DbError(sqliteError(src));
     if (sqlite3_column_count(read) != m_columns)
@@ -413,7 +413,7 @@ int copyInOneStatement(db::Connection& conn, const QString& into, const QStringL
     CopyRun run;
     run.step = &step;
     rc = sqlite3_bind_pointer(st, 1, &run, kRowFunction, nullptr);
-    QVector<QString> kept(binds.size());
+    QVector<QByteArray> kept(binds.size());
     for (int i = 0; i < binds.size() && rc == SQLITE_OK; ++i)
         rc = db::bindSqliteValue(st, i + 2, binds[i], kept[i], d);
     if (rc != SQLITE_OK) throw db::DbError(sqliteError(h));

@@ -90,12 +90,12 @@ public:
                  const std::function<bool(int written)>& step);
 
 private:
-    int bind(void* statement, int index, const QVariant& value, QString& keep);
+    int bind(void* statement, int index, const QVariant& value, QByteArray& keep);
 
     db::Connection& m_file;
     void* m_statement = nullptr;
     int m_columns = 0;
-    QVector<QString> m_texts;
+    QVector<QByteArray> m_texts;
 };
 
 // An exchange file opened on the connection of a database file for the life of the object, under

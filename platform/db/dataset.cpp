@@ -605,6 +605,9 @@ void writeCell(UndoWriter& out, const char* p, const QVector<QDateTime>& times) 
         }
         break;
     }
+    case Cell::Invalid: // no type, taken as null, and nothing after
+        out.head(QMetaType::UnknownType, true);
+        return;
     case Cell::Bool:
         out.head(QMetaType::Bool, false);
         out.number<quint8>(*v != 0 ? 1 : 0);
@@ -800,38 +803,51 @@ void detail::RowValues::differingColumns(const RowValues& other, QVector<int>& o
     const int n = size();
     const char* a = m_data.constData();
     const char* b = other.m_data.constData();
-    const auto at = [n](const QByteArray& d, int c) -> qsizetype {
-        if (c >= n) return d.size();
-        const char* p = d.constData();
-        return p[0] == 2 ? get<quint16>(p + 1 + c * 2) : get<quint32>(p + 1 + c * 4);
+    // where each value starts in its block; the block's end after the last
+    const auto offsets = [n](const char* d, qsizetype size) {
+        return [d, size, n, narrow = d[0] == 2](int c) -> qsizetype {
+            if (c >= n) return size;
+            return narrow ? get<quint16>(d + 1 + c * 2) : get<quint32>(d + 1 + c * 4);
+        };
     };
+    const auto at = offsets(a, m_data.size());
+    const auto atOther = offsets(b, other.m_data.size());
     const auto differs = [&](int c) {
-        if (!identicalCell(a + at(m_data, c), b + at(other.m_data, c), m_times, other.m_times)) out << c;
+        if (!identicalCell(a + at(c), b + atOther(c), m_times, other.m_times)) out << c;
     };
     int c = 0;
     while (c < n) {
         // the run of columns from c on whose values take as many bytes in both rows
-        const qsizetype startA = at(m_data, c), startB = at(other.m_data, c);
+        const qsizetype startA = at(c), startB = atOther(c);
         int end = c;
         qsizetype endA = startA, endB = startB;
         while (end < n) {
-            const qsizetype nextA = at(m_data, end + 1), nextB = at(other.m_data, end + 1);
+            const qsizetype nextA = at(end + 1), nextB = atOther(end + 1);
             if (nextA - endA != nextB - endB) break;
             endA = nextA;
             endB = nextB;
             ++end;
         }
-        // its bytes compared in one piece: a value of the same bytes is the same plain value; one of
-        // another kind (a date-time is held as its place in the row) is judged as a value
+        // its bytes compared in one piece: a value of the same bytes is the same value, but for the
+        // kinds never taken as the same (a date-time is held as its place in the row's date-times)
         const qsizetype length = endA - startA;
         qsizetype diff = firstDifference(a + startA, b + startB, 0, length);
         for (int col = c; col < end; ++col) {
-            const qsizetype cellEnd = at(m_data, col + 1) - startA;
+            const qsizetype from = at(col);
+            const qsizetype cellEnd = at(col + 1) - startA;
             if (diff < cellEnd) {
                 differs(col);
                 diff = firstDifference(a + startA, b + startB, cellEnd, length);
-            } else if (plainCellSize(a + at(m_data, col)) == 0) {
+                continue;
+            }
+            switch (Cell(quint8(a[from]))) {
+            case Cell::DateTime:
+            case Cell::Bytes:
+            case Cell::Other:
                 differs(col);
+                break;
+            default:
+                break;
             }
         }
         if (end < n) differs(end); // a value of another length

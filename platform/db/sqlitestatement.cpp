@@ -5,6 +5,7 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QStringEncoder>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -21,9 +22,24 @@ sqlite3* sqliteHandle(Connection& conn) {
     return h;
 }
 
-int bindSqliteValue(sqlite3_stmt* st, int mark, const QVariant& v, QString& keep, const Dialect& d) {
-    const auto text = [&](const QString& s) {
-        return sqlite3_bind_text16(st, mark, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_STATIC);
+int bindSqliteValue(sqlite3_stmt* st, int mark, const QVariant& v, QByteArray& keep, const Dialect& d) {
+    // A text goes in as UTF-8, the files' encoding: the engine then compares it as it stands instead
+    // of converting it first. Its room in `keep` stays from value to value.
+    const auto text = [&](QStringView s) {
+        keep.resize(s.size() * 3);
+        char* out = keep.data();
+        const QChar* in = s.data();
+        qsizetype ascii = 0; // codes and numbers are plain ASCII, copied as they are
+        while (ascii < s.size() && in[ascii].unicode() < 0x80) {
+            out[ascii] = char(in[ascii].unicode());
+            ++ascii;
+        }
+        const char* end = out + ascii;
+        if (ascii < s.size()) {
+            thread_local QStringEncoder toUtf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+            end = toUtf8.appendToBuffer(out + ascii, s.sliced(ascii));
+        }
+        return sqlite3_bind_text(st, mark, out, int(end - out), SQLITE_STATIC);
     };
     if (v.isNull() || !v.isValid()) return sqlite3_bind_null(st, mark);
     switch (v.typeId()) {
@@ -46,8 +62,7 @@ int bindSqliteValue(sqlite3_stmt* st, int mark, const QVariant& v, QString& keep
         return sqlite3_bind_blob(st, mark, b.constData(), int(b.size()), SQLITE_STATIC);
     }
     default:
-        keep = d.toBindValue(v).toString();
-        return text(keep);
+        return text(d.toBindValue(v).toString());
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -18,8 +19,9 @@ sqlite3* sqliteHandle(Connection& conn);
 
 // Binds one value to a mark (from 1) of an engine statement and gives the engine's answer: texts,
 // numbers and binary data as they are, dates (and anything else) as text the way the data layer
-// writes them, kept in `keep`. The value and `keep` must live until the statement has run.
-int bindSqliteValue(sqlite3_stmt* st, int mark, const QVariant& v, QString& keep, const Dialect& d);
+// writes them. Texts are bound from `keep`, and binary data from the value: both must live until
+// the statement has run.
+int bindSqliteValue(sqlite3_stmt* st, int mark, const QVariant& v, QByteArray& keep, const Dialect& d);
 
 // A statement that returns no rows, run straight on the engine of a connection to a database file.
 // A batch that runs one statement a thousand times binds its values without Qt's driver in between,
@@ -43,7 +45,7 @@ private:
     sqlite3_stmt* m_statement = nullptr;
     QVector<QVariant> m_values;
     QVector<bool> m_bound;
-    QVector<QString> m_texts; // dates and the like as bound, until the statement has run
+    QVector<QByteArray> m_texts; // texts as bound, until the statement has run
     int m_rowsAffected = 0;
     QVariant m_lastInsertId;
 };

@@ -124,6 +124,39 @@ TEST_P(DataSetTest, FieldNamesAreFoundInTheStatementOpenedNow) {
     EXPECT_EQ(ds.value(QStringLiteral("QTY")), ds.value(0, 2));
 }
 
+// Texts reach the table as typed, whatever their letters: ASCII, Chinese, the two mixed either way
+// round, letters beyond the basic plane, empty.
+TEST_P(DataSetTest, TextsAreWrittenAsTyped) {
+    const QString texts[] = {QStringLiteral("abc"),         QStringLiteral("学号"),
+                             QStringLiteral("G1班级"),      QStringLiteral("班级G1"),
+                             QStringLiteral("\U0001F600x"), QStringLiteral("")};
+    DataSet ds(&conn());
+    ds.setCommandText(QStringLiteral("select ItemNO, ItemName from tst_Item order by ItemNO"));
+    ds.setUpdateTable(QStringLiteral("tst_Item"), {QStringLiteral("ItemNO")});
+    ds.open();
+    int n = 0;
+    for (const QString& t : texts) {
+        ds.append();
+        ds.setValue(QStringLiteral("ItemNO"), QStringLiteral("T%1").arg(n++));
+        ds.setValue(QStringLiteral("ItemName"), t);
+        ds.post();
+    }
+    ASSERT_TRUE(ds.locate(QStringLiteral("ItemNO"), QStringLiteral("a01")));
+    ds.setValue(QStringLiteral("ItemName"), QStringLiteral("苹果 Apple"));
+    ds.post();
+    ds.applyUpdates();
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(
+            dbValue(QStringLiteral("select ItemName from tst_Item where ItemNO = 'T%1'").arg(i)).toString(),
+            texts[i]);
+    EXPECT_EQ(dbValue(QStringLiteral("select ItemName from tst_Item where ItemNO = 'a01'")).toString(),
+              QStringLiteral("苹果 Apple"));
+    // the row is found again by its text key as written
+    ds.setValue(QStringLiteral("ItemName"), QStringLiteral("苹果"));
+    ds.post();
+    EXPECT_NO_THROW(ds.applyUpdates());
+}
+
 // The columns an edited row differs in, found from its packed values a run at a time, are exactly
 // those whose value is not the one read: values of another length before, between and after them,
 // texts that grow past the narrow packing, dates and nulls.
