@@ -1905,22 +1905,31 @@ void DataSet::applyUpdates() {
         st.exec();
     };
     // One column of the row's original values in the WHERE of an update or delete, compared exactly;
-    // a key column is also compared with "=", which finds the row by its index. Its mark in the shape
-    // of the statement: null or a value.
+    // a key column is also compared with "=", which finds the row by its index (on a database file
+    // both comparisons name the one value bound, by its number). Its mark in the shape of the
+    // statement: null or a value.
     auto nullMark = [](const Row& r, int c) { return r.orig.isNullAt(c) ? 'n' : 'v'; };
-    auto whereColumn = [&](const Row& r, int c, bool isKey, QStringList& where, QVector<int>& origCols) {
+    auto whereColumn = [&](const Row& r, int c, bool isKey, QStringList& where, Statement& s) {
         if (r.orig.isNullAt(c)) {
             where << stored[c] + QStringLiteral(" is null");
             return;
         }
-        if (isKey) {
-            where << stored[c] + QStringLiteral(" = ?");
-            origCols << c;
+        Dialect::ExactMatch exact = dialect.exactEquals(stored[c], m_fields[c].type);
+        if (!isKey) {
+            where << exact.sql;
+            for (int b = 0; b < exact.binds; ++b)
+                s.origCols << c;
+            return;
         }
-        const Dialect::ExactMatch exact = dialect.exactEquals(stored[c], m_fields[c].type);
-        where << exact.sql;
+        s.origCols << c;
+        if (onFile && exact.binds == 1 && exact.sql.count(QLatin1Char('?')) == 1) {
+            const QString mark = QStringLiteral("?%1").arg(s.curCols.size() + s.origCols.size());
+            where << stored[c] + QStringLiteral(" = ") + mark << exact.sql.replace(QLatin1Char('?'), mark);
+            return;
+        }
+        where << stored[c] + QStringLiteral(" = ?") << exact.sql;
         for (int b = 0; b < exact.binds; ++b)
-            origCols << c;
+            s.origCols << c;
     };
 
     // The statements are declared before the transaction, so a failed batch is rolled back before
@@ -1953,9 +1962,9 @@ void DataSet::applyUpdates() {
         Statement& st = statementFor(shape, [&](Statement& s) {
             QStringList where;
             for (int c : keyCols)
-                whereColumn(r, c, true, where, s.origCols);
+                whereColumn(r, c, true, where, s);
             for (int c = 0; c < nf; ++c)
-                if (!stored[c].isEmpty() && !keyCols.contains(c)) whereColumn(r, c, false, where, s.origCols);
+                if (!stored[c].isEmpty() && !keyCols.contains(c)) whereColumn(r, c, false, where, s);
             prepare(
                 s, QStringLiteral("delete from %1 where %2").arg(table, where.join(QStringLiteral(" and "))));
         });
@@ -1992,9 +2001,9 @@ void DataSet::applyUpdates() {
                 sets << target[c] + QStringLiteral(" = ?");
             s.curCols = changed;
             for (int c : keyCols)
-                whereColumn(r, c, true, where, s.origCols);
+                whereColumn(r, c, true, where, s);
             for (int c : changed)
-                if (!keyCols.contains(c)) whereColumn(r, c, false, where, s.origCols);
+                if (!keyCols.contains(c)) whereColumn(r, c, false, where, s);
             prepare(s, QStringLiteral("update %1 set %2 where %3")
                            .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" and "))));
         });
