@@ -2134,6 +2134,33 @@ void appendKeyBytes(QByteArray& out, const char* p, const QVector<QDateTime>& ti
     }
 }
 
+// appendKeyBytes of a column of the row an engine read stands on, read from the engine's own value
+// for whole numbers and texts.
+void appendKeyBytes(QByteArray& out, const SqliteRead& q, int column) {
+    switch (q.kindAt(column)) {
+    case SqliteRead::Kind::Integer: {
+        out += 'I';
+        const qint64 n = q.integerAt(column);
+        out.append(reinterpret_cast<const char*>(&n), sizeof n);
+        return;
+    }
+    case SqliteRead::Kind::Text: {
+        const QStringView t = q.textAt(column);
+        out += 'S';
+        const qint32 n = qint32(t.size());
+        out.append(reinterpret_cast<const char*>(&n), sizeof n);
+        out.append(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+        return;
+    }
+    default:
+        appendKeyBytes(out, q.value(column));
+    }
+}
+
+void appendKeyBytes(QByteArray& out, const Command& q, int column) {
+    appendKeyBytes(out, q.value(column));
+}
+
 // The most key values one read of rereadWritten names; fewer are named in a list of the next power
 // of two (the last value repeated), so that the reads of a few sizes are prepared once.
 constexpr int kRereadKeys = 512;
@@ -2199,13 +2226,13 @@ bool DataSet::rereadWritten(const std::function<bool(const QString& column)>& in
     QVector<QVariant> values(ids.size() * cols.size()); // place in ids, column → as stored
     QVector<bool> found(ids.size(), false);
     int foundCount = 0;
-    const auto readRows = [&](Command& q, const QByteArray& group) {
+    const auto readRows = [&](auto& q, const QByteArray& group) {
         q.exec();
         while (q.next()) {
             key.resize(0);
             key.append(group);
             key += '|';
-            appendKeyBytes(key, q.value(0));
+            appendKeyBytes(key, q, 0);
             const int place = placeOfKey.value(key, -1);
             if (place < 0) continue; // a row of the table this data set did not write
             if (found[place]) return false;
@@ -2216,11 +2243,29 @@ bool DataSet::rereadWritten(const std::function<bool(const QString& column)>& in
         }
         return true;
     };
+    // A database file is read straight from its engine: the values are the ones Qt's driver gives,
+    // without its copies of every value on the way.
+    const bool onEngine = m_conn->kind() == DbKind::SQLite;
+    const auto read = [&](const QString& sql, const QVector<QVariant>& marks, const QByteArray& group) {
+        if (onEngine) {
+            SqliteRead q(*m_conn, sql);
+            for (int i = 0; i < marks.size(); ++i)
+                q.bindAt(i, marks[i]);
+            return readRows(q, group);
+        }
+        Command q(*m_conn, sql, Command::Marks::Positional);
+        for (int i = 0; i < marks.size(); ++i)
+            q.bindAt(i, marks[i]);
+        return readRows(q, group);
+    };
     for (const auto& [group, places] : groups) {
         const Row& first = m_rows[rowAt[places.first()]];
         QStringList prefixWhere;
-        for (int k = 0; k + 1 < nk; ++k)
+        QVector<QVariant> prefixValues;
+        for (int k = 0; k + 1 < nk; ++k) {
             prefixWhere << keyNames[k] + QStringLiteral(" = ?");
+            prefixValues << first.cur[keyCols[k]];
+        }
         if (nk > 1 && places.size() >= 64) {
             // Most of a group written (the rows of one sheet): all its rows read at once.
             Command all(*m_conn,
@@ -2228,16 +2273,13 @@ bool DataSet::rereadWritten(const std::function<bool(const QString& column)>& in
                             .arg(m_updateTable, prefixWhere.join(QStringLiteral(" and "))),
                         Command::Marks::Positional);
             for (int k = 0; k + 1 < nk; ++k)
-                all.bindAt(k, first.cur[keyCols[k]]);
+                all.bindAt(k, prefixValues[k]);
             if (all.scalar().toLongLong() <= 2 * places.size()) {
-                Command q(*m_conn,
-                          QStringLiteral("select %1 from %2 where %3")
+                if (!read(QStringLiteral("select %1 from %2 where %3")
                               .arg(select.join(QLatin1Char(',')), m_updateTable,
                                    prefixWhere.join(QStringLiteral(" and "))),
-                          Command::Marks::Positional);
-                for (int k = 0; k + 1 < nk; ++k)
-                    q.bindAt(k, first.cur[keyCols[k]]);
-                if (!readRows(q, group)) return false;
+                          prefixValues, group))
+                    return false;
                 continue;
             }
         }
@@ -2249,17 +2291,14 @@ bool DataSet::rereadWritten(const std::function<bool(const QString& column)>& in
             QStringList where = prefixWhere;
             where << keyNames.last() + QStringLiteral(" in (") + QStringLiteral("?,").repeated(listed - 1) +
                          QStringLiteral("?)");
-            Command q(
-                *m_conn,
-                QStringLiteral("select %1 from %2 where %3")
-                    .arg(select.join(QLatin1Char(',')), m_updateTable, where.join(QStringLiteral(" and "))),
-                Command::Marks::Positional);
-            int mark = 0;
-            for (int k = 0; k + 1 < nk; ++k)
-                q.bindAt(mark++, first.cur[keyCols[k]]);
+            QVector<QVariant> marks = prefixValues;
             for (int j = 0; j < listed; ++j)
-                q.bindAt(mark++, m_rows[rowAt[places[from + std::min(j, n - 1)]]].cur[lastKey]);
-            if (!readRows(q, group)) return false;
+                marks << m_rows[rowAt[places[from + std::min(j, n - 1)]]].cur[lastKey];
+            if (!read(QStringLiteral("select %1 from %2 where %3")
+                          .arg(select.join(QLatin1Char(',')), m_updateTable,
+                               where.join(QStringLiteral(" and "))),
+                      marks, group))
+                return false;
         }
     }
     if (foundCount != ids.size()) return false; // a row another user removed or re-keyed meanwhile

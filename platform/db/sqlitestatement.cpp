@@ -182,9 +182,20 @@ void SqliteRead::fail(int rc) {
     throw DbError(m_conn.failureText(e));
 }
 
-int SqliteRead::kindAt(int column) const {
-    if (!m_onRow || column < 0 || column >= m_columns) return SQLITE_NULL;
-    return sqlite3_column_type(m_statement, column);
+SqliteRead::Kind SqliteRead::kindAt(int column) const {
+    if (!m_onRow || column < 0 || column >= m_columns) return Kind::Null;
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return Kind::Integer;
+    case SQLITE_FLOAT:
+        return Kind::Float;
+    case SQLITE_TEXT:
+        return Kind::Text;
+    case SQLITE_BLOB:
+        return Kind::Blob;
+    default:
+        return Kind::Null;
+    }
 }
 
 qint64 SqliteRead::integerAt(int column) const {
@@ -201,21 +212,22 @@ QStringView SqliteRead::textAt(int column) const {
 
 QVariant SqliteRead::value(int column) const {
     switch (kindAt(column)) {
-    case SQLITE_INTEGER:
+    case Kind::Integer:
         return qlonglong(sqlite3_column_int64(m_statement, column));
-    case SQLITE_FLOAT:
+    case Kind::Float:
         return sqlite3_column_double(m_statement, column);
-    case SQLITE_BLOB: {
+    case Kind::Blob: {
         const void* data = sqlite3_column_blob(m_statement, column);
         const int bytes = sqlite3_column_bytes(m_statement, column);
         return QByteArray(static_cast<const char*>(data), bytes);
     }
-    case SQLITE_NULL:
+    case Kind::Null:
         // Qt's driver gives every null as a null text, whatever the column's type
         return QVariant(QMetaType::fromType<QString>());
-    default:
-        return textAt(column).toString();
+    case Kind::Text:
+        break;
     }
+    return textAt(column).toString();
 }
 
 } // namespace tavu::db

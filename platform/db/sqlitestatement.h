@@ -74,10 +74,10 @@ public:
 
     int columnCount() const { return m_columns; }
     QVariant value(int column) const;
-    // The row's value of a column as the engine holds it, read without a QVariant: the engine's kind
-    // of value (SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL), a whole
+    // The row's value of a column as the engine holds it, read without a QVariant: its kind, a whole
     // number, or a text (valid until the read moves on).
-    int kindAt(int column) const;
+    enum class Kind { Integer, Float, Text, Blob, Null };
+    Kind kindAt(int column) const;
     qint64 integerAt(int column) const;
     QStringView textAt(int column) const;
 

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace tavu::test {
 namespace {
@@ -145,14 +144,14 @@ TEST_F(SqliteReadTest, RawValuesMatchTheirVariants) {
         for (int i = 0; i < q.columnCount(); ++i) {
             const QVariant v = q.value(i);
             switch (q.kindAt(i)) {
-            case SQLITE_INTEGER:
+            case db::SqliteRead::Kind::Integer:
                 EXPECT_EQ(q.integerAt(i), v.toLongLong());
                 break;
-            case SQLITE_TEXT:
+            case db::SqliteRead::Kind::Text:
                 EXPECT_EQ(q.textAt(i).toString(), v.toString());
-                EXPECT_EQ(q.kindAt(i), SQLITE_TEXT);
+                EXPECT_EQ(q.kindAt(i), db::SqliteRead::Kind::Text);
                 break;
-            case SQLITE_NULL:
+            case db::SqliteRead::Kind::Null:
                 EXPECT_TRUE(v.isNull());
                 break;
             default:
