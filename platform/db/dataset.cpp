@@ -2201,62 +2201,96 @@ bool DataSet::rereadWritten(const std::function<bool(const QString& column)>& in
     // The written rows, grouped by their values of every key column but the last (found by "="); each
     // read names the last one's values of a group in a list, and tells its rows by them.
     const QVector<quint32>& ids = m_written.rows;
-    QHash<QByteArray, int> placeOfKey;         // key of a group and its last column → place in ids
+    const int count = int(ids.size());
+    QVector<int> rowAt(count);
+    QByteArray keys;                  // each written row's key (its group, "|", its last column), in turn
+    QVector<qsizetype> keyEnd(count); // where each ends in keys
     std::map<QByteArray, QVector<int>> groups; // group → places in ids
-    QVector<int> rowAt(ids.size());
-    QByteArray prefix, key;
-    for (int n = 0; n < ids.size(); ++n) {
+    QVector<int>* groupPlaces = nullptr;       // the group of the row before
+    QByteArray prefix, lastPrefix;
+    for (int n = 0; n < count; ++n) {
         const int i = rowIndexOfId(ids[n]);
         if (i < 0) return false;
         rowAt[n] = i;
         const Row& r = m_rows[i];
-        prefix.clear();
+        prefix.resize(0);
         for (int k = 0; k + 1 < nk; ++k) {
             if (r.cur.isNullAt(keyCols[k]) || r.cur.isNullAt(lastKey)) return false;
             appendKeyBytes(prefix, r.cur.cell(keyCols[k]), r.cur.times());
         }
-        key = prefix;
-        key += '|';
-        appendKeyBytes(key, r.cur.cell(lastKey), r.cur.times());
-        if (placeOfKey.contains(key)) return false;
-        placeOfKey.insert(key, n);
-        groups[prefix] << n;
+        // the rows of one sheet come one after another: their group is found once
+        if (!groupPlaces || prefix != lastPrefix) {
+            groupPlaces = &groups[prefix];
+            lastPrefix = prefix;
+        }
+        *groupPlaces << n;
+        keys += prefix;
+        keys += '|';
+        appendKeyBytes(keys, r.cur.cell(lastKey), r.cur.times());
+        keyEnd[n] = keys.size();
+    }
+    const auto keyOf = [&](int n) {
+        const qsizetype from = n > 0 ? keyEnd[n - 1] : 0;
+        return QByteArrayView(keys.constData() + from, keyEnd[n] - from);
+    };
+    QHash<QByteArrayView, int> placeOfKey; // key → place in ids
+    placeOfKey.reserve(count);
+    for (int n = 0; n < count; ++n) {
+        placeOfKey.insert(keyOf(n), n);
+        if (placeOfKey.size() != n + 1) return false; // two rows of one key
     }
 
-    QVector<QVariant> values(ids.size() * cols.size()); // place in ids, column → as stored
-    QVector<bool> found(ids.size(), false);
+    QVector<QVariant> values(count * cols.size()); // place in ids, column → as stored
+    QVector<bool> found(count, false);
     int foundCount = 0;
-    const auto readRows = [&](auto& q, const QByteArray& group) {
+    enum class Read { Done, Refused, TooMany };
+    // The rows of one read, each found among the written ones by its key: first as the next one of
+    // its group (a read in the order the rows were written), else by looking it up. A read of a whole
+    // group gives up after `most` rows (when not -1).
+    QByteArray key;
+    const auto readRows = [&](auto& q, const QByteArray& group, const QVector<int>& places, qsizetype most) {
         q.exec();
+        qsizetype expect = 0, rows = 0;
         while (q.next()) {
+            if (most >= 0 && ++rows > most) {
+                q.finish();
+                return Read::TooMany;
+            }
             key.resize(0);
             key.append(group);
             key += '|';
             appendKeyBytes(key, q, 0);
-            const int place = placeOfKey.value(key, -1);
-            if (place < 0) continue; // a row of the table this data set did not write
-            if (found[place]) return false;
+            int place = -1;
+            if (expect < places.size() && keyOf(places[expect]) == QByteArrayView(key)) {
+                place = places[expect++];
+            } else {
+                place = placeOfKey.value(QByteArrayView(key), -1);
+                if (place < 0) continue; // a row of the table this data set did not write
+                expect = std::lower_bound(places.cbegin(), places.cend(), place) - places.cbegin() + 1;
+            }
+            if (found[place]) return Read::Refused;
             found[place] = true;
             ++foundCount;
             for (int j = 0; j < cols.size(); ++j)
                 values[place * cols.size() + j] = q.value(1 + j);
         }
-        return true;
+        return Read::Done;
     };
     // A database file is read straight from its engine: the values are the ones Qt's driver gives,
     // without its copies of every value on the way.
     const bool onEngine = m_conn->kind() == DbKind::SQLite;
-    const auto read = [&](const QString& sql, const QVector<QVariant>& marks, const QByteArray& group) {
+    const auto read = [&](const QString& sql, const QVector<QVariant>& marks, const QByteArray& group,
+                          const QVector<int>& places, qsizetype most) {
         if (onEngine) {
             SqliteRead q(*m_conn, sql);
             for (int i = 0; i < marks.size(); ++i)
                 q.bindAt(i, marks[i]);
-            return readRows(q, group);
+            return readRows(q, group, places, most);
         }
         Command q(*m_conn, sql, Command::Marks::Positional);
         for (int i = 0; i < marks.size(); ++i)
             q.bindAt(i, marks[i]);
-        return readRows(q, group);
+        return readRows(q, group, places, most);
     };
     for (const auto& [group, places] : groups) {
         const Row& first = m_rows[rowAt[places.first()]];
@@ -2267,20 +2301,32 @@ bool DataSet::rereadWritten(const std::function<bool(const QString& column)>& in
             prefixValues << first.cur[keyCols[k]];
         }
         if (nk > 1 && places.size() >= 64) {
-            // Most of a group written (the rows of one sheet): all its rows read at once.
-            Command all(*m_conn,
-                        QStringLiteral("select count(*) from %1 where %2")
-                            .arg(m_updateTable, prefixWhere.join(QStringLiteral(" and "))),
-                        Command::Marks::Positional);
-            for (int k = 0; k + 1 < nk; ++k)
-                all.bindAt(k, prefixValues[k]);
-            if (all.scalar().toLongLong() <= 2 * places.size()) {
-                if (!read(QStringLiteral("select %1 from %2 where %3")
-                              .arg(select.join(QLatin1Char(',')), m_updateTable,
-                                   prefixWhere.join(QStringLiteral(" and "))),
-                          prefixValues, group))
-                    return false;
-                continue;
+            // Most of a group written (the rows of one sheet): all its rows read at once, when it has
+            // no more than twice as many. The engine of a file steps through them and stops at that
+            // many; a server is asked their number first.
+            const qsizetype most = 2 * places.size();
+            bool whole = onEngine;
+            if (!onEngine) {
+                Command all(*m_conn,
+                            QStringLiteral("select count(*) from %1 where %2")
+                                .arg(m_updateTable, prefixWhere.join(QStringLiteral(" and "))),
+                            Command::Marks::Positional);
+                for (int k = 0; k + 1 < nk; ++k)
+                    all.bindAt(k, prefixValues[k]);
+                whole = all.scalar().toLongLong() <= most;
+            }
+            if (whole) {
+                const Read done = read(QStringLiteral("select %1 from %2 where %3")
+                                           .arg(select.join(QLatin1Char(',')), m_updateTable,
+                                                prefixWhere.join(QStringLiteral(" and "))),
+                                       prefixValues, group, places, most);
+                if (done == Read::Refused) return false;
+                if (done == Read::Done) continue;
+                for (int n : places) // read again by their keys
+                    if (found[n]) {
+                        found[n] = false;
+                        --foundCount;
+                    }
             }
         }
         for (qsizetype from = 0; from < places.size(); from += kRereadKeys) {
@@ -2294,10 +2340,10 @@ bool DataSet::rereadWritten(const std::function<bool(const QString& column)>& in
             QVector<QVariant> marks = prefixValues;
             for (int j = 0; j < listed; ++j)
                 marks << m_rows[rowAt[places[from + std::min(j, n - 1)]]].cur[lastKey];
-            if (!read(QStringLiteral("select %1 from %2 where %3")
-                          .arg(select.join(QLatin1Char(',')), m_updateTable,
-                               where.join(QStringLiteral(" and "))),
-                      marks, group))
+            if (read(QStringLiteral("select %1 from %2 where %3")
+                         .arg(select.join(QLatin1Char(',')), m_updateTable,
+                              where.join(QStringLiteral(" and "))),
+                     marks, group, places, -1) != Read::Done)
                 return false;
         }
     }

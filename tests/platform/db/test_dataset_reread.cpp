@@ -153,6 +153,32 @@ TEST_P(RereadWrittenTest, RefusesWhatOnlyAFullReadShows) {
     }
 }
 
+// A sheet with many more rows than were written is read back by the written keys, whether rows of
+// it were already read before that was known, and in whatever order the rows were written.
+TEST_P(RereadWrittenTest, ASheetMostlyNotWrittenIsReadByItsKeys) {
+    for (int i = 70; i < 200; ++i)
+        conn().exec(QStringLiteral("insert into tst_Sheet values ('K3', :s, :n, :a, null, :a)"),
+                    {{QStringLiteral("s"), QStringLiteral("t%1").arg(i, 3, 10, QLatin1Char('0'))},
+                     {QStringLiteral("n"), QStringLiteral("学生%1").arg(i)},
+                     {QStringLiteral("a"), i}});
+    auto ds = openSheet(); // in the view, the rows of the sheet run against the order of their keys
+    const int sheet = ds->fieldIndex(QStringLiteral("SheetNO"));
+    const int s2 = ds->fieldIndex(QStringLiteral("S2"));
+    int written = 0;
+    for (int r = 0; r < ds->rowCount() && written < 64; ++r)
+        if (ds->value(r, sheet).toString() == QLatin1String("K3")) {
+            ds->setValue(r, s2, QStringLiteral("%1.345").arg(r));
+            ds->post();
+            ++written;
+        }
+    ASSERT_EQ(written, 64);
+    ds->applyUpdates();
+    ASSERT_TRUE(ds->rereadWritten(notKey));
+    ds->first();
+    EXPECT_EQ(test::rowsPicture(*ds).join(QLatin1Char('\n')).toStdString(),
+              test::rowsPicture(*openSheet()).join(QLatin1Char('\n')).toStdString());
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Db, RereadWrittenTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
