@@ -675,6 +675,17 @@ public:
         m_offsets[m_col++] = quint32(m_cells.size());
         std::memcpy(m_cells.grow(n), bytes, std::size_t(n));
     }
+    // Values packed already, one after another (of kinds that do not point into the row's
+    // date-times): their n bytes copied at once, each value's place among them given by placeOf.
+    template <typename PlaceOf>
+    void addPackedRun(const char* bytes, qsizetype n, int count, PlaceOf&& placeOf) {
+        const quint32 base = quint32(m_cells.size());
+        quint32* offsets = m_offsets.data() + m_col;
+        for (int k = 0; k < count; ++k)
+            offsets[k] = base + quint32(placeOf(k));
+        m_col += count;
+        std::memcpy(m_cells.grow(n), bytes, std::size_t(n));
+    }
     // The row's values copied once into a block of the exact size: taken from the arena when one is
     // given (the block then lives as long as the arena), else a block of its own.
     RowValues finish(RowArena* room = nullptr) {
@@ -839,18 +850,27 @@ detail::RowValues detail::RowValues::replaced(const QVector<int>& cols,
     };
     packer.begin(n);
     int next = 0;
-    for (int c = 0; c < n; ++c) {
+    for (int c = 0; c < n;) {
         if (next < cols.size() && cols[next] == c) {
             packer.add(values[next++]);
+            ++c;
             continue;
         }
-        const char* p = d + offset(c);
-        if (Cell(quint8(*p)) == Cell::DateTime) { // its place in the new row's date-times
-            packer.add(unpackCell(p, m_times));
+        const quint32 from = offset(c);
+        if (Cell(quint8(d[from])) == Cell::DateTime) { // its place in the new row's date-times
+            packer.add(unpackCell(d + from, m_times));
+            ++c;
             continue;
         }
-        const quint32 end = c + 1 < n ? offset(c + 1) : quint32(m_data.size());
-        packer.addPacked(p, qsizetype(end) - (p - d));
+        // the values up to the next one replaced or a date-time, copied in one piece
+        const int stop = next < cols.size() ? cols[next] : n;
+        int e = c + 1;
+        while (e < stop && Cell(quint8(d[offset(e)])) != Cell::DateTime)
+            ++e;
+        const quint32 end = e < n ? offset(e) : quint32(m_data.size());
+        packer.addPackedRun(d + from, qsizetype(end - from), e - c,
+                            [&](int k) { return offset(c + k) - from; });
+        c = e;
     }
     return packer.finish();
 }
