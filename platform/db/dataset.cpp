@@ -2143,9 +2143,10 @@ void appendKeyBytes(QByteArray& out, const char* p, const QVector<QDateTime>& ti
         }
         const qsizetype at = out.size();
         out.resize(at + qsizetype(n) * 2);
+        char* to = out.data() + at;
         for (qint32 i = 0; i < n; ++i) {
             const char16_t u = quint8(v[4 + i]);
-            std::memcpy(out.data() + at + 2 * i, &u, 2);
+            std::memcpy(to + 2 * i, &u, 2);
         }
         return;
     }
@@ -2229,7 +2230,9 @@ bool DataSet::rereadWritten(const std::function<bool(const QString& column)>& in
     QVector<int>* groupPlaces = nullptr;       // the group of the row before
     QByteArray prefix, lastPrefix;
     for (int n = 0; n < count; ++n) {
-        const int i = rowIndexOfId(ids[n]);
+        // the rows written in the order they are kept, mostly: the next one is tried first
+        const int next = n > 0 ? rowAt[n - 1] + 1 : 0;
+        const int i = next < m_rows.size() && m_rows[next].id == ids[n] ? next : rowIndexOfId(ids[n]);
         if (i < 0) return false;
         rowAt[n] = i;
         const Row& r = m_rows[i];
