@@ -2183,7 +2183,7 @@ void appendKeyBytes(QByteArray& out, const Command& q, int column) {
 }
 
 // The most key values one read of rereadWritten names; fewer are named in a list of the next power
-// of two (the last value repeated), so that the reads of a few sizes are prepared once.
+// of two (the last value repeated), so that the reads come in a few sizes only.
 constexpr int kRereadKeys = 512;
 
 } // namespace
