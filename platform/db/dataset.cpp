@@ -670,6 +670,17 @@ public:
         m_offsets[m_col++] = quint32(m_cells.size());
         std::memcpy(m_cells.grow(n), bytes, std::size_t(n));
     }
+    // Values packed already, one after another (of kinds that do not point into the row's
+    // date-times): their n bytes copied at once, each value's place among them given by placeOf.
+    template <typename PlaceOf>
+    void addPackedRun(const char* bytes, qsizetype n, int count, PlaceOf&& placeOf) {
+        const quint32 base = quint32(m_cells.size());
+        quint32* offsets = m_offsets.data() + m_col;
+        for (int k = 0; k < count; ++k)
+            offsets[k] = base + quint32(placeOf(k));
+        m_col += count;
+        std::memcpy(m_cells.grow(n), bytes, std::size_t(n));
+    }
     // The row's values copied once into a block of the exact size: taken from the arena when one is
     // given (the block then lives as long as the arena), else a block of its own.
     RowValues finish(RowArena* room = nullptr) {
@@ -910,18 +921,27 @@ detail::RowValues detail::RowValues::replaced(const QVector<int>& cols,
     };
     packer.begin(n);
     int next = 0;
-    for (int c = 0; c < n; ++c) {
+    for (int c = 0; c < n;) {
         if (next < cols.size() && cols[next] == c) {
             packer.add(values[next++]);
+            ++c;
             continue;
         }
-        const char* p = d + offset(c);
-        if (Cell(quint8(*p)) == Cell::DateTime) { // its place in the new row's date-times
-            packer.add(unpackCell(p, m_times));
+        const quint32 from = offset(c);
+        if (Cell(quint8(d[from])) == Cell::DateTime) { // its place in the new row's date-times
+            packer.add(unpackCell(d + from, m_times));
+            ++c;
             continue;
         }
-        const quint32 end = c + 1 < n ? offset(c + 1) : quint32(m_data.size());
-        packer.addPacked(p, qsizetype(end) - (p - d));
+        // the values up to the next one replaced or a date-time, copied in one piece
+        const int stop = next < cols.size() ? cols[next] : n;
+        int e = c + 1;
+        while (e < stop && Cell(quint8(d[offset(e)])) != Cell::DateTime)
+            ++e;
+        const quint32 end = e < n ? offset(e) : quint32(m_data.size());
+        packer.addPackedRun(d + from, qsizetype(end - from), e - c,
+                            [&](int k) { return offset(c + k) - from; });
+        c = e;
     }
     return packer.finish();
 }
@@ -2200,9 +2220,10 @@ void appendKeyBytes(QByteArray& out, const char* p, const QVector<QDateTime>& ti
         }
         const qsizetype at = out.size();
         out.resize(at + qsizetype(n) * 2);
+        char* to = out.data() + at;
         for (qint32 i = 0; i < n; ++i) {
             const char16_t u = quint8(v[4 + i]);
-            std::memcpy(out.data() + at + 2 * i, &u, 2);
+            std::memcpy(to + 2 * i, &u, 2);
         }
         return;
     }
@@ -2211,8 +2232,35 @@ void appendKeyBytes(QByteArray& out, const char* p, const QVector<QDateTime>& ti
     }
 }
 
+// appendKeyBytes of a column of the row an engine read stands on, read from the engine's own value
+// for whole numbers and texts.
+void appendKeyBytes(QByteArray& out, const SqliteRead& q, int column) {
+    switch (q.kindAt(column)) {
+    case SqliteRead::Kind::Integer: {
+        out += 'I';
+        const qint64 n = q.integerAt(column);
+        out.append(reinterpret_cast<const char*>(&n), sizeof n);
+        return;
+    }
+    case SqliteRead::Kind::Text: {
+        const QStringView t = q.textAt(column);
+        out += 'S';
+        const qint32 n = qint32(t.size());
+        out.append(reinterpret_cast<const char*>(&n), sizeof n);
+        out.append(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+        return;
+    }
+    default:
+        appendKeyBytes(out, q.value(column));
+    }
+}
+
+void appendKeyBytes(QByteArray& out, const Command& q, int column) {
+    appendKeyBytes(out, q.value(column));
+}
+
 // The most key values one read of rereadWritten names; fewer are named in a list of the next power
-// of two (the last value repeated), so that the reads of a few sizes are prepared once.
+// of two (the last value repeated), so that the reads come in a few sizes only.
 constexpr int kRereadKeys = 512;
 
 } // namespace
@@ -2251,71 +2299,134 @@ bool DataSet::rereadWritten(const std::function<bool(const QString& column)>& in
     // The written rows, grouped by their values of every key column but the last (found by "="); each
     // read names the last one's values of a group in a list, and tells its rows by them.
     const QVector<quint32>& ids = m_written.rows;
-    QHash<QByteArray, int> placeOfKey;         // key of a group and its last column → place in ids
+    const int count = int(ids.size());
+    QVector<int> rowAt(count);
+    QByteArray keys;                  // each written row's key (its group, "|", its last column), in turn
+    QVector<qsizetype> keyEnd(count); // where each ends in keys
     std::map<QByteArray, QVector<int>> groups; // group → places in ids
-    QVector<int> rowAt(ids.size());
-    QByteArray prefix, key;
-    for (int n = 0; n < ids.size(); ++n) {
-        const int i = rowIndexOfId(ids[n]);
+    QVector<int>* groupPlaces = nullptr;       // the group of the row before
+    QByteArray prefix, lastPrefix;
+    for (int n = 0; n < count; ++n) {
+        // the rows written in the order they are kept, mostly: the next one is tried first
+        const int next = n > 0 ? rowAt[n - 1] + 1 : 0;
+        const int i = next < m_rows.size() && m_rows[next].id == ids[n] ? next : rowIndexOfId(ids[n]);
         if (i < 0) return false;
         rowAt[n] = i;
         const Row& r = m_rows[i];
-        prefix.clear();
+        prefix.resize(0);
         for (int k = 0; k + 1 < nk; ++k) {
             if (r.cur.isNullAt(keyCols[k]) || r.cur.isNullAt(lastKey)) return false;
             appendKeyBytes(prefix, r.cur.cell(keyCols[k]), r.cur.times());
         }
-        key = prefix;
-        key += '|';
-        appendKeyBytes(key, r.cur.cell(lastKey), r.cur.times());
-        if (placeOfKey.contains(key)) return false;
-        placeOfKey.insert(key, n);
-        groups[prefix] << n;
+        // the rows of one sheet come one after another: their group is found once
+        if (!groupPlaces || prefix != lastPrefix) {
+            groupPlaces = &groups[prefix];
+            lastPrefix = prefix;
+        }
+        *groupPlaces << n;
+        keys += prefix;
+        keys += '|';
+        appendKeyBytes(keys, r.cur.cell(lastKey), r.cur.times());
+        keyEnd[n] = keys.size();
+    }
+    const auto keyOf = [&](int n) {
+        const qsizetype from = n > 0 ? keyEnd[n - 1] : 0;
+        return QByteArrayView(keys.constData() + from, keyEnd[n] - from);
+    };
+    QHash<QByteArrayView, int> placeOfKey; // key → place in ids
+    placeOfKey.reserve(count);
+    for (int n = 0; n < count; ++n) {
+        placeOfKey.insert(keyOf(n), n);
+        if (placeOfKey.size() != n + 1) return false; // two rows of one key
     }
 
-    QVector<QVariant> values(ids.size() * cols.size()); // place in ids, column → as stored
-    QVector<bool> found(ids.size(), false);
+    QVector<QVariant> values(count * cols.size()); // place in ids, column → as stored
+    QVector<bool> found(count, false);
     int foundCount = 0;
-    const auto readRows = [&](Command& q, const QByteArray& group) {
+    enum class Read { Done, Refused, TooMany };
+    // The rows of one read, each found among the written ones by its key: first as the next one of
+    // its group (a read in the order the rows were written), else by looking it up. A read of a whole
+    // group gives up after `most` rows (when not -1).
+    QByteArray key;
+    const auto readRows = [&](auto& q, const QByteArray& group, const QVector<int>& places, qsizetype most) {
         q.exec();
+        qsizetype expect = 0, rows = 0;
         while (q.next()) {
+            if (most >= 0 && ++rows > most) {
+                q.finish();
+                return Read::TooMany;
+            }
             key.resize(0);
             key.append(group);
             key += '|';
-            appendKeyBytes(key, q.value(0));
-            const int place = placeOfKey.value(key, -1);
-            if (place < 0) continue; // a row of the table this data set did not write
-            if (found[place]) return false;
+            appendKeyBytes(key, q, 0);
+            int place = -1;
+            if (expect < places.size() && keyOf(places[expect]) == QByteArrayView(key)) {
+                place = places[expect++];
+            } else {
+                place = placeOfKey.value(QByteArrayView(key), -1);
+                if (place < 0) continue; // a row of the table this data set did not write
+                expect = std::lower_bound(places.cbegin(), places.cend(), place) - places.cbegin() + 1;
+            }
+            if (found[place]) return Read::Refused;
             found[place] = true;
             ++foundCount;
             for (int j = 0; j < cols.size(); ++j)
                 values[place * cols.size() + j] = q.value(1 + j);
         }
-        return true;
+        return Read::Done;
+    };
+    // A database file is read straight from its engine: the values are the ones Qt's driver gives,
+    // without its copies of every value on the way.
+    const bool onEngine = m_conn->kind() == DbKind::SQLite;
+    const auto read = [&](const QString& sql, const QVector<QVariant>& marks, const QByteArray& group,
+                          const QVector<int>& places, qsizetype most) {
+        if (onEngine) {
+            SqliteRead q(*m_conn, sql);
+            for (int i = 0; i < marks.size(); ++i)
+                q.bindAt(i, marks[i]);
+            return readRows(q, group, places, most);
+        }
+        Command q(*m_conn, sql, Command::Marks::Positional);
+        for (int i = 0; i < marks.size(); ++i)
+            q.bindAt(i, marks[i]);
+        return readRows(q, group, places, most);
     };
     for (const auto& [group, places] : groups) {
         const Row& first = m_rows[rowAt[places.first()]];
         QStringList prefixWhere;
-        for (int k = 0; k + 1 < nk; ++k)
+        QVector<QVariant> prefixValues;
+        for (int k = 0; k + 1 < nk; ++k) {
             prefixWhere << keyNames[k] + QStringLiteral(" = ?");
+            prefixValues << first.cur[keyCols[k]];
+        }
         if (nk > 1 && places.size() >= 64) {
-            // Most of a group written (the rows of one sheet): all its rows read at once.
-            Command all(*m_conn,
-                        QStringLiteral("select count(*) from %1 where %2")
-                            .arg(m_updateTable, prefixWhere.join(QStringLiteral(" and "))),
-                        Command::Marks::Positional);
-            for (int k = 0; k + 1 < nk; ++k)
-                all.bindAt(k, first.cur[keyCols[k]]);
-            if (all.scalar().toLongLong() <= 2 * places.size()) {
-                Command q(*m_conn,
-                          QStringLiteral("select %1 from %2 where %3")
-                              .arg(select.join(QLatin1Char(',')), m_updateTable,
-                                   prefixWhere.join(QStringLiteral(" and "))),
-                          Command::Marks::Positional);
+            // Most of a group written (the rows of one sheet): all its rows read at once, when it has
+            // no more than twice as many. The engine of a file steps through them and stops at that
+            // many; a server is asked their number first.
+            const qsizetype most = 2 * places.size();
+            bool whole = onEngine;
+            if (!onEngine) {
+                Command all(*m_conn,
+                            QStringLiteral("select count(*) from %1 where %2")
+                                .arg(m_updateTable, prefixWhere.join(QStringLiteral(" and "))),
+                            Command::Marks::Positional);
                 for (int k = 0; k + 1 < nk; ++k)
-                    q.bindAt(k, first.cur[keyCols[k]]);
-                if (!readRows(q, group)) return false;
-                continue;
+                    all.bindAt(k, prefixValues[k]);
+                whole = all.scalar().toLongLong() <= most;
+            }
+            if (whole) {
+                const Read done = read(QStringLiteral("select %1 from %2 where %3")
+                                           .arg(select.join(QLatin1Char(',')), m_updateTable,
+                                                prefixWhere.join(QStringLiteral(" and "))),
+                                       prefixValues, group, places, most);
+                if (done == Read::Refused) return false;
+                if (done == Read::Done) continue;
+                for (int n : places) // read again by their keys
+                    if (found[n]) {
+                        found[n] = false;
+                        --foundCount;
+                    }
             }
         }
         for (qsizetype from = 0; from < places.size(); from += kRereadKeys) {
@@ -2326,17 +2437,14 @@ bool DataSet::rereadWritten(const std::function<bool(const QString& column)>& in
             QStringList where = prefixWhere;
             where << keyNames.last() + QStringLiteral(" in (") + QStringLiteral("?,").repeated(listed - 1) +
                          QStringLiteral("?)");
-            Command q(
-                *m_conn,
-                QStringLiteral("select %1 from %2 where %3")
-                    .arg(select.join(QLatin1Char(',')), m_updateTable, where.join(QStringLiteral(" and "))),
-                Command::Marks::Positional);
-            int mark = 0;
-            for (int k = 0; k + 1 < nk; ++k)
-                q.bindAt(mark++, first.cur[keyCols[k]]);
+            QVector<QVariant> marks = prefixValues;
             for (int j = 0; j < listed; ++j)
-                q.bindAt(mark++, m_rows[rowAt[places[from + std::min(j, n - 1)]]].cur[lastKey]);
-            if (!readRows(q, group)) return false;
+                marks << m_rows[rowAt[places[from + std::min(j, n - 1)]]].cur[lastKey];
+            if (read(QStringLiteral("select %1 from %2 where %3")
+                         .arg(select.join(QLatin1Char(',')), m_updateTable,
+                              where.join(QStringLiteral(" and "))),
+                     marks, group, places, -1) != Read::Done)
+                return false;
         }
     }
     if (foundCount != ids.size()) return false; // a row another user removed or re-keyed meanwhile

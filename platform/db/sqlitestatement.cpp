@@ -130,4 +130,119 @@ void SqliteWrite::exec() {
     throw DbError(m_conn.failureText(e));
 }
 
+SqliteRead::SqliteRead(Connection& conn, const QString& sql) : m_conn(conn) {
+    m_conn.ensureOpen();
+    sqlite3* h = sqliteHandle(conn); // reads still open on the connection are read into memory
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &m_statement, nullptr);
+    if (rc != SQLITE_OK) {
+        const QSqlError e = engineError(h, "Unable to execute statement", rc);
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+        throw DbError(m_conn.failureText(e));
+    }
+    m_columns = sqlite3_column_count(m_statement);
+    const int marks = sqlite3_bind_parameter_count(m_statement);
+    m_values.resize(marks);
+    m_bound.resize(marks, false);
+    m_texts.resize(marks);
+}
+
+SqliteRead::~SqliteRead() {
+    sqlite3_finalize(m_statement);
+}
+
+void SqliteRead::bindAt(int mark, const QVariant& value) {
+    if (mark < 0 || mark >= m_values.size())
+        throw DbError(QStringLiteral("参数位置 %1 超出语句的参数个数 %2").arg(mark).arg(m_values.size()));
+    m_values[mark] = value;
+    m_bound[mark] = true;
+}
+
+void SqliteRead::exec() {
+    finish();
+    m_conn.ensureOpen();
+    sqliteHandle(m_conn); // reads still open on the connection are read into memory
+    const Dialect& dialect = m_conn.dialect();
+    for (int i = 0; i < m_values.size(); ++i) {
+        if (!m_bound[i]) throw DbError(QStringLiteral("参数 %1 没有赋值").arg(i + 1));
+        const int rc = bindSqliteValue(m_statement, i + 1, m_values[i], m_texts[i], dialect);
+        if (rc != SQLITE_OK) fail(rc);
+    }
+}
+
+bool SqliteRead::next() {
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW) {
+        m_onRow = true;
+        return true;
+    }
+    m_onRow = false;
+    if (rc != SQLITE_DONE) fail(rc);
+    sqlite3_reset(m_statement);
+    return false;
+}
+
+void SqliteRead::finish() {
+    m_onRow = false;
+    sqlite3_reset(m_statement);
+}
+
+void SqliteRead::fail(int rc) {
+    // the reset gives the statement's own answer where the step gave a generic one
+    const int why = sqlite3_reset(m_statement);
+    m_onRow = false;
+    const QSqlError e =
+        engineError(sqlite3_db_handle(m_statement), "Unable to fetch row", why != SQLITE_OK ? why : rc);
+    throw DbError(m_conn.failureText(e));
+}
+
+SqliteRead::Kind SqliteRead::kindAt(int column) const {
+    if (!m_onRow || column < 0 || column >= m_columns) return Kind::Null;
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return Kind::Integer;
+    case SQLITE_FLOAT:
+        return Kind::Float;
+    case SQLITE_TEXT:
+        return Kind::Text;
+    case SQLITE_BLOB:
+        return Kind::Blob;
+    default:
+        return Kind::Null;
+    }
+}
+
+qint64 SqliteRead::integerAt(int column) const {
+    if (!m_onRow || column < 0 || column >= m_columns) return 0;
+    return sqlite3_column_int64(m_statement, column);
+}
+
+QStringView SqliteRead::textAt(int column) const {
+    if (!m_onRow || column < 0 || column >= m_columns) return {};
+    const void* text = sqlite3_column_text16(m_statement, column);
+    const int bytes = sqlite3_column_bytes16(m_statement, column);
+    return QStringView(static_cast<const char16_t*>(text), bytes / qsizetype(sizeof(char16_t)));
+}
+
+QVariant SqliteRead::value(int column) const {
+    switch (kindAt(column)) {
+    case Kind::Integer:
+        return qlonglong(sqlite3_column_int64(m_statement, column));
+    case Kind::Float:
+        return sqlite3_column_double(m_statement, column);
+    case Kind::Blob: {
+        const void* data = sqlite3_column_blob(m_statement, column);
+        const int bytes = sqlite3_column_bytes(m_statement, column);
+        return QByteArray(static_cast<const char*>(data), bytes);
+    }
+    case Kind::Null:
+        // Qt's driver gives every null as a null text, whatever the column's type
+        return QVariant(QMetaType::fromType<QString>());
+    case Kind::Text:
+        break;
+    }
+    return textAt(column).toString();
+}
+
 } // namespace tavu::db

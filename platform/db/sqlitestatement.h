@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 #include <QVector>
 
@@ -48,6 +49,50 @@ private:
     QVector<QByteArray> m_texts; // texts as bound, until the statement has run
     int m_rowsAffected = 0;
     QVariant m_lastInsertId;
+};
+
+// A read run straight on the engine of a connection to a database file, for a read of many rows
+// that the data layer steps through at once. Each value is the one a Command gives for the same
+// row: whole numbers as qlonglong, fractions as double, texts as QString, binary data as
+// QByteArray, and a null as a null QString, as Qt's driver gives it whatever the column's type.
+// Other reads still open on the connection are read into memory first; the caller steps through the
+// rows before anything else runs on the connection, and the statement lets go of the file once its
+// last row has been read (or on finish()). Fails as a Command does: DbError with the connection's
+// failure text.
+class SqliteRead {
+public:
+    SqliteRead(Connection& conn, const QString& sql); // "?" marks
+    ~SqliteRead();
+    SqliteRead(const SqliteRead&) = delete;
+    SqliteRead& operator=(const SqliteRead&) = delete;
+
+    // The value of the "?" mark at this place (from 0).
+    void bindAt(int mark, const QVariant& value);
+    // Runs the read anew; next() steps to its first row.
+    void exec();
+    bool next();
+    // Ends the read before its last row.
+    void finish();
+
+    int columnCount() const { return m_columns; }
+    QVariant value(int column) const;
+    // The row's value of a column as the engine holds it, read without a QVariant: its kind, a whole
+    // number, or a text (valid until the read moves on).
+    enum class Kind { Integer, Float, Text, Blob, Null };
+    Kind kindAt(int column) const;
+    qint64 integerAt(int column) const;
+    QStringView textAt(int column) const;
+
+private:
+    void fail(int rc);
+
+    Connection& m_conn;
+    sqlite3_stmt* m_statement = nullptr;
+    int m_columns = 0;
+    bool m_onRow = false;
+    QVector<QVariant> m_values;
+    QVector<bool> m_bound;
+    QVector<QString> m_texts; // dates and the like as bound, until the statement has run
 };
 
 } // namespace tavu::db

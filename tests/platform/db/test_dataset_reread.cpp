@@ -15,10 +15,10 @@ protected:
         DbFixture::SetUp();
         const db::Dialect& d = conn().dialect();
         conn().exec(QStringLiteral("create table tst_Sheet (SheetNO %1 not null, StudentNO %2 not null, "
-                                   "Name %3, S1 numeric(18,2), S2 numeric(18,2), N integer, "
+                                   "Name %3, Stamp %4, S1 numeric(18,2), S2 numeric(18,2), N integer, "
                                    "primary key (SheetNO, StudentNO))")
-                        .arg(d.textType(15), d.codeType(15), d.textType(20)));
-        const QString ins = QStringLiteral("insert into tst_Sheet values (:k, :s, :n, :a, :b, :c)");
+                        .arg(d.textType(15), d.codeType(15), d.textType(20), d.dateTimeType()));
+        const QString ins = QStringLiteral("insert into tst_Sheet values (:k, :s, :n, :t, :a, :b, :c)");
         struct Seed {
             const char* sheet;
             const char* student;
@@ -34,6 +34,7 @@ protected:
             conn().exec(ins, {{QStringLiteral("k"), QString::fromUtf8(s.sheet)},
                               {QStringLiteral("s"), QString::fromUtf8(s.student)},
                               {QStringLiteral("n"), QString::fromUtf8(s.name)},
+                              {QStringLiteral("t"), QDateTime(QDate(2024, 9, 1), QTime(8, s.n))},
                               {QStringLiteral("a"), s.s1},
                               {QStringLiteral("b"), s.s2},
                               {QStringLiteral("c"), s.n}});
@@ -42,13 +43,15 @@ protected:
             conn().exec(ins, {{QStringLiteral("k"), QStringLiteral("K3")},
                               {QStringLiteral("s"), QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'))},
                               {QStringLiteral("n"), QStringLiteral("学生%1").arg(i)},
+                              {QStringLiteral("t"),
+                               i % 2 ? QVariant(QDateTime(QDate(2024, 9, 2), QTime(9, i % 60))) : QVariant()},
                               {QStringLiteral("a"), i},
                               {QStringLiteral("b"), QVariant()},
                               {QStringLiteral("c"), i}});
     }
     std::unique_ptr<DataSet> openSheet() {
         auto ds = std::make_unique<DataSet>(&conn());
-        ds->setCommandText(QStringLiteral("select SheetNO, StudentNO, Name, S1, S2, N from tst_Sheet "
+        ds->setCommandText(QStringLiteral("select SheetNO, StudentNO, Stamp, Name, S1, S2, N from tst_Sheet "
                                           "order by SheetNO, StudentNO"));
         ds->setUpdateTable(QStringLiteral("tst_Sheet"),
                            {QStringLiteral("SheetNO"), QStringLiteral("StudentNO")});
@@ -151,6 +154,32 @@ TEST_P(RereadWrittenTest, RefusesWhatOnlyAFullReadShows) {
         EXPECT_FALSE(ds->rereadWritten(c.inPlace));
         EXPECT_EQ(test::rowsPicture(*ds), before);
     }
+}
+
+// A sheet with many more rows than were written is read back by the written keys, whether rows of
+// it were already read before that was known, and in whatever order the rows were written.
+TEST_P(RereadWrittenTest, ASheetMostlyNotWrittenIsReadByItsKeys) {
+    for (int i = 70; i < 200; ++i)
+        conn().exec(QStringLiteral("insert into tst_Sheet values ('K3', :s, :n, null, :a, null, :a)"),
+                    {{QStringLiteral("s"), QStringLiteral("t%1").arg(i, 3, 10, QLatin1Char('0'))},
+                     {QStringLiteral("n"), QStringLiteral("学生%1").arg(i)},
+                     {QStringLiteral("a"), i}});
+    auto ds = openSheet(); // in the view, the rows of the sheet run against the order of their keys
+    const int sheet = ds->fieldIndex(QStringLiteral("SheetNO"));
+    const int s2 = ds->fieldIndex(QStringLiteral("S2"));
+    int written = 0;
+    for (int r = 0; r < ds->rowCount() && written < 64; ++r)
+        if (ds->value(r, sheet).toString() == QLatin1String("K3")) {
+            ds->setValue(r, s2, QStringLiteral("%1.345").arg(r));
+            ds->post();
+            ++written;
+        }
+    ASSERT_EQ(written, 64);
+    ds->applyUpdates();
+    ASSERT_TRUE(ds->rereadWritten(notKey));
+    ds->first();
+    EXPECT_EQ(test::rowsPicture(*ds).join(QLatin1Char('\n')).toStdString(),
+              test::rowsPicture(*openSheet()).join(QLatin1Char('\n')).toStdString());
 }
 
 } // namespace
