@@ -106,7 +106,7 @@ public:
 
 private:
     friend class Command;
-    friend class SqliteWrite;
+    friend class SqliteStatement;
     Connection(ConnectionSpec spec, QSqlDatabase db);
     void startSession();
 

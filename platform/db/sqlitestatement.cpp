@@ -77,60 +77,7 @@ QSqlError engineError(sqlite3* h, const char* what, int code) {
 
 } // namespace
 
-SqliteWrite::SqliteWrite(Connection& conn, const QString& sql) : m_conn(conn) {
-    m_conn.settleReads();
-    m_conn.ensureOpen();
-    sqlite3* h = sqliteHandle(conn);
-    const QByteArray text = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &m_statement, nullptr);
-    if (rc != SQLITE_OK) {
-        const QSqlError e = engineError(h, "Unable to execute statement", rc);
-        sqlite3_finalize(m_statement);
-        m_statement = nullptr;
-        throw DbError(m_conn.failureText(e));
-    }
-    const int marks = sqlite3_bind_parameter_count(m_statement);
-    m_values.resize(marks);
-    m_bound.resize(marks, false);
-    m_texts.resize(marks);
-}
-
-SqliteWrite::~SqliteWrite() {
-    sqlite3_finalize(m_statement);
-}
-
-void SqliteWrite::bindAt(int mark, const QVariant& value) {
-    if (mark < 0 || mark >= m_values.size())
-        throw DbError(QStringLiteral("参数位置 %1 超出语句的参数个数 %2").arg(mark).arg(m_values.size()));
-    m_values[mark] = value;
-    m_bound[mark] = true;
-}
-
-void SqliteWrite::exec() {
-    m_conn.settleReads();
-    m_conn.ensureOpen();
-    const Dialect& dialect = m_conn.dialect();
-    int rc = SQLITE_OK;
-    for (int i = 0; i < m_values.size() && rc == SQLITE_OK; ++i) {
-        if (!m_bound[i]) throw DbError(QStringLiteral("参数 %1 没有赋值").arg(i + 1));
-        rc = bindSqliteValue(m_statement, i + 1, m_values[i], m_texts[i], dialect);
-    }
-    if (rc == SQLITE_OK) rc = sqlite3_step(m_statement);
-    sqlite3* h = sqlite3_db_handle(m_statement);
-    if (rc == SQLITE_DONE) {
-        m_rowsAffected = sqlite3_changes(h);
-        m_lastInsertId = qlonglong(sqlite3_last_insert_rowid(h));
-        sqlite3_reset(m_statement);
-        return;
-    }
-    // the reset gives the statement's own answer where the step gave a generic one
-    const int why = sqlite3_reset(m_statement);
-    const QSqlError e = engineError(h, "Unable to fetch row", why != SQLITE_OK ? why : rc);
-    sqlite3_clear_bindings(m_statement);
-    throw DbError(m_conn.failureText(e));
-}
-
-SqliteRead::SqliteRead(Connection& conn, const QString& sql) : m_conn(conn) {
+SqliteStatement::SqliteStatement(Connection& conn, const QString& sql) : m_conn(conn) {
     m_conn.ensureOpen();
     sqlite3* h = sqliteHandle(conn); // reads still open on the connection are read into memory
     const QByteArray text = sql.toUtf8();
@@ -141,34 +88,59 @@ SqliteRead::SqliteRead(Connection& conn, const QString& sql) : m_conn(conn) {
         m_statement = nullptr;
         throw DbError(m_conn.failureText(e));
     }
-    m_columns = sqlite3_column_count(m_statement);
     const int marks = sqlite3_bind_parameter_count(m_statement);
     m_values.resize(marks);
     m_bound.resize(marks, false);
     m_texts.resize(marks);
 }
 
-SqliteRead::~SqliteRead() {
+SqliteStatement::~SqliteStatement() {
     sqlite3_finalize(m_statement);
 }
 
-void SqliteRead::bindAt(int mark, const QVariant& value) {
+void SqliteStatement::bindAt(int mark, const QVariant& value) {
     if (mark < 0 || mark >= m_values.size())
         throw DbError(QStringLiteral("参数位置 %1 超出语句的参数个数 %2").arg(mark).arg(m_values.size()));
     m_values[mark] = value;
     m_bound[mark] = true;
 }
 
-void SqliteRead::exec() {
-    finish();
+void SqliteStatement::start() {
+    m_conn.settleReads();
     m_conn.ensureOpen();
-    sqliteHandle(m_conn); // reads still open on the connection are read into memory
     const Dialect& dialect = m_conn.dialect();
     for (int i = 0; i < m_values.size(); ++i) {
         if (!m_bound[i]) throw DbError(QStringLiteral("参数 %1 没有赋值").arg(i + 1));
         const int rc = bindSqliteValue(m_statement, i + 1, m_values[i], m_texts[i], dialect);
         if (rc != SQLITE_OK) fail(rc);
     }
+}
+
+void SqliteStatement::fail(int rc) {
+    // the reset gives the statement's own answer where the step gave a generic one
+    const int why = sqlite3_reset(m_statement);
+    const QSqlError e =
+        engineError(sqlite3_db_handle(m_statement), "Unable to fetch row", why != SQLITE_OK ? why : rc);
+    throw DbError(m_conn.failureText(e));
+}
+
+void SqliteWrite::exec() {
+    start();
+    const int rc = sqlite3_step(m_statement);
+    if (rc != SQLITE_DONE) fail(rc);
+    sqlite3* h = sqlite3_db_handle(m_statement);
+    m_rowsAffected = sqlite3_changes(h);
+    m_lastInsertId = qlonglong(sqlite3_last_insert_rowid(h));
+    sqlite3_reset(m_statement);
+}
+
+SqliteRead::SqliteRead(Connection& conn, const QString& sql) : SqliteStatement(conn, sql) {
+    m_columns = sqlite3_column_count(m_statement);
+}
+
+void SqliteRead::exec() {
+    finish();
+    start();
 }
 
 bool SqliteRead::next() {
@@ -186,15 +158,6 @@ bool SqliteRead::next() {
 void SqliteRead::finish() {
     m_onRow = false;
     sqlite3_reset(m_statement);
-}
-
-void SqliteRead::fail(int rc) {
-    // the reset gives the statement's own answer where the step gave a generic one
-    const int why = sqlite3_reset(m_statement);
-    m_onRow = false;
-    const QSqlError e =
-        engineError(sqlite3_db_handle(m_statement), "Unable to fetch row", why != SQLITE_OK ? why : rc);
-    throw DbError(m_conn.failureText(e));
 }
 
 SqliteRead::Kind SqliteRead::kindAt(int column) const {

@@ -24,50 +24,54 @@ sqlite3* sqliteHandle(Connection& conn);
 // the statement has run.
 int bindSqliteValue(sqlite3_stmt* st, int mark, const QVariant& v, QByteArray& keep, const Dialect& d);
 
-// A statement that returns no rows, run straight on the engine of a connection to a database file.
-// A batch that runs one statement a thousand times binds its values without Qt's driver in between,
-// which names and copies every value anew. Fails as a Command does: DbError with the connection's
-// failure text.
-class SqliteWrite {
+// A statement run straight on the engine of a connection to a database file, its values bound by
+// place. Fails as a Command does: DbError with the connection's failure text.
+class SqliteStatement {
 public:
-    SqliteWrite(Connection& conn, const QString& sql); // "?" marks
-    ~SqliteWrite();
-    SqliteWrite(const SqliteWrite&) = delete;
-    SqliteWrite& operator=(const SqliteWrite&) = delete;
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
 
     // The value of the "?" mark at this place (from 0).
     void bindAt(int mark, const QVariant& value);
+
+protected:
+    SqliteStatement(Connection& conn, const QString& sql); // "?" marks
+    ~SqliteStatement();
+    // Reads still open on the connection are read into memory, and the values bound anew.
+    void start();
+    [[noreturn]] void fail(int rc);
+
+    Connection& m_conn;
+    sqlite3_stmt* m_statement = nullptr;
+
+private:
+    QVector<QVariant> m_values;
+    QVector<bool> m_bound;
+    QVector<QByteArray> m_texts; // texts as bound, until the statement has run
+};
+
+// A statement that returns no rows. A batch that runs one statement a thousand times binds its values
+// without Qt's driver in between, which names and copies every value anew.
+class SqliteWrite : public SqliteStatement {
+public:
+    SqliteWrite(Connection& conn, const QString& sql) : SqliteStatement(conn, sql) {}
     void exec();
     int numRowsAffected() const { return m_rowsAffected; }
     QVariant lastInsertId() const { return m_lastInsertId; }
 
 private:
-    Connection& m_conn;
-    sqlite3_stmt* m_statement = nullptr;
-    QVector<QVariant> m_values;
-    QVector<bool> m_bound;
-    QVector<QByteArray> m_texts; // texts as bound, until the statement has run
     int m_rowsAffected = 0;
     QVariant m_lastInsertId;
 };
 
-// A read run straight on the engine of a connection to a database file, for a read of many rows
-// that the data layer steps through at once. Each value is the one a Command gives for the same
-// row: whole numbers as qlonglong, fractions as double, texts as QString, binary data as
-// QByteArray, and a null as a null QString, as Qt's driver gives it whatever the column's type.
-// Other reads still open on the connection are read into memory first; the caller steps through the
-// rows before anything else runs on the connection, and the statement lets go of the file once its
-// last row has been read (or on finish()). Fails as a Command does: DbError with the connection's
-// failure text.
-class SqliteRead {
+// A read of many rows that the data layer steps through at once. Each value is the one a Command
+// gives for the same row: whole numbers as qlonglong, fractions as double, texts as QString, binary
+// data as QByteArray, and a null as a null QString, as Qt's driver gives it whatever the column's
+// type. The caller steps through the rows before anything else runs on the connection, and the
+// statement lets go of the file once its last row has been read (or on finish()).
+class SqliteRead : public SqliteStatement {
 public:
-    SqliteRead(Connection& conn, const QString& sql); // "?" marks
-    ~SqliteRead();
-    SqliteRead(const SqliteRead&) = delete;
-    SqliteRead& operator=(const SqliteRead&) = delete;
-
-    // The value of the "?" mark at this place (from 0).
-    void bindAt(int mark, const QVariant& value);
+    SqliteRead(Connection& conn, const QString& sql);
     // Runs the read anew; next() steps to its first row.
     void exec();
     bool next();
@@ -84,15 +88,8 @@ public:
     QStringView textAt(int column) const;
 
 private:
-    void fail(int rc);
-
-    Connection& m_conn;
-    sqlite3_stmt* m_statement = nullptr;
     int m_columns = 0;
     bool m_onRow = false;
-    QVector<QVariant> m_values;
-    QVector<bool> m_bound;
-    QVector<QString> m_texts; // dates and the like as bound, until the statement has run
 };
 
 } // namespace tavu::db
