@@ -5,6 +5,7 @@
 
 #include "platform/db/command.h"
 #include "platform/db/dberror.h"
+#include "platform/db/sqlitestatement.h"
 #include "platform/db/transaction.h"
 
 #include <QFile>
@@ -155,6 +156,20 @@ TEST(ReadFailureFile, ADamagedPageInTheMiddleOfATableIsReported) {
     }
     EXPECT_FALSE(ds.isOpen());
     EXPECT_THROW(conn->scalar(QStringLiteral("select sum(length(T)) from tst_Wide")), db::DbError);
+
+    // read straight from the engine, the rows before the damaged page come, then the damage is named
+    db::SqliteRead q(*conn, QStringLiteral("select N, T from tst_Wide order by N"));
+    q.exec();
+    int rows = 0;
+    try {
+        while (q.next())
+            ++rows;
+        ADD_FAILURE() << "read " << rows << " rows of a damaged table";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("数据库文件 %1 已损坏").arg(path)))
+            << e.text().toStdString();
+    }
+    EXPECT_GT(rows, 0);
 }
 
 } // namespace

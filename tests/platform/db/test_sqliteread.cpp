@@ -9,9 +9,9 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QFile>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <type_traits>
 
 namespace tavu::test {
 namespace {
@@ -34,35 +34,34 @@ QString exactly(const QVariant& v) {
     return QStringLiteral("%1/%2/%3").arg(QString::fromLatin1(v.typeName())).arg(v.isNull()).arg(text);
 }
 
-// The rows one to a line, for a readable difference.
-std::string byCommand(db::Connection& c, const QString& sql, const QVariantList& marks) {
-    db::Command q(c, sql, db::Command::Marks::Positional);
+// The rows of a read one to a line, for a readable difference.
+template <typename Read> std::string rowsOf(Read& q, const QVariantList& marks) {
     for (int i = 0; i < marks.size(); ++i)
         q.bindAt(i, marks[i]);
     q.exec();
     QStringList out;
     while (q.next()) {
+        int columns = 0;
+        if constexpr (std::is_same_v<Read, db::Command>)
+            columns = int(q.record().count());
+        else
+            columns = q.columnCount();
         QStringList row;
-        for (int i = 0; i < q.record().count(); ++i)
+        for (int i = 0; i < columns; ++i)
             row << exactly(q.value(i));
         out << row.join(QStringLiteral(" | "));
     }
     return out.join(QLatin1Char('\n')).toStdString();
 }
 
+std::string byCommand(db::Connection& c, const QString& sql, const QVariantList& marks) {
+    db::Command q(c, sql, db::Command::Marks::Positional);
+    return rowsOf(q, marks);
+}
+
 std::string byEngine(db::Connection& c, const QString& sql, const QVariantList& marks) {
     db::SqliteRead q(c, sql);
-    for (int i = 0; i < marks.size(); ++i)
-        q.bindAt(i, marks[i]);
-    q.exec();
-    QStringList out;
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.columnCount(); ++i)
-            row << exactly(q.value(i));
-        out << row.join(QStringLiteral(" | "));
-    }
-    return out.join(QLatin1Char('\n')).toStdString();
+    return rowsOf(q, marks);
 }
 
 // Every kind of column the schema uses, each with a value, a null and values of another kind than
@@ -224,49 +223,6 @@ TEST_F(SqliteReadTest, SharesTheConnectionAndLetsTheFileGo) {
     held.exec();
     ASSERT_TRUE(held.next());
     EXPECT_EQ(held.integerAt(0), 4);
-}
-
-// A damaged page on the way is named as damage, as a Command names it.
-TEST(SqliteReadFile, ADamagedPageIsReportedAsDamage) {
-    TestDatabase file(db::DbKind::SQLite);
-    file.conn().exec(QStringLiteral("create table tst_Wide (N integer primary key, T varchar(200))"));
-    {
-        db::Transaction tx(file.conn());
-        db::Command ins(file.conn(), QStringLiteral("insert into tst_Wide (N, T) values (:N, :T)"));
-        for (int i = 1; i <= 3000; ++i)
-            ins.bind(QStringLiteral("N"), i).bind(QStringLiteral("T"), QString(100, QLatin1Char('a'))).exec();
-        tx.commit();
-    }
-    QVector<int> leaves;
-    {
-        db::Command q(file.conn(), QStringLiteral("select pageno from dbstat where name = 'tst_Wide' and "
-                                                  "pagetype = 'leaf' order by pageno"));
-        q.exec();
-        while (q.next())
-            leaves << q.value(0).toInt();
-    }
-    ASSERT_GT(leaves.size(), 10);
-    const int pageSize = file.conn().scalar(QStringLiteral("pragma page_size")).toInt();
-    const QString path = file.spec().database;
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.seek(qint64(leaves[leaves.size() / 2] - 1) * pageSize));
-        ASSERT_EQ(f.write(QByteArray(pageSize, '\0')), pageSize);
-    }
-    auto conn = file.connect();
-    db::SqliteRead q(*conn, QStringLiteral("select N, T from tst_Wide order by N"));
-    q.exec();
-    int rows = 0;
-    try {
-        while (q.next())
-            ++rows;
-        ADD_FAILURE() << "read " << rows << " rows of a damaged table";
-    } catch (const db::DbError& e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("数据库文件 %1 已损坏").arg(path)))
-            << e.text().toStdString();
-    }
-    EXPECT_GT(rows, 0);
 }
 
 } // namespace
