@@ -3,9 +3,13 @@
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QStringEncoder>
+#include <QTime>
+#include <QUuid>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -21,6 +25,33 @@ sqlite3* sqliteHandle(Connection& conn) {
     if (!h) throw DbError(QStringLiteral("数据库文件没有打开。"));
     return h;
 }
+
+namespace {
+
+// Whether Qt's driver writes the value as null: no value, or a text, binary data, date, time or
+// identifier that is null itself.
+bool writtenAsNull(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return true;
+    const void* d = v.constData();
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(d)->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray*>(d)->isNull();
+    case QMetaType::QDateTime:
+        return static_cast<const QDateTime*>(d)->isNull();
+    case QMetaType::QDate:
+        return static_cast<const QDate*>(d)->isNull();
+    case QMetaType::QTime:
+        return static_cast<const QTime*>(d)->isNull();
+    case QMetaType::QUuid:
+        return static_cast<const QUuid*>(d)->isNull();
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 int bindSqliteValue(sqlite3_stmt* st, int mark, const QVariant& v, QByteArray& keep, const Dialect& d) {
     // A text goes in as UTF-8, the files' encoding: the engine then compares it as it stands instead
@@ -41,7 +72,7 @@ int bindSqliteValue(sqlite3_stmt* st, int mark, const QVariant& v, QByteArray& k
         }
         return sqlite3_bind_text(st, mark, out, int(end - out), SQLITE_STATIC);
     };
-    if (v.isNull() || !v.isValid()) return sqlite3_bind_null(st, mark);
+    if (writtenAsNull(v)) return sqlite3_bind_null(st, mark);
     switch (v.typeId()) {
     case QMetaType::QString:
         return text(*static_cast<const QString*>(v.constData()));
@@ -55,7 +86,6 @@ int bindSqliteValue(sqlite3_stmt* st, int mark, const QVariant& v, QByteArray& k
     case QMetaType::Bool:
         return sqlite3_bind_int64(st, mark, v.toLongLong());
     case QMetaType::Double:
-    case QMetaType::Float:
         return sqlite3_bind_double(st, mark, v.toDouble());
     case QMetaType::QByteArray: {
         const QByteArray& b = *static_cast<const QByteArray*>(v.constData());

@@ -18,9 +18,9 @@ class Dialect;
 // Throws DbError when the connection is not to an open database file.
 sqlite3* sqliteHandle(Connection& conn);
 
-// Binds one value to a mark (from 1) of an engine statement and gives the engine's answer: texts,
-// numbers and binary data as they are, dates (and anything else) as text the way the data layer
-// writes them. Texts are bound from `keep`, and binary data from the value: both must live until
+// Binds one value to a mark (from 1) of an engine statement and gives the engine's answer, writing
+// what Qt's driver writes: texts, numbers and binary data as they are, dates (and anything else) as
+// text the way the data layer writes them, a null text, binary data or date as null. Texts are bound from `keep`, and binary data from the value: both must live until
 // the statement has run.
 int bindSqliteValue(sqlite3_stmt* st, int mark, const QVariant& v, QByteArray& keep, const Dialect& d);
 

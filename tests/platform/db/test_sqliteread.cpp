@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QUuid>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <type_traits>
@@ -130,6 +131,65 @@ TEST_F(SqliteReadTest, ValuesAreExactlyWhatACommandGives) {
         if (QByteArray(c.name) != "no rows") {
             EXPECT_FALSE(expected.empty());
         }
+    }
+}
+
+// A value written straight through the engine is stored as a Command stores it, in every column
+// kind: nulls of each type (a null text, binary data, date or identifier is written as null, an
+// empty one as itself), numbers of every width, texts in any letters, dates, times and flags.
+TEST_F(SqliteReadTest, WritesStoreWhatACommandStores) {
+    const QVariant values[] = {
+        QVariant(),
+        QVariant(QMetaType(QMetaType::Int)),
+        QVariant(QString()),
+        QVariant(QStringLiteral("")),
+        QVariant(QByteArray()),
+        QVariant(QByteArray("")),
+        QVariant(QByteArray("\0\1", 2)),
+        QVariant(QDateTime()),
+        QVariant(QDate()),
+        QVariant(QTime()),
+        QVariant(QUuid()),
+        QVariant(QUuid(QStringLiteral("{67c8770b-44f1-410a-ab9a-f9b5446f13ee}"))),
+        QVariant(true),
+        QVariant(short(-3)),
+        QVariant(7),
+        QVariant(uint(4000000000u)),
+        QVariant(qlonglong(1) << 53),
+        QVariant(2.5f),
+        QVariant(0.1),
+        QVariant(-0.0),
+        QVariant(QStringLiteral("12")),
+        QVariant(QStringLiteral("G1班级\U0001F600")),
+        QVariant(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 7))),
+        QVariant(QDate(2023, 9, 1)),
+        QVariant(QTime(8, 30, 15, 5)),
+    };
+    const char* columns[] = {"I", "N2", "F", "T", "C", "DT", "D", "B"};
+    db::Connection& c = m_file.conn();
+    c.exec(QStringLiteral("delete from tst_Kinds"));
+    for (const char* column : columns) {
+        SCOPED_TRACE(column);
+        const QString col = QString::fromLatin1(column);
+        const QString ins = QStringLiteral("insert into tst_Kinds (K, %1) values (?, ?)").arg(col);
+        int key = 0;
+        for (const QVariant& v : values) {
+            db::Command byDriver(c, ins, db::Command::Marks::Positional);
+            byDriver.bindAt(0, ++key).bindAt(1, v).exec();
+            db::SqliteWrite byEngine(c, ins);
+            byEngine.bindAt(0, 1000 + key);
+            byEngine.bindAt(1, v);
+            byEngine.exec();
+            EXPECT_EQ(byEngine.numRowsAffected(), 1);
+            EXPECT_EQ(byEngine.lastInsertId().toLongLong(), 1000 + key);
+        }
+        const QString stored =
+            QStringLiteral("select typeof(%1) || ' ' || quote(%1) from tst_Kinds where K %2 "
+                           "order by K")
+                .arg(col);
+        EXPECT_EQ(byCommand(c, stored.arg(QStringLiteral("< 1000")), {}),
+                  byCommand(c, stored.arg(QStringLiteral("> 1000")), {}));
+        c.exec(QStringLiteral("delete from tst_Kinds"));
     }
 }
 
