@@ -2378,10 +2378,10 @@ bool DataSet::rereadWritten(const std::function<bool(const QString& column)>& in
     };
     // A database file is read straight from its engine: the values are the ones Qt's driver gives,
     // without its copies of every value on the way.
-    const bool onEngine = m_conn->kind() == DbKind::SQLite;
+    const bool onFile = m_conn->kind() == DbKind::SQLite;
     const auto read = [&](const QString& sql, const QVector<QVariant>& marks, const QByteArray& group,
                           const QVector<int>& places, qsizetype most) {
-        if (onEngine) {
+        if (onFile) {
             SqliteRead q(*m_conn, sql);
             for (int i = 0; i < marks.size(); ++i)
                 q.bindAt(i, marks[i]);
@@ -2405,8 +2405,8 @@ bool DataSet::rereadWritten(const std::function<bool(const QString& column)>& in
             // no more than twice as many. The engine of a file steps through them and stops at that
             // many; a server is asked their number first.
             const qsizetype most = 2 * places.size();
-            bool whole = onEngine;
-            if (!onEngine) {
+            bool whole = onFile;
+            if (!onFile) {
                 Command all(*m_conn,
                             QStringLiteral("select count(*) from %1 where %2")
                                 .arg(m_updateTable, prefixWhere.join(QStringLiteral(" and "))),
