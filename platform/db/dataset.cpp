@@ -665,11 +665,6 @@ public:
         m_offsets[m_col++] = quint32(m_cells.size());
         packCell(m_cells, m_times, v);
     }
-    // A value packed already (of a kind that does not point into the row's date-times), its bytes.
-    void addPacked(const char* bytes, qsizetype n) {
-        m_offsets[m_col++] = quint32(m_cells.size());
-        std::memcpy(m_cells.grow(n), bytes, std::size_t(n));
-    }
     // Values packed already, one after another (of kinds that do not point into the row's
     // date-times): their n bytes copied at once, each value's place among them given by placeOf.
     template <typename PlaceOf>
