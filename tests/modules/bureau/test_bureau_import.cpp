@@ -6,14 +6,18 @@
 
 #include "tests/modules/bureau/bureaufixture.h"
 
+#include "modules/base/student/student_window.h"
 #include "modules/bureau/schoolimport.h"
 #include "modules/bureau/schoolimport_window.h"
 #include "platform/db/connection.h"
+#include "platform/db/dataset.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <thread>
 
 namespace tavu::test {
@@ -34,6 +38,8 @@ protected:
         ASSERT_TRUE(ok->isEnabled()) << prompts->texts().join(QLatin1Char('\n')).toStdString();
         ok->click();
         m_lastReport = w->reportText();
+        auto* gauge = child<QProgressBar>(w, "pbGauge");
+        m_lastGauge = {gauge->value(), gauge->maximum()};
     }
     QStringList students(const char* school) {
         return column(
@@ -41,6 +47,7 @@ protected:
             {{QStringLiteral("S"), QString::fromLatin1(school)}});
     }
     QString m_lastReport;
+    std::pair<int, int> m_lastGauge; // value and maximum at the end of the last import
 };
 
 TEST_P(BureauImportTest, TwoSchoolsReportsGoUnderTheSchoolsChosen) {
@@ -98,8 +105,76 @@ TEST_P(BureauImportTest, AClassWithAnEmptyGraduatedMarkIsACurrentClass) {
             .join(QLatin1Char('|'))
             .toStdString(),
         "K0|KN");
-    EXPECT_TRUE(m_lastReport.contains(QStringLiteral("班级：2"))) << m_lastReport.toStdString();
+    EXPECT_TRUE(
+        m_lastReport.contains(QStringLiteral("\n班级：2（另有已毕业的班级 1 个，不导入；其学生照常导入）\n")))
+        << m_lastReport.toStdString();
     EXPECT_EQ(students("A01"), (QStringList{"K0-1", "K1-1", "KN-1"}));
+}
+
+// The file's counts say what the import leaves out: each table's count differs from the others, so a
+// count put on the wrong line shows. The import's own report says it again after the classes.
+TEST_P(BureauImportTest, TheFilesCountsSayHowManyGraduatedClassesAreLeftOut) {
+    QStringList school = schoolA();
+    school << "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('003', '职高部', 0)";
+    // A report carries the classes that have students.
+    for (const char* cls : {"G2102", "G2103", "G2104"})
+        school << QStringLiteral("insert into bs_Class (DepartNO, ClassNO, ClassName, IsGraduated) values "
+                                 "('001', '%1', '毕业班', 1)")
+                      .arg(QString::fromLatin1(cls))
+               << QStringLiteral("insert into bs_Student (StudentNO, DepartNO, ClassNO, SN_NO, StudentName) "
+                                 "values ('%1-1', '001', '%1', 1, '毕业生')")
+                      .arg(QString::fromLatin1(cls));
+    const QString file = writeReport(school, QStringLiteral("青禾中学"));
+    auto* w = static_cast<Tfmbs_GetSchoolData*>(open(703));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->openFile(file));
+    EXPECT_TRUE(w->reportText().contains(
+        QStringLiteral("来源文件记录数：\n系/学部：3\n专业：1\n"
+                       "班级：2（另有已毕业的班级 4 个，不导入；其学生照常导入）\n学生：8\n")))
+        << w->reportText().toStdString();
+
+    import(file, QStringLiteral("A01"));
+    EXPECT_TRUE(m_lastReport.contains(QStringLiteral("记录读取完毕！源表记录数：2  目标表记录数：2\n"
+                                                     "另有已毕业的班级 4 个，不导入；其学生照常导入。")))
+        << m_lastReport.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduClass where SchoolNO='A01'")), 2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduStudent where SchoolNO='A01'")), 8);
+
+    // A file without graduated classes counts its classes alone.
+    ASSERT_TRUE(w->openFile(writeReport(schoolB(), QStringLiteral("临江职校"))));
+    EXPECT_TRUE(w->reportText().contains(QStringLiteral("\n班级：1\n学生：2\n")))
+        << w->reportText().toStdString();
+}
+
+// The students window of the bureau shows the classes the bureau holds: a class that had graduated
+// when its school reported was left out, so it has no node; its student is listed under the school
+// and under the department.
+TEST_P(BureauImportTest, AGraduatedClassLeftOutHasNoNodeButItsStudentIsListed) {
+    import(writeReport(schoolA(), QStringLiteral("青禾中学")), QStringLiteral("A01"));
+    auto* w = static_cast<prandel::Tfmbs_Student*>(open(9902));
+    ASSERT_NE(w, nullptr);
+    QTreeWidgetItem* school = w->TreeView1->topLevelItem(0)->child(0);
+    ASSERT_EQ(school->text(0), QStringLiteral("青禾中学[A01]"));
+    QStringList tree;
+    for (int d = 0; d < school->childCount(); ++d) {
+        QStringList classes;
+        for (int c = 0; c < school->child(d)->childCount(); ++c)
+            classes << school->child(d)->child(c)->text(0);
+        tree << school->child(d)->text(0) + QLatin1Char(':') + classes.join(QLatin1Char(','));
+    }
+    EXPECT_EQ(tree, (QStringList{"初中部[001]:初一(1)班[C2401]", "高中部[002]:高一(1)班[H2401]"}));
+    const auto listed = [&](QTreeWidgetItem* node) {
+        w->TreeView1->setCurrentItem(nullptr);
+        w->TreeView1->setCurrentItem(node);
+        QStringList out;
+        for (int r = 0; r < w->adoMain->rowCount(); ++r)
+            out << w->adoMain->value(r, w->adoMain->fieldIndex(QStringLiteral("StudentNO"))).toString();
+        return out.join(QLatin1Char(','));
+    };
+    // The dropped-out S03 is hidden by default.
+    EXPECT_EQ(listed(school).toStdString(), "S01,S02,S05,S04");
+    EXPECT_EQ(listed(school->child(0)).toStdString(), "S01,S02,S05");
+    EXPECT_EQ(listed(school->child(0)->child(0)).toStdString(), "S01,S02");
 }
 
 TEST_P(BureauImportTest, ASecondReportReplacesTheSameKeysAndTheSchoolsDepartments) {
