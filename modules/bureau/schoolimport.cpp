@@ -29,18 +29,35 @@ const QString kRemarkTable = QStringLiteral("Export_Remark");
 const QVector<ImportTable>& importTables() {
     static const QVector<ImportTable> tables{
         {QStringLiteral("系/学部信息"), 11, QStringLiteral("bs_Depart"), QStringLiteral("bs_EduDepart"),
-         QString(), QStringLiteral("select * from bs_Depart\r\n order by DepartNO")},
+         QString(), QStringLiteral("select * from bs_Depart\r\n order by DepartNO"), QString(), QString()},
         {QStringLiteral("专业信息"), 22, QStringLiteral("bs_Major"), QStringLiteral("bs_EduMajor"),
-         QStringLiteral("MajorNO"), QStringLiteral("select *  from bs_Major\r\norder by DepartNO, MajorNO")},
+         QStringLiteral("MajorNO"), QStringLiteral("select *  from bs_Major\r\norder by DepartNO, MajorNO"),
+         QString(), QString()},
         {QStringLiteral("班级信息"), 33, QStringLiteral("bs_Class"), QStringLiteral("bs_EduClass"),
          QStringLiteral("ClassNO_L"),
          QStringLiteral(
              "select A.*,B.MajorName\r\nfrom bs_Class as A  Left Outer Join bs_Major as B\r\n"
-             "On A.MajorNO=B.MajorNO\r\nWhere 1=1\r\nand (A.IsGraduated=0 or  A.IsGraduated is Null)\r\n")},
+             "On A.MajorNO=B.MajorNO\r\nWhere 1=1\r\nand (A.IsGraduated=0 or  A.IsGraduated is Null)\r\n"),
+         QStringLiteral("IsGraduated<>0"), QStringLiteral("另有已毕业的班级 %1 个，不导入；其学生照常导入")},
         {QStringLiteral("学生信息"), 44, QStringLiteral("bs_Student"), QStringLiteral("bs_EduStudent"),
-         QStringLiteral("StudentNO"), QStringLiteral("select  * from bs_Student where 1=1")},
+         QStringLiteral("StudentNO"), QStringLiteral("select  * from bs_Student where 1=1"), QString(),
+         QString()},
     };
     return tables;
+}
+
+int leftOutRows(db::Connection& file, const ImportTable& t) {
+    if (t.leftOutWhere.isEmpty()) return 0;
+    return file
+        .scalar(QStringLiteral("select count(*) from ") + t.fileTable + QStringLiteral(" where ") +
+                t.leftOutWhere)
+        .toInt();
+}
+
+QString countLine(const QString& caption, int rows, const ImportTable& t, int leftOut) {
+    QString line = caption + QStringLiteral("：") + QString::number(rows);
+    if (leftOut > 0) line += QStringLiteral("（") + t.leftOutNote.arg(leftOut) + QStringLiteral("）");
+    return line;
 }
 
 QVector<db::ColumnSpec> reportStudentColumns(const db::DataSet& ds) {
@@ -274,6 +291,8 @@ ImportOutcome importTable(db::Connection& bureau, db::Connection& file, const Im
         out.written = done;
     }
     say(fb, QStringLiteral("记录读取完毕！源表记录数：%1  目标表记录数：%2").arg(done).arg(out.written));
+    if (const int left = leftOutRows(file, t); left > 0)
+        say(fb, t.leftOutNote.arg(left) + QStringLiteral("。"));
     collect.close();
     return out;
 }

@@ -27,10 +27,18 @@ struct ImportTable {
     QString bureauTable; // the bureau's copy
     QString keyColumn;   // the school's own key; empty for the departments (replaced by school)
     QString fileSql;     // the rows of the file that are imported, as the window shows them
+    // The rows of the file's table that are left out (a condition on its columns), and what the
+    // report says of them ("%1" their number); empty when every row is imported.
+    QString leftOutWhere;
+    QString leftOutNote;
 };
 // The four tables in the order they are imported. Graduated classes are not imported; their
 // students are.
 const QVector<ImportTable>& importTables();
+// How many rows of the file's table the import leaves out (0 for a table it takes whole).
+int leftOutRows(db::Connection& file, const ImportTable& table);
+// The count line of a table in the report ("班级：60"), followed by what is left out of it.
+QString countLine(const QString& caption, int rows, const ImportTable& table, int leftOut);
 
 // The student grid of a report's students: every field with the report's title, the web password
 // left out (it is never shown).

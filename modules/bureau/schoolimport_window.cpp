@@ -164,6 +164,7 @@ bool Tfmbs_GetSchoolData::openFile(const QString& fileName) {
     m_fromFile->setText(fileName);
     closeFile();
     m_import->setEnabled(false);
+    int leftOut[4] = {}; // rows of each table that the import leaves out
     try {
         m_file = ReportFile::open(fileName);
         const QVector<ImportTable>& tables = importTables();
@@ -173,6 +174,7 @@ bool Tfmbs_GetSchoolData::openFile(const QString& fileName) {
             m_panes.sets[i]->open();
             m_panes.grids[i]->setDataSet(m_panes.sets[i],
                                          reportColumns(*m_panes.sets[i], tables[i].fileTable));
+            leftOut[i] = leftOutRows(m_file->connection(), tables[i]);
         }
     } catch (const db::DbError& e) {
         closeFile();
@@ -183,10 +185,11 @@ bool Tfmbs_GetSchoolData::openFile(const QString& fileName) {
     m_panes.report->clear();
     if (!m_file->remark().isEmpty()) say(m_file->remark());
     say(QStringLiteral("来源文件记录数："));
-    say(QStringLiteral("系/学部：%1").arg(m_panes.sets[0]->rowCount()));
-    say(QStringLiteral("专业：%1").arg(m_panes.sets[1]->rowCount()));
-    say(QStringLiteral("班级：%1").arg(m_panes.sets[2]->rowCount()));
-    say(QStringLiteral("学生：%1").arg(m_panes.sets[3]->rowCount()));
+    // A table whose rows the import leaves out in part says how many, beside those it shows.
+    static const char* const labels[4] = {"系/学部", "专业", "班级", "学生"};
+    for (int i = 0; i < 4; ++i)
+        say(countLine(QString::fromUtf8(labels[i]), m_panes.sets[i]->rowCount(), importTables()[i],
+                      leftOut[i]));
     say(QStringLiteral("----------------"));
     return true;
 }

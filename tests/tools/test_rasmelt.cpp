@@ -8,8 +8,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -272,6 +274,67 @@ TEST(Rasmelt, RestoreReplacesTheDatabaseOnlyWhenEveryByteWasWritten) {
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     left.sort();
     EXPECT_EQ(left, (QStringList{QStringLiteral("XueJi.DB"), QStringLiteral("b.TAV")}));
+}
+
+// A database larger than one step of the backup (4096 pages) is backed up and restored whole through
+// the restore's blocks of a megabyte; a write that stops short in a later block replaces nothing.
+TEST(Rasmelt, ADatabaseOfMoreThanOneStepAndBlockIsBackedUpAndRestoredWhole) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("big.DB"));
+    const QString bak = dir.filePath(QStringLiteral("big.TAV"));
+    const QString target = dir.filePath(QStringLiteral("XueJi.DB"));
+    accountDatabase(source, 3);
+    sqlite(source,
+           {QStringLiteral("create table b (id integer, data blob)"),
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 24) "
+                           "insert into b select i, randomblob(1048576) from n")});
+    const auto content = [](const QString& file) {
+        QStringList out;
+        const QString name = QStringLiteral("rasmelt_content");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(file);
+            if (db.open()) {
+                QSqlQuery q(QStringLiteral("select id, data from b order by id"), db);
+                while (q.next())
+                    out << q.value(0).toString() + QLatin1Char(':') +
+                               QString::fromLatin1(QCryptographicHash::hash(q.value(1).toByteArray(),
+                                                                            QCryptographicHash::Sha1)
+                                                       .toHex());
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return out;
+    };
+    const QStringList original = content(source);
+    ASSERT_EQ(original.size(), 24);
+    ASSERT_GT(QFileInfo(source).size(), qint64(4096) * 4096);
+
+    const CopyResult backedUp = backupDatabase(source, bak);
+    ASSERT_TRUE(backedUp.ok) << backedUp.error.toStdString();
+    EXPECT_EQ(content(bak), original);
+
+    accountDatabase(target, 1);
+    const QByteArray old = readAll(target);
+    int blocks = 0;
+    const Writer shortInTheThird = [&](QIODevice& f, const char* data, qint64 n) {
+        return f.write(data, ++blocks == 3 ? n - 1 : n);
+    };
+    EXPECT_FALSE(restoreDatabase(bak, target, {}, shortInTheThird).ok);
+    EXPECT_EQ(blocks, 3);
+    EXPECT_EQ(readAll(target), old);
+
+    qint64 lastDone = -1, lastTotal = -2;
+    const CopyResult restored = restoreDatabase(bak, target, [&](qint64 done, qint64 total) {
+        lastDone = done;
+        lastTotal = total;
+    });
+    ASSERT_TRUE(restored.ok) << restored.error.toStdString();
+    EXPECT_EQ(lastDone, QFileInfo(bak).size());
+    EXPECT_EQ(lastTotal, lastDone);
+    EXPECT_EQ(readAll(target), readAll(bak));
+    EXPECT_EQ(content(target), original);
+    EXPECT_EQ(rowCount(target), 3);
 }
 
 TEST(Rasmelt, DamagedOrForeignBackupsAreRefusedAndTheDatabaseIsKept) {

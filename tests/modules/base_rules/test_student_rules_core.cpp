@@ -156,6 +156,50 @@ TEST_P(StudentRules, ANumberOfTheTableAmongManyNewRowsIsRefusedOnItsRow) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Student where StudentName='张三改'")), 1);
 }
 
+// A save of more new rows than one part of the number count holds (500): a number of the table is
+// refused on its own row in whichever part it stands, in another letter case as well; numbers made
+// only of digits, one differing from a number of the table by a leading zero, pass, and are written
+// once none is taken.
+TEST_P(StudentRules, ATakenNumberInAnyPartOfALargeSaveIsRefusedOnItsRow) {
+    conn().exec(QStringLiteral("insert into bs_Student (StudentNO, DepartNO, ClassNO, SN_NO, StudentName) "
+                               "values ('0123', '002', 'D1', 3, '王五')"));
+    const int n = 1200;
+    const auto fill = [&](int at, const QString& taken) {
+        for (int i = 0; i < n; ++i) {
+            ds().append();
+            const QString number = i == at  ? taken
+                                   : i == 5 ? QStringLiteral("123")
+                                            : QStringLiteral("2024%1").arg(i, 7, 10, QLatin1Char('0'));
+            const QVariantMap values =
+                student({{QStringLiteral("StudentNO"), number}, {QStringLiteral("SN_NO"), i}});
+            for (auto it = values.begin(); it != values.end(); ++it)
+                ds().setValue(it.key(), it.value());
+            ds().post();
+        }
+    };
+    const struct {
+        int at; // the new row that takes the number, in the first, second and third part
+        const char* taken;
+    } cases[] = {{0, "c101"}, {777, "C102"}, {1150, "0123"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.taken);
+        core::Maintenance& m = openStudents();
+        fill(c.at, QString::fromLatin1(c.taken));
+        const core::Result refused = m.save();
+        ASSERT_EQ(refused.outcome, core::Result::Outcome::Refused) << refused.error.toStdString();
+        EXPECT_EQ(refused.refusal.text,
+                  QStringLiteral("当前学生学号已经存在!\n重复的代码:") + QString::fromLatin1(c.taken));
+        EXPECT_EQ(ds().value(refused.refusal.row, ds().fieldIndex(QStringLiteral("SN_NO"))).toInt(), c.at);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Student")), 3);
+    }
+    core::Maintenance& m = openStudents();
+    fill(-1, QString());
+    const core::Result saved = m.save();
+    ASSERT_TRUE(saved.done()) << (saved.error + saved.refusal.text).toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Student")), 3 + n);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Student where StudentNO in ('123', '0123')")), 2);
+}
+
 TEST_P(StudentRules, DeleteTakesTheDependentRowsAlongOrNothing) {
     for (const char* table : {"xj_XJCardYD", "xj_STDHistoryEdu"})
         if (!conn().hasTable(QString::fromLatin1(table)))

@@ -58,6 +58,90 @@ protected:
     }
 };
 
+// The cards of a class of more students than one read of the card tables names (500): each student's
+// family, history and awards reach his own card, in whichever part his number was read, and no one
+// else's; numbers are made only of digits, two of them differing only by a leading zero.
+TEST_P(CardPrint, AClassOfMoreStudentsThanOneReadHoldsGetsEachStudentsOwnRows) {
+    const int n = 1100;
+    conn().exec(QStringLiteral("insert into bs_Class (DepartNO, ClassNO, ClassName, InYear, StudyYears, "
+                               "IsGraduated) values ('001', 'P1', '大班', 2024, 3, 0)"));
+    const auto number = [](int i) {
+        return i == 0   ? QStringLiteral("0777")
+               : i == 1 ? QStringLiteral("777")
+                        : QStringLiteral("2024%1").arg(i, 5, 10, QLatin1Char('0'));
+    };
+    QStringList values;
+    for (int i = 0; i < n; ++i) {
+        values << QStringLiteral("('%1', '001', 'P1', %2, '生%2')").arg(number(i)).arg(i + 1);
+        if (values.size() == 100 || i == n - 1) {
+            conn().exec(QStringLiteral("insert into bs_Student (StudentNO, DepartNO, ClassNO, SN_NO, "
+                                       "StudentName) values ") +
+                        values.join(QStringLiteral(", ")));
+            values.clear();
+        }
+    }
+    // Rows of students in the first, second and third read.
+    const struct {
+        int at;
+        const char* parent;
+        const char* later; // a status change and the award, each after an earlier one
+        const char* award;
+    } rows[] = {{1, "父一", "复学", "校级三好"},
+                {499, "父四九九", "转班", "优秀干部"},
+                {500, "父五百", "休学", "市级三好"},
+                {1099, "父末", "借读", "学习标兵"}};
+    for (const auto& r : rows) {
+        const QVariantMap p{{QStringLiteral("s"), number(r.at)},
+                            {QStringLiteral("p"), QString::fromUtf8(r.parent)},
+                            {QStringLiteral("l"), QString::fromUtf8(r.later)},
+                            {QStringLiteral("a"), QString::fromUtf8(r.award)}};
+        conn().exec(QStringLiteral("insert into bs_StdFamily (StudentNO, ParentName1) values (:s, :p)"), p);
+        conn().exec(QStringLiteral("insert into xj_Unusal (ClassNO, StudentNO, TheDate, ItemName) values "
+                                   "('P1', :s, '2025-03-01', :l)"),
+                    p);
+        conn().exec(QStringLiteral("insert into xj_Unusal (ClassNO, StudentNO, TheDate, ItemName) values "
+                                   "('P1', :s, '2024-10-01', '入学')"),
+                    p);
+        conn().exec(QStringLiteral("insert into xj_Award_Punish (StudentNO, Award_Punish_ID, TheLevel, "
+                                   "OrderDate) values (:s, 'T', :a, '2025-05-04')"),
+                    p);
+    }
+    const std::vector<QVariantMap> records = prandel::loadCardPrintRecords(
+        conn(), prandel::schoolStudentNames(), QStringLiteral("P1"), QString(), false, {});
+    ASSERT_EQ(int(records.size()), n);
+    // A field of a record (a server names its columns in lower case).
+    const auto field = [](const QVariantMap& r, const char* name) {
+        for (auto it = r.constBegin(); it != r.constEnd(); ++it)
+            if (it.key().compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return it.value();
+        return QVariant();
+    };
+    QHash<QString, const QVariantMap*> byNumber;
+    for (const QVariantMap& r : records)
+        byNumber.insert(field(r, "StudentNO").toString().trimmed(), &r);
+    ASSERT_EQ(byNumber.size(), n);
+    const QString blankHistory = field(*byNumber.value(number(2)), "HistoryText").toString();
+    for (int i = 0; i < n; ++i) {
+        const QVariantMap& r = *byNumber.value(number(i));
+        const auto* found =
+            std::find_if(std::begin(rows), std::end(rows), [&](const auto& x) { return x.at == i; });
+        const bool has = found != std::end(rows);
+        SCOPED_TRACE(number(i).toStdString());
+        EXPECT_EQ(field(r, "F_ParentName1").toString(), has ? QString::fromUtf8(found->parent) : QString());
+        const QString history = field(r, "HistoryText").toString();
+        if (has) {
+            EXPECT_LT(history.indexOf(QStringLiteral("入学")),
+                      history.indexOf(QString::fromUtf8(found->later)))
+                << history.toStdString();
+            EXPECT_EQ(history.count(QLatin1Char('\n')), 1) << history.toStdString();
+            EXPECT_TRUE(field(r, "AwardText").toString().contains(QString::fromUtf8(found->award)));
+        } else {
+            EXPECT_EQ(history, blankHistory);
+            EXPECT_TRUE(field(r, "AwardText").toString().isEmpty());
+        }
+        if (HasFailure()) break; // one student's differences are enough to read
+    }
+}
+
 TEST_P(CardPrint, StandardCardOfOneStudent) {
     card();
     ASSERT_TRUE(locate(QStringLiteral("C102")));

@@ -6,14 +6,18 @@
 
 #include "tests/modules/bureau/bureaufixture.h"
 
+#include "modules/base/student/student_window.h"
 #include "modules/bureau/schoolimport.h"
 #include "modules/bureau/schoolimport_window.h"
 #include "platform/db/connection.h"
+#include "platform/db/dataset.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <thread>
 
 namespace tavu::test {
@@ -34,6 +38,8 @@ protected:
         ASSERT_TRUE(ok->isEnabled()) << prompts->texts().join(QLatin1Char('\n')).toStdString();
         ok->click();
         m_lastReport = w->reportText();
+        auto* gauge = child<QProgressBar>(w, "pbGauge");
+        m_lastGauge = {gauge->value(), gauge->maximum()};
     }
     QStringList students(const char* school) {
         return column(
@@ -41,7 +47,19 @@ protected:
             {{QStringLiteral("S"), QString::fromLatin1(school)}});
     }
     QString m_lastReport;
+    std::pair<int, int> m_lastGauge; // value and maximum at the end of the last import
 };
+
+// Students of a report in statements of a hundred rows each: (StudentNO, DepartNO, ClassNO, SN_NO,
+// StudentName, InSumScore, Remark), each row's values as SQL texts.
+QStringList studentInserts(const QStringList& rows) {
+    QStringList out;
+    for (qsizetype from = 0; from < rows.size(); from += 100)
+        out << QStringLiteral("insert into bs_Student (StudentNO, DepartNO, ClassNO, SN_NO, StudentName, "
+                              "InSumScore, Remark) values ") +
+                   rows.mid(from, 100).join(QStringLiteral(", "));
+    return out;
+}
 
 TEST_P(BureauImportTest, TwoSchoolsReportsGoUnderTheSchoolsChosen) {
     const QString a = writeReport(schoolA(), QStringLiteral("青禾中学"));
@@ -98,8 +116,206 @@ TEST_P(BureauImportTest, AClassWithAnEmptyGraduatedMarkIsACurrentClass) {
             .join(QLatin1Char('|'))
             .toStdString(),
         "K0|KN");
-    EXPECT_TRUE(m_lastReport.contains(QStringLiteral("班级：2"))) << m_lastReport.toStdString();
+    EXPECT_TRUE(
+        m_lastReport.contains(QStringLiteral("\n班级：2（另有已毕业的班级 1 个，不导入；其学生照常导入）\n")))
+        << m_lastReport.toStdString();
     EXPECT_EQ(students("A01"), (QStringList{"K0-1", "K1-1", "KN-1"}));
+}
+
+// A report of more students than one part of the import's deletes (500) and than one step of its
+// gauge, imported twice: the second replaces the first row for row, in every part. Student numbers
+// are made only of digits (two differ only by a leading zero); the entrance score is a decimal; the
+// remark is NULL, empty or a text by turns, and the second report turns each into another; the
+// school's students the second report leaves out stay, and the other school's students of the same
+// numbers are not touched.
+TEST_P(BureauImportTest, AReportOfMoreStudentsThanOnePartReplacesTheFirstRowForRow) {
+    struct Pupil {
+        QString no, depart, cls, name;
+        int score = 0;  // hundredths
+        QString remark; // "~" NULL
+    };
+    const auto pupil = [](int i, int round) {
+        Pupil p;
+        p.no = QStringLiteral("2024%1").arg(i, 6, 10, QLatin1Char('0'));
+        p.cls = i % 5 == 0 ? QStringLiteral("H2401")
+                : i % 2    ? QStringLiteral("C2401")
+                           : QStringLiteral("C2402");
+        p.depart = i % 5 == 0 ? QStringLiteral("002") : QStringLiteral("001");
+        p.name = (round == 1 ? QStringLiteral("甲") : QStringLiteral("乙")) + QString::number(i);
+        p.score = (round == 1 ? 40050 : 60025) + i % 100 * 100;
+        const int r = (i + round) % 3;
+        p.remark = r == 0   ? QStringLiteral("~")
+                   : r == 1 ? QString()
+                            : QStringLiteral("备注%1-%2").arg(i).arg(round);
+        return p;
+    };
+    const auto sql = [](const Pupil& p, int sn) {
+        const QString remark = p.remark == QLatin1String("~")
+                                   ? QStringLiteral("null")
+                                   : QLatin1Char('\'') + p.remark + QLatin1Char('\'');
+        return QStringLiteral("('%1', '%2', '%3', %4, '%5', %6.%7, %8)")
+            .arg(p.no, p.depart, p.cls)
+            .arg(sn)
+            .arg(p.name)
+            .arg(p.score / 100)
+            .arg(p.score % 100, 2, 10, QLatin1Char('0'))
+            .arg(remark);
+    };
+    const QString newClass = QStringLiteral("insert into bs_Class (DepartNO, ClassNO, ClassName, "
+                                            "IsGraduated) values ('001', 'C2402', '初一(2)班', 0)");
+    // First report: 1..1200 and the two numbers of one value.
+    QMap<QString, Pupil> expected;
+    QStringList first;
+    for (int i = 1; i <= 1200; ++i) {
+        const Pupil p = pupil(i, 1);
+        expected.insert(p.no, p);
+        first << sql(p, i);
+    }
+    const Pupil zero{QStringLiteral("0123"),
+                     QStringLiteral("001"),
+                     QStringLiteral("C2401"),
+                     QStringLiteral("零一二三"),
+                     10000,
+                     QStringLiteral("~")};
+    const Pupil plain{QStringLiteral("123"),
+                      QStringLiteral("001"),
+                      QStringLiteral("C2401"),
+                      QStringLiteral("一二三"),
+                      20000,
+                      QString()};
+    for (const Pupil& p : {zero, plain}) {
+        expected.insert(p.no, p);
+        first << sql(p, 0);
+    }
+    // Second report: 1..1100 changed, 1101..1200 left out (they stay), 1201..1250 new; "123" changed.
+    QStringList second;
+    for (int i = 1; i <= 1250; ++i) {
+        if (i > 1100 && i <= 1200) continue;
+        const Pupil p = pupil(i, 2);
+        expected.insert(p.no, p);
+        second << sql(p, i);
+    }
+    Pupil renamed = plain;
+    renamed.name = QStringLiteral("一二三改");
+    renamed.score = 20050;
+    renamed.remark = QStringLiteral("改");
+    expected.insert(renamed.no, renamed);
+    second << sql(renamed, 0);
+
+    // The other school holds students of some of the same numbers, one in each part.
+    QStringList other = schoolB();
+    QStringList otherRows;
+    for (int i : {1, 600, 1150, 1200})
+        otherRows << QStringLiteral("('2024%1', '001', 'M2401', 9, '他校%1', 1.25, null)")
+                         .arg(i, 6, 10, QLatin1Char('0'));
+    otherRows << QStringLiteral("('0123', '001', 'M2401', 9, '他校0123', 1.25, '')");
+    import(writeReport(other + studentInserts(otherRows), QStringLiteral("临江职校")), QStringLiteral("B02"));
+    const QString otherSql = QStringLiteral(
+        "select StudentNO, StudentName, cast(InSumScore * 100 as integer), coalesce(Remark, '~') from "
+        "bs_EduStudent where SchoolNO='B02' order by StudentNO");
+    const QStringList otherBefore = rowsOf(conn(), otherSql);
+    ASSERT_EQ(otherBefore.size(), 7);
+
+    import(writeReport(schoolA() << newClass << studentInserts(first), QStringLiteral("青禾中学")),
+           QStringLiteral("A01"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduStudent where SchoolNO='A01'")), 5 + 1202);
+    import(writeReport(schoolA() << newClass << studentInserts(second), QStringLiteral("青禾中学")),
+           QStringLiteral("A01"));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据导入完毕！"))
+        << prompts->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(m_lastReport.contains(QStringLiteral("记录读取完毕！源表记录数：1156  目标表记录数：1156")))
+        << m_lastReport.toStdString();
+    EXPECT_EQ(m_lastGauge, std::make_pair(1156, 1156));
+
+    QStringList want;
+    for (const Pupil& p : std::as_const(expected))
+        want << QStringList{p.no, p.depart, p.cls, p.name, QString::number(p.score), p.remark}.join(
+            QLatin1Char('|'));
+    QStringList got =
+        rowsOf(conn(), QStringLiteral("select StudentNO, DepartNO, ClassNO_L, StudentName, "
+                                      "cast(InSumScore * 100 as integer), coalesce(Remark, '~') from "
+                                      "bs_EduStudent where SchoolNO='A01' and StudentNO not like 'S%'"));
+    want.sort();
+    got.sort();
+    EXPECT_EQ(got.size(), want.size());
+    // The rows that differ, a few at most, rather than two lists of twelve hundred.
+    QStringList missing, extra;
+    for (const QString& r : want)
+        if (!got.contains(r)) missing << r;
+    for (const QString& r : got)
+        if (!want.contains(r)) extra << r;
+    EXPECT_TRUE(missing.isEmpty() && extra.isEmpty())
+        << "missing: " << missing.mid(0, 5).join(QStringLiteral("; ")).toStdString()
+        << "\nextra: " << extra.mid(0, 5).join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(students("A01").filter(QRegularExpression(QStringLiteral("^S"))),
+              (QStringList{"S01", "S02", "S03", "S04", "S05"}));
+    EXPECT_EQ(rowsOf(conn(), otherSql), otherBefore);
+}
+
+// The file's counts say what the import leaves out: each table's count differs from the others, so a
+// count put on the wrong line shows. The import's own report says it again after the classes.
+TEST_P(BureauImportTest, TheFilesCountsSayHowManyGraduatedClassesAreLeftOut) {
+    QStringList school = schoolA();
+    school << "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('003', '职高部', 0)";
+    // A report carries the classes that have students.
+    for (const char* cls : {"G2102", "G2103", "G2104"})
+        school << QStringLiteral("insert into bs_Class (DepartNO, ClassNO, ClassName, IsGraduated) values "
+                                 "('001', '%1', '毕业班', 1)")
+                      .arg(QString::fromLatin1(cls))
+               << QStringLiteral("insert into bs_Student (StudentNO, DepartNO, ClassNO, SN_NO, StudentName) "
+                                 "values ('%1-1', '001', '%1', 1, '毕业生')")
+                      .arg(QString::fromLatin1(cls));
+    const QString file = writeReport(school, QStringLiteral("青禾中学"));
+    auto* w = static_cast<Tfmbs_GetSchoolData*>(open(703));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->openFile(file));
+    EXPECT_TRUE(w->reportText().contains(
+        QStringLiteral("来源文件记录数：\n系/学部：3\n专业：1\n"
+                       "班级：2（另有已毕业的班级 4 个，不导入；其学生照常导入）\n学生：8\n")))
+        << w->reportText().toStdString();
+
+    import(file, QStringLiteral("A01"));
+    EXPECT_TRUE(m_lastReport.contains(QStringLiteral("记录读取完毕！源表记录数：2  目标表记录数：2\n"
+                                                     "另有已毕业的班级 4 个，不导入；其学生照常导入。")))
+        << m_lastReport.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduClass where SchoolNO='A01'")), 2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_EduStudent where SchoolNO='A01'")), 8);
+
+    // A file without graduated classes counts its classes alone.
+    ASSERT_TRUE(w->openFile(writeReport(schoolB(), QStringLiteral("临江职校"))));
+    EXPECT_TRUE(w->reportText().contains(QStringLiteral("\n班级：1\n学生：2\n")))
+        << w->reportText().toStdString();
+}
+
+// The students window of the bureau shows the classes the bureau holds: a class that had graduated
+// when its school reported was left out, so it has no node; its student is listed under the school
+// and under the department.
+TEST_P(BureauImportTest, AGraduatedClassLeftOutHasNoNodeButItsStudentIsListed) {
+    import(writeReport(schoolA(), QStringLiteral("青禾中学")), QStringLiteral("A01"));
+    auto* w = static_cast<prandel::Tfmbs_Student*>(open(9902));
+    ASSERT_NE(w, nullptr);
+    QTreeWidgetItem* school = w->TreeView1->topLevelItem(0)->child(0);
+    ASSERT_EQ(school->text(0), QStringLiteral("青禾中学[A01]"));
+    QStringList tree;
+    for (int d = 0; d < school->childCount(); ++d) {
+        QStringList classes;
+        for (int c = 0; c < school->child(d)->childCount(); ++c)
+            classes << school->child(d)->child(c)->text(0);
+        tree << school->child(d)->text(0) + QLatin1Char(':') + classes.join(QLatin1Char(','));
+    }
+    EXPECT_EQ(tree, (QStringList{"初中部[001]:初一(1)班[C2401]", "高中部[002]:高一(1)班[H2401]"}));
+    const auto listed = [&](QTreeWidgetItem* node) {
+        w->TreeView1->setCurrentItem(nullptr);
+        w->TreeView1->setCurrentItem(node);
+        QStringList out;
+        for (int r = 0; r < w->adoMain->rowCount(); ++r)
+            out << w->adoMain->value(r, w->adoMain->fieldIndex(QStringLiteral("StudentNO"))).toString();
+        return out.join(QLatin1Char(','));
+    };
+    // The dropped-out S03 is hidden by default.
+    EXPECT_EQ(listed(school).toStdString(), "S01,S02,S05,S04");
+    EXPECT_EQ(listed(school->child(0)).toStdString(), "S01,S02,S05");
+    EXPECT_EQ(listed(school->child(0)->child(0)).toStdString(), "S01,S02");
 }
 
 TEST_P(BureauImportTest, ASecondReportReplacesTheSameKeysAndTheSchoolsDepartments) {

@@ -457,6 +457,70 @@ TEST_P(ImportTest, CancelledReadingLeavesTheStagingTableAsItWas) {
     EXPECT_EQ(rows(QStringLiteral("select RoomNO from bsMod_Room")), QStringList{QStringLiteral("OLD")});
 }
 
+// A sheet of more rows than one part of the staging holds (5,000): cancelled in the second part the
+// staging table keeps what it held; read through, every row arrives as the sheet has it, in its
+// order, and then in the real table. Room codes are made only of digits (two differ only by a
+// leading zero), the meter readings are decimals, and empty cells stay empty (NULL) beside values.
+TEST_P(ImportTest, ASheetOfMoreRowsThanOnePartIsStagedAndWrittenWhole) {
+    stage(QStringLiteral("bsMod_Room"), {QStringLiteral("RoomBuildNO"), QStringLiteral("RoomNO")},
+          {{"A", "OLD"}});
+    const int n = 5150;
+    sheet::Sheet sheet;
+    const QStringList chosen{QStringLiteral("楼宇代码"), QStringLiteral("宿舍代码(必须唯一)"),
+                             QStringLiteral("床位数"), QStringLiteral("上次用电读数"),
+                             QStringLiteral("备注")};
+    for (int c = 0; c < chosen.size(); ++c)
+        sheet.set(1, c + 1, chosen[c]);
+    QStringList expected{QStringLiteral("A|OLD|~|~|~")};
+    for (int i = 1; i <= n; ++i) {
+        const QString code = i == 1   ? QStringLiteral("0101")
+                             : i == 2 ? QStringLiteral("101")
+                                      : QString::number(100000 + i);
+        const QString build = i % 2 ? QStringLiteral("A") : QStringLiteral("B");
+        const QString beds = i % 9 == 0 ? QString() : QString::number(i % 8 + 1);
+        const QString reading = i % 4 == 0 ? QString() : QStringLiteral("%1.25").arg(i);
+        const QString remark = i % 3 == 0 ? QString() : QStringLiteral("备注%1").arg(i);
+        const QStringList cells{build, code, beds, reading, remark};
+        for (int c = 0; c < cells.size(); ++c)
+            if (!cells[c].isEmpty()) sheet.set(i + 1, c + 1, cells[c]);
+        expected << QStringList{build, code, beds.isEmpty() ? QStringLiteral("~") : beds,
+                                reading.isEmpty() ? QStringLiteral("~") : QString::number(i * 100 + 25),
+                                remark.isEmpty() ? QStringLiteral("~") : remark}
+                        .join(QLatin1Char('|'));
+    }
+    const SheetLayout layout = measureSheet(sheet, 1, 2);
+    ASSERT_EQ(layout.rows, n);
+    const ImportKindInfo& info = kindInfo(ImportKind::Rooms);
+    const QString picture = QStringLiteral(
+        "select RoomBuildNO, RoomNO, BedNum, cast(LastElecNum * 100 as integer), Remark from %1 order by %2");
+
+    // The progress counts each row read, then each row stored: stopped at the second part's first row.
+    const StageResult stopped = stageSheet(conn(), info, sheet, layout, 2, chosen, true,
+                                           [&](int done, int) { return done <= n + 5000; });
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_EQ(rows(picture.arg(QStringLiteral("bsMod_Room"), QStringLiteral("RowID"))),
+              QStringList{QStringLiteral("A|OLD|~|~|~")});
+
+    std::pair<int, int> last;
+    const StageResult r = stageSheet(conn(), info, sheet, layout, 2, chosen, false, [&](int done, int total) {
+        last = {done, total};
+        return true;
+    });
+    ASSERT_TRUE(r.done) << r.error.toStdString();
+    EXPECT_EQ(r.stagedRows, n + 1);
+    EXPECT_EQ(last, std::make_pair(2 * n, 2 * n));
+    EXPECT_EQ(rows(picture.arg(QStringLiteral("bsMod_Room"), QStringLiteral("RowID"))), expected);
+
+    const WriteResult w = writeStaged(conn(), info, {});
+    ASSERT_TRUE(w.error.isEmpty() && w.memoLine.isEmpty()) << (w.error + w.memoLine).toStdString();
+    EXPECT_EQ(w.rows, n + 1);
+    QStringList written =
+        rows(picture.arg(QStringLiteral("bs_Room where RoomNO <> 'A101'"), QStringLiteral("RoomNO")));
+    written.sort();
+    expected.sort();
+    EXPECT_EQ(written, expected);
+}
+
 TEST_P(ImportTest, AnUnreadableWorkbookKeepsTheWizardOnItsPageWithNothingOfTheLastOne) {
     QWidget* w = open(11);
     ASSERT_NE(w, nullptr);

@@ -361,6 +361,83 @@ TEST_P(DeptExchangeTest, AnExportFromTheServerReadsItsRowsAsTheyAreWritten) {
     EXPECT_EQ(openFile()->scalar(QStringLiteral("select count(*) from bs_Student")).toInt(), kRows + 2);
 }
 
+// A file holding the rows of two departments, more of each than one part of a batch holds (2,000),
+// read into the receiving database with one department chosen, in one batch and row by row: only
+// that department's rows arrive, each with its values (numbers made only of digits, a decimal score,
+// NULL, empty and text remarks); the receiving side's rows of the other department stay as they were.
+TEST_P(DeptExchangeTest, AFileOfTwoDepartmentsGivesOnlyTheChosenDepartmentsRows) {
+    // Students in statements of a hundred rows: (StudentNO, StudentName, DepartNO, ClassNO,
+    // InSumScore, Remark).
+    const auto insertStudents = [](db::Connection& c, const QString& table, int from, int to,
+                                   const char* depart, const char* cls) {
+        QStringList rows;
+        const auto flush = [&] {
+            if (rows.isEmpty()) return;
+            c.exec(QStringLiteral("insert into %1 (StudentNO, StudentName, DepartNO, ClassNO, InSumScore, "
+                                  "Remark) values ")
+                       .arg(table) +
+                   rows.join(QStringLiteral(", ")));
+            rows.clear();
+        };
+        for (int i = from; i <= to; ++i) {
+            const QString remark = i % 3 == 0   ? QStringLiteral("null")
+                                   : i % 3 == 1 ? QStringLiteral("''")
+                                                : QStringLiteral("'备注%1'").arg(i);
+            rows << QStringLiteral("('%1', '生%2', '%3', '%4', %5.%6, %7)")
+                        .arg(i, 10, 10, QLatin1Char('0'))
+                        .arg(i)
+                        .arg(QString::fromLatin1(depart), QString::fromLatin1(cls))
+                        .arg(300 + i % 200)
+                        .arg(i % 4 * 25, 2, 10, QLatin1Char('0'))
+                        .arg(remark);
+            if (rows.size() == 100) flush();
+        }
+        flush();
+    };
+    const int n = 2100;
+    insertStudents(src(), QStringLiteral("bs_Student"), 1, n, "001", "C2401");
+    DeptExchange out(src(), QStringLiteral("admin"), 30);
+    auto sent = entries({"bs_Student"});
+    ASSERT_TRUE(out.exportTo(m_file, QStringLiteral("001"), sent, false, m_fb));
+    ASSERT_EQ(sent[0].done, n + 2);
+    // The other department's rows beside them in the file, numbered on from the first.
+    insertStudents(*openFile(), QStringLiteral("bs_Student"), n + 1, 2 * n, "002", "M2501");
+    const QString picture =
+        QStringLiteral("select StudentNO, StudentName, DepartNO, ClassNO, cast(InSumScore * 100 as integer), "
+                       "coalesce(Remark, '~') from bs_Student where DepartNO = '%1'");
+    QStringList fromFile = test::rowsOf(*openFile(), picture.arg(QStringLiteral("001")));
+    fromFile.sort();
+    ASSERT_EQ(fromFile.size(), n + 2);
+
+    // The receiving side keeps a student of the other department.
+    dst().exec(QStringLiteral("insert into bs_Student (StudentNO, StudentName, DepartNO, ClassNO, Remark) "
+                              "values ('0000004201', '留守', '002', 'M2502', '')"));
+    const QStringList otherBefore = test::rowsOf(dst(), picture.arg(QStringLiteral("002")));
+    for (const bool rowByRow : {false, true}) {
+        SCOPED_TRACE(rowByRow ? "row by row" : "in one batch");
+        dst().exec(QStringLiteral("delete from bs_Student where DepartNO = '001'"));
+        DeptExchange in(dst(), QStringLiteral("clerk"), 30);
+        auto file = openFile();
+        auto list = entries({"bs_Student"});
+        m_errors.clear();
+        ASSERT_TRUE(in.importFrom(*file, QStringLiteral("001"), list, rowByRow, true, m_fb));
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.mid(0, 3).join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(list[0].source, n + 2);
+        EXPECT_EQ(list[0].done, n + 2);
+        QStringList arrived = test::rowsOf(dst(), picture.arg(QStringLiteral("001")));
+        arrived.sort();
+        EXPECT_EQ(arrived.size(), fromFile.size());
+        EXPECT_TRUE(arrived == fromFile) << "first differing row: " << [&] {
+            for (int i = 0; i < std::min(arrived.size(), fromFile.size()); ++i)
+                if (arrived[i] != fromFile[i])
+                    return (arrived[i] + QStringLiteral(" / ") + fromFile[i]).toStdString();
+            return std::string();
+        }();
+        EXPECT_EQ(test::rowsOf(dst(), picture.arg(QStringLiteral("002"))), otherBefore);
+        EXPECT_EQ(dst().scalar(QStringLiteral("select count(*) from bs_Student")).toInt(), n + 3);
+    }
+}
+
 TEST_P(DeptExchangeTest, AFileTableWithoutDepartmentsIsNotImportedIntoADepartment) {
     ASSERT_EQ(edubase::CreateMDB(m_file, QString()), 1);
     {

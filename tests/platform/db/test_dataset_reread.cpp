@@ -3,6 +3,7 @@
 #include "dbfixture.h"
 
 #include "platform/db/command.h"
+#include "platform/db/transaction.h"
 
 using namespace tavu;
 using db::DataSet;
@@ -175,6 +176,49 @@ TEST_P(RereadWrittenTest, ASheetMostlyNotWrittenIsReadByItsKeys) {
             ++written;
         }
     ASSERT_EQ(written, 64);
+    ds->applyUpdates();
+    ASSERT_TRUE(ds->rereadWritten(notKey));
+    ds->first();
+    EXPECT_EQ(test::rowsPicture(*ds).join(QLatin1Char('\n')).toStdString(),
+              test::rowsPicture(*openSheet()).join(QLatin1Char('\n')).toStdString());
+}
+
+// More written rows of a sheet than one read names (512), in a sheet too large to be read whole:
+// every row read back holds what a full read gives. The students' numbers
+// are made only of digits (two differ only by a leading zero), the same numbers stand in another
+// sheet that was not written, and the values written are decimals, NULLs and texts.
+TEST_P(RereadWrittenTest, MoreRowsThanOneReadNamesAreAllReadBack) {
+    const QString ins = QStringLiteral("insert into tst_Sheet values (:k, :s, :n, null, :a, null, :a)");
+    const auto number = [](int i) {
+        return i == 0 ? QStringLiteral("0042") : i == 1 ? QStringLiteral("42") : QString::number(2024000 + i);
+    };
+    {
+        db::Transaction tx(conn());
+        for (int i = 0; i < 1600; ++i)
+            for (const char* sheet : {"K4", "K5"})
+                conn().exec(ins, {{QStringLiteral("k"), QString::fromLatin1(sheet)},
+                                  {QStringLiteral("s"), number(i)},
+                                  {QStringLiteral("n"), QStringLiteral("生%1").arg(i)},
+                                  {QStringLiteral("a"), i}});
+        tx.commit();
+    }
+    auto ds = openSheet();
+    const int sheet = ds->fieldIndex(QStringLiteral("SheetNO"));
+    const int student = ds->fieldIndex(QStringLiteral("StudentNO"));
+    const int s1 = ds->fieldIndex(QStringLiteral("S1"));
+    const int name = ds->fieldIndex(QStringLiteral("Name"));
+    int written = 0;
+    for (int r = 0; r < ds->rowCount(); ++r) {
+        if (ds->value(r, sheet).toString() != QLatin1String("K4")) continue;
+        const QString no = ds->value(r, student).toString();
+        const int i = no == QLatin1String("0042") ? 0 : no == QLatin1String("42") ? 1 : no.toInt() - 2024000;
+        if (i % 3 != 0) continue; // a third of the sheet, so that it is read by its keys
+        ds->setValue(r, s1, i % 6 == 0 ? QVariant() : QVariant(QStringLiteral("%1.345").arg(i)));
+        if (i % 4 == 0) ds->setValue(r, name, QStringLiteral("改%1").arg(i));
+        ds->post();
+        ++written;
+    }
+    ASSERT_EQ(written, 534);
     ds->applyUpdates();
     ASSERT_TRUE(ds->rereadWritten(notKey));
     ds->first();

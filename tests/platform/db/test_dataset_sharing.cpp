@@ -180,3 +180,54 @@ TEST_P(TwoClientsTest, ManyNewRowsGoInTogetherAndOneBadRowKeepsThemAllPending) {
         again->value(QStringLiteral("BuyDate")).toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
         QStringLiteral("2024-01-09 07:08:00"));
 }
+
+// New rows of more than one part of the copy (over a megabyte of text in one shape), beside shapes of
+// a few rows that go one by one and one of a few dozen: each row arrives with its values. Codes made
+// only of digits stay texts (two differ only by leading zeros), an empty text stays empty beside
+// NULL, decimals keep their value, and the columns left out take their defaults.
+TEST_P(TwoClientsTest, NewRowsOfMoreThanOnePartArriveEachWithItsValues) {
+    const QString picture = QStringLiteral(
+        "select ItemNO, ItemName, GroupNO, Qty, Flag, cast(Price * 100 as integer), Secret, case when "
+        "BuyDate is null then 0 else 1 end from tst_Item");
+    QStringList expected = test::rowsOf(conn(), picture, {}, QStringLiteral("~"));
+    auto ds = openAs(conn());
+    const int n = 9000;
+    for (int i = 0; i < n; ++i) {
+        const QString no = i == 0   ? QStringLiteral("0000000123")
+                           : i == 1 ? QStringLiteral("123")
+                                    : QString::number(1000000000 + i);
+        const QString name = QString(35, QChar(0x4e00 + i % 500)) + QString::number(i % 10000);
+        const QVariant group = i % 500 == 3 ? QVariant() : QVariant(QStringLiteral("g1"));
+        const QVariant price = i % 700 == 5 ? QVariant() : QVariant(i * 0.25);
+        const QVariant secret = i % 900 == 9 ? QVariant()
+                                : i % 3 == 1 ? QVariant(QString(QLatin1String("")))
+                                             : QVariant(QStringLiteral("s%1").arg(i));
+        const bool dated = i % 1000 == 7;
+        ds->append();
+        ds->setValue(QStringLiteral("ItemNO"), no);
+        ds->setValue(QStringLiteral("ItemName"), name);
+        ds->setValue(QStringLiteral("GroupNO"), group);
+        ds->setValue(QStringLiteral("Price"), price);
+        ds->setValue(QStringLiteral("Secret"), secret);
+        if (dated) ds->setValue(QStringLiteral("BuyDate"), QDateTime(QDate(2024, 5, 1), QTime(8, 0)));
+        ds->post();
+        const auto text = [](const QVariant& v) { return v.isNull() ? QStringLiteral("~") : v.toString(); };
+        expected << QStringList{no,
+                                name,
+                                text(group),
+                                QStringLiteral("0"),
+                                QStringLiteral("0"),
+                                price.isNull() ? QStringLiteral("~") : QString::number(i * 25),
+                                text(secret),
+                                dated ? QStringLiteral("1") : QStringLiteral("0")}
+                        .join(QLatin1Char('|'));
+    }
+    ASSERT_NO_THROW(ds->applyUpdates());
+    EXPECT_EQ(ds->pendingCount(), 0);
+    QStringList stored = test::rowsOf(conn(), picture, {}, QStringLiteral("~"));
+    expected.sort();
+    stored.sort();
+    ASSERT_EQ(stored.size(), expected.size());
+    for (int i = 0; i < stored.size(); ++i)
+        ASSERT_EQ(stored[i], expected[i]) << "row " << i;
+}
