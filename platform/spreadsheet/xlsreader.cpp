@@ -428,12 +428,12 @@ struct CellTable {
 // Whether the records of the cell table are those the file's own structure gives; the reason when
 // not. The row blocks tell where their records begin: the index gives each block's end (DBCELL)
 // record, a block's end the block's first ROW record; a record that a damaged length or kind made the
-// walk run into the next ones leaves one of those unvisited. (Their offsets of each row's first cell
-// are not used: writers differ in them.) A block
-// keeps its cells row by row, each row left to right, and a row with a value has its ROW record. A
-// cell beyond the columns its row's ROW record gives, and a record of another kind among the cells,
-// are no sound file either. (A ROW record may give more columns than its row has cells, and a row of
-// formatted empty cells may have no ROW record: writers do both.)
+// walk run into the next ones leaves one of those unvisited. (A block end's offsets of each row's
+// first cell are not used: writers differ in them.) A block keeps its cells row by row, each row left
+// to right, and a row with a value has its ROW record. A cell beyond the columns its row's ROW record
+// gives, and a record of another kind among the cells, are no sound file either. (A ROW record may
+// give more columns than its row has cells, and a row of formatted empty cells may have no ROW
+// record: writers do both.)
 QString checkCellTable(const QByteArray& stream, bool biff8, const CellTable& t) {
     const auto missed = [&](qint64 at, bool expected) {
         return at >= 0 && at + 4 <= stream.size() && expected && !t.starts.contains(at);
