@@ -518,6 +518,8 @@ TEST(XlsChecks, EachCheckRefusesItsOwnDamage) {
                                         (dims.at + 4 + dims.length)));
          },
          "工作表的大小记录的长度"},
+        {"the DIMENSIONS record's length, one byte of it", [&](QByteArray& b) { b[dims.at + 3] = '\x01'; },
+         "工作表的大小记录的长度 270 无效"},
         {"the DIMENSIONS record's columns", [&](QByteArray& b) { b[dims.at + 4 + 11] = '\x01'; },
          "工作表的大小记录无效（"},
         {"too many rows", [](QByteArray&) {}, "超过 10 行",
