@@ -142,6 +142,16 @@ struct School {
         conn = db::Connection::open(spec);
         schema::ensureSchema(*conn, schema::DbRole::Account);
         gUserID = QStringLiteral("admin");
+        // The department and classes the students' codes name.
+        db::Transaction tx(*conn);
+        conn->exec(QStringLiteral("insert into bs_Depart (DepartNO, DepartName) values ('001', '信息系')"));
+        db::Command c(*conn,
+                      QStringLiteral("insert into bs_Class (DepartNO, ClassNO) values ('001', :ClassNO)"));
+        for (int i = 0; i * 40 < kStudents; ++i) {
+            c.bind(QStringLiteral("ClassNO"), QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')));
+            c.exec();
+        }
+        tx.commit();
     }
     ~School() {
         if (conn && conn->kind() == db::DbKind::PostgreSQL) {

@@ -1,7 +1,8 @@
 #include "platform/spreadsheet/firstsheet.h"
-#include "platform/spreadsheet/xlsxscan.h"
 
+#include "platform/spreadsheet/numberformat.h"
 #include "platform/spreadsheet/xlsreader.h"
+#include "platform/spreadsheet/xlsxscan.h"
 
 #include <QDate>
 #include <QFile>
@@ -94,12 +95,6 @@ QString damaged(const QString& why) {
 }
 
 namespace {
-
-QString timeText(double serial) {
-    const double frac = serial - std::floor(serial);
-    const int secs = static_cast<int>(std::lround(frac * 86400.0)) % 86400;
-    return QTime(0, 0).addSecs(secs).toString(QStringLiteral("HH:mm:ss"));
-}
 
 // ---- .xlsx through libzip and the XML reader ------------------------------------------------------
 
@@ -267,52 +262,10 @@ QString stringItem(QXmlStreamReader& x) {
     return text;
 }
 
-bool isDateFormatCode(QString code) {
-    // Quoted texts, escaped characters and bracketed parts ([Red], [$-804]) say nothing of dates.
-    QString plain;
-    bool quoted = false;
-    bool bracket = false;
-    for (int i = 0; i < code.size(); ++i) {
-        const QChar ch = code[i];
-        if (quoted) {
-            if (ch == QLatin1Char('"')) quoted = false;
-            continue;
-        }
-        if (bracket) {
-            if (ch == QLatin1Char(']')) bracket = false;
-            continue;
-        }
-        if (ch == QLatin1Char('"'))
-            quoted = true;
-        else if (ch == QLatin1Char('['))
-            bracket = true;
-        else if (ch == QLatin1Char('\\') || ch == QLatin1Char('_') || ch == QLatin1Char('*'))
-            ++i;
-        else
-            plain += ch.toLower();
-    }
-    plain = plain.section(QLatin1Char(';'), 0, 0);
-    return plain.contains(QLatin1Char('y')) || plain.contains(QLatin1Char('d'));
-}
-
-bool isTimeFormatCode(const QString& code) {
-    const QString c = code.toLower();
-    return !isDateFormatCode(code) && (c.contains(QLatin1Char('h')) || c.contains(QLatin1Char('s')));
-}
-
-enum class NumKind { Number, Date, Time };
-
+// The number format of each cell style, by the style's index.
 struct Styles {
-    QVector<NumKind> xfKinds; // by cell style index
+    QVector<NumberFormat> formats;
 };
-
-NumKind builtinKind(int id) {
-    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) ||
-        (id >= 50 && id <= 58))
-        return NumKind::Date;
-    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 33) || (id >= 45 && id <= 47)) return NumKind::Time;
-    return NumKind::Number;
-}
 
 std::optional<Styles> readStyles(const QByteArray& xml, QString& error) {
     Styles styles;
@@ -328,19 +281,12 @@ std::optional<Styles> readStyles(const QByteArray& xml, QString& error) {
             } else if (x.name() == QLatin1String("cellXfs")) {
                 inCellXfs = true;
             } else if (inCellXfs && x.name() == QLatin1String("xf")) {
-                if (styles.xfKinds.size() >= 65536) {
+                if (styles.formats.size() >= 65536) {
                     error = damaged(QStringLiteral("样式表过大"));
                     return std::nullopt;
                 }
                 const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
-                NumKind kind = builtinKind(id);
-                if (custom.contains(id)) {
-                    const QString code = custom.value(id);
-                    kind = isDateFormatCode(code)   ? NumKind::Date
-                           : isTimeFormatCode(code) ? NumKind::Time
-                                                    : NumKind::Number;
-                }
-                styles.xfKinds << kind;
+                styles.formats << NumberFormat{id, custom.value(id)};
             }
         } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("cellXfs")) {
             inCellXfs = false;
@@ -561,13 +507,9 @@ bool takeCell(const SheetContext& cx, qint64 cellRow, int column, CellType type,
                 err = damaged(QStringLiteral("单元格 %1 的数值无效").arg(where()));
                 return false;
             }
-            const NumKind kind =
-                (style >= 0 && style < cx.styles.xfKinds.size()) ? cx.styles.xfKinds[style] : NumKind::Number;
-            if (kind == NumKind::Date)
-                text = serialDateText(d, cx.date1904);
-            else if (kind == NumKind::Time)
-                text = timeText(d);
-            if (text.isEmpty()) text = numberText(d);
+            const NumberFormat format =
+                style >= 0 && style < cx.styles.formats.size() ? cx.styles.formats[style] : NumberFormat{};
+            text = shownNumber(d, format, cx.date1904);
         }
         break;
     }

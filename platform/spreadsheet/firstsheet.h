@@ -4,12 +4,13 @@
 // FreeXL in a helper program of its own (xlsreader.h) and ".xlsx" through libzip and Qt's XML
 // reader; the kind is told by the file's contents, not by its name.
 //
-// Cells become text the way a user sees them: whole numbers without ".0" or exponent, other numbers
-// to 15 significant digits, date cells as "yyyy-MM-dd", text unchanged, a formula as the value stored
-// with it (never evaluated). Files are outside input: sizes, the packing ratio of the archive, the
-// shared-strings table, the rows and columns are all bounded, and anything beyond a bound or not
-// readable is refused with a message for the user, never read half-way. A sheet whose declared size
-// (its dimensions) is beyond the rows allowed is refused before its cells are read.
+// Cells become text the way a user sees them: a number as its cell's number format shows it
+// (numberformat.h: "000" gives 001; in the general format whole numbers without ".0" or exponent,
+// other numbers to 15 significant digits), date cells as "yyyy-MM-dd", text unchanged, a formula as
+// the value stored with it (never evaluated), shown the same way. Files are outside input: sizes, the packing
+// ratio of the archive, the shared-strings table, the rows and columns are all bounded, and anything beyond a
+// bound or not readable is refused with a message for the user, never read half-way. A sheet whose declared
+// size (its dimensions) is beyond the rows allowed is refused before its cells are read.
 
 #include <QString>
 #include <QVector>

@@ -2,7 +2,7 @@
 // standard output. The program starts it for every .xls file it reads, so that a file that makes
 // the spreadsheet library crash ends this small process, never the program.
 //
-//   TavuXlsRead MAX-FILE-BYTES MAX-ROWS MAX-COLUMNS MAX-SHARED-STRINGS FILE
+//   TavuXlsRead MAX-FILE-BYTES MAX-ROWS MAX-COLUMNS MAX-SHARED-STRINGS FIRST-DATA-ROW FILE
 #include "platform/spreadsheet/xlsreader.h"
 
 #include <QCoreApplication>
@@ -17,8 +17,9 @@ int main(int argc, char** argv) {
     QString path;
     tavu::sheet::Limits limits;
     if (!tavu::sheet::parseXlsReaderArguments(app.arguments().mid(1), path, limits)) {
-        std::fputs("usage: TavuXlsRead MAX-FILE-BYTES MAX-ROWS MAX-COLUMNS MAX-SHARED-STRINGS FILE\n",
-                   stderr);
+        std::fputs(
+            "usage: TavuXlsRead MAX-FILE-BYTES MAX-ROWS MAX-COLUMNS MAX-SHARED-STRINGS FIRST-DATA-ROW FILE\n",
+            stderr);
         return 2;
     }
     const QByteArray answer = tavu::sheet::encodeResult(tavu::sheet::readXlsHere(path, limits));

@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/xlsreader.h"
 
+#include "platform/spreadsheet/numberformat.h"
+
 #include <QBitArray>
 #include <QCoreApplication>
 #include <QDataStream>
@@ -8,9 +10,12 @@
 #include <QHash>
 #include <QIODevice>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cstring>
 #include <freexl.h>
+#include <iconv.h>
 
 namespace tavu::sheet {
 
@@ -129,17 +134,29 @@ QByteArray workbookStream(const QByteArray& file, StreamMap& map) {
 // ---- the records of the workbook stream ------------------------------------------------------------
 //
 // What the walk found: the shared strings, the stored results of formula cells (FreeXL hands out no
-// values of formulas) and the cells that hold a value which FreeXL must hand out too.
+// values of formulas), the numbers with their formats, and the cells that hold a value which FreeXL
+// must hand out too.
+
+// A number the records hold, and the cell's format record (an index into the XF records).
+struct Number {
+    double value = 0;
+    quint16 xf = 0;
+};
 
 struct Walk {
-    QString error;                            // set when the records do not add up
-    bool overLimit = false;                   // error is a limit's own message
-    bool encrypted = false;                   // FreeXL tells about the password
-    QHash<QPair<int, int>, QString> formulas; // (row, column) from 0 -> stored result
-    QVector<QPair<int, int>> valued;          // (row, column) from 0
-    // BIFF8: the texts of the cells of shared strings, as read here, by (row, column) from 0, and where
-    // the records of the shared strings and of those cells begin in the stream.
+    QString error;          // set when the records do not add up
+    bool overLimit = false; // error is a limit's own message
+    bool encrypted = false; // FreeXL tells about the password
+    bool date1904 = false;
+    QVector<NumberFormat> formats; // the number format of each XF record
+    // The cells whose text is the walk's own, by (row, column) from 0: the texts of shared strings
+    // (BIFF8), the stored results of formulas that are texts, logical values or errors, and the
+    // logical values and errors of cells.
     QHash<QPair<int, int>, QString> texts;
+    // Number cells and the stored numbers of formulas.
+    QHash<QPair<int, int>, Number> numbers;
+    QVector<QPair<int, int>> valued; // (row, column) from 0
+    // BIFF8: where the records of the shared strings and of their cells begin in the stream.
     QVector<qint64> sstRecords, sstCells;
 };
 
@@ -287,6 +304,7 @@ bool recordAt(const QByteArray& stream, qint64 pos, bool biff8, Record& r, QStri
 
 constexpr quint16 kRow = 0x0208;
 constexpr quint16 kDbCell = 0x00D7;
+constexpr quint16 kIndex = 0x020B;
 
 // The records of a sheet's cell table: rows, cells, what belongs to a formula, the block ends.
 bool inCellTable(quint16 id) {
@@ -316,49 +334,167 @@ bool inCellTable(quint16 id) {
     }
 }
 
-// Whether the sheet's records account for the rows and cells it declares; the reason when not.
-// A record that a damaged length or kind made the walk skip shows here: the sheet's last and first
-// rows have no record, a row's ROW record gives columns its cells do not reach, a row of a file
-// written in row blocks has cells but no ROW record, or a record of another kind stands among the
-// cells.
-QString accountForRows(const QVector<quint16>& ids, const QHash<quint32, QPair<quint16, quint16>>& declared,
-                       const QHash<quint32, QPair<quint16, quint16>>& found, quint32 firstRow,
-                       quint32 endRow) {
-    if (found.isEmpty() && declared.isEmpty()) return {}; // an empty sheet
-    if (endRow > firstRow) {
-        for (const quint32 row : {endRow - 1, firstRow}) {
-            if (!found.contains(row) && !declared.contains(row))
-                return QStringLiteral("工作表的大小记录写到第 %1 行，这一行却没有任何记录").arg(row + 1);
+// Whether the bytes from `from` to `end` are whole records of the cell table one after the other:
+// what a record whose length was damaged has run over.
+bool swallowedRecords(const QByteArray& stream, qint64 from, qint64 end) {
+    qint64 at = from;
+    while (at + 4 <= end) {
+        if (!inCellTable(le16(stream, at))) return false;
+        at += 4 + le16(stream, at + 2);
+    }
+    return at == end;
+}
+
+// An RK value: a number of 30 bits, whole or the high bits of a double, perhaps divided by 100.
+double rkValue(quint32 rk) {
+    double v = 0;
+    if (rk & 0x02) {
+        v = static_cast<double>(static_cast<qint32>(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFC) << 32;
+        std::memcpy(&v, &bits, 8);
+    }
+    return (rk & 0x01) ? v / 100 : v;
+}
+
+QString errorText(quint8 code) {
+    switch (code) {
+    case 0x00:
+        return QStringLiteral("#NULL!");
+    case 0x07:
+        return QStringLiteral("#DIV/0!");
+    case 0x0F:
+        return QStringLiteral("#VALUE!");
+    case 0x17:
+        return QStringLiteral("#REF!");
+    case 0x1D:
+        return QStringLiteral("#NAME?");
+    case 0x24:
+        return QStringLiteral("#NUM!");
+    default:
+        return QStringLiteral("#N/A");
+    }
+}
+
+// Texts of one byte a character: Latin-1 in BIFF8, the workbook's code page in BIFF7.
+class ByteTexts {
+public:
+    void setCodePage(quint16 codePage, bool biff8) {
+        m_name.clear();
+        if (biff8 || codePage == 1200 || codePage == 0x8001) return; // Latin-1 (0x8001: Windows 1252)
+        if (codePage == 367)
+            m_name = "ASCII";
+        else if (codePage == 10000 || codePage == 0x8000)
+            m_name = "MACINTOSH";
+        else
+            m_name = "CP" + QByteArray::number(codePage);
+    }
+    QString operator()(const char* bytes, qsizetype n) const {
+        if (m_name.isEmpty() || n <= 0) return QString::fromLatin1(bytes, n);
+        iconv_t cd = iconv_open("UTF-8", m_name.constData());
+        if (cd == reinterpret_cast<iconv_t>(-1)) return QString::fromLatin1(bytes, n);
+        QByteArray out(n * 4 + 4, Qt::Uninitialized);
+        char* in = const_cast<char*>(bytes);
+        size_t inLeft = static_cast<size_t>(n);
+        char* to = out.data();
+        size_t outLeft = static_cast<size_t>(out.size());
+        const size_t done = iconv(cd, &in, &inLeft, &to, &outLeft);
+        iconv_close(cd);
+        if (done == static_cast<size_t>(-1)) return QString::fromLatin1(bytes, n);
+        return QString::fromUtf8(out.constData(), out.size() - static_cast<qsizetype>(outLeft));
+    }
+
+private:
+    QByteArray m_name;
+};
+
+// A sheet's cell table as the walk found it.
+struct CellTable {
+    QHash<qint64, quint16> starts; // where the walk found the sheet's own records, and their kinds
+    QVector<quint16> ids;          // the kinds of those records, in order
+    QVector<qint64> blockEnds;     // DBCELL records
+    qint64 index = -1;             // the INDEX record
+    // What the rows declare and what their cells are: the ROW record of a row with the columns it
+    // gives (first, one past the last), and the first and last column that has a cell record.
+    QHash<quint32, QPair<quint16, quint16>> declared;
+    QHash<quint32, QPair<quint16, quint16>> found;
+    QSet<quint32> valueRows; // rows with a cell record other than a formatted empty cell
+    // The first cell record that comes before the cell record ahead of it (row by row, each row left
+    // to right); -1 when none does.
+    qint64 outOfOrder = -1;
+    QPair<int, int> outOfOrderCell;
+};
+
+// Whether the records of the cell table are those the file's own structure gives; the reason when
+// not. The row blocks tell where their records begin: the index gives each block's end (DBCELL)
+// record, a block's end the block's first ROW record; a record that a damaged length or kind made the
+// walk run into the next ones leaves one of those unvisited. (A block end's offsets of each row's
+// first cell are not used: writers differ in them.) A block keeps its cells row by row, each row left
+// to right, and a row with a value has its ROW record. A cell beyond the columns its row's ROW record
+// gives, and a record of another kind among the cells, are no sound file either. (A ROW record may
+// give more columns than its row has cells, and a row of formatted empty cells may have no ROW
+// record: writers do both.)
+QString checkCellTable(const QByteArray& stream, bool biff8, const CellTable& t) {
+    const auto missed = [&](qint64 at, bool expected) {
+        return at >= 0 && at + 4 <= stream.size() && expected && !t.starts.contains(at);
+    };
+    const auto runTogether = [](qint64 at) {
+        return QStringLiteral("记录之间对不上，位置 %1 的记录没有读到").arg(at);
+    };
+    if (t.index >= 0) {
+        const quint16 len = le16(stream, t.index + 2);
+        const qint64 list = t.index + 4 + (biff8 ? 16 : 12);
+        for (qint64 at = list; at + 4 <= t.index + 4 + len; at += 4) {
+            const qint64 end = le32(stream, at);
+            if (missed(end, le16(stream, end) == kDbCell)) return runTogether(end);
         }
     }
-    for (auto it = declared.constBegin(); it != declared.constEnd(); ++it) {
+    for (const qint64 end : t.blockEnds) {
+        const quint16 len = le16(stream, end + 2);
+        if (len < 4) continue;
+        const qint64 firstRow = end - qint64(le32(stream, end + 4));
+        const bool isRow =
+            firstRow >= 0 && le16(stream, firstRow) == kRow && le16(stream, firstRow + 2) == 16;
+        if (missed(firstRow, isRow)) return runTogether(firstRow);
+    }
+    for (auto it = t.declared.constBegin(); it != t.declared.constEnd(); ++it) {
         const auto [first, end] = it.value();
         if (end <= first) continue; // a row record that gives no columns (some writers do so)
-        const auto cells = found.constFind(it.key());
-        if (cells == found.constEnd() || cells->first != first || cells->second + 1 != end)
-            return QStringLiteral("第 %1 行的行记录写有第 %2–%3 列，单元格记录对不上")
+        const auto cells = t.found.constFind(it.key());
+        if (cells != t.found.constEnd() && (cells->first < first || cells->second >= end))
+            return QStringLiteral("第 %1 行的单元格超出了行记录所写的第 %2–%3 列")
                 .arg(it.key() + 1)
                 .arg(first + 1)
                 .arg(end);
     }
+    // A file in row blocks keeps its cells row by row, each row left to right; a cell out of that
+    // order had its row or column damaged. (Files without blocks may keep their cells in any order.)
+    const bool blocks = !t.blockEnds.isEmpty();
+    if (blocks && t.outOfOrder >= 0)
+        return QStringLiteral("第 %1 行第 %2 列的单元格记录不在它的行块中应在的位置")
+            .arg(t.outOfOrderCell.first + 1)
+            .arg(t.outOfOrderCell.second + 1);
+    // In a file in row blocks each row with a value has its ROW record (a row of formatted empty cells
+    // may have none).
+    if (blocks) {
+        QList<quint32> rows = t.valueRows.values();
+        std::sort(rows.begin(), rows.end());
+        for (const quint32 row : rows)
+            if (!t.declared.contains(row))
+                return QStringLiteral("第 %1 行的单元格有数据，却没有行记录").arg(row + 1);
+    }
     // The cell table: from the first row or cell record to the last block end (or the last cell).
-    const bool blocks = ids.contains(kDbCell);
     qsizetype from = -1, to = -1;
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        const quint16 id = ids[i];
+    for (qsizetype i = 0; i < t.ids.size(); ++i) {
+        const quint16 id = t.ids[i];
         if (!inCellTable(id) || id == 0x003C || id == 0x01B8 || id == 0x01C2) continue;
         if (from < 0 && id != kDbCell) from = i;
         if (blocks ? id == kDbCell : id != kDbCell) to = i;
     }
     for (qsizetype i = from; from >= 0 && i <= to; ++i) {
-        if (!inCellTable(ids[i]))
+        if (!inCellTable(t.ids[i]))
             return QStringLiteral("单元格记录之间有一个类型为 0x%1 的记录")
-                .arg(QString::number(ids[i], 16).rightJustified(4, QLatin1Char('0')).toUpper());
-    }
-    if (blocks) {
-        for (auto it = found.constBegin(); it != found.constEnd(); ++it)
-            if (!declared.contains(it.key()))
-                return QStringLiteral("第 %1 行有单元格却没有行记录").arg(it.key() + 1);
+                .arg(QString::number(t.ids[i], 16).rightJustified(4, QLatin1Char('0')).toUpper());
     }
     return {};
 }
@@ -373,14 +509,19 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
         return w;
     }
     const bool biff8 = le16(stream, r.body) == 0x0600;
+    ByteTexts byteText;
+    byteText.setCodePage(1252, biff8);
 
-    // The workbook globals: the first sheet and the shared strings.
+    // The workbook globals: the first sheet, the shared strings, the number formats.
     qint64 sheetAt = -1;
     QVector<QByteArray> sst;
     bool inSst = false;
+    QHash<int, QString> formatCodes;
+    QVector<int> xfFormats;
     qint64 pos = 0;
     for (;;) {
         if (!recordAt(stream, pos, biff8, r, err)) return w;
+        const qint64 body = r.body;
         if (r.id == 0x002F) { // FILEPASS
             w.encrypted = true;
             return w;
@@ -390,21 +531,47 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
                 err = QStringLiteral("工作表目录记录无效");
                 return w;
             }
-            sheetAt = le32(stream, r.body);
+            sheetAt = le32(stream, body);
+        }
+        if (r.id == 0x0042 && r.length >= 2) byteText.setCodePage(le16(stream, body), biff8); // CODEPAGE
+        if (r.id == 0x0022 && r.length >= 2) w.date1904 = le16(stream, body) == 1;            // DATEMODE
+        if (r.id == 0x041E) { // FORMAT: its number and its code
+            const int chars = r.length >= 3 ? (biff8 ? le16(stream, body + 2) : uchar(stream[body + 2])) : -1;
+            const bool wide = biff8 && r.length >= 5 && (stream[body + 4] & 1);
+            const qint64 at = body + (biff8 ? 5 : 3);
+            if (chars < 0 || (biff8 && r.length < 5) ||
+                at + qint64(chars) * (wide ? 2 : 1) > body + r.length) {
+                err = QStringLiteral("数字格式记录无效（位置 %1）").arg(pos);
+                return w;
+            }
+            const char* p = stream.constData() + at;
+            formatCodes.insert(le16(stream, body),
+                               wide    ? QString::fromUtf16(reinterpret_cast<const char16_t*>(p), chars)
+                               : biff8 ? QString::fromLatin1(p, chars)
+                                       : byteText(p, chars));
+        }
+        if (r.id == 0x00E0) { // XF: the number format of a cell format
+            if (r.length < 4) {
+                err = QStringLiteral("单元格格式记录无效（位置 %1）").arg(pos);
+                return w;
+            }
+            xfFormats << le16(stream, body + 2);
         }
         if (r.id == 0x00FC && sst.isEmpty()) {
-            sst << stream.mid(r.body, r.length);
+            sst << stream.mid(body, r.length);
             w.sstRecords << pos;
             inSst = true;
         } else if (r.id == kContinue && inSst) {
-            sst << stream.mid(r.body, r.length);
+            sst << stream.mid(body, r.length);
             w.sstRecords << pos;
         } else {
             inSst = false;
         }
-        pos = r.body + r.length;
+        pos = body + r.length;
         if (r.id == kEof) break;
     }
+    for (const int id : xfFormats)
+        w.formats << NumberFormat{id, formatCodes.value(id)};
     QStringList strings;
     if (biff8 && !sst.isEmpty()) {
         auto s = sharedStrings(sst, limits, err, w.overLimit);
@@ -430,13 +597,11 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
     };
     QPair<int, int> pendingString{-1, -1};
     int depth = 0; // substreams inside the sheet (embedded charts)
-    // What the rows declare and what their cells are: the ROW record of a row with the columns it
-    // gives (first, one past the last), and the first and last column that has a cell record.
-    QHash<quint32, QPair<quint16, quint16>> declared;
-    QHash<quint32, QPair<quint16, quint16>> found;
-    QVector<quint16> tableIds; // the sheet's records at its own level, in order
+    CellTable table;
+    QPair<int, int> lastCell{-1, -1};
     pos = sheetAt;
     for (bool first = true;; first = false) {
+        const qint64 at = pos;
         if (!recordAt(stream, pos, biff8, r, err)) return w;
         const qint64 body = r.body;
         const quint16 len = r.length;
@@ -451,23 +616,32 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
             continue;
         }
         if (depth > 0 || first) continue;
-        tableIds << r.id;
+        table.ids << r.id;
+        table.starts.insert(at, r.id);
         if (r.id == kRow) {
             if (len != 16) {
                 err = QStringLiteral("行记录的长度 %1 无效").arg(len);
                 return w;
             }
             const quint16 row = le16(stream, body);
-            if (declared.contains(row)) {
+            if (table.declared.contains(row)) {
                 err = QStringLiteral("第 %1 行有不止一个行记录").arg(row + 1);
                 return w;
             }
-            declared.insert(row, {le16(stream, body + 2), le16(stream, body + 4)});
+            table.declared.insert(row, {le16(stream, body + 2), le16(stream, body + 4)});
+            continue;
+        }
+        if (r.id == kDbCell) {
+            table.blockEnds << at;
+            continue;
+        }
+        if (r.id == kIndex && table.index < 0) {
+            table.index = at;
             continue;
         }
         if (r.id == 0x0200 && !haveDimensions) {
-            if (biff8 ? len < 14 : len < 10) {
-                err = QStringLiteral("工作表的大小记录无效");
+            if (len != (biff8 ? 14 : 10)) {
+                err = QStringLiteral("工作表的大小记录的长度 %1 无效").arg(len);
                 return w;
             }
             firstRow = biff8 ? le32(stream, body) : le16(stream, body);
@@ -515,9 +689,10 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
             break;
         case 0x0205: // BOOLERR
             least = 8;
+            value = true;
             break;
         case 0x0006: // FORMULA
-            least = 20;
+            least = 22;
             exact = false;
             break;
         case 0x0201: // BLANK
@@ -533,27 +708,42 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
             exact = false;
             break;
         default:
-            if (r.id == 0x0207 && pendingString.first >= 0 && len >= 3) { // STRING after a formula
-                const int chars = le16(stream, body);
-                QString text;
-                if (biff8) {
-                    const bool wide = stream[body + 2] & 1;
-                    const qint64 n = std::min<qint64>(chars, (len - 3) / (wide ? 2 : 1));
-                    text = wide ? QString::fromUtf16(
-                                      reinterpret_cast<const char16_t*>(stream.constData() + body + 3), n)
-                                : QString::fromLatin1(stream.constData() + body + 3, n);
-                } else {
-                    text =
-                        QString::fromLatin1(stream.constData() + body + 2, std::min<qint64>(chars, len - 2));
+            if (r.id == 0x0207 && pendingString.first >= 0) { // STRING after a formula
+                const int chars = len >= 2 ? le16(stream, body) : -1;
+                const bool wide = biff8 && len >= 3 && (stream[body + 2] & 1);
+                const qint64 text = body + (biff8 ? 3 : 2);
+                if (chars < 0 || (biff8 && len < 3) || text + qint64(chars) * (wide ? 2 : 1) != body + len) {
+                    err = QStringLiteral("第 %1 行第 %2 列的公式结果记录无效")
+                              .arg(pendingString.first + 1)
+                              .arg(pendingString.second + 1);
+                    return w;
                 }
-                w.formulas.insert(pendingString, text);
+                const char* p = stream.constData() + text;
+                const QString s = wide    ? QString::fromUtf16(reinterpret_cast<const char16_t*>(p), chars)
+                                  : biff8 ? QString::fromLatin1(p, chars)
+                                          : byteText(p, chars);
+                if (!s.isEmpty()) {
+                    w.texts.insert(pendingString, s);
+                    w.valued.append(pendingString);
+                }
                 pendingString = {-1, -1};
             }
             continue;
         }
         const quint16 row = le16(stream, body);
         const quint16 col = le16(stream, body + 2);
-        if (exact ? len != least : len < least) {
+        // A text cell's text fills its record, and so do a formula's tokens, but for the data some
+        // tokens keep after them: a formula record longer than its tokens has run over the records
+        // after it when what follows them is whole records of the cell table.
+        qint64 content = len;
+        if (r.id == 0x0204 && len >= 8) {
+            const qint64 chars = le16(stream, body + 6);
+            content = biff8 ? 9 + chars * ((len >= 9 && (stream[body + 8] & 1)) ? 2 : 1) : 8 + chars;
+        } else if (r.id == 0x0006 && len >= 22) {
+            content = 22 + qint64(le16(stream, body + 20));
+        }
+        if ((exact ? len != least : len < least) || content > len || (r.id == 0x0204 && content != len) ||
+            (content < len && swallowedRecords(stream, body + content, body + len))) {
             err =
                 QStringLiteral("第 %1 行第 %2 列的单元格记录长度 %3 无效").arg(row + 1).arg(col + 1).arg(len);
             return w;
@@ -575,16 +765,25 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
                                  : QStringLiteral("工作表中缺少大小记录");
             return w;
         }
+        if (table.outOfOrder < 0 &&
+            (row < lastCell.first || (row == lastCell.first && col <= lastCell.second))) {
+            table.outOfOrder = at;
+            table.outOfOrderCell = {row, col};
+        }
+        lastCell = {row, lastCol};
+        if (r.id != 0x0201 && r.id != 0x00BE) table.valueRows.insert(row);
         // One record a cell: a second one for the same cell means the records are out of step.
         for (int c = col; c <= lastCol; ++c) {
-            const qsizetype at = qsizetype(row - firstRow) * (endCol - firstCol) + (c - firstCol);
-            if (used.testBit(at)) {
+            const qsizetype bit = qsizetype(row - firstRow) * (endCol - firstCol) + (c - firstCol);
+            if (used.testBit(bit)) {
                 err = QStringLiteral("第 %1 行第 %2 列有不止一个单元格记录").arg(row + 1).arg(c + 1);
                 return w;
             }
-            used.setBit(at);
+            used.setBit(bit);
         }
-        if (r.id == 0x00FD) {
+        const QPair<int, int> cell{row, col};
+        switch (r.id) {
+        case 0x00FD: { // LABELSST
             const quint32 index = le32(stream, body + 6);
             if (biff8 && index >= quint32(strings.size())) {
                 err = QStringLiteral("第 %1 行第 %2 列的字符串序号 %3 超出了共享字符串表")
@@ -595,42 +794,80 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
             }
             value = biff8 && !strings.at(index).isEmpty();
             if (biff8) {
-                w.texts.insert({row, col}, strings.at(index));
-                w.sstCells << body - 4;
+                w.texts.insert(cell, strings.at(index));
+                w.sstCells << at;
             }
-        } else if (r.id == 0x0204) {
+            break;
+        }
+        case 0x0204: // LABEL
             value = le16(stream, body + 6) > 0;
+            break;
+        case 0x0203: { // NUMBER
+            double v = 0;
+            std::memcpy(&v, stream.constData() + body + 6, 8);
+            w.numbers.insert(cell, {v, le16(stream, body + 4)});
+            break;
+        }
+        case 0x027E: // RK
+            w.numbers.insert(cell, {rkValue(le32(stream, body + 6)), le16(stream, body + 4)});
+            break;
+        case 0x00BD: // MULRK
+            for (int c = col; c <= lastCol; ++c) {
+                const qint64 each = body + 4 + 6 * (c - col);
+                w.numbers.insert({row, c}, {rkValue(le32(stream, each + 2)), le16(stream, each)});
+            }
+            break;
+        case 0x0205: { // BOOLERR
+            const auto v = static_cast<uchar>(stream[body + 6]);
+            w.texts.insert(cell, stream[body + 7] ? errorText(v)
+                                 : v              ? QStringLiteral("TRUE")
+                                                  : QStringLiteral("FALSE"));
+            break;
+        }
+        default:
+            break;
         }
         pendingString = {-1, -1};
         if (r.id == 0x0006) {
-            const QPair<int, int> cell{row, col};
+            // The stored result: a number, or a kind (a text in the STRING record that follows, a
+            // logical value, an error, an empty text) when the last two bytes are all ones.
             if (le16(stream, body + 12) == 0xFFFF) {
                 const auto kind = static_cast<uchar>(stream[body + 6]);
+                const auto v = static_cast<uchar>(stream[body + 8]);
+                if (kind > 3) {
+                    err = QStringLiteral("第 %1 行第 %2 列的公式结果类型 %3 无效")
+                              .arg(row + 1)
+                              .arg(col + 1)
+                              .arg(kind);
+                    return w;
+                }
                 if (kind == 0)
-                    pendingString = cell; // the text follows in a STRING record
-                else if (kind == 1)
-                    w.formulas.insert(cell,
-                                      stream[body + 8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+                    pendingString = cell;
+                else if (kind == 1 || kind == 2)
+                    w.texts.insert(cell, kind == 2 ? errorText(v)
+                                         : v       ? QStringLiteral("TRUE")
+                                                   : QStringLiteral("FALSE"));
             } else {
                 double v = 0;
                 std::memcpy(&v, stream.constData() + body + 6, 8);
-                w.formulas.insert(cell, numberText(v));
+                w.numbers.insert(cell, {v, le16(stream, body + 4)});
             }
+            value = w.texts.contains(cell) || w.numbers.contains(cell);
         }
         if (value)
             for (int c = col; c <= lastCol; ++c)
                 w.valued.append({row, c});
-        const auto at = found.find(row);
-        if (at == found.end())
-            found.insert(row, {col, lastCol});
+        const auto f = table.found.find(row);
+        if (f == table.found.end())
+            table.found.insert(row, {col, lastCol});
         else
-            *at = {std::min(at->first, col), std::max(at->second, lastCol)};
+            *f = {std::min(f->first, col), std::max(f->second, lastCol)};
     }
     if (!haveDimensions) {
         err = QStringLiteral("工作表中缺少大小记录");
         return w;
     }
-    err = accountForRows(tableIds, declared, found, firstRow, endRow);
+    err = checkCellTable(stream, biff8, table);
     return w;
 }
 
@@ -731,22 +968,31 @@ ReadResult readXlsHere(const QString& path, const Limits& limits) {
                 res.error = damaged(QStringLiteral("单元格无法读取"));
                 return res;
             }
+            // Numbers and the texts of shared strings and formulas are the walk's own, numbers shown
+            // in their cells' formats; FreeXL's numbers must be the same numbers.
+            const QPair<int, int> cell{static_cast<int>(r), c};
+            const auto own = walk.texts.constFind(cell);
+            const auto number = walk.numbers.constFind(cell);
             QString text;
             switch (v.type) {
             case FREEXL_CELL_INT:
-                text = QString::number(v.value.int_value);
-                break;
             case FREEXL_CELL_DOUBLE:
-                text = numberText(v.value.double_value);
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME:
+                if ((number == walk.numbers.constEnd() && own == walk.texts.constEnd()) ||
+                    (number != walk.numbers.constEnd() &&
+                     ((v.type == FREEXL_CELL_INT && double(v.value.int_value) != number->value) ||
+                      (v.type == FREEXL_CELL_DOUBLE && v.value.double_value != number->value)))) {
+                    res.error = damaged(QStringLiteral("记录对不上：第 %1 行第 %2 列的数值与单元格记录不同")
+                                            .arg(r + 1)
+                                            .arg(c + 1));
+                    return res;
+                }
                 break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_TIME:
                 text = v.value.text_value ? QString::fromUtf8(v.value.text_value) : QString();
-                break;
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-                text = v.value.text_value ? QString::fromUtf8(v.value.text_value).left(10) : QString();
                 break;
             case FREEXL_CELL_NULL:
                 break;
@@ -754,9 +1000,12 @@ ReadResult readXlsHere(const QString& path, const Limits& limits) {
                 res.error = damaged(QStringLiteral("单元格类型无效"));
                 return res;
             }
-            if (v.type == FREEXL_CELL_NULL) {
-                const QPair<int, int> cell{static_cast<int>(r), c};
-                text = walk.formulas.value(cell, walk.texts.value(cell));
+            if (own != walk.texts.constEnd()) {
+                text = *own;
+            } else if (number != walk.numbers.constEnd()) {
+                const NumberFormat format =
+                    number->xf < walk.formats.size() ? walk.formats[number->xf] : NumberFormat{};
+                text = shownNumber(number->value, format, walk.date1904);
             }
             if (text.isEmpty()) continue;
             if (static_cast<qint64>(r) + 1 > lastAllowedRow(limits)) {

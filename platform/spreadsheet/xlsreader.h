@@ -3,12 +3,15 @@
 // The .xls side of the first-sheet reader, apart from the .xlsx side. A damaged .xls file can make
 // FreeXL crash or read out of bounds, so it is never called inside the program: the helper program
 // "TavuXlsRead", built beside the program, reads the file and hands back the cells; a crash or a
-// hang there becomes a message. Before FreeXL sees a file, its records are walked and checked here
-// (record lengths, the shared strings with their continuations, every cell inside the sheet's
-// DIMENSIONS record, the rows it declares and the columns each ROW record gives accounted for by cell
-// records, nothing but cell records among the cells), and the cells FreeXL hands out are held
-// against the cells the walk found, so that a file read only half-way is refused rather than taken
-// in part. The texts of the shared strings are the walk's own: FreeXL reads a copy without them.
+// hang there becomes a message. Before FreeXL sees a file, its records are walked and checked here,
+// by what the file's own structure gives: record lengths (each cell record's, a text's and a
+// formula's filling their records), the shared strings with their continuations, every cell inside
+// the sheet's DIMENSIONS record and within the columns its row's ROW record gives, the row blocks
+// (the index's block ends, each block's first row, cells row by row, a ROW record for each row with
+// a value), nothing but cell records among the cells. The cells FreeXL hands out are held against
+// the cells the walk found, so that a file read only half-way is refused rather than taken in part.
+// The texts of the shared strings and of formula results, and the numbers with their cells' number
+// formats, are the walk's own: FreeXL reads a copy without the shared strings.
 
 #include "platform/spreadsheet/firstsheet.h"
 

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <zip.h>
 
@@ -44,9 +45,36 @@ QString esc(const QString& s) {
     return s.toHtmlEscaped();
 }
 
+// The built-in number formats a spreadsheet program writes by their numbers.
+int builtinFormatId(const QString& code) {
+    static const QHash<QString, int> ids{{QStringLiteral("0"), 1},         {QStringLiteral("0.00"), 2},
+                                         {QStringLiteral("#,##0"), 3},     {QStringLiteral("#,##0.00"), 4},
+                                         {QStringLiteral("0%"), 9},        {QStringLiteral("0.00%"), 10},
+                                         {QStringLiteral("0.00E+00"), 11}, {QStringLiteral("@"), 49}};
+    return ids.value(code, -1);
+}
+
+// The number formats of the cells, in the order they first occur.
+QStringList formatsOf(const XRows& rows) {
+    QStringList out;
+    for (const auto& row : rows)
+        for (const XCell& x : row)
+            if (!x.format.isEmpty() && !out.contains(x.format)) out << x.format;
+    return out;
+}
+
 } // namespace
 
 QVector<QPair<QString, QByteArray>> xlsxParts(const XRows& rows) {
+    // Styles: 0 general, 1 a date, 2 a date and time, 3 a formatted empty cell, then one a format.
+    const QStringList formats = formatsOf(rows);
+    const auto styleOf = [&](const XCell& x) {
+        return x.format.isEmpty() ? 0 : 4 + static_cast<int>(formats.indexOf(x.format));
+    };
+    const auto styleAttr = [&](const XCell& x) {
+        const int style = styleOf(x);
+        return style == 0 ? QString() : QStringLiteral(" s=\"%1\"").arg(style);
+    };
     QStringList shared;
     QHash<QString, int> index;
     QString sheet = QStringLiteral(
@@ -75,8 +103,15 @@ QVector<QPair<QString, QByteArray>> xlsxParts(const XRows& rows) {
                              .arg(ref, esc(x.text));
                 break;
             case XCell::Number:
-                sheet +=
-                    QStringLiteral("<c r=\"%1\"><v>%2</v></c>").arg(ref, QString::number(x.number, 'g', 17));
+                sheet += QStringLiteral("<c r=\"%1\"%2><v>%3</v></c>")
+                             .arg(ref, styleAttr(x), QString::number(x.number, 'g', 17));
+                break;
+            case XCell::Blank:
+                sheet += QStringLiteral("<c r=\"%1\" s=\"3\"/>").arg(ref);
+                break;
+            case XCell::FormulaText:
+                sheet += QStringLiteral("<c r=\"%1\" t=\"str\"><f>%2</f><v>%3</v></c>")
+                             .arg(ref, esc(x.text), esc(x.result));
                 break;
             case XCell::Date:
             case XCell::DateTime:
@@ -86,8 +121,8 @@ QVector<QPair<QString, QByteArray>> xlsxParts(const XRows& rows) {
                              .arg(QString::number(x.number, 'g', 17));
                 break;
             case XCell::Formula:
-                sheet += QStringLiteral("<c r=\"%1\"><f>%2</f><v>%3</v></c>")
-                             .arg(ref, esc(x.text), QString::number(x.number, 'g', 17));
+                sheet += QStringLiteral("<c r=\"%1\"%2><f>%3</f><v>%4</v></c>")
+                             .arg(ref, styleAttr(x), esc(x.text), QString::number(x.number, 'g', 17));
                 break;
             case XCell::Bool:
                 sheet +=
@@ -146,14 +181,31 @@ QVector<QPair<QString, QByteArray>> xlsxParts(const XRows& rows) {
         "<Relationship Id=\"rId3\" "
         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
         "Target=\"styles.xml\"/></Relationships>";
+    QString numFmts = QStringLiteral(
+        "<numFmt numFmtId=\"164\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/>");
+    QString formatXfs;
+    int custom = 165;
+    for (const QString& f : formats) {
+        int id = builtinFormatId(f);
+        if (id < 0) {
+            id = custom++;
+            numFmts += QStringLiteral("<numFmt numFmtId=\"%1\" formatCode=\"%2\"/>").arg(id).arg(esc(f));
+        }
+        formatXfs += QStringLiteral("<xf numFmtId=\"%1\" applyNumberFormat=\"1\"/>").arg(id);
+    }
     const QByteArray styles =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" "
-        "formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/></numFmts>"
-        "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\" applyNumberFormat=\"1\"/>"
-        "<xf numFmtId=\"22\" applyNumberFormat=\"1\"/></cellXfs>"
-        "</styleSheet>";
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+            "<numFmts count=\"%1\">%2</numFmts>"
+            "<cellXfs count=\"%3\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\" applyNumberFormat=\"1\"/>"
+            "<xf numFmtId=\"22\" applyNumberFormat=\"1\"/><xf numFmtId=\"0\" applyFill=\"1\"/>%4</cellXfs>"
+            "</styleSheet>")
+            .arg(numFmts.count(QStringLiteral("<numFmt ")))
+            .arg(numFmts)
+            .arg(4 + formats.size())
+            .arg(formatXfs)
+            .toUtf8();
     return {{QStringLiteral("[Content_Types].xml"), contentTypes},
             {QStringLiteral("_rels/.rels"), rootRels},
             {QStringLiteral("xl/workbook.xml"), workbook},
@@ -421,6 +473,42 @@ QByteArray compoundFile(QByteArray stream) {
 } // namespace
 
 bool writeXls(const QString& path, const XRows& rows, const XlsShape& shape) {
+    // The cell formats (XF records) after the 15 style formats: 15 general, 16 a date, 17 a date and
+    // time, 18 a formatted empty cell, then one a number format.
+    const QStringList formats = formatsOf(rows);
+    const auto xfOf = [&](const XCell& x) -> quint16 {
+        if (x.kind == XCell::Date) return 16;
+        if (x.kind == XCell::DateTime) return 17;
+        if (x.kind == XCell::Blank) return 18;
+        return x.format.isEmpty() ? 15 : static_cast<quint16>(19 + formats.indexOf(x.format));
+    };
+    // A text of Latin-1 characters is stored one byte a character.
+    const auto narrowText = [](const QString& t) {
+        return std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x100; });
+    };
+    const auto unicodeString = [&](Bytes& b, const QString& t) {
+        b.u16(static_cast<quint16>(t.size()));
+        if (narrowText(t)) {
+            b.u8(0);
+            for (QChar c : t)
+                b.u8(static_cast<quint8>(c.unicode()));
+        } else {
+            b.u8(1);
+            b.utf16(t);
+        }
+    };
+    // A whole number (or a number of hundredths) of 30 bits as an RK value; 0 when it is none.
+    const auto rkOf = [&](double v, quint32& rk) {
+        for (const int hundredths : {0, 1}) {
+            const double scaled = hundredths ? v * 100 : v;
+            if (scaled != std::floor(scaled) || std::fabs(scaled) >= (1 << 29)) continue;
+            if (hundredths && scaled / 100 != v) continue;
+            rk = (static_cast<quint32>(static_cast<qint32>(scaled)) << 2) | 0x02 | quint32(hundredths);
+            return true;
+        }
+        return false;
+    };
+
     // Cells first, so the shared strings are known.
     QStringList strings;
     QHash<QString, int> index;
@@ -431,15 +519,46 @@ bool writeXls(const QString& path, const XRows& rows, const XlsShape& shape) {
     QVector<QPair<int, int>> rowSpan(rows.size(), {-1, -1});
     for (int r = 0; r < rows.size(); ++r) {
         Bytes cells;
-        for (int c = 0; c < rows[r].size(); ++c) {
-            const XCell& x = rows[r][c];
+        const QVector<XCell>& row = rows[r];
+        const auto rkCell = [&](int c, quint32& rk) {
+            return c < row.size() && shape.rkNumbers && row[c].kind == XCell::Number &&
+                   rkOf(row[c].number, rk);
+        };
+        for (int c = 0; c < row.size(); ++c) {
+            const XCell& x = row[c];
             if (x.kind == XCell::Empty) continue;
+            // A run of formatted empty cells is one MULBLANK record, a run of RK numbers one MULRK
+            // record, as spreadsheet programs write them.
+            quint32 rk = 0, nextRk = 0;
+            const bool blanks =
+                x.kind == XCell::Blank && c + 1 < row.size() && row[c + 1].kind == XCell::Blank;
+            const bool rks = rkCell(c, rk) && rkCell(c + 1, nextRk);
+            if (blanks || rks) {
+                Bytes b;
+                b.u16(static_cast<quint16>(r));
+                b.u16(static_cast<quint16>(c));
+                int last = c;
+                for (; last < row.size() && (blanks ? row[last].kind == XCell::Blank : rkCell(last, rk));
+                     ++last) {
+                    b.u16(xfOf(row[last]));
+                    if (rks) b.u32(rk);
+                }
+                --last;
+                b.u16(static_cast<quint16>(last));
+                record(cells, blanks ? 0x00BE : 0x00BD, b.data);
+                lastCol = std::max(lastCol, last + 1);
+                if (rowSpan[r].first < 0) rowSpan[r].first = c;
+                rowSpan[r].second = last + 1;
+                c = last;
+                continue;
+            }
             lastCol = std::max(lastCol, c + 1);
             if (rowSpan[r].first < 0) rowSpan[r].first = c;
             rowSpan[r].second = c + 1;
             Bytes b;
             b.u16(static_cast<quint16>(r));
             b.u16(static_cast<quint16>(c));
+            b.u16(xfOf(x));
             switch (x.kind) {
             case XCell::Text:
             case XCell::InlineText: {
@@ -450,13 +569,14 @@ bool writeXls(const QString& path, const XRows& rows, const XlsShape& shape) {
                     index.insert(x.text, i);
                 }
                 ++textCells;
-                b.u16(15);
                 b.u32(static_cast<quint32>(i));
                 record(cells, 0x00FD, b.data);
                 break;
             }
+            case XCell::Blank:
+                record(cells, 0x0201, b.data);
+                break;
             case XCell::Formula: // =<stored result>, a constant formula whose result is stored with it
-                b.u16(15);
                 b.f64(x.number);
                 b.u16(0);
                 b.u32(0);
@@ -465,10 +585,37 @@ bool writeXls(const QString& path, const XRows& rows, const XlsShape& shape) {
                 b.f64(x.number);
                 record(cells, 0x0006, b.data);
                 break;
+            case XCell::FormulaText: { // ="<text>", its text in the STRING record that follows
+                b.u16(0x0000);         // a text result ...
+                b.u32(0);
+                b.u16(0xFFFF); // ... marked in the last two bytes
+                b.u16(0);
+                b.u32(0);
+                Bytes ptg;
+                ptg.u8(0x17); // ptgStr
+                ptg.u8(static_cast<quint8>(x.result.size()));
+                ptg.u8(narrowText(x.result) ? 0 : 1);
+                if (narrowText(x.result))
+                    for (QChar ch : x.result)
+                        ptg.u8(static_cast<quint8>(ch.unicode()));
+                else
+                    ptg.utf16(x.result);
+                b.u16(static_cast<quint16>(ptg.data.size()));
+                b.data.append(ptg.data);
+                record(cells, 0x0006, b.data);
+                Bytes str;
+                unicodeString(str, x.result);
+                record(cells, 0x0207, str.data);
+                break;
+            }
             default:
-                b.u16(x.kind == XCell::Date ? 16 : x.kind == XCell::DateTime ? 17 : 15);
-                b.f64(x.number);
-                record(cells, 0x0203, b.data);
+                if (shape.rkNumbers && rkOf(x.number, rk)) {
+                    b.u32(rk);
+                    record(cells, 0x027E, b.data);
+                } else {
+                    b.f64(x.number);
+                    record(cells, 0x0203, b.data);
+                }
                 break;
             }
         }
@@ -501,11 +648,28 @@ bool writeXls(const QString& path, const XRows& rows, const XlsShape& shape) {
         font.utf16(QStringLiteral("Arial"));
         record(globals, 0x0031, font.data);
     }
+    // The number formats of the cells that are no built-in ones, from 164 on.
+    QVector<quint16> formatIds;
+    for (int i = 0; i < formats.size(); ++i) {
+        const int builtin = builtinFormatId(formats[i]);
+        if (builtin >= 0) {
+            formatIds << static_cast<quint16>(builtin);
+            continue;
+        }
+        formatIds << static_cast<quint16>(164 + i);
+        Bytes f;
+        f.u16(formatIds.last());
+        unicodeString(f, formats[i]);
+        record(globals, 0x041E, f.data);
+    }
     for (int i = 0; i < 15; ++i)
         record(globals, 0x00E0, xf(0, true));
     record(globals, 0x00E0, xf(0, false));  // 15: general
     record(globals, 0x00E0, xf(14, false)); // 16: date
     record(globals, 0x00E0, xf(22, false)); // 17: date and time
+    record(globals, 0x00E0, xf(0, false));  // 18: a formatted empty cell
+    for (const quint16 id : formatIds)
+        record(globals, 0x00E0, xf(id, false));
     const qsizetype boundSheetAt = globals.data.size();
     {
         Bytes bs;
@@ -563,8 +727,8 @@ bool writeXls(const QString& path, const XRows& rows, const XlsShape& shape) {
         for (const int r : block) {
             Bytes row;
             row.u16(static_cast<quint16>(r));
-            row.u16(static_cast<quint16>(rowSpan[r].first));
-            row.u16(static_cast<quint16>(rowSpan[r].second));
+            row.u16(shape.wholeSheetRows ? 0 : static_cast<quint16>(rowSpan[r].first));
+            row.u16(static_cast<quint16>(shape.wholeSheetRows ? lastCol : rowSpan[r].second));
             row.u16(0x00FF); // height
             row.u16(0);
             row.u16(0);

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QVariant>
 #include <QVector>
 #include <algorithm>
@@ -391,7 +392,57 @@ CheckResult checkValidity(db::Connection& conn, const ImportKindInfo& info) {
         ++out.found;
         out.lines << q.value(fields.size()).toString() + QStringLiteral(">>") + messages;
     }
+    // Codes that name nothing: each row with its codes, then what to do about them.
+    const QVector<UnknownCode> unknown = unknownCodes(conn, info);
+    QStringList columns;
+    for (int i = 0; i < unknown.size();) {
+        const UnknownCode& first = unknown[i];
+        QString line = QStringLiteral("上表第 %1 行").arg(first.row);
+        if (!first.label.trimmed().isEmpty()) line += QLatin1Char(' ') + first.label.trimmed();
+        line += QStringLiteral(">>");
+        for (; i < unknown.size() && unknown[i].row == first.row; ++i) {
+            line += QStringLiteral("[%1]“%2”在系统中找不到.  ").arg(unknown[i].caption, unknown[i].code);
+            const QString column = QLatin1Char('[') + unknown[i].caption + QLatin1Char(']');
+            if (!columns.contains(column)) columns << column;
+        }
+        ++out.found;
+        out.lines << line.trimmed();
+    }
+    if (!unknown.isEmpty())
+        out.lines << QStringLiteral(
+                         "以上代码在系统中找不到，这些行不能写入数据库。电子表格会把以 0 开头的数字代码"
+                         "（如 001）当作数字存成 1：请把电子表格中的%1列设为文本格式，重新输入这些代码后"
+                         "再导入，或在上表中直接改正。")
+                         .arg(columns.join(QStringLiteral("、")));
     out.lines << QStringLiteral("数据有效性检测完毕！");
+    return out;
+}
+
+QVector<UnknownCode> unknownCodes(db::Connection& conn, const ImportKindInfo& info) {
+    QVector<UnknownCode> out;
+    if (info.references.isEmpty()) return out;
+    useStaging(conn, info);
+    // Per code: the code, and whether it is empty or names a row of its table.
+    QStringList columns{QString::fromLatin1(info.rowLabel)};
+    for (const CodeReference& r : info.references)
+        columns << QString::fromLatin1(r.field)
+                << QStringLiteral(
+                       "case when s.%1 is null or s.%1 = '' or exists (select 1 from %2 t where t.%3 = "
+                       "s.%1) then 1 else 0 end")
+                       .arg(QString::fromLatin1(r.field), QString::fromLatin1(r.table),
+                            QString::fromLatin1(r.key));
+    db::Command q(conn, QStringLiteral("select %1 from %2 s order by s.RowID")
+                            .arg(columns.join(QLatin1Char(',')), staging(info)));
+    q.exec();
+    int row = 0;
+    while (q.next()) {
+        ++row;
+        for (int i = 0; i < info.references.size(); ++i) {
+            if (q.value(2 + 2 * i).toInt() == 1) continue;
+            out.push_back({row, q.value(0).toString(), text(info.references[i].caption),
+                           q.value(1 + 2 * i).toString()});
+        }
+    }
     return out;
 }
 
@@ -516,6 +567,21 @@ WriteResult writeStaged(db::Connection& conn, const ImportKindInfo& info, const 
     const core::TableDesc& from = core::table(staging(info));
     const core::TableDesc& to = core::table(QString::fromLatin1(info.target));
     useStaging(conn, info);
+    // A code that names nothing (a department "1" where the sheet held 001) would lose its rows from
+    // every list of their department or class: nothing is written while there is one.
+    if (const QVector<UnknownCode> unknown = unknownCodes(conn, info); !unknown.isEmpty()) {
+        QSet<int> rows;
+        for (const UnknownCode& u : unknown)
+            rows.insert(u.row);
+        out.memoLine =
+            QStringLiteral("数据写入时出错！原因：") +
+            QStringLiteral("上表中有 %1 行的代码在系统中找不到（第一处：上表第 %2 行[%3]“%4”），"
+                           "没有写入任何数据。请用“数据检测>>检测数据的有效性”查看这些行，改正后再写入。")
+                .arg(rows.size())
+                .arg(unknown.first().row)
+                .arg(unknown.first().caption, unknown.first().code);
+        return out;
+    }
     const QStringList stagedColumns = dataColumns(from);
     // Every staged column but the birthday text, under the real table's name; the columns whose
     // staged values the real table may refuse are looked at before anything is written.

@@ -75,8 +75,21 @@ struct CheckResult {
 CheckResult duplicatesInside(db::Connection& conn, const ImportKindInfo& info);
 // Staged rows whose key the real table has already.
 CheckResult duplicatesExisting(db::Connection& conn, const ImportKindInfo& info);
-// Staged rows leaving required values empty.
+// Staged rows leaving required values empty, and staged codes that name nothing (with the hint to
+// keep the sheet's code columns as text).
 CheckResult checkValidity(db::Connection& conn, const ImportKindInfo& info);
+
+// A staged code that names nothing: its row (in the grid's order, from 1), the row's label, the
+// column's caption and the code.
+struct UnknownCode {
+    int row = 0;
+    QString label;
+    QString caption;
+    QString code;
+};
+// The staged codes that name no department, class, building, room or student of the database, row by
+// row (an empty code is the required-value check's).
+QVector<UnknownCode> unknownCodes(db::Connection& conn, const ImportKindInfo& info);
 
 // Resident auto-fill on bsMod_RoomMan; each returns the number of rows changed.
 int fillResidentClass(db::Connection& conn);
@@ -94,7 +107,8 @@ struct WriteResult {
     int rows = 0;
 };
 
-// Writes every staged row into the real table in one transaction: all rows or none. The birthday
+// Writes every staged row into the real table in one transaction: all rows or none; nothing at all
+// while a staged code names nothing (unknownCodes). The birthday
 // text is converted into BirthDay (of the staging row as well) before it is copied; staged values
 // that the real table's description may refuse (a longer text, another kind) are checked first.
 // The rows themselves go over in one statement.

@@ -33,7 +33,8 @@ const ImportKindInfo& students() {
          {"CBirthDay", "     无出生日期."}},
         "StudentName",
         " Select ClassNO,StudentNO,StudentName from  bsmod_Student  Where StudentNO in (  select StudentNO "
-        "from  bs_Student ) order by ClassNO,StudentNO "};
+        "from  bs_Student ) order by ClassNO,StudentNO ",
+        {{"DepartNO", "科系代码", "bs_Depart", "DepartNO"}, {"ClassNO", "班级代码", "bs_Class", "ClassNO"}}};
     return info;
 }
 
@@ -63,7 +64,8 @@ const ImportKindInfo& teachers() {
          {"CBirthDay", "     无出生日期."}},
         "TeacherName",
         " Select DepartNO,TeacherNO,TeacherName from  bsmod_Teacher  Where TeacherNO in (  select TeacherNO "
-        "from  bs_Teacher ) order by TeacherNO "};
+        "from  bs_Teacher ) order by TeacherNO ",
+        {{"DepartNO", "科系代码", "bs_Depart", "DepartNO"}}};
     return info;
 }
 
@@ -91,7 +93,8 @@ const ImportKindInfo& rooms() {
          {"RoomNO", "     无[房间代码]."},
          {"RoomSex", "     无[性别]."}},
         "RoomBuildNO",
-        " Select *   from  bsmod_Room  Where RoomNO in (  select RoomNO from  bs_Room ) order by RoomNO "};
+        " Select *   from  bsmod_Room  Where RoomNO in (  select RoomNO from  bs_Room ) order by RoomNO ",
+        {{"RoomBuildNO", "楼宇代码", "bs_RoomBuild", "RoomBuildNO"}}};
     return info;
 }
 
@@ -119,7 +122,8 @@ const ImportKindInfo& residents() {
          {"RoomNO", "     无宿舍代码."}},
         "StudentName",
         " Select *   from  bsmod_RoomMan  Where StudentNO in (  select StudentNO from  rm_RoomMan ) order by "
-        "RoomNO "};
+        "RoomNO ",
+        {{"RoomNO", "宿舍代码", "bs_Room", "RoomNO"}, {"StudentNO", "学号", "bs_Student", "StudentNO"}}};
     return info;
 }
 

@@ -17,25 +17,35 @@ struct RequiredField {
     const char* message; // added to the row's line when the field is empty
 };
 
+// A code a staged row gives that must name a row of another table: a code that names nothing is
+// never written.
+struct CodeReference {
+    const char* field;   // the staged column
+    const char* caption; // what the sheet's column is called
+    const char* table;   // where the code must stand
+    const char* key;     // its column there
+};
+
 struct ImportKindInfo {
     ImportKind kind;
-    int code;                        // the module entry's function code
-    const char* staging;             // staging table
-    const char* target;              // the real table
-    const char* caption;             // window caption
-    const char* workbook;            // proposed workbook in the program folder
-    const char* mustHave;            // the sample panel's list of fields a sheet must have
-    const char* radio;               // the kind's radio button
-    const char* page;                // the data page's title
-    QStringList vocabulary;          // "Field***Caption"
-    const char* keyField;            // the key checked for duplicates
-    const char* keyCaption;          // "学号"
-    const char* bracketLabel;        // "[学号]"
-    const char* detailCaption;       // "　姓名：" (with the detail field)
-    const char* detailField;         // StudentName
-    QVector<RequiredField> required; // in the order of the messages
-    const char* rowLabel;            // the field naming a row in the validity lines
-    const char* existingSql;         // staged rows whose key exists already
+    int code;                          // the module entry's function code
+    const char* staging;               // staging table
+    const char* target;                // the real table
+    const char* caption;               // window caption
+    const char* workbook;              // proposed workbook in the program folder
+    const char* mustHave;              // the sample panel's list of fields a sheet must have
+    const char* radio;                 // the kind's radio button
+    const char* page;                  // the data page's title
+    QStringList vocabulary;            // "Field***Caption"
+    const char* keyField;              // the key checked for duplicates
+    const char* keyCaption;            // "学号"
+    const char* bracketLabel;          // "[学号]"
+    const char* detailCaption;         // "　姓名：" (with the detail field)
+    const char* detailField;           // StudentName
+    QVector<RequiredField> required;   // in the order of the messages
+    const char* rowLabel;              // the field naming a row in the validity lines
+    const char* existingSql;           // staged rows whose key exists already
+    QVector<CodeReference> references; // the codes that must name something
 };
 
 const ImportKindInfo& kindInfo(ImportKind kind);

@@ -74,6 +74,13 @@ protected:
         exec("insert into bs_Room (RoomBuildNO, RoomNO, RoomName, RoomSex, BedNum) values ('A', 'A101', "
              "'一零一', "
              "'男', 4)");
+        // What the staged codes name: departments, classes and a building.
+        exec("insert into bs_Depart (DepartNO, DepartName) values ('001', '信息系')");
+        exec("insert into bs_Depart (DepartNO, DepartName) values ('002', '管理系')");
+        exec("insert into bs_Class (DepartNO, ClassNO, ClassName) values ('001', 'C01', '信息一班')");
+        exec("insert into bs_Class (DepartNO, ClassNO, ClassName) values ('001', 'C02', '信息二班')");
+        exec("insert into bs_Class (DepartNO, ClassNO, ClassName) values ('002', 'M01', '管理一班')");
+        exec("insert into bs_RoomBuild (RoomBuildNO, RoomBuildName) values ('A', '一号楼')");
         m_prompter.emplace();
         m_host.prompter = &hostPrompter;
         ASSERT_TRUE(m_dir.isValid());
@@ -390,6 +397,180 @@ TEST_P(ImportTest, WriteTakesTheBirthdaysOfTextsCorrectedAfterStaging) {
     for (const auto& c : cases)
         expected << QString::fromUtf8(c.no) + QLatin1Char('|') + QString::fromUtf8(c.written);
     EXPECT_EQ(days, expected);
+}
+
+// Codes as a clerk's workbook holds them, for each kind and both forms of workbook: typed as text,
+// typed as numbers in a column formatted "000" (read as the sheet shows them), typed as numbers in a
+// general column (001 became 1) and codes that name nothing at all. The validity check lists each
+// code that names nothing with its row, column and code, and says to keep the column as text; the
+// write refuses and writes nothing. Corrected in the staged rows, they are written as they stand.
+TEST_P(ImportTest, CodesThatNameNothingAreListedAndNeverWritten) {
+    // Codes made of digits only: a class, a building, a room and a student number.
+    exec("insert into bs_Class (DepartNO, ClassNO, ClassName) values ('002', '0101', '管理二班')");
+    exec("insert into bs_RoomBuild (RoomBuildNO, RoomBuildName) values ('01', '东区一号楼')");
+    exec("insert into bs_Room (RoomBuildNO, RoomNO, RoomName, RoomSex, BedNum) values ('01', '0102', "
+         "'东一零二', '女', 4)");
+    exec("insert into bs_Student (StudentNO, StudentName, Sex, DepartNO, ClassNO) values "
+         "('2024001', '数字', '女', '002', '0101')");
+    const auto t = [](const char* s) { return XCell::t(QString::fromUtf8(s)); };
+    const auto n = [](double v, const char* format = "") { return XCell::n(v, QString::fromUtf8(format)); };
+    const struct {
+        ImportKind kind;
+        QStringList captions;
+        XRows rows;          // under a title row
+        QStringList listed;  // the validity check's lines for the codes
+        const char* columns; // the columns its hint names
+        const char* first;   // the first code the write's refusal names
+        const char* correct; // the correction made in the staged rows
+        const char* written; // the rows then written: a query of the real table
+        QStringList stored;
+        const char* clear; // the rows written, taken out again for the next workbook
+    } cases[] = {
+        {ImportKind::Students,
+         {"科系代码", "班级代码", "学号", "姓名", "性别"},
+         {{n(1, "000"), t("C01"), t("S01"), t("甲"), t("男")},
+          {t("001"), t("c02"), t("S02"), t("乙"), t("女")},
+          {n(1), t("C01"), t("S03"), t("丙"), t("男")},
+          {t("002"), t("C9"), t("S04"), t("丁"), t("女")},
+          {n(2, "000"), n(101, "0000"), t("S05"), t("戊"), t("男")},
+          {n(2), n(101), t("S06"), t("己"), t("女")}},
+         {"上表第 3 行 丙>>[科系代码]“1”在系统中找不到.", "上表第 4 行 丁>>[班级代码]“C9”在系统中找不到.",
+          "上表第 6 行 己>>[科系代码]“2”在系统中找不到.  [班级代码]“101”在系统中找不到."},
+         "[科系代码]、[班级代码]列",
+         "上表第 3 行[科系代码]“1”",
+         "update bsMod_Student set DepartNO = case when length(DepartNO) = 1 then '00' || DepartNO else "
+         "DepartNO end, ClassNO = case when ClassNO = '101' then '0101' when ClassNO = 'C9' then 'M01' else "
+         "ClassNO end",
+         "select StudentNO, DepartNO, ClassNO from bs_Student where StudentNO like 'S0%' order by StudentNO",
+         {"S01|001|C01", "S02|001|c02", "S03|001|C01", "S04|002|M01", "S05|002|0101", "S06|002|0101"},
+         "delete from bs_Student where StudentNO like 'S0%'"},
+        {ImportKind::Teachers,
+         {"科系代码", "教师代码", "教师姓名"},
+         {{n(1, "000"), t("T1"), t("一")},
+          {t("002"), t("T2"), t("二")},
+          {n(2), t("T3"), t("三")},
+          {t("009"), t("T4"), t("四")}},
+         {"上表第 3 行 三>>[科系代码]“2”在系统中找不到.", "上表第 4 行 四>>[科系代码]“009”在系统中找不到."},
+         "[科系代码]列",
+         "上表第 3 行[科系代码]“2”",
+         "update bsMod_Teacher set DepartNO = '002' where DepartNO in ('2', '009')",
+         "select TeacherNO, DepartNO from bs_Teacher order by TeacherNO",
+         {"T1|001", "T2|002", "T3|002", "T4|002"},
+         "delete from bs_Teacher"},
+        {ImportKind::Rooms,
+         {"楼宇代码", "宿舍代码(必须唯一)", "房间性别"},
+         {{n(1, "00"), t("R1"), t("男")},
+          {t("a"), t("R2"), t("女")},
+          {n(1), t("R3"), t("男")},
+          {t("B"), t("R4"), t("女")}},
+         {"上表第 3 行 1>>[楼宇代码]“1”在系统中找不到.", "上表第 4 行 B>>[楼宇代码]“B”在系统中找不到."},
+         "[楼宇代码]列",
+         "上表第 3 行[楼宇代码]“1”",
+         "update bsMod_Room set RoomBuildNO = '01' where RoomBuildNO in ('1', 'B')",
+         "select RoomNO, RoomBuildNO from bs_Room where RoomNO like 'R%' order by RoomNO",
+         {"R1|01", "R2|a", "R3|01", "R4|01"},
+         "delete from bs_Room where RoomNO like 'R%'"},
+        {ImportKind::Residents,
+         {"学号", "宿舍代码", "班级代码", "姓名"},
+         {{t("S90"), t("a101"), t("C01"), t("老生")},
+          {n(2024001), n(102, "0000"), t("0101"), t("数字")},
+          {t("S91"), n(102), t("C02"), t("老二")},
+          {t("S99"), t("A101"), t("C01"), t("无名")}},
+         {"上表第 3 行 老二>>[宿舍代码]“102”在系统中找不到.", "上表第 4 行 无名>>[学号]“S99”在系统中找不到."},
+         "[宿舍代码]、[学号]列",
+         "上表第 3 行[宿舍代码]“102”",
+         "update bsMod_RoomMan set RoomNO = case when RoomNO = '102' then '0102' else RoomNO end, StudentNO "
+         "= "
+         "case when StudentNO = 'S99' then 'S91' else StudentNO end",
+         "select StudentNO, RoomNO from rm_RoomMan order by RoomNO, StudentNO",
+         {"2024001|0102", "S91|0102", "S90|a101", "S91|A101"},
+         "delete from rm_RoomMan"},
+    };
+    for (const auto& c : cases) {
+        const ImportKindInfo& info = kindInfo(c.kind);
+        for (const bool xls : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(info.caption, xls ? "xls" : "xlsx").toStdString());
+            conn().exec(QString::fromUtf8(c.clear));
+            XRows book;
+            QVector<XCell> title;
+            for (const QString& caption : c.captions)
+                title << XCell::t(caption);
+            book << title << c.rows;
+            const sheet::ReadResult read = readImportSheet(sheetFile(book, xls), 2);
+            ASSERT_TRUE(read.ok()) << read.error.toStdString();
+            const SheetLayout layout = measureSheet(*read.sheet, 1, 2);
+            const StageResult staged = stageSheet(conn(), info, *read.sheet, layout, 2, c.captions, true);
+            ASSERT_TRUE(staged.done) << staged.error.toStdString();
+
+            const CheckResult valid = checkValidity(conn(), info);
+            const QStringList codeLines = valid.lines.filter(QStringLiteral("在系统中找不到."));
+            EXPECT_EQ(codeLines, c.listed);
+            ASSERT_GE(valid.lines.size(), 2);
+            const QString hint = valid.lines[valid.lines.size() - 2];
+            EXPECT_TRUE(hint.contains(QStringLiteral("请把电子表格中的") + QString::fromUtf8(c.columns) +
+                                      QStringLiteral("设为文本格式")))
+                << hint.toStdString();
+
+            const int before =
+                count(QStringLiteral("select count(*) from ") + QString::fromLatin1(info.target));
+            const WriteResult refused = writeStaged(conn(), info);
+            EXPECT_FALSE(refused.done);
+            EXPECT_EQ(
+                refused.memoLine,
+                QStringLiteral("数据写入时出错！原因：上表中有 %1 行的代码在系统中找不到（第一处：%2），"
+                               "没有写入任何数据。请用“数据检测>>检测数据的有效性”查看这些行，改正后再写入。")
+                    .arg(c.listed.size())
+                    .arg(QString::fromUtf8(c.first)));
+            EXPECT_EQ(count(QStringLiteral("select count(*) from ") + QString::fromLatin1(info.target)),
+                      before);
+
+            conn().exec(QString::fromUtf8(c.correct));
+            EXPECT_TRUE(checkValidity(conn(), info).lines.filter(QStringLiteral("在系统中找不到")).isEmpty());
+            const WriteResult written = writeStaged(conn(), info);
+            ASSERT_TRUE(written.done) << written.error.toStdString() << written.memoLine.toStdString();
+            EXPECT_EQ(rows(QString::fromUtf8(c.written)), c.stored);
+        }
+    }
+}
+
+// The same where the clerk meets it: a student workbook with 001 typed as a number in a general
+// column, read through the wizard's pages; the validity check lists it, and the write refuses with
+// the reason in its box and the memo, writing nothing.
+TEST_P(ImportTest, WizardListsACodeTypedAsANumberAndWritesNothing) {
+    QWidget* w = open(11);
+    ASSERT_NE(w, nullptr);
+    const XRows sheet{{XCell::t(QStringLiteral("科系代码")), XCell::t(QStringLiteral("班级代码")),
+                       XCell::t(QStringLiteral("学号")), XCell::t(QStringLiteral("姓名")),
+                       XCell::t(QStringLiteral("性别"))},
+                      {XCell::n(1), XCell::t(QStringLiteral("C01")), XCell::t(QStringLiteral("S01")),
+                       XCell::t(QStringLiteral("张三")), XCell::t(QStringLiteral("男"))},
+                      {XCell::n(1, QStringLiteral("000")), XCell::t(QStringLiteral("C01")),
+                       XCell::t(QStringLiteral("S02")), XCell::t(QStringLiteral("李四")),
+                       XCell::t(QStringLiteral("女"))}};
+    runWizard(w, sheetFile(sheet, true),
+              {QStringLiteral("科系代码"), QStringLiteral("班级代码"), QStringLiteral("学号"),
+               QStringLiteral("姓名"), QStringLiteral("性别")});
+    ASSERT_EQ(msgs().lastText(), QStringLiteral("MS-Excel数据已成功读出!\r总记录数: 2"));
+    EXPECT_EQ(rows(QStringLiteral("select DepartNO from bsMod_Student order by RowID")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("001")}));
+
+    auto* memo = w->findChild<QPlainTextEdit*>(QStringLiteral("memoDataCheck"));
+    msgs().clear();
+    trigger(w, "actCheckValid");
+    EXPECT_EQ(msgs().lastText(), QStringLiteral("数据有效性检测完毕!"));
+    EXPECT_TRUE(
+        memo->toPlainText().contains(QStringLiteral("上表第 1 行 张三>>[科系代码]“1”在系统中找不到.")))
+        << memo->toPlainText().toStdString();
+    EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("请把电子表格中的[科系代码]列设为文本格式")));
+
+    msgs().clear();
+    const int before = count(QStringLiteral("select count(*) from bs_Student"));
+    press(w, "btnWrite");
+    EXPECT_TRUE(msgs().lastText().startsWith(QStringLiteral(
+        "数据写入时出错！原因：上表中有 1 行的代码在系统中找不到（第一处：上表第 1 行[科系代码]“1”）")))
+        << msgs().lastText().toStdString();
+    EXPECT_TRUE(memo->toPlainText().endsWith(msgs().lastText()));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Student")), before);
 }
 
 TEST_P(ImportTest, ResidentAutoFillAndBedNumbers) {

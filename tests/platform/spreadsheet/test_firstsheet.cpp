@@ -1,4 +1,5 @@
 #include "platform/spreadsheet/firstsheet.h"
+#include "platform/spreadsheet/numberformat.h"
 #include "tests/support/sheetfiles.h"
 
 #include <QFile>
@@ -108,6 +109,79 @@ TEST_P(FirstSheet, RealFilesShapesAreReadAsShown) {
     }
 }
 
+// What spreadsheet programs write beside the cells of values: formatted empty cells (at a row's end,
+// and in a row of their own below the list), rows that end early, an empty row, formulas whose stored
+// result is a text (of one byte a character, and of two), numbers as RK records, and ROW records that
+// give the whole sheet's columns rather than their own row's. All of it is read, and only it.
+TEST_P(FirstSheet, SpreadsheetProgramsShapesAreReadWhole) {
+    const test::XRows rows = {
+        {XCell::t(QStringLiteral("学号")), XCell::t(QStringLiteral("姓名")), XCell::t(QStringLiteral("备注")),
+         XCell::t(QStringLiteral("住宿"))},
+        {XCell::t(QStringLiteral("S001")), XCell::t(QStringLiteral("张三")),
+         XCell::formulaText(QStringLiteral("\"走\"&\"读\""), QStringLiteral("走读")), XCell::blank()},
+        {XCell::t(QStringLiteral("S002")), XCell::t(QStringLiteral("李四")),
+         XCell::formulaText(QStringLiteral("\"night \"&\"school\""), QStringLiteral("night school"))},
+        {},
+        {XCell::n(2024005), XCell::t(QStringLiteral("王五")), XCell::blank()},
+        {XCell{}, XCell::blank()},
+    };
+    const QStringList expected{QStringLiteral("学号|姓名|备注|住宿"), QStringLiteral("S001|张三|走读|"),
+                               QStringLiteral("S002|李四|night school|"), QStringLiteral("|||"),
+                               QStringLiteral("2024005|王五||")};
+    QVector<test::XlsShape> shapes(isXls() ? 3 : 1);
+    if (isXls()) {
+        shapes[1].wholeSheetRows = true;
+        shapes[2].wholeSheetRows = true;
+        shapes[2].rkNumbers = true;
+    }
+    for (const test::XlsShape& shape : shapes) {
+        SCOPED_TRACE(shape.wholeSheetRows ? (shape.rkNumbers ? "whole-sheet rows, RK" : "whole-sheet rows")
+                                          : "rows of their own cells");
+        const auto r = sheet::readFirstSheet(write(rows, shape));
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        QStringList seen;
+        for (int row = 1; row <= r.sheet->rowCount(); ++row) {
+            QStringList cells;
+            for (int col = 1; col <= 4; ++col)
+                cells << r.sheet->cell(row, col);
+            seen << cells.join(QLatin1Char('|'));
+        }
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+// A number cell shows as its number format gives it: codes typed as numbers in a "000" column come
+// out as 001, a general cell as all its digits; a code typed as text stays text.
+TEST_P(FirstSheet, NumberCellsAsTheirFormatShowsThem) {
+    const test::XRows rows = {
+        {XCell::t(QStringLiteral("学号")), XCell::t(QStringLiteral("科系代码")),
+         XCell::t(QStringLiteral("班级代码")), XCell::t(QStringLiteral("学费")),
+         XCell::t(QStringLiteral("比例"))},
+        {XCell::n(202400000000001.0), XCell::n(1, QStringLiteral("000")),
+         XCell::n(7, QStringLiteral("\"C\"00")), XCell::n(1234.5, QStringLiteral("#,##0.00")),
+         XCell::n(0.125, QStringLiteral("0.0%"))},
+        {XCell::n(2024002), XCell::t(QStringLiteral("002")), XCell::t(QStringLiteral("C08")),
+         XCell::n(2.675, QStringLiteral("0.00")), XCell::n(-5, QStringLiteral("0;(0)"))},
+        {XCell::n(2024003, QStringLiteral("@")), XCell::n(12, QStringLiteral("000")),
+         XCell::n(1234, QStringLiteral("000")), XCell::formula(QStringLiteral("1/3"), 1.0 / 3),
+         XCell::n(12345.678, QStringLiteral("0.00E+00"))},
+    };
+    test::XlsShape shape;
+    shape.rkNumbers = true;
+    const auto r = sheet::readFirstSheet(write(rows, shape));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    QStringList seen;
+    for (int row = 2; row <= r.sheet->rowCount(); ++row) {
+        QStringList cells;
+        for (int col = 1; col <= 5; ++col)
+            cells << r.sheet->cell(row, col);
+        seen << cells.join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("202400000000001|001|C07|1,234.50|12.5%"),
+                                 QStringLiteral("2024002|002|C08|2.68|(5)"),
+                                 QStringLiteral("2024003|012|1234|0.333333333333333|1.23E+04")}));
+}
+
 TEST_P(FirstSheet, RowLimitRefusesTheFile) {
     test::XRows rows;
     for (int i = 0; i < 6; ++i)
@@ -129,6 +203,124 @@ TEST_P(FirstSheet, RowLimitRefusesTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FirstSheet, ::testing::Values("xlsx", "xls"));
+
+namespace {
+
+QStringList rowTexts(const sheet::Sheet& s, int columns) {
+    QStringList out;
+    for (int row = 1; row <= s.rowCount(); ++row) {
+        QStringList cells;
+        for (int col = 1; col <= columns; ++col)
+            cells << s.cell(row, col);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+} // namespace
+
+// Workbooks gnumeric wrote (data/make-files.py): a list with an empty last cell, and a list of codes
+// and numbers in number formats, each as .xls (BIFF8 and BIFF7) and .xlsx. Every form is read whole,
+// and the same list gives the same cells in each.
+TEST(SpreadsheetProgramsFiles, ReadWholeAndTheSameInEachForm) {
+    const auto read = [](const char* name) {
+        const auto r = sheet::readFirstSheet(QStringLiteral(TAVU_SHEET_DATA_DIR "/") + QLatin1String(name));
+        EXPECT_TRUE(r.ok()) << name << ": " << r.error.toStdString();
+        return r;
+    };
+    const QStringList formats{
+        QStringLiteral("XH|DepartNO|ClassNO|Name|Score|Fee|Rate|BirthDay|Remark|Enrolled"),
+        QStringLiteral("202400000000001|001|C07|Zhang San|85.5|1,234.50|12.5%|2008-03-05|night school|TRUE"),
+        QStringLiteral("202400000000002|002|C08|Li Si|0.33|2.68|(5)|2008-03-06||FALSE"),
+        QStringLiteral("202400000000003|012|123|Wang Wu|0.3|1,234,567|1.23E+04|2008-03-07|ok|TRUE")};
+    for (const char* name : {"gnumeric-formats.xls", "gnumeric-formats-biff7.xls", "gnumeric-formats.xlsx"}) {
+        const auto r = read(name);
+        if (r.ok()) {
+            EXPECT_EQ(rowTexts(*r.sheet, 10), formats) << name;
+        }
+    }
+    const QStringList remarks{QStringLiteral("学号|姓名|备注"), QStringLiteral("S001|张三|"),
+                              QStringLiteral("S002|李四|夜校"), QStringLiteral("S003|王五|走读")};
+    for (const char* name : {"gnumeric-remarks.xls", "gnumeric-remarks.xlsx"}) {
+        const auto r = read(name);
+        if (r.ok()) {
+            EXPECT_EQ(rowTexts(*r.sheet, 3), remarks) << name;
+        }
+    }
+    // BIFF7 keeps its texts in a code page: gnumeric wrote this one in Western (1252), which has no
+    // Chinese characters, and put "?" in their place.
+    const auto r = read("gnumeric-remarks-biff7.xls");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(rowTexts(*r.sheet, 3),
+              (QStringList{QStringLiteral("??|??|??"), QStringLiteral("S001|??|"),
+                           QStringLiteral("S002|??|??"), QStringLiteral("S003|??|??")}));
+}
+
+TEST(FirstSheetNumbers, ShownInTheirFormat) {
+    const struct {
+        double value;
+        int id;           // the format's number
+        const char* code; // the code the file gives (nullptr: none, a built-in format)
+        const char* shown;
+    } cases[] = {
+        // General: all the digits of a whole number, a decimal to 15 significant digits.
+        {202400000000001.0, 0, nullptr, "202400000000001"},
+        {0.1 + 0.2, 0, nullptr, "0.3"},
+        {-901, 0, "General", "-901"},
+        {7, 49, nullptr, "7"},
+        {1.5, 12, nullptr, "1.5"}, // a fraction: shown as in the general format
+        // Built-in formats, rounded half away from zero from the 15 digits the spreadsheet keeps.
+        {2.5, 1, nullptr, "3"},
+        {-2.5, 1, nullptr, "-3"},
+        {2.675, 2, nullptr, "2.68"},
+        {1234567, 3, nullptr, "1,234,567"},
+        {0, 3, nullptr, "0"},
+        {1234.5, 4, nullptr, "1,234.50"},
+        {0.125, 9, nullptr, "13%"},
+        {0.125, 10, nullptr, "12.50%"},
+        {12345.678, 11, nullptr, "1.23E+04"},
+        {0.000123, 11, nullptr, "1.23E-04"},
+        {0, 11, nullptr, "0.00E+00"},
+        {1234, 37, nullptr, "1,234 "},
+        {-1234, 37, nullptr, "(1,234)"},
+        {12345, 48, nullptr, "12.3E+3"},
+        {999.96, 48, nullptr, "1.0E+3"},
+        // The file's own codes: zero-padded codes, literals, sections, placeholders.
+        {1, 164, "000", "001"},
+        {1234, 164, "000", "1234"},
+        {-1, 164, "000", "-001"},
+        {7, 164, "\"C\"00", "C07"},
+        {12, 164, "0\"号\"", "12号"},
+        {1, 164, "@\"班\"", "1班"},
+        {1234567, 164, "000-0000", "123-4567"},
+        {-5, 164, "0;(0)", "(5)"},
+        {0, 164, "0;(0);\"无\"", "无"},
+        {3.14159, 164, "0.0#", "3.14"},
+        {3.1, 164, "0.0#", "3.1"},
+        {3, 164, "#.##", "3."},
+        {0.5, 164, "#.00", ".50"},
+        {1234.5, 164, "[$¥-804]#,##0.00", "¥1,234.50"},
+        {1234.5, 164, "#,##0.00_);[Red](#,##0.00)", "1,234.50 "},
+        {1234567, 164, "#,##0,", "1,235"},
+        {1.5, 164, "0.00\" hrs\"", "1.50 hrs"},
+        {5, 164, "[>3]\"big\";\"small\"", "5"}, // a condition: shown as in the general format
+        // A file's code for a built-in number takes its place.
+        {1, 1, "000", "001"},
+        // Dates and times, whatever their form, as the clerk's dates are read.
+        {39512, 14, nullptr, "2008-03-05"},
+        {39512.5, 22, nullptr, "2008-03-05"},
+        {39512, 31, nullptr, "2008-03-05"},
+        {39512, 164, "yyyy\"年\"m\"月\"d\"日\"", "2008-03-05"},
+        {0.5, 20, nullptr, "12:00:00"},
+        {0.25, 164, "[h]:mm", "06:00:00"},
+    };
+    for (const auto& c : cases) {
+        const sheet::NumberFormat f{c.id, c.code ? QString::fromUtf8(c.code) : QString()};
+        EXPECT_EQ(sheet::shownNumber(c.value, f, false), QString::fromUtf8(c.shown))
+            << c.value << " in " << (c.code ? c.code : "built-in") << " " << c.id;
+    }
+    EXPECT_EQ(sheet::shownNumber(0, {14, {}}, true), QStringLiteral("1904-01-01"));
+}
 
 TEST(FirstSheetNumbers, TextOfNumbers) {
     const struct {

@@ -40,7 +40,8 @@ struct Rec {
     quint16 length;
 };
 
-// The test writer puts the workbook stream right after the compound file's 512-byte header.
+// The test writer puts the workbook stream right after the compound file's 512-byte header, and so
+// does gnumeric, in one run of sectors.
 constexpr qint64 kStream = 512;
 
 QVector<Rec> records(const QByteArray& file) {
@@ -193,34 +194,21 @@ TEST_F(XlsDamage, AnyByteOfTheSharedStringsIsReadWholeOrRefused) {
     EXPECT_GT(read, 0);
 }
 
-// Every byte of a small workbook's cell area (its row records, cells and block ends) set to other
-// values one at a time: each file is read whole, every cell of the sound file in its place, or
-// refused; never part of it.
-TEST(XlsDamageSweep, EveryByteOfTheCellAreaReadsWholeOrIsRefused) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("small.xls"));
-    test::XRows rows{{XCell::t(QStringLiteral("学号")), XCell::t(QStringLiteral("姓名")),
-                      XCell::t(QStringLiteral("成绩")), XCell::t(QStringLiteral("入学日期"))}};
-    for (int i = 1; i <= 40; ++i)
-        rows.append({XCell::t(QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'))),
-                     XCell::t(QStringLiteral("学生%1").arg(i)), XCell::n(50 + i), XCell::date(44000 + i)});
-    ASSERT_TRUE(test::writeXls(path, rows));
-    const QByteArray sound = readAll(path);
-    const sheet::ReadResult whole = sheet::readXlsHere(path, {});
-    ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
-    const QSet<QPair<int, int>> soundShape = shape(*whole.sheet);
-    ASSERT_EQ(soundShape.size(), 41 * 4);
-    qint64 from = -1, to = -1;
-    for (const Rec& r : records(sound)) {
-        if (r.id == 0x0208 && from < 0) from = r.at;
-        if (r.id == 0x00D7) to = r.at + 4 + r.length;
-    }
-    ASSERT_GT(from, 0);
-    ASSERT_GT(to, from);
-    const QString damaged = dir.filePath(QStringLiteral("damaged.xls"));
+// Each byte from `from` to `to` of a sound file set to other values one at a time, the file read by
+// the reader's own work in this process: how many files were refused, how many read as the sound
+// file reads, and the files read otherwise.
+struct Sweep {
     int refused = 0, read = 0;
-    QStringList partial;
+    QStringList partial; // "offset=value (cells)"
+};
+
+Sweep sweepBytes(const QByteArray& sound, qint64 from, qint64 to, const QSet<QPair<int, int>>& soundShape,
+                 bool wholeRowsMayMove, const QSet<qint64>& unknowable = {}) {
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath(QStringLiteral("damaged.xls"));
+    Sweep out;
     for (qint64 at = from; at < to; ++at) {
+        if (unknowable.contains(at)) continue;
         const char was = sound[at];
         for (const char value : {static_cast<char>(was ^ 0x01), static_cast<char>(was ^ 0x0E),
                                  static_cast<char>(was ^ 0x80), '\x00', '\xFF'}) {
@@ -230,23 +218,121 @@ TEST(XlsDamageSweep, EveryByteOfTheCellAreaReadsWholeOrIsRefused) {
             writeAll(damaged, bytes);
             const sheet::ReadResult r = sheet::readXlsHere(damaged, {});
             if (!r.ok()) {
-                ++refused;
+                ++out.refused;
                 EXPECT_TRUE(r.error.startsWith(QStringLiteral("文件已损坏或不是 Excel 电子表格")))
                     << r.error.toStdString();
-            } else if (shape(*r.sheet) != soundShape) {
-                partial << QStringLiteral("0x%1=0x%2 (%3 cells)")
+                continue;
+            }
+            const QSet<QPair<int, int>> cells = shape(*r.sheet);
+            // Where a ROW record gives the sheet's whole width, a cell moved into an empty place of
+            // its row (a damaged column) leaves nothing to tell it by: it still may not be lost.
+            if (cells == soundShape || (wholeRowsMayMove && cells.size() == soundShape.size())) {
+                ++out.read;
+                continue;
+            }
+            out.partial << QStringLiteral("0x%1=0x%2 (%3 cells)")
                                .arg(at, 0, 16)
                                .arg(static_cast<uchar>(value), 2, 16, QLatin1Char('0'))
-                               .arg(shape(*r.sheet).size());
-            } else {
-                ++read;
-            }
+                               .arg(cells.size());
         }
     }
-    EXPECT_TRUE(partial.isEmpty()) << partial.size() << " files read in part: "
-                                   << partial.mid(0, 20).join(QStringLiteral(", ")).toStdString();
-    EXPECT_GT(refused, 0);
-    EXPECT_GT(read, 0);
+    return out;
+}
+
+// Every byte of a small workbook's cell area (its row records, cells and block ends) set to other
+// values one at a time: each file is read whole, every cell of the sound file in its place, or
+// refused; never part of it. Once a plain workbook, once with the shapes spreadsheet programs give:
+// numbers as RK records, formulas whose stored result is a text of one byte a character, formatted
+// empty cells, rows ending early and an empty row.
+TEST(XlsDamageSweep, EveryByteOfTheCellAreaReadsWholeOrIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("small.xls"));
+    test::XRows plain{{XCell::t(QStringLiteral("学号")), XCell::t(QStringLiteral("姓名")),
+                       XCell::t(QStringLiteral("成绩")), XCell::t(QStringLiteral("入学日期"))}};
+    for (int i = 1; i <= 40; ++i)
+        plain.append({XCell::t(QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'))),
+                      XCell::t(QStringLiteral("学生%1").arg(i)), XCell::n(50 + i), XCell::date(44000 + i)});
+    test::XRows real{{XCell::t(QStringLiteral("学号")), XCell::t(QStringLiteral("成绩")),
+                      XCell::t(QStringLiteral("入学日期")), XCell::t(QStringLiteral("备注"))}};
+    int realCells = 4;
+    for (int i = 1; i <= 14; ++i) {
+        if (i == 7) {
+            real.append(QVector<XCell>());
+            continue;
+        }
+        QVector<XCell> row{XCell::n(2024000 + i, QStringLiteral("0")), XCell::n(i % 2 ? 60 + i : 60.25 + i),
+                           XCell::date(44000 + i)};
+        realCells += 3;
+        if (i % 3 == 0) {
+            row << XCell::formulaText(QStringLiteral("\"night\""), QStringLiteral("night"));
+            ++realCells;
+        } else if (i % 3 == 1) {
+            row << XCell::blank();
+        }
+        real.append(row);
+    }
+    test::XlsShape realShape;
+    realShape.rkNumbers = true;
+    const struct {
+        const char* name;
+        const test::XRows& rows;
+        test::XlsShape shape;
+        int cells;
+    } books[] = {{"plain", plain, {}, 41 * 4}, {"real shapes", real, realShape, realCells}};
+    for (const auto& book : books) {
+        SCOPED_TRACE(book.name);
+        ASSERT_TRUE(test::writeXls(path, book.rows, book.shape));
+        const QByteArray sound = readAll(path);
+        const sheet::ReadResult whole = sheet::readXlsHere(path, {});
+        ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+        const QSet<QPair<int, int>> soundShape = shape(*whole.sheet);
+        ASSERT_EQ(soundShape.size(), book.cells);
+        qint64 from = -1, to = -1;
+        for (const Rec& r : records(sound)) {
+            if (r.id == 0x0208 && from < 0) from = r.at;
+            if (r.id == 0x00D7) to = r.at + 4 + r.length;
+        }
+        ASSERT_GT(from, 0);
+        ASSERT_GT(to, from);
+        const Sweep s = sweepBytes(sound, from, to, soundShape, false);
+        EXPECT_TRUE(s.partial.isEmpty())
+            << s.partial.size()
+            << " files read in part: " << s.partial.mid(0, 20).join(QStringLiteral(", ")).toStdString();
+        EXPECT_GT(s.refused, 0);
+        EXPECT_GT(s.read, 0);
+    }
+}
+
+// The same for every byte of the sheet of files a spreadsheet program wrote (gnumeric, BIFF8 and
+// BIFF7), from the sheet's start to its last row block: refused, or every cell read.
+TEST(XlsDamageSweep, SpreadsheetProgramsFilesLoseNoCell) {
+    for (const char* name : {"gnumeric-formats.xls", "gnumeric-formats-biff7.xls"}) {
+        SCOPED_TRACE(name);
+        const QString path = QStringLiteral(TAVU_SHEET_DATA_DIR "/") + QLatin1String(name);
+        const QByteArray sound = readAll(path);
+        const sheet::ReadResult whole = sheet::readXlsHere(path, {});
+        ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+        // The sheet's records: from its BOF record (the second one) to its last block end.
+        qint64 from = -1, to = -1;
+        int bofs = 0;
+        for (const Rec& r : records(sound)) {
+            if (r.id == 0x0809 && ++bofs == 2) from = r.at;
+            if (r.id == 0x00D7) to = r.at + 4 + r.length;
+        }
+        ASSERT_GT(from, 0);
+        ASSERT_GT(to, from);
+        // A logical FALSE whose record's kind turns into a text cell's (BOOLERR 0x0205 into LABEL
+        // 0x0204) is a sound text cell without a text: nothing tells it from one.
+        QSet<qint64> unknowable;
+        for (const Rec& r : records(sound))
+            if (r.id == 0x0205 && sound[r.at + 4 + 6] == 0 && sound[r.at + 4 + 7] == 0) unknowable << r.at;
+        const Sweep s = sweepBytes(sound, from, to, shape(*whole.sheet), true, unknowable);
+        EXPECT_TRUE(s.partial.isEmpty())
+            << s.partial.size()
+            << " files read in part: " << s.partial.mid(0, 20).join(QStringLiteral(", ")).toStdString();
+        EXPECT_GT(s.refused, 0);
+        EXPECT_GT(s.read, 0);
+    }
 }
 
 // What other writers leave out or write otherwise is still read whole: row records that give no
@@ -295,6 +381,222 @@ TEST(XlsDamageSweep, OtherWritersLayoutsAreRead) {
         EXPECT_EQ(r.sheet->rowCount(), 71);
         EXPECT_EQ(r.sheet->cell(71, 2), QStringLiteral("学生70"));
     }
+}
+
+namespace {
+
+void set16(QByteArray& b, qint64 at, quint16 v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+}
+void set32(QByteArray& b, qint64 at, quint32 v) {
+    set16(b, at, static_cast<quint16>(v & 0xFFFF));
+    set16(b, at + 2, static_cast<quint16>(v >> 16));
+}
+
+// A workbook of two row blocks with what each check of the reader looks at: shared strings, number
+// formats, runs of numbers (MULRK) and of formatted empty cells (MULBLANK), formulas with a text
+// result, rows with a gap, and a second block whose first row holds only formatted empty cells.
+test::XRows checkedRows() {
+    test::XRows rows{{XCell::t(QStringLiteral("学号")), XCell::t(QStringLiteral("科系代码")),
+                      XCell::t(QStringLiteral("班级代码")), XCell::t(QStringLiteral("备注")),
+                      XCell::t(QStringLiteral("成绩"))}};
+    for (int i = 1; i <= 40; ++i) {
+        if (i == 32) {
+            rows.append({XCell{}, XCell::blank(), XCell::blank()});
+            continue;
+        }
+        XCell remark = i % 4 == 0
+                           ? XCell::formulaText(QStringLiteral("\"走\"&\"读\""), QStringLiteral("走读"))
+                       : i % 4 == 1 ? XCell{}
+                                    : XCell::t(QStringLiteral("备注%1").arg(i));
+        rows.append({XCell::t(QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'))),
+                     XCell::n(i % 3 ? 1 : 2, QStringLiteral("000")), XCell::n(101, QStringLiteral("0000")),
+                     remark, XCell::n(60.125 + i)});
+    }
+    return rows;
+}
+
+} // namespace
+
+// Each check of the .xls reader has a damage of its own that it alone refuses, so that a slip in
+// one check shows even where another would refuse the file too: the check's own reason is asserted.
+TEST(XlsChecks, EachCheckRefusesItsOwnDamage) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xls"));
+    test::XlsShape shape;
+    shape.rkNumbers = true;
+    ASSERT_TRUE(test::writeXls(path, checkedRows(), shape));
+    const QByteArray sound = readAll(path);
+    const sheet::ReadResult whole = sheet::readXlsHere(path, {});
+    ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+    ASSERT_EQ(whole.sheet->cell(3, 2), QStringLiteral("001"));
+    ASSERT_EQ(whole.sheet->cell(5, 4), QStringLiteral("走读"));
+    const QVector<Rec> recs = records(sound);
+    const auto nth = [&](quint16 id, int skip = 0) -> Rec {
+        for (const Rec& r : recs)
+            if (r.id == id && skip-- == 0) return r;
+        ADD_FAILURE() << "no record " << id;
+        return recs.first();
+    };
+    const auto after = [&](const Rec& r) {
+        for (qsizetype i = 0; i + 1 < recs.size(); ++i)
+            if (recs[i].at == r.at) return recs[i + 1];
+        return r;
+    };
+    // The records the cases damage.
+    const Rec font = nth(0x0031), codePage = nth(0x0042), format = nth(0x041E), xf = nth(0x00E0);
+    const Rec sst = nth(0x00FC), boundSheet = nth(0x0085), dims = nth(0x0200);
+    const Rec sheetBof = nth(0x0809, 1), sheetEof = recs.last();
+    const Rec row0 = nth(0x0208), row1 = nth(0x0208, 1), row3 = nth(0x0208, 3);
+    const Rec firstDbCell = nth(0x00D7), lastDbCell = nth(0x00D7, 1);
+    const Rec mulrk = nth(0x00BD), formula = nth(0x0006), string = after(formula), label = nth(0x00FD, 7);
+    ASSERT_EQ(sheetEof.id, 0x000A);
+    ASSERT_EQ(string.id, 0x0207);
+    // The last cell before the last block's end, and the row with a gap (row 2: S001 has no remark).
+    const Rec lastCell = [&] {
+        for (qsizetype i = 1; i < recs.size(); ++i)
+            if (recs[i].at == lastDbCell.at) return recs[i - 1];
+        return recs.first();
+    }();
+    ASSERT_EQ(lastCell.id, 0x0203);
+    const Rec gapRowFirst = nth(0x00FD, 5 + 0); // "S001", after the five titles
+    ASSERT_EQ(le16(sound, gapRowFirst.at + 4), 1);
+    const Rec number = nth(0x0203, 3);
+
+    const struct {
+        const char* check;
+        std::function<void(QByteArray&)> damage;
+        const char* says;
+        sheet::Limits limits = {};
+    } cases[] = {
+        {"the workbook stream",
+         [&](QByteArray& b) {
+             b.replace(QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16),
+                       QByteArray("W\0o\0r\0k\0b\0o\0o\0x\0", 16));
+         },
+         "找不到工作簿数据"},
+        {"a record's length beyond the stream", [&](QByteArray& b) { set16(b, font.at + 2, 0xFFFF); },
+         "超出了文件"},
+        {"no end record", [&](QByteArray& b) { set16(b, sheetEof.at, 0x0000); }, "缺少结束记录"},
+        {"the workbook's BOF", [&](QByteArray& b) { set16(b, recs.first().at + 4 + 2, 0x0006); },
+         "工作簿的开始记录无效"},
+        {"a password", [&](QByteArray& b) { set16(b, codePage.at, 0x002F); }, "工作簿设有密码"},
+        {"the sheet list", [&](QByteArray& b) { set16(b, boundSheet.at + 2, 4); }, "工作表目录记录无效"},
+        {"a number format", [&](QByteArray& b) { set16(b, format.at + 4 + 2, 0x00FF); }, "数字格式记录无效"},
+        {"a cell format", [&](QByteArray& b) { set16(b, xf.at + 2, 2); }, "单元格格式记录无效"},
+        {"the shared strings' counts",
+         [&](QByteArray& b) {
+             // the table ends after its first count; the rest of its record becomes a record of its own
+             set16(b, sst.at + 2, 4);
+             set16(b, sst.at + 8, 0x00EF);
+             set16(b, sst.at + 10, static_cast<quint16>(sst.length - 8));
+         },
+         "共享字符串表不完整"},
+        {"a shared string", [&](QByteArray& b) { b[sst.at + 4 + 8 + 2] = '\xF1'; }, "第 1 个字符串无效"},
+        {"the number of shared strings",
+         [&](QByteArray& b) { set32(b, sst.at + 4 + 4, le16(sound, sst.at + 8) - 1); },
+         "长度与其中的字符串对不上"},
+        {"too many shared strings", [](QByteArray&) {}, "共享字符串超过 2 个",
+         [] {
+             sheet::Limits l;
+             l.maxSharedStrings = 2;
+             return l;
+         }()},
+        {"the first sheet's place", [&](QByteArray& b) { set32(b, boundSheet.at + 4, 0x7FFFFFF0); },
+         "找不到第一个工作表"},
+        {"the first sheet's BOF", [&](QByteArray& b) { set16(b, sheetBof.at + 4 + 2, 0x0020); },
+         "第一个工作表的开始记录无效"},
+        {"a ROW record's length", [&](QByteArray& b) { set16(b, row1.at + 2, 18); }, "行记录的长度 18 无效"},
+        {"a second ROW record of a row",
+         [&](QByteArray& b) { set16(b, row1.at + 4, le16(sound, row0.at + 4)); }, "第 1 行有不止一个行记录"},
+        {"the DIMENSIONS record's length",
+         [&](QByteArray& b) {
+             // it runs over the whole cell table: the sheet would read as empty
+             set16(b, dims.at + 2,
+                   static_cast<quint16>(dims.length + (lastDbCell.at + 4 + lastDbCell.length) -
+                                        (dims.at + 4 + dims.length)));
+         },
+         "工作表的大小记录的长度"},
+        {"the DIMENSIONS record's length, one byte of it", [&](QByteArray& b) { b[dims.at + 3] = '\x01'; },
+         "工作表的大小记录的长度 270 无效"},
+        {"the DIMENSIONS record's columns", [&](QByteArray& b) { b[dims.at + 4 + 11] = '\x01'; },
+         "工作表的大小记录无效（"},
+        {"too many rows", [](QByteArray&) {}, "超过 10 行",
+         [] {
+             sheet::Limits l;
+             l.maxRows = 10;
+             return l;
+         }()},
+        {"a formula's text", [&](QByteArray& b) { set16(b, string.at + 4, le16(sound, string.at + 4) - 1); },
+         "的公式结果记录无效"},
+        {"a cell record's length", [&](QByteArray& b) { set16(b, number.at + 2, 15); },
+         "的单元格记录长度 15 无效"},
+        {"a formula's tokens beyond its record",
+         [&](QByteArray& b) { set16(b, formula.at + 4 + 20, le16(sound, formula.at + 4 + 20) + 1); },
+         "的单元格记录长度"},
+        {"a formula record running over its text",
+         [&](QByteArray& b) { set16(b, formula.at + 2, formula.length + 4 + string.length); },
+         "的单元格记录长度"},
+        {"a run of numbers",
+         [&](QByteArray& b) {
+             set16(b, mulrk.at + 4 + mulrk.length - 2, le16(sound, mulrk.at + 4 + mulrk.length - 2) + 1);
+         },
+         "的多单元格记录无效"},
+        {"a cell beyond the DIMENSIONS record",
+         [&](QByteArray& b) { set16(b, dims.at + 4 + 4, le16(sound, dims.at + 8) - 1); },
+         "在工作表的大小记录之外"},
+        {"no DIMENSIONS record", [&](QByteArray& b) { set16(b, dims.at, 0x02F0); }, "工作表中缺少大小记录"},
+        {"two records of one cell",
+         [&](QByteArray& b) { set16(b, label.at + 4 + 2, le16(sound, label.at + 4 + 2) - 1); },
+         "有不止一个单元格记录"},
+        {"a shared string's number", [&](QByteArray& b) { set32(b, label.at + 4 + 6, 0x4000); },
+         "超出了共享字符串表"},
+        {"a formula result's kind", [&](QByteArray& b) { b[formula.at + 4 + 6] = '\x05'; },
+         "的公式结果类型 5 无效"},
+        {"a record running over a block's end",
+         [&](QByteArray& b) {
+             set16(b, lastCell.at,
+                   0x003C); // a CONTINUE record where the last cell was, to the end of the block
+             set16(b, lastCell.at + 2, lastCell.length + 4 + lastDbCell.length);
+         },
+         "记录之间对不上"},
+        {"a block end running over the next block's first row",
+         [&](QByteArray& b) { set16(b, firstDbCell.at + 2, firstDbCell.length + 20); }, "记录之间对不上"},
+        {"a cell out of its row's order", [&](QByteArray& b) { set16(b, gapRowFirst.at + 4 + 2, 3); },
+         "不在它的行块中应在的位置"},
+        {"a row with values but no ROW record", [&](QByteArray& b) { b[row3.at + 4 + 1] = '\x01'; },
+         "第 4 行的单元格有数据，却没有行记录"},
+        {"a cell beyond its ROW record's columns", [&](QByteArray& b) { set16(b, row1.at + 4 + 4, 2); },
+         "超出了行记录所写的第 1–2 列"},
+        {"another kind of record among the cells", [&](QByteArray& b) { b[number.at + 1] = '\x00'; },
+         "单元格记录之间有一个类型为 0x0003 的记录"},
+    };
+    const QString damaged = dir.filePath(QStringLiteral("damaged.xls"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.check);
+        QByteArray bytes = sound;
+        c.damage(bytes);
+        writeAll(damaged, bytes);
+        const sheet::ReadResult r = sheet::readXlsHere(damaged, c.limits);
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.says))) << r.error.toStdString();
+    }
+
+    // A text cell of BIFF7 (one byte a character in the workbook's code page) fills its record.
+    const QString biff7 = QStringLiteral(TAVU_SHEET_DATA_DIR "/gnumeric-remarks-biff7.xls");
+    QByteArray old = readAll(biff7);
+    const Rec text = [&] {
+        for (const Rec& r : records(old))
+            if (r.id == 0x0204) return r;
+        return Rec{};
+    }();
+    ASSERT_EQ(text.id, 0x0204);
+    set16(old, text.at + 4 + 6, le16(old, text.at + 4 + 6) - 1);
+    writeAll(damaged, old);
+    const sheet::ReadResult r = sheet::readXlsHere(damaged, {});
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains(QStringLiteral("第 1 行第 1 列的单元格记录长度"))) << r.error.toStdString();
 }
 
 TEST(XlsReader, ACrashOrAHangOfTheReaderBecomesAMessage) {
