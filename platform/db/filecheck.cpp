@@ -116,6 +116,14 @@ bool FileChecker::openFile(FileCheck& out) {
             return tries < 3000 ? 1 : 0;
         },
         this);
+    sqlite3_progress_handler(
+        m_db, 100000,
+        [](void* self) -> int {
+            auto* checker = static_cast<FileChecker*>(self);
+            if (checker->m_tick) checker->m_tick();
+            return checker->m_cancelled ? 1 : 0;
+        },
+        this);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 struct sqlite3;
@@ -52,6 +53,8 @@ public:
     FileCheck tableByTable();
     // From any thread: a running check ends at once (NotChecked), and so does every later one.
     void cancel();
+    // Called now and then while a check runs, on its thread (a window keeps painting).
+    void setTick(std::function<void()> tick) { m_tick = std::move(tick); }
 
 private:
     bool openFile(FileCheck& out);
@@ -66,6 +69,7 @@ private:
     std::mutex m_lock; // guards m_db against cancel() from another thread
     sqlite3* m_db = nullptr;
     std::atomic<bool> m_cancelled{false};
+    std::function<void()> m_tick;
 };
 
 } // namespace tavu::db

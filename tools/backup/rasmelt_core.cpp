@@ -562,10 +562,6 @@ QString opensRefusal(const QString& file) {
     return versionRefusal(h);
 }
 
-} // namespace
-
-namespace {
-
 // Why a file is refused as a backup, and of what kind the reason is.
 struct Refusal {
     enum class Kind { None, Damaged, Changed, Other };
@@ -573,13 +569,15 @@ struct Refusal {
     QString why;
 };
 
-Refusal refusalOf(const QString& file) {
+Refusal refusalOf(const QString& file, const Progress& progress = {}) {
     if (QString why = lengthRefusal(file); !why.isEmpty()) return {Refusal::Kind::Other, why};
     // A backup of this program says itself whether its content is still what was written.
     if (backupSeal(file) == BackupSeal::Broken)
         return {Refusal::Kind::Changed,
                 QStringLiteral("文件内容与备份时记下的校验和不符，备份文件已损坏或在备份后被改动过")};
-    const db::FileCheck check = db::FileChecker(file).wholeFile();
+    db::FileChecker checker(file);
+    if (progress) checker.setTick([&progress] { progress(0, -1); });
+    const db::FileCheck check = checker.wholeFile();
     if (check.damaged()) return {Refusal::Kind::Damaged, damageText(check)};
     if (!check.sound())
         return {Refusal::Kind::Other, QStringLiteral("数据库无法检查（%1）").arg(check.reason)};
@@ -628,7 +626,7 @@ CopyResult backupDatabase(const QString& source, const QString& target, const Pr
         return failed(QStringLiteral("备份没有完成：%1。").arg(why) + kept);
     temp.file.close();
     // What was written is checked as a restore checks it, before it replaces anything.
-    switch (const Refusal r = refusalOf(temp.file.fileName()); r.kind) {
+    switch (const Refusal r = refusalOf(temp.file.fileName(), progress); r.kind) {
     case Refusal::Kind::None:
         break;
     case Refusal::Kind::Damaged: {
@@ -682,7 +680,7 @@ CopyResult restoreDatabase(const QString& source, const QString& target, const P
     temp.file.close();
 
     // The copy that would take the database's place is checked, not the source, which may change.
-    if (const QString why = backupRefusal(temp.file.fileName()); !why.isEmpty())
+    if (const QString why = refusalOf(temp.file.fileName(), progress).why; !why.isEmpty())
         return failed(
             QStringLiteral("备份文件“%1”不能用于还原：%2。原数据库没有任何改动。").arg(source, why));
 

@@ -46,7 +46,7 @@ bool confirmationAccepted(const QString& text);
 // The restore folder as the box shows it: always ending in "/".
 QString folderWithSlash(const QString& folder);
 
-// Progress of a copy: done out of total (any unit).
+// Progress of a copy: done out of total (any unit); a total below zero while the copy is checked.
 using Progress = std::function<void(qint64 done, qint64 total)>;
 // Writes part of a buffer; returns how many bytes were written (fewer, or -1, is a failure). Tests
 // replace it to inject a short write.
