@@ -15,10 +15,10 @@ QString damageNotice(const QString& file, const db::FileCheck& check) {
     if (check.tables.isEmpty())
         text = QStringLiteral("数据库文件“%1”已损坏，部分列表和统计可能缺少记录或出错。").arg(name);
     else
-        text =
-            QStringLiteral(
-                "数据库文件“%1”已损坏：%2 中有数据无法正确读出，这些数据表的列表和统计可能缺少记录或出错。")
-                .arg(name, db::tablesText(check.tables));
+        text = QStringLiteral(
+                   "数据库文件“%1”已损坏：%2 中有数据无法正确读出，%3的列表和统计可能缺少记录或出错。")
+                   .arg(name, db::tablesText(check.tables),
+                        check.tables.size() == 1 ? QStringLiteral("该数据表") : QStringLiteral("这些数据表"));
     text += QLatin1Char('\n') +
             QStringLiteral("请退出程序后，用菜单“数据 → 数据库常规维护 → 数据库备份/还原(单机版)...”"
                            "从最近一次完好的备份还原数据库。");
