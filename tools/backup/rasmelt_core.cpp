@@ -613,8 +613,15 @@ CopyResult backupDatabase(const QString& source, const QString& target, const Pr
     TempBeside temp(target);
     if (!temp.open())
         return failed(QStringLiteral("无法在目标文件夹中建立文件：") + temp.file.errorString() + kept);
+    // The copy's last step is told again once the copy has been checked.
+    qint64 copied = 0, pages = 0;
+    const Progress copying = [&](qint64 done, qint64 total) {
+        copied = done;
+        pages = total;
+        if (progress) progress(done, total);
+    };
     int code = SQLITE_OK;
-    if (const CopyResult r = onlineBackup(source, temp.file.fileName(), progress, fault, &code); !r.ok) {
+    if (const CopyResult r = onlineBackup(source, temp.file.fileName(), copying, fault, &code); !r.ok) {
         // A page SQLite could not copy: the check says where the damage lies.
         if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB) {
             const db::FileCheck check = db::FileChecker(source).wholeFile();
@@ -642,6 +649,7 @@ CopyResult backupDatabase(const QString& source, const QString& target, const Pr
     case Refusal::Kind::Other:
         return refused(r.why);
     }
+    if (progress) progress(copied, pages);
     QString error;
     if (!renameOver(temp.file.fileName(), target, &error)) return failed(error + kept);
     temp.file.setAutoRemove(false);
@@ -683,6 +691,7 @@ CopyResult restoreDatabase(const QString& source, const QString& target, const P
     if (const QString why = refusalOf(temp.file.fileName(), progress).why; !why.isEmpty())
         return failed(
             QStringLiteral("备份文件“%1”不能用于还原：%2。原数据库没有任何改动。").arg(source, why));
+    if (progress) progress(done, total); // checked: the copy stands whole again
 
     QString error;
     const QString kept = target + QStringLiteral(".restore-old");
