@@ -1,5 +1,5 @@
-// The file database's backup and restore on a 200 MB database, beside a plain file copy. The
-// restore checks the backup (integrity and tables) before it replaces the database.
+// The file database's backup and restore on a 200 MB database, beside a plain file copy. Both check
+// the copy (checksum, integrity and tables) before it replaces the backup or the database.
 #include "platform/db/connection.h"
 #include "schema/schema.h"
 #include "tools/backup/rasmelt_core.h"

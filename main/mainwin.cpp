@@ -1,6 +1,7 @@
 #include "main/mainwin.h"
 
 #include "main/batchdelete.h"
+#include "main/damagecheck.h"
 #include "main/dataclear.h"
 
 #include "common/moduleentry.h"
@@ -128,6 +129,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     }
     m_panels[3]->setText(QStringLiteral("状态：就绪......"));
 
+    m_damageCheck = new TDamageCheck(this);
     m_launcher = std::make_unique<ModuleLauncher>(HostScreen{this, m_area, &tavu::prompter},
                                                   [this] { return connection(); });
     buildMenus();
@@ -376,6 +378,13 @@ void TfmMain::FormShow() {
                                  QStringLiteral("0")) == QLatin1String("1");
     setWindowTitle(productTitle() + QStringLiteral(" --") + GetSchoolName());
     loadBackground();
+    // A database file: its integrity check runs while the clerk works (see TDamageCheck).
+    try {
+        if (const db::ConnectionSpec spec = specFromConnStr(m_connStr); spec.kind == db::DbKind::SQLite)
+            m_damageCheck->start(spec.database);
+    } catch (const std::exception&) {
+        // no database handed over: nothing to check
+    }
     if (GetDBType() == 64) {
         m_log = std::make_unique<TUserLog>();
         m_log->UserID = m_userCode;
@@ -438,6 +447,7 @@ void TfmMain::closeEvent(QCloseEvent* e) {
     // The next start opens the window where the user left it.
     if (!gMyConfigFile.isEmpty())
         WriteIniStr(gMyConfigFile, kPlaceSection, kPlaceKey, QString::fromLatin1(saveGeometry().toBase64()));
+    m_damageCheck->cancel();
     try {
         if (m_log && GetDBType() == 64) m_log->LogOut();
         m_conn.reset();

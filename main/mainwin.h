@@ -17,6 +17,7 @@ class QMenu;
 
 namespace tavu {
 
+class TDamageCheck;
 class TUserLog;
 
 namespace db {
@@ -80,6 +81,8 @@ public:
     void openTips();
     bool promptOnClose() const { return m_promptOnClose; }
     TUserLog* userLog() const { return m_log.get(); }
+    // The check of a file installation's database that follows the login.
+    TDamageCheck* damageCheck() const { return m_damageCheck; }
     // The background picture file used, empty for the built-in picture.
     const QString& backgroundFile() const { return m_backgroundFile; }
 
@@ -107,6 +110,7 @@ private:
     QString m_connStr;
     QString m_dbName, m_userCode, m_realName;
     std::unique_ptr<TUserLog> m_log;
+    TDamageCheck* m_damageCheck = nullptr;
     bool m_promptOnClose = false;
     bool m_closing = false;
     QPointer<TfmSy_Tips> m_tips;

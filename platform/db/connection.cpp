@@ -3,6 +3,7 @@
 
 #include "platform/db/command.h"
 #include "platform/db/dberror.h"
+#include "platform/db/filecheck.h"
 #include "platform/db/pgstatement.h"
 
 #include <QAtomicInt>
@@ -18,6 +19,13 @@ namespace tavu::db {
 
 namespace {
 QAtomicInt g_serial;
+
+// SQLite's result code of a failed statement, -1 for none.
+int sqliteCode(const QSqlError& e) {
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok ? code : -1;
+}
 
 QString lostText() {
     return QStringLiteral("与数据库服务器的连接已断开");
@@ -111,8 +119,15 @@ void Connection::startSession() {
         if (!q.exec(QStringLiteral("pragma foreign_keys = on")) ||
             !q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
             if (m_dialect.isBusy(q.lastError())) throw DbError(busyText(m_spec));
+            // SQLite's own words go to the log; the clerk reads what they mean.
+            qWarning("database file %s: %s", qPrintable(m_spec.database),
+                     qPrintable(errorText(q.lastError())));
+            if (m_dialect.isDamaged(q.lastError()))
+                throw DbError(
+                    QStringLiteral("文件 %1 不是有效的数据库：文件已损坏或不是数据库文件，请从备份恢复。")
+                        .arg(m_spec.database));
             throw DbError(QStringLiteral("文件 %1 不是有效的数据库：%2")
-                              .arg(m_spec.database, errorText(q.lastError())));
+                              .arg(m_spec.database, sqliteCodeText(sqliteCode(q.lastError()))));
         }
     } else {
         q.exec(QStringLiteral("set client_min_messages = warning"));
@@ -192,9 +207,10 @@ void Connection::ensureOpen() {
 
 QString Connection::failureText(const QSqlError& e) {
     if (m_dialect.isBusy(e)) return busyText(m_spec);
-    if (m_dialect.isDamaged(e))
-        return QStringLiteral("数据库文件 %1 已损坏（%2），请从备份恢复。")
-            .arg(m_spec.database, errorText(e));
+    if (m_dialect.isDamaged(e)) {
+        qWarning("database file %s: %s", qPrintable(m_spec.database), qPrintable(errorText(e)));
+        return QStringLiteral("数据库文件 %1 已损坏，请从备份恢复。").arg(m_spec.database);
+    }
     const QString why = errorText(e);
     if (!m_dialect.sessionEnded(m_db, e)) return why;
     // The session is gone for good: the next statement opens a new one (see ensureOpen()).

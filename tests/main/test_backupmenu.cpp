@@ -1,6 +1,7 @@
 // "数据库备份/还原(单机版)..." of the data menu: the program closes first (each window with changes
 // asks, by its name), and only then is the backup program started; a save question answered with
 // 取消 keeps the program and starts nothing.
+#include "main/damagecheck.h"
 #include "main/login.h"
 #include "main/mainwin.h"
 #include "tests/main/programfixture.h"
@@ -84,6 +85,10 @@ protected:
 };
 
 TEST_P(BackupMenu, TheProgramClosesBeforeTheBackupProgramStarts) {
+    // A sound database file: the check after the login finds nothing and says nothing.
+    ASSERT_TRUE(main->damageCheck()->waitUntilTold());
+    EXPECT_EQ(main->damageCheck()->result().sound(), kind() == db::DbKind::SQLite);
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('|')).toStdString();
     ASSERT_NE(departmentsWithChanges(QStringLiteral("D91")), nullptr);
 
     // 否 to the first question: nothing is asked of the windows, nothing starts.

@@ -6,6 +6,7 @@
 #include "tools/database/kestrane_window.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -380,4 +381,68 @@ TEST_F(Kestrane, SqlPageRunsTheTextOnceAndNeverShowsThePassword) {
     EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据库备份失败！原因：\r")));
     for (const QString& text : prompts->texts())
         EXPECT_FALSE(text.contains(QStringLiteral("Pw-Secret-9"))) << text.toStdString();
+}
+
+// A dump that stops part-way (pg_dump ending with an error, its file half written) is told as a
+// failure and the earlier backup file stays; the work file of a killed run is gone after the next.
+TEST_F(Kestrane, ABackupThatStopsPartWayKeepsTheEarlierFile) {
+    DropLater drop;
+    const QString a = uniqueName(QStringLiteral("kt_part_"));
+    drop.names << a;
+    exec(kMaintenanceDb, createStatement(a));
+    exec(a, QStringLiteral("create table t (id integer)"));
+    exec(a, QStringLiteral("insert into t select generate_series(1, 5000)"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bak one"));
+    const auto hidden = [&] {
+        QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        names.removeIf([](const QString& n) { return !n.startsWith(QLatin1Char('.')); });
+        return names;
+    };
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    write(dir.filePath(QStringLiteral(".bak one.0123abcd.tmp")), "a killed run's dump");
+    write(dir.filePath(QStringLiteral(".bak one.notes.tmp")), "a clerk's file");
+
+    PrompterScope prompts;
+    TfmMain w;
+    setLogin(w);
+    w.fillDatabaseList(w.backupDatabaseList());
+    w.backupDatabaseList()->setCurrentText(a);
+    w.backupFileBox()->setText(file);
+    w.backupNow();
+    ASSERT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据库已成功备份！")))
+        << prompts->lastText().toStdString();
+    EXPECT_EQ(hidden(), QStringList{QStringLiteral(".bak one.notes.tmp")});
+    QFile whole(file);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray good = whole.readAll();
+    whole.close();
+
+    // The pg_dump found first on the path writes half a dump and fails, as on a full disk.
+    QTemporaryDir bin;
+    const QString fake = bin.filePath(QStringLiteral("pg_dump"));
+    write(fake, QStringLiteral(
+                    "#!/bin/sh\n"
+                    "for a in \"$@\"; do case \"$a\" in --file=*) out=\"${a#--file=}\";; esac; done\n"
+                    "head -c %1 '%2' > \"$out\"\n"
+                    "echo 'pg_dump: error: could not write to output file: No space left on device' >&2\n"
+                    "exit 1\n")
+                    .arg(good.size() / 2)
+                    .arg(file)
+                    .toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    w.backupNow();
+    qputenv("PATH", path);
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据库备份失败！原因：\r")))
+        << prompts->lastText().toStdString();
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("No space left on device")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    EXPECT_EQ(whole.readAll(), good);
+    EXPECT_EQ(hidden(), QStringList{QStringLiteral(".bak one.notes.tmp")});
 }

@@ -2,6 +2,7 @@
 #include "../support/sheetfiles.h"
 #include "platform/db/connection.h"
 #include "platform/locale/qtchinese.h"
+#include "platform/settings/workfiles.h"
 #include "schema/schema.h"
 #include "tools/backup/rasmelt_core.h"
 #include "tools/backup/rasmelt_window.h"
@@ -20,6 +21,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tavu;
@@ -82,10 +85,10 @@ void accountDatabase(const QString& file, int n) {
     }();
     QFile::remove(file);
     ASSERT_TRUE(QFile::copy(fresh, file));
-    QStringList statements{QStringLiteral("create table t (id integer)")};
+    QStringList statements{QStringLiteral("create table t (id integer)"), QStringLiteral("begin")};
     for (int i = 1; i <= n; ++i)
         statements << QStringLiteral("insert into t values (%1)").arg(i);
-    sqlite(file, statements);
+    sqlite(file, statements << QStringLiteral("commit"));
 }
 
 int rowCount(const QString& file) {
@@ -210,6 +213,7 @@ TEST(Rasmelt, BackupIsOneCommittedStateOfADatabaseInUse) {
     const QString db = dir.filePath(QStringLiteral("XueJi.DB"));
     const QString bak = dir.filePath(QStringLiteral("20260307.TAV"));
     writeAll(bak, "an older backup");
+    accountDatabase(db, 0);
     {
         // A database in write-ahead-log mode whose last rows are still only in the log.
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
@@ -218,10 +222,8 @@ TEST(Rasmelt, BackupIsOneCommittedStateOfADatabaseInUse) {
         QSqlQuery q(c);
         ASSERT_TRUE(q.exec(QStringLiteral("pragma journal_mode=wal")));
         ASSERT_TRUE(q.exec(QStringLiteral("pragma wal_autocheckpoint=0")));
-        ASSERT_TRUE(q.exec(QStringLiteral("create table t (id integer primary key, v text)")));
         for (int i = 0; i < 300; ++i)
-            ASSERT_TRUE(q.exec(
-                QStringLiteral("insert into t (v) values ('%1')").arg(QString(200, QChar('a' + i % 26)))));
+            ASSERT_TRUE(q.exec(QStringLiteral("insert into t (id) values (%1)").arg(i)));
         ASSERT_TRUE(QFile::exists(db + QStringLiteral("-wal")));
 
         std::vector<std::pair<qint64, qint64>> steps;
@@ -234,12 +236,16 @@ TEST(Rasmelt, BackupIsOneCommittedStateOfADatabaseInUse) {
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).size(), 0);
 
-    // An empty database file is copied as an empty file; a missing one fails and keeps the target.
+    // An empty database file holds nothing a restore could use: refused, as a missing file is, and
+    // the earlier backup is kept.
     const QString empty = dir.filePath(QStringLiteral("empty.DB"));
     writeAll(empty, QByteArray());
-    ASSERT_TRUE(backupDatabase(empty, dir.filePath(QStringLiteral("empty.TAV"))).ok);
-    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("empty.TAV"))).size(), 0);
     const QByteArray kept = readAll(bak);
+    const CopyResult e = backupDatabase(empty, bak);
+    EXPECT_FALSE(e.ok);
+    EXPECT_TRUE(e.error.contains(QStringLiteral("空的"))) << e.error.toStdString();
+    EXPECT_TRUE(e.error.contains(QStringLiteral("原有的备份文件“%1”没有任何改动").arg(bak)))
+        << e.error.toStdString();
     EXPECT_FALSE(backupDatabase(dir.filePath(QStringLiteral("none.DB")), bak).ok);
     EXPECT_FALSE(backupDatabase(dir.filePath(QStringLiteral("notes.txt")), bak).ok);
     EXPECT_EQ(readAll(bak), kept);
@@ -409,9 +415,12 @@ TEST(Rasmelt, DamagedOrForeignBackupsAreRefusedAndTheDatabaseIsKept) {
         EXPECT_TRUE(r.error.contains(c.file)) << r.error.toStdString();
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.reason))) << r.error.toStdString();
         EXPECT_TRUE(r.error.contains(QStringLiteral("原数据库没有任何改动"))) << r.error.toStdString();
-        // Told in the clerk's words: no English of SQLite's ("database disk image is malformed").
-        EXPECT_FALSE(
-            QString(r.error).remove(c.file).contains(QRegularExpression(QStringLiteral("[A-Za-z]{4,}"))))
+        // Told in the clerk's words: no English of SQLite's ("database disk image is malformed"), only
+        // the names of the file and of the tables hit.
+        EXPECT_FALSE(QString(r.error)
+                         .remove(c.file)
+                         .remove(QRegularExpression(QStringLiteral("数据表 [A-Za-z0-9_、]+")))
+                         .contains(QRegularExpression(QStringLiteral("[A-Za-z]{4,}"))))
             << r.error.toStdString();
         EXPECT_EQ(readAll(target), old);
         EXPECT_EQ(QDir(dir.path())
@@ -573,4 +582,277 @@ TEST(Rasmelt, TypedBackupNameAndARefusedRestore) {
     EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据库备份/还原失败!原因:\r")));
     EXPECT_EQ(restore.progressBar()->value(), 0);
     EXPECT_EQ(rowCount(folder.path(QStringLiteral("Data/XueJi.DB"))), 4);
+}
+
+namespace {
+
+// The hidden files of a folder: the work files of a run, or what a killed run left.
+QStringList hiddenFiles(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const QString& n) { return !n.startsWith(QLatin1Char('.')); }),
+                names.end());
+    return names;
+}
+
+// Where the middle leaf page of a table's rows starts in the file.
+qint64 middleLeaf(const QString& file, const QString& table) {
+    QVector<int> leaves;
+    qint64 pageSize = 0;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rasmelt_pages"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("pragma page_size")) && q.next()) pageSize = q.value(0).toLongLong();
+            q.prepare(QStringLiteral(
+                "select pageno from dbstat where name = ? and pagetype = 'leaf' order by pageno"));
+            q.addBindValue(table);
+            if (q.exec())
+                while (q.next())
+                    leaves << q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rasmelt_pages"));
+    EXPECT_GT(leaves.size(), 2);
+    return leaves.isEmpty() ? 0 : (leaves[leaves.size() / 2] - 1) * pageSize;
+}
+
+void patch(const QString& file, qint64 at, const QByteArray& bytes) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(at));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A copy of bytes with the first `what` after `after` replaced by `with` (of the same length).
+QByteArray replacedAfter(QByteArray bytes, const QByteArray& after, const QByteArray& what,
+                         const QByteArray& with) {
+    const qsizetype from = bytes.indexOf(after);
+    const qsizetype at = from < 0 ? -1 : bytes.indexOf(what, from);
+    EXPECT_GE(at, 0) << what.toStdString();
+    if (at >= 0) bytes.replace(at, with.size(), with);
+    return bytes;
+}
+
+} // namespace
+
+// A damaged database is not backed up over the last good backup: the failure names the damaged
+// table and says what to do, also when SQLite reads past the damage without an error.
+TEST(Rasmelt, ADamagedDatabaseIsNotBackedUpOverTheLastGoodBackup) {
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> damage;
+    } cases[] = {
+        {"the head of a page of rows zeroed",
+         [](const QString& file) {
+             patch(file, middleLeaf(file, QStringLiteral("t")), QByteArray(1024, '\0'));
+         }},
+        // the page's count of rows made 2: SQLite reads the table without an error, less those rows
+        {"rows of a page passed over without an error",
+         [](const QString& file) {
+             patch(file, middleLeaf(file, QStringLiteral("t")) + 3, QByteArray("\0\2", 2));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder folder;
+        PrompterScope prompts;
+        writeAll(folder.path(QStringLiteral("DBConfig.ini")), "[DataBaseType]\nIsSQLServer=0\n");
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Data")));
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("BackUp")));
+        const QString db = folder.path(QStringLiteral("Data/XueJi.DB"));
+        accountDatabase(db, 3000);
+        const QString bak = folder.path(QStringLiteral("BackUp/friday.TAV"));
+        ASSERT_TRUE(backupDatabase(db, bak).ok);
+        const QByteArray good = readAll(bak);
+        c.damage(db);
+
+        const CopyResult r = backupDatabase(db, bak);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("数据库“XueJi.DB”不能备份：数据库已损坏（数据表 t）")))
+            << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QStringLiteral("请从以前的备份还原数据库"))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QStringLiteral("原有的备份文件“%1”没有任何改动").arg(bak)))
+            << r.error.toStdString();
+        EXPECT_FALSE(QString(r.error)
+                         .remove(bak)
+                         .remove(QStringLiteral("XueJi.DB"))
+                         .contains(QRegularExpression(QStringLiteral("[A-Za-z]{4,}"))))
+            << r.error.toStdString();
+        EXPECT_EQ(readAll(bak), good);
+        EXPECT_EQ(hiddenFiles(folder.path(QStringLiteral("BackUp"))), QStringList());
+
+        // The same from the window: the failure message, never the success one.
+        TfmMain w(TfmMain::BackupPage);
+        w.chooseKind(0);
+        w.saveAsChosen(bak, true);
+        w.startBackup();
+        EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据库备份/还原失败!原因:\r")))
+            << prompts->lastText().toStdString();
+        EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("数据表 t")));
+        EXPECT_FALSE(prompts->texts().contains(QStringLiteral("数据库备份/还原成功！")));
+        EXPECT_EQ(readAll(bak), good);
+        EXPECT_EQ(restoreDatabase(bak, db).ok, true);
+        EXPECT_EQ(rowCount(db), 3000);
+    }
+}
+
+// A copy that stops part-way (a full disk, a write error) is a failure, told as such, and the earlier
+// backup stays as it was.
+TEST(Rasmelt, ABackupThatStopsPartWayKeepsTheEarlierOne) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("XueJi.DB"));
+    accountDatabase(db, 4000);
+    const qint64 size = QFileInfo(db).size();
+    const QString bak = dir.filePath(QStringLiteral("b.TAV"));
+    accountDatabase(bak, 2);
+    const QByteArray earlier = readAll(bak);
+    const struct {
+        const char* name;
+        WriteFault fault;
+        const char* said;
+    } cases[] = {
+        {"the disk full half-way",
+         [size](qint64 at, qint64 n) {
+             return at + n > size / 2 ? WriteFailure::DiskFull : WriteFailure::None;
+         },
+         "磁盘空间已满"},
+        {"the first write fails", [](qint64, qint64) { return WriteFailure::WriteError; }, "读写文件出错"},
+        {"the checksum cannot be written",
+         [](qint64 at, qint64 n) { return at == 60 && n == 4 ? WriteFailure::DiskFull : WriteFailure::None; },
+         "磁盘空间已满"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CopyResult r = backupDatabase(db, bak, {}, c.fault);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.startsWith(QStringLiteral("备份没有完成："))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.said))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QStringLiteral("原有的备份文件“%1”没有任何改动").arg(bak)))
+            << r.error.toStdString();
+        EXPECT_EQ(readAll(bak), earlier);
+        EXPECT_EQ(hiddenFiles(dir.path()), QStringList());
+    }
+    // Through the same hook, a disk that lets every write through: the backup is whole.
+    qint64 writes = 0;
+    const CopyResult r = backupDatabase(db, bak, {}, [&](qint64, qint64) {
+        ++writes;
+        return WriteFailure::None;
+    });
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_GT(writes, 2);
+    EXPECT_EQ(rowCount(bak), 4000);
+    EXPECT_EQ(backupSeal(bak), BackupSeal::Whole);
+}
+
+// A backup of this program carries the checksum of its content: damage that SQLite's own check
+// passes (a column renamed in the schema, 4 bytes of a row changed) refuses its restore. A backup
+// without one (of an earlier version) goes by the other checks, as before.
+TEST(Rasmelt, TheRestoreChecksTheChecksumABackupCarries) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("XueJi.DB"));
+    accountDatabase(db, 5);
+    sqlite(db, {QStringLiteral("insert into bs_Class (ClassNO, ClassName, MasterName) "
+                               "values ('C26A', '高一三班', 'MasterWang')")});
+    const QString bak = dir.filePath(QStringLiteral("sealed.TAV"));
+    ASSERT_TRUE(backupDatabase(db, bak).ok);
+    EXPECT_EQ(backupSeal(bak), BackupSeal::Whole);
+    const QString plain = dir.filePath(QStringLiteral("plain.TAV")); // as earlier versions wrote it
+    ASSERT_TRUE(QFile::copy(db, plain));
+    EXPECT_EQ(backupSeal(plain), BackupSeal::None);
+    EXPECT_EQ(backupRefusal(plain), QString());
+
+    const struct {
+        const char* name;
+        std::function<QByteArray(const QByteArray&)> damage;
+    } damages[] = {
+        {"a column renamed in the schema",
+         [](const QByteArray& b) {
+             return replacedAfter(b, "CREATE TABLE bs_Class (", "ClassName", "ClassMame");
+         }},
+        {"4 bytes of a class row",
+         [](const QByteArray& b) { return replacedAfter(b, "MasterWang", "Wang", "Zhao"); }},
+    };
+    const QString target = dir.filePath(QStringLiteral("target.DB"));
+    accountDatabase(target, 7);
+    const QByteArray old = readAll(target);
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.name);
+        const QString sealed = dir.filePath(QStringLiteral("damaged-sealed.TAV"));
+        writeAll(sealed, d.damage(readAll(bak)));
+        EXPECT_EQ(backupSeal(sealed), BackupSeal::Broken);
+        const CopyResult r = restoreDatabase(sealed, target);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("校验和不符"))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QStringLiteral("原数据库没有任何改动"))) << r.error.toStdString();
+        EXPECT_EQ(readAll(target), old);
+        // Without a checksum the same damage passes the other checks.
+        const QString unsealed = dir.filePath(QStringLiteral("damaged-plain.TAV"));
+        writeAll(unsealed, d.damage(readAll(plain)));
+        EXPECT_EQ(backupRefusal(unsealed), QString());
+    }
+    EXPECT_EQ(hiddenFiles(dir.path()), QStringList());
+
+    // Restored and then used, the database carries no checksum any more: a copy of it made by hand
+    // restores as a backup of an earlier version does.
+    ASSERT_TRUE(restoreDatabase(bak, target).ok);
+    EXPECT_EQ(backupSeal(target), BackupSeal::Whole);
+    sqlite(target, {QStringLiteral("insert into t values (6)")});
+    EXPECT_EQ(backupSeal(target), BackupSeal::None);
+    const QString byHand = dir.filePath(QStringLiteral("byhand.TAV"));
+    ASSERT_TRUE(QFile::copy(target, byHand));
+    const CopyResult again = restoreDatabase(byHand, db);
+    ASSERT_TRUE(again.ok) << again.error.toStdString();
+    EXPECT_EQ(rowCount(db), 6);
+}
+
+// A backup or restore killed part-way leaves its hidden work file (a whole database copy at times)
+// with SQLite's journals beside it: the next run in that folder removes them, and nothing else.
+TEST(Rasmelt, TheNextRunRemovesTheWorkFilesOfAKilledOne) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("XueJi.DB"));
+    accountDatabase(db, 50);
+    const QString bak = dir.filePath(QStringLiteral("20260307.TAV"));
+
+    // The names a run makes, seen while it runs.
+    QStringList seen;
+    ASSERT_TRUE(backupDatabase(db, bak, [&](qint64, qint64) { seen << hiddenFiles(dir.path()); }).ok);
+    ASSERT_TRUE(restoreDatabase(bak, db, [&](qint64, qint64) { seen << hiddenFiles(dir.path()); }).ok);
+    seen.removeDuplicates();
+    ASSERT_GE(seen.size(), 2) << seen.join(QLatin1Char(' ')).toStdString();
+    for (const QString& name : seen)
+        ASSERT_TRUE(name.endsWith(QStringLiteral(".tmp")) || name.endsWith(QStringLiteral(".tmp-journal")))
+            << name.toStdString();
+
+    const QStringList clerks{QStringLiteral("notes.tmp"),
+                             QStringLiteral(".notes.tmp"),
+                             QStringLiteral(".20260307.TAV.abc.tmp"),
+                             QStringLiteral("20260307.TAV.a1B2c3.tmp"),
+                             QStringLiteral(".20260307.TAV.a1B2c3.tmp.bak"),
+                             QStringLiteral(".keep.TAV")};
+    for (const bool backup : {true, false}) {
+        SCOPED_TRACE(backup ? "backup" : "restore");
+        for (const QString& name : seen + clerks)
+            writeAll(dir.filePath(name), "left behind");
+        writeAll(dir.filePath(QStringLiteral(".XueJi.DB.Zz9Yy8.tmp-wal")), "a journal without its file");
+        // A run going on now holds its work file.
+        const QString running = dir.filePath(QStringLiteral(".other.TAV.Hh7Hh7.tmp"));
+        writeAll(running, "in use");
+        const WorkFileHold hold(running);
+        ASSERT_TRUE(hold.held());
+
+        ASSERT_TRUE(backup ? backupDatabase(db, bak).ok : restoreDatabase(bak, db).ok);
+        QStringList left = hiddenFiles(dir.path());
+        QStringList expected{QStringLiteral(".other.TAV.Hh7Hh7.tmp")};
+        for (const QString& name : clerks)
+            if (name.startsWith(QLatin1Char('.'))) expected << name;
+        left.sort();
+        expected.sort();
+        EXPECT_EQ(left, expected);
+        for (const QString& name : clerks)
+            EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
+        QFile::remove(running);
+    }
 }

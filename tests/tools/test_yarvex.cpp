@@ -246,3 +246,29 @@ TEST(Yarvex, WindowRunsEveryFileAndGoesOnAfterAFailure) {
     EXPECT_EQ(readAll(dir.filePath(QStringLiteral("out/a.dat"))), readAll(a));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out/d"))));
 }
+
+// A compression or expansion whose writing stops part-way (a full disk) fails with the reason, and a
+// target written before stays as it was, with no temporary file beside it.
+TEST(Yarvex, AWriteThatStopsPartWayKeepsTheEarlierTarget) {
+    QTemporaryDir dir;
+    const QString src = dir.filePath(QStringLiteral("a.bin"));
+    writeAll(src, randomBytes(3 << 20, 5));
+    const QString packed = src + QStringLiteral(".YZip");
+    ASSERT_TRUE(yzip::compressFile(src, packed));
+    const QString back = dir.filePath(QStringLiteral("back.bin"));
+    writeAll(back, "an earlier copy");
+    const QByteArray earlierPack = readAll(packed);
+    for (const qint64 stopAt : {qint64(0), qint64(2) << 20}) {
+        SCOPED_TRACE(stopAt);
+        const yzip::WriteFault full = [stopAt](qint64 written, qint64 n) { return written + n <= stopAt; };
+        QString why;
+        EXPECT_FALSE(yzip::compressFile(src, packed, &why, full));
+        EXPECT_TRUE(why.startsWith(QStringLiteral("写入目标文件出错"))) << why.toStdString();
+        EXPECT_EQ(readAll(packed), earlierPack);
+        why.clear();
+        EXPECT_FALSE(yzip::decompressFile(packed, back, &why, full));
+        EXPECT_TRUE(why.startsWith(QStringLiteral("写入目标文件出错"))) << why.toStdString();
+        EXPECT_EQ(readAll(back), QByteArray("an earlier copy"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    }
+}

@@ -1,19 +1,26 @@
 #include "tools/backup/rasmelt_core.h"
 
+#include "platform/db/filecheck.h"
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
+#include "platform/settings/workfiles.h"
 #include "schema/schema.h"
 #include "schema/steps.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
+#include <QtEndian>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace tavu::rasmelt {
 
@@ -63,45 +70,34 @@ void removeJournals(const QString& file) {
         QFile::remove(file + QLatin1String(suffix));
 }
 
-// A temporary file in the target's folder that goes away unless it was renamed, and with it the
-// journal files that checking it made.
+// The work files of this program: ".<target name>.XXXXXX.tmp" beside the target.
+const QRegularExpression& workFileName() {
+    static const QRegularExpression re(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}\\.tmp$"));
+    return re;
+}
+
+// A temporary file in the target's folder, held while this run uses it, that goes away unless it
+// was renamed, and with it the journal files that checking it made. Leftovers of killed runs in the
+// same folder go first.
 struct TempBeside {
     QTemporaryFile file;
+    std::unique_ptr<WorkFileHold> hold;
     explicit TempBeside(const QString& target)
         : file(QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName() +
-               QStringLiteral(".XXXXXX.tmp")) {}
+               QStringLiteral(".XXXXXX.tmp")) {
+        removeLeftovers(QFileInfo(target).absolutePath(), workFileName());
+    }
+    bool open() {
+        if (!file.open()) return false;
+        hold = std::make_unique<WorkFileHold>(file.fileName());
+        return true;
+    }
     ~TempBeside() {
         if (!file.fileName().isEmpty()) removeJournals(file.fileName());
     }
 };
 
 } // namespace
-
-QString sqliteErrorText(int code) {
-    switch (code & 0xff) {
-    case SQLITE_CORRUPT:
-        return QStringLiteral("数据库文件已损坏");
-    case SQLITE_NOTADB:
-        return QStringLiteral("它不是数据库文件");
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("文件无法打开");
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return QStringLiteral("文件正被其他程序使用，请关闭主程序后再试");
-    case SQLITE_IOERR:
-        return QStringLiteral("读写文件出错");
-    case SQLITE_FULL:
-        return QStringLiteral("磁盘空间已满");
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return QStringLiteral("没有写入这个文件的权限");
-    case SQLITE_NOMEM:
-        return QStringLiteral("内存不足");
-    default:
-        return QStringLiteral("数据库出错（错误代码 %1）").arg(code);
-    }
-}
 
 QString kindCaption(int kind) {
     return validKind(kind) ? QString::fromUtf8(kKindInfo[kind].caption) : QString();
@@ -189,8 +185,125 @@ QString folderWithSlash(const QString& folder) {
 
 namespace {
 
-// SQLite's online backup of source into the (empty) file dest.
-CopyResult onlineBackup(const QString& source, const QString& dest, const Progress& progress) {
+// --- the fault hook: a file system between the backup and the disk --------------------------------
+
+// The file of the database being written, forwarding to the real file of SQLite's own file system
+// and asking the fault hook before each write. It offers SQLite no shared memory and no memory
+// mapping: the copy is written in a rollback journal's mode, page by page.
+struct FaultFile {
+    sqlite3_file base;
+    sqlite3_file* real;
+    const WriteFault* fault;
+};
+static_assert(sizeof(FaultFile) % 8 == 0, "the real file follows, aligned");
+
+thread_local const WriteFault* t_fault = nullptr; // the hook of the backup running on this thread
+sqlite3_vfs* g_system = nullptr;                  // SQLite's own file system
+sqlite3_vfs g_faultVfs{};
+sqlite3_io_methods g_faultMethods{};
+constexpr const char* kFaultVfsName = "tavu-backup-fault";
+
+sqlite3_file* realOf(sqlite3_file* f) {
+    return reinterpret_cast<FaultFile*>(f)->real;
+}
+
+int faultClose(sqlite3_file* f) {
+    return realOf(f)->pMethods->xClose(realOf(f));
+}
+int faultRead(sqlite3_file* f, void* data, int n, sqlite3_int64 at) {
+    return realOf(f)->pMethods->xRead(realOf(f), data, n, at);
+}
+int faultWrite(sqlite3_file* f, const void* data, int n, sqlite3_int64 at) {
+    const auto* ff = reinterpret_cast<FaultFile*>(f);
+    if (ff->fault && *ff->fault) {
+        switch ((*ff->fault)(at, n)) {
+        case WriteFailure::DiskFull:
+            return SQLITE_FULL;
+        case WriteFailure::WriteError:
+            return SQLITE_IOERR_WRITE;
+        case WriteFailure::None:
+            break;
+        }
+    }
+    return realOf(f)->pMethods->xWrite(realOf(f), data, n, at);
+}
+int faultTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    return realOf(f)->pMethods->xTruncate(realOf(f), size);
+}
+int faultSync(sqlite3_file* f, int flags) {
+    return realOf(f)->pMethods->xSync(realOf(f), flags);
+}
+int faultFileSize(sqlite3_file* f, sqlite3_int64* size) {
+    return realOf(f)->pMethods->xFileSize(realOf(f), size);
+}
+int faultLock(sqlite3_file* f, int level) {
+    return realOf(f)->pMethods->xLock(realOf(f), level);
+}
+int faultUnlock(sqlite3_file* f, int level) {
+    return realOf(f)->pMethods->xUnlock(realOf(f), level);
+}
+int faultCheckReservedLock(sqlite3_file* f, int* out) {
+    return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
+}
+int faultFileControl(sqlite3_file* f, int op, void* arg) {
+    return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
+}
+int faultSectorSize(sqlite3_file* f) {
+    return realOf(f)->pMethods->xSectorSize(realOf(f));
+}
+int faultDeviceCharacteristics(sqlite3_file* f) {
+    return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
+}
+
+int faultOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+    auto* ff = reinterpret_cast<FaultFile*>(f);
+    ff->base.pMethods = nullptr;
+    ff->real = reinterpret_cast<sqlite3_file*>(ff + 1);
+    ff->fault = t_fault;
+    const int rc = g_system->xOpen(g_system, name, ff->real, flags, outFlags);
+    if (ff->real->pMethods) ff->base.pMethods = &g_faultMethods;
+    return rc;
+}
+
+// The file system of a backup under a fault hook, registered once (not as the default).
+const char* faultVfs() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_system = sqlite3_vfs_find(nullptr);
+        g_faultVfs = *g_system;
+        g_faultVfs.pNext = nullptr;
+        g_faultVfs.zName = kFaultVfsName;
+        g_faultVfs.szOsFile = int(sizeof(FaultFile)) + g_system->szOsFile;
+        g_faultVfs.xOpen = faultOpen;
+        g_faultMethods.iVersion = 1;
+        g_faultMethods.xClose = faultClose;
+        g_faultMethods.xRead = faultRead;
+        g_faultMethods.xWrite = faultWrite;
+        g_faultMethods.xTruncate = faultTruncate;
+        g_faultMethods.xSync = faultSync;
+        g_faultMethods.xFileSize = faultFileSize;
+        g_faultMethods.xLock = faultLock;
+        g_faultMethods.xUnlock = faultUnlock;
+        g_faultMethods.xCheckReservedLock = faultCheckReservedLock;
+        g_faultMethods.xFileControl = faultFileControl;
+        g_faultMethods.xSectorSize = faultSectorSize;
+        g_faultMethods.xDeviceCharacteristics = faultDeviceCharacteristics;
+        sqlite3_vfs_register(&g_faultVfs, 0);
+    });
+    return kFaultVfsName;
+}
+
+// The hook of the running backup, for the files it opens on this thread.
+struct FaultScope {
+    explicit FaultScope(const WriteFault& fault) { t_fault = fault ? &fault : nullptr; }
+    ~FaultScope() { t_fault = nullptr; }
+};
+
+// --- the copy -------------------------------------------------------------------------------------
+
+// SQLite's online backup of source into the (empty) file dest. A failure carries SQLite's code.
+CopyResult onlineBackup(const QString& source, const QString& dest, const Progress& progress,
+                        const WriteFault& fault, int* code) {
     sqlite3* src = nullptr;
     sqlite3* dst = nullptr;
     const auto closeAll = [&] {
@@ -198,20 +311,24 @@ CopyResult onlineBackup(const QString& source, const QString& dest, const Progre
         if (src) sqlite3_close(src);
         dst = src = nullptr;
     };
-    const auto sqliteError = [&](sqlite3* db) {
-        const QString text = sqliteErrorText(db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM);
+    const auto sqliteError = [&](int rc) {
+        *code = rc;
         closeAll();
-        return failed(text);
+        return failed(db::sqliteCodeText(rc));
+    };
+    const auto handleError = [&](sqlite3* db) {
+        return sqliteError(db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM);
     };
     if (sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK)
-        return sqliteError(src);
+        return handleError(src);
     sqlite3_busy_timeout(src, 5000);
-    if (sqlite3_open_v2(QFile::encodeName(dest).constData(), &dst, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK)
-        return sqliteError(dst);
+    const FaultScope scope(fault);
+    if (sqlite3_open_v2(QFile::encodeName(dest).constData(), &dst, SQLITE_OPEN_READWRITE,
+                        fault ? faultVfs() : nullptr) != SQLITE_OK)
+        return handleError(dst);
     sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-    if (!b) return sqliteError(dst);
+    if (!b) return handleError(dst);
     int rc = SQLITE_OK;
     do {
         rc = sqlite3_backup_step(b, 4096);
@@ -221,35 +338,107 @@ CopyResult onlineBackup(const QString& source, const QString& dest, const Progre
         }
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(50);
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE) return sqliteError(dst);
+    const int finished = sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) return sqliteError(finished != SQLITE_OK ? sqlite3_extended_errcode(dst) : rc);
+    // Closing writes nothing more: the copy was committed by its last step.
     closeAll();
     return {true, {}};
 }
 
+// --- the checksum ---------------------------------------------------------------------------------
+
+constexpr qint64 kChangeCounterAt = 24; // the header's file change counter
+constexpr qint64 kSumAt = 60;           // the header's user version: the CRC-32
+constexpr qint64 kMarkAt = 68;          // the header's application id: "TV" and the counter's low half
+constexpr quint32 kMark = 0x54560000;   // "TV"
+
+struct Header {
+    bool read = false;
+    quint32 counter = 0, sum = 0, mark = 0;
+};
+
+Header headerOf(QFile& f) {
+    Header h;
+    if (!f.seek(0)) return h;
+    const QByteArray head = f.read(100);
+    if (head.size() < 100 || !head.startsWith(QByteArrayView("SQLite format 3\0", 16))) return h;
+    h.read = true;
+    h.counter = qFromBigEndian<quint32>(head.constData() + kChangeCounterAt);
+    h.sum = qFromBigEndian<quint32>(head.constData() + kSumAt);
+    h.mark = qFromBigEndian<quint32>(head.constData() + kMarkAt);
+    return h;
+}
+
+quint32 markOf(quint32 counter) {
+    return kMark | (counter & 0xffff);
+}
+
+// The CRC-32 of the whole file, its two checksum fields taken as zero; false when it cannot be read.
+bool contentSum(QFile& f, quint32* sum) {
+    if (!f.seek(0)) return false;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    qint64 at = 0;
+    for (;;) {
+        const qint64 n = f.read(block.data(), block.size());
+        if (n < 0) return false;
+        if (n == 0) break;
+        for (const qint64 field : {kSumAt, kMarkAt})
+            for (qint64 i = field; i < field + 4; ++i)
+                if (i >= at && i < at + n) block[i - at] = '\0';
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(block.constData()), static_cast<uInt>(n));
+        at += n;
+    }
+    *sum = static_cast<quint32>(crc);
+    return true;
+}
+
+// Writes the checksum into a finished copy; the reason when it cannot.
+QString seal(const QString& file, const WriteFault& fault) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite)) return QStringLiteral("无法写入备份文件：") + f.errorString();
+    const Header h = headerOf(f);
+    quint32 sum = 0;
+    if (!h.read || !contentSum(f, &sum))
+        return QStringLiteral("无法读回刚写入的备份文件：") + f.errorString();
+    const struct {
+        qint64 at;
+        quint32 value;
+    } fields[] = {{kSumAt, sum}, {kMarkAt, markOf(h.counter)}};
+    for (const auto& field : fields) {
+        const WriteFailure failure = fault ? fault(field.at, 4) : WriteFailure::None;
+        if (failure != WriteFailure::None)
+            return db::sqliteCodeText(failure == WriteFailure::DiskFull ? SQLITE_FULL : SQLITE_IOERR_WRITE);
+        char bytes[4];
+        qToBigEndian<quint32>(field.value, bytes);
+        if (!f.seek(field.at) || f.write(bytes, 4) != 4)
+            return QStringLiteral("写入备份文件出错：") + f.errorString();
+    }
+    if (!syncFile(f)) return QStringLiteral("写入备份文件出错：") + f.errorString();
+    return {};
+}
+
+// How a damaged database is told: what the check found and, where it says, in which tables.
+QString damageText(const db::FileCheck& check) {
+    QString text = QStringLiteral("数据库已损坏");
+    if (!check.tables.isEmpty())
+        text += QStringLiteral("（") + db::tablesText(check.tables) + QStringLiteral("）");
+    if (check.problems > 0)
+        text += check.atLimit ? QStringLiteral("，完整性检查发现至少 %1 处问题").arg(db::kCheckLimit)
+                              : QStringLiteral("，完整性检查发现 %1 处问题").arg(check.problems);
+    return text;
+}
+
 } // namespace
 
-CopyResult backupDatabase(const QString& source, const QString& target, const Progress& progress) {
-    if (source.isEmpty() || !QFileInfo(source).isFile())
-        return failed(QStringLiteral("找不到数据库文件“%1”。").arg(source));
-    TempBeside temp(target);
-    if (!temp.file.open())
-        return failed(QStringLiteral("无法在目标文件夹中建立文件：") + temp.file.errorString());
-    // An empty file (no page, no log) is copied as what it is: an empty file.
-    const bool emptyFile =
-        QFileInfo(source).size() == 0 && !QFileInfo::exists(source + QStringLiteral("-wal"));
-    if (!emptyFile) {
-        const CopyResult r = onlineBackup(source, temp.file.fileName(), progress);
-        if (!r.ok) return r;
-    } else if (progress) {
-        progress(0, 0);
-    }
-    if (!syncFile(temp.file)) return failed(QStringLiteral("写入备份文件出错：") + temp.file.errorString());
-    temp.file.close();
-    QString error;
-    if (!renameOver(temp.file.fileName(), target, &error)) return failed(error);
-    temp.file.setAutoRemove(false);
-    return {true, {}};
+BackupSeal backupSeal(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return BackupSeal::None;
+    const Header h = headerOf(f);
+    if (!h.read || h.mark != markOf(h.counter)) return BackupSeal::None;
+    quint32 sum = 0;
+    if (!contentSum(f, &sum)) return BackupSeal::Broken;
+    return sum == h.sum ? BackupSeal::Whole : BackupSeal::Broken;
 }
 
 namespace {
@@ -289,7 +478,7 @@ struct Handle {
     ~Handle() {
         if (db) sqlite3_close(db);
     }
-    QString error() const { return sqliteErrorText(db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM); }
+    QString error() const { return db::sqliteCodeText(db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM); }
 };
 
 // The first column of every row of a statement with optional text parameters; false on an error.
@@ -373,32 +562,98 @@ QString opensRefusal(const QString& file) {
     return versionRefusal(h);
 }
 
-} // namespace
+// Why a file is refused as a backup, and of what kind the reason is.
+struct Refusal {
+    enum class Kind { None, Damaged, Changed, Other };
+    Kind kind = Kind::None;
+    QString why;
+};
 
-QString backupRefusal(const QString& file) {
-    if (QString why = lengthRefusal(file); !why.isEmpty()) return why;
+Refusal refusalOf(const QString& file, const Progress& progress = {}) {
+    if (QString why = lengthRefusal(file); !why.isEmpty()) return {Refusal::Kind::Other, why};
+    // A backup of this program says itself whether its content is still what was written.
+    if (backupSeal(file) == BackupSeal::Broken)
+        return {Refusal::Kind::Changed,
+                QStringLiteral("文件内容与备份时记下的校验和不符，备份文件已损坏或在备份后被改动过")};
+    db::FileChecker checker(file);
+    if (progress) checker.setTick([&progress] { progress(0, -1); });
+    const db::FileCheck check = checker.wholeFile();
+    if (check.damaged()) return {Refusal::Kind::Damaged, damageText(check)};
+    if (!check.sound())
+        return {Refusal::Kind::Other, QStringLiteral("数据库无法检查（%1）").arg(check.reason)};
     Handle h;
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h.db, SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK)
-        return QStringLiteral("它不是可以打开的数据库（%1）").arg(h.error());
+        return {Refusal::Kind::Other, QStringLiteral("它不是可以打开的数据库（%1）").arg(h.error())};
     sqlite3_busy_timeout(h.db, 5000);
-    QStringList problems;
-    if (!column(h.db, "pragma integrity_check(10)", {}, problems))
-        return (sqlite3_errcode(h.db) & 0xff) == SQLITE_CORRUPT
-                   ? QStringLiteral("数据库已损坏")
-                   : QStringLiteral("数据库已损坏（%1）").arg(h.error());
-    // SQLite lists the problems in its own English words, a row at times holding several of them
-    // line by line under the name of the database ("*** in database main ***"), and stops once it
-    // has found 10: the clerk is told how many there are.
-    if (problems != QStringList{QStringLiteral("ok")}) {
-        qsizetype found = 0;
-        for (const QString& row : problems)
-            for (const QString& line : row.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-                if (!line.startsWith(QLatin1String("***"))) ++found;
-        return found >= 10 ? QStringLiteral("数据库已损坏，完整性检查发现至少 10 处问题")
-                           : QStringLiteral("数据库已损坏，完整性检查发现 %1 处问题").arg(found);
+    if (QString why = versionRefusal(h); !why.isEmpty()) return {Refusal::Kind::Other, why};
+    return {};
+}
+
+} // namespace
+
+QString backupRefusal(const QString& file) {
+    return refusalOf(file).why;
+}
+
+CopyResult backupDatabase(const QString& source, const QString& target, const Progress& progress,
+                          const WriteFault& fault) {
+    if (source.isEmpty() || !QFileInfo(source).isFile())
+        return failed(QStringLiteral("找不到数据库文件“%1”。").arg(source));
+    const QString name = QFileInfo(source).fileName();
+    const QString kept = QFileInfo::exists(target)
+                             ? QStringLiteral("原有的备份文件“%1”没有任何改动。").arg(target)
+                             : QString();
+    const auto refused = [&](const QString& why) {
+        return failed(QStringLiteral("数据库“%1”不能备份：%2。").arg(name, why) + kept);
+    };
+    // An empty file (no page, no log) holds nothing a restore could use.
+    if (QFileInfo(source).size() == 0 && !QFileInfo::exists(source + QStringLiteral("-wal")))
+        return refused(QStringLiteral("数据库文件是空的（0 字节），没有可备份的数据"));
+    TempBeside temp(target);
+    if (!temp.open())
+        return failed(QStringLiteral("无法在目标文件夹中建立文件：") + temp.file.errorString() + kept);
+    // The copy's last step is told again once the copy has been checked.
+    qint64 copied = 0, pages = 0;
+    const Progress copying = [&](qint64 done, qint64 total) {
+        copied = done;
+        pages = total;
+        if (progress) progress(done, total);
+    };
+    int code = SQLITE_OK;
+    if (const CopyResult r = onlineBackup(source, temp.file.fileName(), copying, fault, &code); !r.ok) {
+        // A page SQLite could not copy: the check says where the damage lies.
+        if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB) {
+            const db::FileCheck check = db::FileChecker(source).wholeFile();
+            return refused(damageText(check) + QStringLiteral("。请从以前的备份还原数据库"));
+        }
+        return failed(QStringLiteral("备份没有完成：%1。").arg(r.error) + kept);
     }
-    return versionRefusal(h);
+    if (const QString why = seal(temp.file.fileName(), fault); !why.isEmpty())
+        return failed(QStringLiteral("备份没有完成：%1。").arg(why) + kept);
+    temp.file.close();
+    // What was written is checked as a restore checks it, before it replaces anything.
+    switch (const Refusal r = refusalOf(temp.file.fileName(), progress); r.kind) {
+    case Refusal::Kind::None:
+        break;
+    case Refusal::Kind::Damaged: {
+        // The damage came with the database, unless the database itself is sound: then the disk
+        // spoilt the copy.
+        if (db::FileChecker(source).wholeFile().sound())
+            return failed(QStringLiteral("备份没有完成：写入的备份文件读回时已损坏（%1）。").arg(r.why) +
+                          kept);
+        return refused(r.why + QStringLiteral("。请从以前的备份还原数据库"));
+    }
+    case Refusal::Kind::Changed: // read back other than it was written: the disk failed the copy
+        return failed(QStringLiteral("备份没有完成：写入的备份文件读回时与写入的内容不符。") + kept);
+    case Refusal::Kind::Other:
+        return refused(r.why);
+    }
+    if (progress) progress(copied, pages);
+    QString error;
+    if (!renameOver(temp.file.fileName(), target, &error)) return failed(error + kept);
+    temp.file.setAutoRemove(false);
+    return {true, {}};
 }
 
 CopyResult restoreDatabase(const QString& source, const QString& target, const Progress& progress,
@@ -409,8 +664,7 @@ CopyResult restoreDatabase(const QString& source, const QString& target, const P
     if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
         return failed(QStringLiteral("来源文件就是要还原的数据库文件本身。"));
     TempBeside temp(target);
-    if (!temp.file.open())
-        return failed(QStringLiteral("无法在还原文件夹中建立文件：") + temp.file.errorString());
+    if (!temp.open()) return failed(QStringLiteral("无法在还原文件夹中建立文件：") + temp.file.errorString());
     const qint64 total = in.size();
     QByteArray block(1 << 20, Qt::Uninitialized);
     qint64 done = 0;
@@ -434,9 +688,10 @@ CopyResult restoreDatabase(const QString& source, const QString& target, const P
     temp.file.close();
 
     // The copy that would take the database's place is checked, not the source, which may change.
-    if (const QString why = backupRefusal(temp.file.fileName()); !why.isEmpty())
+    if (const QString why = refusalOf(temp.file.fileName(), progress).why; !why.isEmpty())
         return failed(
             QStringLiteral("备份文件“%1”不能用于还原：%2。原数据库没有任何改动。").arg(source, why));
+    if (progress) progress(done, total); // checked: the copy stands whole again
 
     QString error;
     const QString kept = target + QStringLiteral(".restore-old");

@@ -247,18 +247,23 @@ void TfmMain::restoreFolderChosen(const QString& folder) {
 }
 
 void TfmMain::setProgress(qint64 done, qint64 total) {
-    m_progress->setValue(total > 0 ? static_cast<int>(done * 100 / total) : 100);
+    if (total < 0) { // the copy is being checked: the bar runs to and fro
+        m_progress->setRange(0, 0);
+    } else {
+        m_progress->setRange(0, 100);
+        m_progress->setValue(total > 0 ? static_cast<int>(done * 100 / total) : 100);
+    }
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TfmMain::report(bool ok, const QString& error) {
-    if (ok) {
-        MsgBox(QStringLiteral("数据库备份/还原成功！"));
-        return;
-    }
     // A refused copy wrote nothing: the bar does not stand full as if it had.
-    m_progress->setValue(0);
-    MsgBox(QStringLiteral("数据库备份/还原失败!原因:\r") + error);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(ok ? 100 : 0);
+    if (ok)
+        MsgBox(QStringLiteral("数据库备份/还原成功！"));
+    else
+        MsgBox(QStringLiteral("数据库备份/还原失败!原因:\r") + error);
 }
 
 void TfmMain::startBackup() {

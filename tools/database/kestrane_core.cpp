@@ -1,12 +1,14 @@
 #include "tools/database/kestrane_core.h"
 
 #include "platform/db/dberror.h"
+#include "platform/settings/workfiles.h"
 #include "schema/schema.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -250,12 +252,25 @@ QString toolVersion(const QString& name) {
 
 ToolRun backupDatabase(const ServerLogin& login, const QString& database, const QString& file) {
     const QFileInfo fi(file);
+    // pg_dump writes into a work file of this program beside the backup, ".<name>.<8 hex digits>.tmp";
+    // those of killed runs go first, and this one is held while pg_dump writes it.
+    static const QRegularExpression workFile(QStringLiteral("^\\..+\\.[0-9a-f]{8}\\.tmp$"));
+    removeLeftovers(fi.absolutePath(), workFile);
     const QString temp = fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".") +
                          QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".tmp");
-    ToolRun r =
-        runTool(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"),
-                                            QStringLiteral("--file=") + temp, QStringLiteral("--no-password"),
-                                            QStringLiteral("--dbname=") + conninfoFor(login, database)});
+    const QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--file=") + temp,
+                           QStringLiteral("--no-password"),
+                           QStringLiteral("--dbname=") + conninfoFor(login, database)};
+    ToolRun r;
+    if (QFile made(temp); !made.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        r.command = commandText(QStringLiteral("pg_dump"), args);
+        r.output =
+            QStringLiteral("无法在文件夹“%1”中建立备份文件：%2").arg(fi.absolutePath(), made.errorString());
+        r.command.replace(temp, file);
+        return r;
+    }
+    const WorkFileHold hold(temp);
+    r = runTool(QStringLiteral("pg_dump"), args);
     r.command.replace(temp, file);
     if (r.ok) {
         if (std::rename(QFile::encodeName(temp).constData(),

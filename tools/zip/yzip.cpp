@@ -149,8 +149,14 @@ Source readerOf(QIODevice& f) {
     return [&f](char* data, qint64 n) { return f.read(data, n); };
 }
 
-Sink writerOf(QIODevice& f) {
-    return [&f](const char* data, qint64 n) { return f.write(data, n) == n; };
+// Writes into f, which already holds `written` bytes.
+Sink writerOf(QIODevice& f, const WriteFault& fault, qint64 written) {
+    return [&f, &fault, written](const char* data, qint64 n) mutable {
+        if (fault && !fault(written, n)) return false;
+        if (f.write(data, n) != n) return false;
+        written += n;
+        return true;
+    };
 }
 
 // The source opened for reading; false with the reason.
@@ -194,7 +200,7 @@ std::optional<QByteArray> unpack(const QByteArray& file, QString* why) {
     return content;
 }
 
-bool compressFile(const QString& source, const QString& target, QString* why) {
+bool compressFile(const QString& source, const QString& target, QString* why, const WriteFault& fault) {
     if (!differentFiles(source, target, why)) return false;
     QFile in(source);
     if (!openSource(in, why)) return false;
@@ -204,13 +210,13 @@ bool compressFile(const QString& source, const QString& target, QString* why) {
     if (!openTarget(out, why)) return false;
     QByteArray head(kHeader, Qt::Uninitialized);
     qToLittleEndian<qint32>(static_cast<qint32>(size), head.data());
-    if (out.write(head) != kHeader)
+    if ((fault && !fault(0, kHeader)) || out.write(head) != kHeader)
         return fail(why, QStringLiteral("写入目标文件出错：") + out.errorString());
-    if (!deflateStream(size, readerOf(in), writerOf(out), why)) return false;
+    if (!deflateStream(size, readerOf(in), writerOf(out, fault, kHeader), why)) return false;
     return commitTarget(out, why);
 }
 
-bool decompressFile(const QString& source, const QString& target, QString* why) {
+bool decompressFile(const QString& source, const QString& target, QString* why, const WriteFault& fault) {
     if (!differentFiles(source, target, why)) return false;
     QFile in(source);
     if (!openSource(in, why)) return false;
@@ -219,7 +225,7 @@ bool decompressFile(const QString& source, const QString& target, QString* why) 
     QSaveFile out(target);
     if (!openTarget(out, why)) return false;
     if (!inflateStream(qFromLittleEndian<qint32>(head.constData()), in.size() - kHeader, readerOf(in),
-                       writerOf(out), why))
+                       writerOf(out, fault, 0), why))
         return false;
     return commitTarget(out, why);
 }

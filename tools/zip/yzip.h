@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The ".YZip" format: the length of the original content as a little-endian signed 32-bit integer,
@@ -28,8 +29,13 @@ std::optional<QByteArray> unpack(const QByteArray& file, QString* why = nullptr)
 // that cannot be read or is larger than the format allows, and a target that is the source itself
 // (compared on canonical paths, so links and "." or ".." parts do not hide it). False with the
 // reason in *why.
-bool compressFile(const QString& source, const QString& target, QString* why = nullptr);
-bool decompressFile(const QString& source, const QString& target, QString* why = nullptr);
+// Stands between the writes and the target for tests: called before each write with the bytes
+// written so far and the size of the write; false makes that write fail as a full disk would.
+using WriteFault = std::function<bool(qint64 written, qint64 size)>;
+bool compressFile(const QString& source, const QString& target, QString* why = nullptr,
+                  const WriteFault& fault = {});
+bool decompressFile(const QString& source, const QString& target, QString* why = nullptr,
+                    const WriteFault& fault = {});
 
 // The target of a source: compressing appends ".YZip"; expanding drops a final ".YZip" in any
 // letter case and otherwise keeps the name. With an output folder the target is that folder (given
