@@ -45,9 +45,10 @@ namespace {
 const QColor kFocusColour(0xC0, 0xDC, 0xC0);
 const QString kReadOnlyHint = QStringLiteral("此处内容请在[学籍]菜单相关选项里编辑。");
 
-// Built-in places of the user-defined page.
-constexpr int kUserLeft = 10, kUserTop = 10, kUserColumn = 300, kUserRow = 30, kUserLabelWidth = 100,
-              kUserInputWidth = 170, kUserHeight = 24, kUserDateWidth = 120, kUserDateTimeWidth = 150,
+// Built-in places of the user-defined page: its four columns fit the page of a card on a screen 1024
+// pixels wide.
+constexpr int kUserLeft = 10, kUserTop = 10, kUserColumn = 270, kUserRow = 30, kUserLabelWidth = 100,
+              kUserInputWidth = 150, kUserHeight = 24, kUserDateWidth = 120, kUserDateTimeWidth = 150,
               kUserRows = 18, kUserNoteWidth = 900;
 
 // Left edge and width of the input of a column of the user-defined page (column 3: the date-and-time
@@ -218,7 +219,7 @@ Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights
     userLay->addLayout(userBar);
     pnUserField = new QWidget;
     pnUserField->setObjectName(QStringLiteral("pnUserField"));
-    pnUserField->setMinimumSize(userInputLeft(3) + kUserDateTimeWidth + 20, kUserRows * kUserRow + 20);
+    pnUserField->setMinimumSize(userInputLeft(3) + kUserDateTimeWidth + kUserLeft, kUserRows * kUserRow + 20);
     auto* userScroll = new QScrollArea(userTab);
     userScroll->setWidget(pnUserField);
     userLay->addWidget(userScroll, 1);
