@@ -283,8 +283,9 @@ Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights
     connect(btnEdit, &QPushButton::clicked, this, [this] { guarded([this] { btnEditClick(); }); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { guarded([this] { btnDeleteClick(); }); });
     connect(btnSave, &QPushButton::clicked, this, [this] { guarded([this] { btnSaveClick(); }); });
+    // Ctrl+S does what the button does.
     connect(menuSave, &QAction::triggered, this, [this] {
-        if (btnSave->isEnabled()) guarded([this] { btnSaveClick(); });
+        if (btnSave->isEnabled()) btnSave->click();
     });
     connect(btnCancel, &QPushButton::clicked, this, [this] { guarded([this] { btnCancelClick(); }); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { pmPrint->popup(QCursor::pos()); });
@@ -782,8 +783,17 @@ void Tfmbs_StdXJCard::btnCancelClick() {
 }
 
 void Tfmbs_StdXJCard::btnSaveClick() {
-    // A value typed into the field that has the focus counts.
-    if (auto* e = qobject_cast<QLineEdit*>(focusWidget())) Q_EMIT e->editingFinished();
+    // A value typed into the field that has the focus counts, as when the focus leaves it: a save
+    // by key (Ctrl+S) leaves the focus where it is.
+    QWidget* focus = focusWidget();
+    if (auto* e = qobject_cast<QLineEdit*>(focus)) {
+        if (auto* d = qobject_cast<CardDateEdit*>(e->parentWidget()))
+            d->commitTyped();
+        else
+            Q_EMIT e->editingFinished();
+    } else if (auto* d = qobject_cast<CardDateEdit*>(focus)) {
+        d->commitTyped();
+    }
     const XJCardData::SaveOutcome r = m_data->save();
     if (r.refusal) {
         ErrMsg(r.refusal.text);
@@ -798,6 +808,7 @@ void Tfmbs_StdXJCard::btnSaveClick() {
     refresh();
     try {
         if (studentSaved) studentSaved(number);
+        MsgBox(kCardSaved, QStringLiteral("保存"));
         if (ckAutoNew->isChecked()) btnNewClick();
     } catch (const std::exception& e) {
         ErrMsg(saveFailureText(core::errorTextOf(e), kStepOther));
