@@ -45,10 +45,10 @@ namespace {
 const QColor kFocusColour(0xC0, 0xDC, 0xC0);
 const QString kReadOnlyHint = QStringLiteral("此处内容请在[学籍]菜单相关选项里编辑。");
 
-// Built-in places of the user-defined page: its four columns fit the page of a card on a screen 1024
-// pixels wide.
-constexpr int kUserLeft = 10, kUserTop = 10, kUserColumn = 270, kUserRow = 30, kUserLabelWidth = 100,
-              kUserInputWidth = 150, kUserHeight = 24, kUserDateWidth = 120, kUserDateTimeWidth = 150,
+// Built-in places of the user-defined page: its four columns fit the page of the card as it opens
+// (its smallest size, for a screen 1024 pixels wide).
+constexpr int kUserLeft = 10, kUserTop = 10, kUserColumn = 255, kUserRow = 30, kUserLabelWidth = 100,
+              kUserInputWidth = 140, kUserHeight = 24, kUserDateWidth = 120, kUserDateTimeWidth = 150,
               kUserRows = 18, kUserNoteWidth = 900;
 
 // Left edge and width of the input of a column of the user-defined page (column 3: the date-and-time

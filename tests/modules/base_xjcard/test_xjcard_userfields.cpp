@@ -306,12 +306,12 @@ TEST_P(CardUserFields, ALayoutStoredBeforeTheNewControlsStillLoads) {
         QStringLiteral("280"));
 }
 
-// A card on a screen 1024 pixels wide (its frame taken off) shows the page's four columns whole: the
-// date-and-time edits of the last column need no scrolling sideways.
+// The card opens at a size that a screen 1024 pixels wide holds, and its page shows the four columns
+// whole: the date-and-time edits of the last column need no scrolling sideways.
 TEST_P(CardUserFields, TheColumnsFitACardOnAScreen1024PixelsWide) {
     card();
-    m_card->resize(1016, 740);
     m_card->show();
+    EXPECT_LE(m_card->frameGeometry().width(), 1024);
     m_card->pcMain->setCurrentWidget(m_card->findChild<QWidget*>(QStringLiteral("tsUserField")));
     QCoreApplication::processEvents();
     auto* scroll = qobject_cast<QScrollArea*>(m_card->userFieldPage()->parentWidget()->parentWidget());
