@@ -2,6 +2,7 @@
 // administrator log in, open the fee reduction and refund windows and the bureau's students window
 // from the menus (the real module libraries), and each sees and may do what their rights and their
 // department say, beside the other user who holds the other right.
+#include "common/core/maintenance.h"
 #include "common/globals.h"
 #include "main/login.h"
 #include "main/mainwin.h"
@@ -30,7 +31,8 @@ std::string joined(const QStringList& l) {
     return l.join(QLatin1Char('|')).toStdString();
 }
 
-// One right of a window: N new, E edit, C approve (审核), S find.
+// The rights of a window, a letter each: N new, E edit, D delete, S find, P print, X export, C approve
+// (审核).
 struct Grant {
     const char* user;
     const char* realName;
@@ -66,14 +68,18 @@ protected:
         const QString r = QString::fromLatin1(g.rights);
         const auto flag = [&](QChar c) { return r.contains(c) ? 1 : 0; };
         account().exec(
-            QStringLiteral("insert into sy_UsersFlagList (UserID, PrgModName_EN, CanNew, CanEdit, CanDelete, "
-                           "CanBrowse, CanSeek, CanPrint, CanExport, CanCheck) values (:U, :K, :N, :E, 0, 0, "
-                           ":S, 0, 0, :C)"),
+            QStringLiteral(
+                "insert into sy_UsersFlagList (UserID, PrgModName_EN, CanNew, CanEdit, CanDelete, "
+                "CanBrowse, CanSeek, CanPrint, CanExport, CanCheck) values (:U, :K, :N, :E, :D, 0, "
+                ":S, :P, :X, :C)"),
             {{QStringLiteral("U"), QString::fromLatin1(g.user)},
              {QStringLiteral("K"), windowKey.toUpper()},
              {QStringLiteral("N"), flag(QLatin1Char('N'))},
              {QStringLiteral("E"), flag(QLatin1Char('E'))},
+             {QStringLiteral("D"), flag(QLatin1Char('D'))},
              {QStringLiteral("S"), flag(QLatin1Char('S'))},
+             {QStringLiteral("P"), flag(QLatin1Char('P'))},
+             {QStringLiteral("X"), flag(QLatin1Char('X'))},
              {QStringLiteral("C"), flag(QLatin1Char('C'))}});
     }
 
@@ -369,6 +375,100 @@ TEST_P(VoucherRights, TheTaskPickerAndTheSaveKeepToTheVouchersClass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, VoucherRights, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+// ---------------------------------------------------------------- the departments window
+
+// Three departments without classes, every one granted to the users of the test.
+class DepartRights : public RestrictedUsers {
+protected:
+    void SetUp() override {
+        RestrictedUsers::SetUp();
+        account().exec(QStringLiteral("delete from bs_Depart"));
+        for (const char* sql : {
+                 "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', '信息系', 0)",
+                 "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('002', '机电系', 0)",
+                 "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('003', '经贸系', 0)",
+             })
+            account().exec(QString::fromUtf8(sql));
+    }
+    // Clicks a button that the user's rights keep disabled, as if it had been reached all the same.
+    static void reach(QWidget* w, const char* name) {
+        auto* b = child<QAbstractButton>(w, name);
+        ASSERT_NE(b, nullptr);
+        b->setEnabled(true);
+        b->click();
+        QCoreApplication::processEvents();
+    }
+    // Puts the grid's cell cursor on the column titled so of the department's row.
+    static void cellOf(QWidget* w, const QString& departNo, const QString& title) {
+        auto* g = child<QTableView>(w, "DBGridEhMain");
+        ASSERT_NE(g, nullptr);
+        const QAbstractItemModel* m = g->model();
+        int row = -1, col = -1;
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == title) col = c;
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 0).data().toString().trimmed() == departNo) row = r;
+        ASSERT_GE(row, 0) << departNo.toStdString();
+        ASSERT_GE(col, 0) << title.toStdString();
+        g->setFocus(Qt::MouseFocusReason);
+        g->setCurrentIndex(m->index(row, col));
+        QCoreApplication::processEvents();
+    }
+};
+
+// An editor who may add, edit, find and export but not delete, beside a clerk who may only delete and
+// print: each sees the toolbar of his own rights; the editor's new name is saved and his delete is
+// refused even when its button is reached; the clerk's change is refused even when the edit and save
+// buttons are reached, and his delete removes the department.
+TEST_P(DepartRights, EditWithoutDeleteBesideDeleteWithoutEdit) {
+    const Grant editor{"editor", "编辑员", "NESX"}, remover{"remover", "删除员", "DP"};
+    const QStringList all{QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003")};
+    addBoundUser(editor, QStringLiteral("fmbs_Depart"), all);
+    addBoundUser(remover, QStringLiteral("fmbs_Depart"), all);
+    for (const Grant& g : {editor, remover}) {
+        SCOPED_TRACE(g.user);
+        const QString r = QString::fromLatin1(g.rights);
+        const bool mayEdit = r.contains(QLatin1Char('E')), mayDelete = r.contains(QLatin1Char('D'));
+        login(QString::fromLatin1(g.user));
+        QWidget* w = openMenu(101);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(enabled(w, "btnNew"), r.contains(QLatin1Char('N')));
+        EXPECT_EQ(enabled(w, "btnEdit"), mayEdit);
+        EXPECT_EQ(enabled(w, "btnDelete"), mayDelete);
+        EXPECT_EQ(enabled(w, "btnExport"), r.contains(QLatin1Char('X')));
+        EXPECT_FALSE(enabled(w, "btnSave"));
+
+        // A new name for 002, typed key by key after 修改 (reached without its button by the clerk).
+        reach(w, "btnEdit");
+        cellOf(w, QStringLiteral("002"), QStringLiteral("名称"));
+        for (const char key : {'J', 'D', 'X'})
+            QTest::sendKeyEvent(QTest::Click, focus(), Qt::Key(Qt::Key_A + (key - 'A')),
+                                QString(QLatin1Char(key)), Qt::NoModifier);
+        QTest::keyClick(focus(), Qt::Key_Return);
+        prompts->clear();
+        reach(w, "btnSave");
+        EXPECT_EQ(prompts->lastText().toStdString(),
+                  mayEdit ? "恭喜您！数据已成功保存！" : core::kNoEditRight.toStdString());
+        if (enabled(w, "btnCancel")) click(w, "btnCancel");
+
+        // The delete of 003 (reached without its button by the editor).
+        cellOf(w, QStringLiteral("003"), QStringLiteral("名称"));
+        prompts->clear();
+        if (mayDelete) prompts->answer(true);
+        reach(w, "btnDelete");
+        if (!mayDelete) {
+            EXPECT_EQ(prompts->lastText().toStdString(), core::kNoDeleteRight.toStdString());
+        }
+        EXPECT_EQ(prompts->unansweredLeft(), 0u);
+        closeMain();
+    }
+    // Only the editor's name and the clerk's delete reached the database.
+    EXPECT_EQ(joined(rows(QStringLiteral("select DepartNO, DepartName from bs_Depart order by DepartNO"))),
+              "001|信息系|002|JDX");
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, DepartRights, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 // ---------------------------------------------------------------- the bureau's student search
 

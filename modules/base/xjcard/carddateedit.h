@@ -20,6 +20,9 @@ public:
     void setValue(const QVariant& value);
     bool isEmpty() const { return date() <= minimumDate(); }
     void clear() override;
+    // Takes a date typed but not yet complete ("2024-9-3") as the date it names, as leaving the input
+    // does.
+    void commitTyped();
 
 Q_SIGNALS:
     // The user changed the date (or emptied it).
@@ -31,8 +34,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Takes a part typed but not yet complete ("2024-9-3") as the date it names.
-    void commitTyped();
     bool m_setting = false;
     bool m_advanced = false; // the last digit filled its part and moved on to the next
 };

@@ -116,14 +116,27 @@ QString userFieldPrintText(const QVariantMap& student, const QVector<UserFieldRo
             if (i.key().compare(column, Qt::CaseInsensitive) == 0) return i.value();
         return QVariant();
     };
+    const QVector<CardField>& fields = cardFields(schoolStudentNames());
+    const auto shownRow = [&byName](const QString& name) {
+        const UserFieldRow* r = byName.value(name.toLower());
+        return !r || r->isShow == 1;
+    };
     QStringList entries;
-    for (const CardField& f : cardFields(schoolStudentNames())) {
+    for (const CardField& f : fields) {
         if (f.page != CardPage::UserFields || !f.labelled) continue;
-        const QString shown = cardDisplayText(f, valueOf(f.column)).trimmed();
-        if (shown.isEmpty()) continue;
         const UserFieldRow* label = byName.value(f.labelName().toLower());
-        const UserFieldRow* input = byName.value(f.editorName().toLower());
-        if ((label && label->isShow != 1) || (input && input->isShow != 1)) continue;
+        if (!shownRow(f.labelName())) continue;
+        // A date prints with its time when its date-and-time edit is shown (the card shows it there).
+        const CardField* dateTime = nullptr;
+        if (f.editor == CardEditor::DatePick)
+            for (const CardField& t : fields)
+                if (t.editor == CardEditor::DateTime &&
+                    t.column.compare(f.column, Qt::CaseInsensitive) == 0 && shownRow(t.editorName()))
+                    dateTime = &t;
+        if (!shownRow(f.editorName()) && !dateTime) continue;
+        const CardField* shownAs = dateTime ? dateTime : &f;
+        const QString shown = cardDisplayText(*shownAs, valueOf(f.column)).trimmed();
+        if (shown.isEmpty()) continue;
         const QString caption =
             label && !label->captionUser.trimmed().isEmpty() ? label->captionUser.trimmed() : f.caption;
         entries << caption + QStringLiteral("：") + shown;

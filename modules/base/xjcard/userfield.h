@@ -55,7 +55,8 @@ void saveUserFieldRows(db::Connection& conn, const QVector<UserFieldRow>& rows);
 
 // The user-defined fields of a student as the card's printout shows them: every filled field whose
 // label and input the layout shows, as its caption (the administrator's when given) + "：" + the value,
-// in the order of the page, separated by "；".
+// in the order of the page, separated by "；". A date shows its time as its date-and-time edit does
+// (a date at midnight without it) while that edit is shown, and prints when either of its inputs is.
 QString userFieldPrintText(const QVariantMap& student, const QVector<UserFieldRow>& layout);
 
 // The built-in place of a control of the page (kept as its properties when the page is made).

@@ -140,6 +140,7 @@ inline const QString kCardRequired =
 // The same in the education bureau's build.
 inline const QString kBureauCardRequired =
     QStringLiteral("以下所有字段不能为空，请重新输入！\n[系/学部代码]、[班级代码]、[学号]、[姓名]、[性别]。");
+inline const QString kCardSaved = QStringLiteral("数据已成功保存！");
 inline const QString kStepMain = QStringLiteral("提交主表数据。");
 inline const QString kStepFamily = QStringLiteral("提交[家庭成员]数据。");
 inline const QString kStepEducation = QStringLiteral("提交[教育经历]数据。");

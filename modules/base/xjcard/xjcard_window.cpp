@@ -45,9 +45,10 @@ namespace {
 const QColor kFocusColour(0xC0, 0xDC, 0xC0);
 const QString kReadOnlyHint = QStringLiteral("此处内容请在[学籍]菜单相关选项里编辑。");
 
-// Built-in places of the user-defined page.
-constexpr int kUserLeft = 10, kUserTop = 10, kUserColumn = 300, kUserRow = 30, kUserLabelWidth = 100,
-              kUserInputWidth = 170, kUserHeight = 24, kUserDateWidth = 120, kUserDateTimeWidth = 150,
+// Built-in places of the user-defined page: its four columns fit the page of the card as it opens
+// (its smallest size, for a screen 1024 pixels wide).
+constexpr int kUserLeft = 10, kUserTop = 10, kUserColumn = 255, kUserRow = 30, kUserLabelWidth = 100,
+              kUserInputWidth = 140, kUserHeight = 24, kUserDateWidth = 120, kUserDateTimeWidth = 150,
               kUserRows = 18, kUserNoteWidth = 900;
 
 // Left edge and width of the input of a column of the user-defined page (column 3: the date-and-time
@@ -218,7 +219,7 @@ Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights
     userLay->addLayout(userBar);
     pnUserField = new QWidget;
     pnUserField->setObjectName(QStringLiteral("pnUserField"));
-    pnUserField->setMinimumSize(userInputLeft(3) + kUserDateTimeWidth + 20, kUserRows * kUserRow + 20);
+    pnUserField->setMinimumSize(userInputLeft(3) + kUserDateTimeWidth + kUserLeft, kUserRows * kUserRow + 20);
     auto* userScroll = new QScrollArea(userTab);
     userScroll->setWidget(pnUserField);
     userLay->addWidget(userScroll, 1);
@@ -282,8 +283,9 @@ Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights
     connect(btnEdit, &QPushButton::clicked, this, [this] { guarded([this] { btnEditClick(); }); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { guarded([this] { btnDeleteClick(); }); });
     connect(btnSave, &QPushButton::clicked, this, [this] { guarded([this] { btnSaveClick(); }); });
+    // Ctrl+S does what the button does.
     connect(menuSave, &QAction::triggered, this, [this] {
-        if (btnSave->isEnabled()) guarded([this] { btnSaveClick(); });
+        if (btnSave->isEnabled()) btnSave->click();
     });
     connect(btnCancel, &QPushButton::clicked, this, [this] { guarded([this] { btnCancelClick(); }); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { pmPrint->popup(QCursor::pos()); });
@@ -781,8 +783,17 @@ void Tfmbs_StdXJCard::btnCancelClick() {
 }
 
 void Tfmbs_StdXJCard::btnSaveClick() {
-    // A value typed into the field that has the focus counts.
-    if (auto* e = qobject_cast<QLineEdit*>(focusWidget())) Q_EMIT e->editingFinished();
+    // A value typed into the field that has the focus counts, as when the focus leaves it: a save
+    // by key (Ctrl+S) leaves the focus where it is.
+    QWidget* focus = focusWidget();
+    if (auto* e = qobject_cast<QLineEdit*>(focus)) {
+        if (auto* d = qobject_cast<CardDateEdit*>(e->parentWidget()))
+            d->commitTyped();
+        else
+            Q_EMIT e->editingFinished();
+    } else if (auto* d = qobject_cast<CardDateEdit*>(focus)) {
+        d->commitTyped();
+    }
     const XJCardData::SaveOutcome r = m_data->save();
     if (r.refusal) {
         ErrMsg(r.refusal.text);
@@ -797,6 +808,7 @@ void Tfmbs_StdXJCard::btnSaveClick() {
     refresh();
     try {
         if (studentSaved) studentSaved(number);
+        MsgBox(kCardSaved, QStringLiteral("保存"));
         if (ckAutoNew->isChecked()) btnNewClick();
     } catch (const std::exception& e) {
         ErrMsg(saveFailureText(core::errorTextOf(e), kStepOther));

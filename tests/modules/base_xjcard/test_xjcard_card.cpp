@@ -74,7 +74,7 @@ TEST_P(CardSave, RowsWrittenFollowTheFirstNameAndStartDate) {
         typeInto(QStringLiteral("Year11"), QStringLiteral("612.5"), CardSource::SumScore);
         prompts->clear();
         m_card->btnSave->click();
-        EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(prompts->texts(), QStringList{prandel::kCardSaved});
         EXPECT_TRUE(m_card->data().isBrowsing());
         const std::string at = number.toStdString() + " " + c.parent + " " + c.start;
         EXPECT_EQ(rowsOf(QStringLiteral("bs_Student"), number), 1) << at;
@@ -124,7 +124,7 @@ TEST_P(CardSave, AFailureAtEachStepRollsAllBackAndNamesTheStep) {
         m_card->data().onStep = nullptr;
         prompts->clear();
         m_card->btnSave->click();
-        EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(prompts->texts(), QStringList{prandel::kCardSaved});
         EXPECT_EQ(rowsOf(QStringLiteral("bs_Student"), QStringLiteral("C150")), 1);
         EXPECT_EQ(rowsOf(QStringLiteral("bs_StdFamily"), QStringLiteral("C150")), 1) << failing.toStdString();
         EXPECT_EQ(rowsOf(QStringLiteral("xj_STDHistoryEdu"), QStringLiteral("C150")), 1)

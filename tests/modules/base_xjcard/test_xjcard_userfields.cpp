@@ -10,6 +10,8 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -261,8 +263,9 @@ TEST_P(CardUserFields, DatesTypedByKeysAreSavedReadBackAndPrinted) {
     QString printed;
     for (const QString& t : doc.allTexts())
         printed += t;
-    EXPECT_TRUE(printed.contains(QStringLiteral("自定义(日期)2：2024-09-03"))) << printed.toStdString();
-    EXPECT_TRUE(printed.contains(QStringLiteral("自定义(日期)5：2023-01-02")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("自定义(日期)2：2024-09-03；"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("自定义(日期)5：2023-01-02 08:30:00；")))
+        << printed.toStdString();
     EXPECT_FALSE(printed.contains(QStringLiteral("自定义(日期)4")));
 }
 
@@ -303,8 +306,34 @@ TEST_P(CardUserFields, ALayoutStoredBeforeTheNewControlsStillLoads) {
         QStringLiteral("280"));
 }
 
+// The card opens at a size that a screen 1024 pixels wide holds, and its page shows the four columns
+// whole: the date-and-time edits of the last column need no scrolling sideways.
+TEST_P(CardUserFields, TheColumnsFitACardOnAScreen1024PixelsWide) {
+    card();
+    m_card->show();
+    EXPECT_LE(m_card->frameGeometry().width(), 1024);
+    m_card->pcMain->setCurrentWidget(m_card->findChild<QWidget*>(QStringLiteral("tsUserField")));
+    QCoreApplication::processEvents();
+    auto* scroll = qobject_cast<QScrollArea*>(m_card->userFieldPage()->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    const QRect view = scroll->viewport()->rect();
+    int seen = 0;
+    for (QWidget* w : m_card->userFieldPage()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->objectName().startsWith(QLatin1String("edt_User_")) &&
+            !w->objectName().startsWith(QLatin1String("lb_User_")))
+            continue;
+        ++seen;
+        const QRect r(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_GE(r.left(), view.left()) << w->objectName().toStdString();
+        EXPECT_LE(r.right(), view.right()) << w->objectName().toStdString();
+    }
+    EXPECT_EQ(seen, 96);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+}
+
 // What the printout shows of the user-defined fields: filled fields whose label and input are shown,
-// under the administrator's caption when there is one.
+// under the administrator's caption when there is one; a date with the time its date-and-time edit
+// shows, only the date when that edit is hidden, and printed while either of its inputs is shown.
 TEST(CardUserFieldPrint, FilledShownFieldsUnderTheirCaptions) {
     using prandel::UserFieldRow;
     const auto label = [](const char* name, const char* caption, int show) {
@@ -315,22 +344,47 @@ TEST(CardUserFieldPrint, FilledShownFieldsUnderTheirCaptions) {
         r.isShow = show;
         return r;
     };
-    UserFieldRow hiddenInput;
-    hiddenInput.controlName = QStringLiteral("EDT_USER_INT_2");
-    hiddenInput.isShow = 0;
+    const auto hidden = [](const char* name) {
+        UserFieldRow r;
+        r.controlName = QString::fromLatin1(name);
+        r.isShow = 0;
+        return r;
+    };
     const QVector<UserFieldRow> layout = {label("lb_User_Varchar_1", "家长职业", 1),
-                                          label("lb_User_Float_1", "  ", 1), label("lb_User_Int_1", "", 0),
-                                          hiddenInput};
-    const QVariantMap student = {{QStringLiteral("USER_VARCHAR_1"), QStringLiteral("教师")},
-                                 {QStringLiteral("User_Varchar_2"), QStringLiteral("  ")},
-                                 {QStringLiteral("User_Int_1"), 5},
-                                 {QStringLiteral("User_Int_2"), 6},
-                                 {QStringLiteral("User_Int_3"), 7},
-                                 {QStringLiteral("User_Float_1"), 2.50},
-                                 {QStringLiteral("User_Date_1"), QDateTime(QDate(2024, 9, 1), QTime(10, 0))}};
-    EXPECT_EQ(
-        prandel::userFieldPrintText(student, layout),
-        QStringLiteral("家长职业：教师；自定义(整数)3：7；自定义(小数)1：2.5；自定义(日期)1：2024-09-01"));
+                                          label("lb_User_Float_1", "  ", 1),
+                                          label("lb_User_Int_1", "", 0),
+                                          hidden("EDT_USER_INT_2"),
+                                          hidden("edt_User_DateTime_2"),
+                                          hidden("edt_User_Date_3"),
+                                          hidden("edt_User_Date_5"),
+                                          hidden("edt_User_DateTime_5"),
+                                          label("lb_User_Date_6", "报到时间", 1)};
+    const QVariantMap student = {
+        {QStringLiteral("USER_VARCHAR_1"), QStringLiteral("教师")},
+        {QStringLiteral("User_Varchar_2"), QStringLiteral("  ")},
+        {QStringLiteral("User_Int_1"), 5},
+        {QStringLiteral("User_Int_2"), 6},
+        {QStringLiteral("User_Int_3"), 7},
+        {QStringLiteral("User_Float_1"), 2.50},
+        {QStringLiteral("User_Date_1"), QDateTime(QDate(2024, 9, 1), QTime(10, 0))},
+        {QStringLiteral("User_Date_2"), QDateTime(QDate(2024, 9, 2), QTime(8, 30))},
+        {QStringLiteral("User_Date_3"), QDateTime(QDate(2024, 9, 3), QTime(7, 5, 9))},
+        {QStringLiteral("User_Date_4"), QDateTime(QDate(2024, 9, 4), QTime(0, 0))},
+        {QStringLiteral("User_Date_5"), QDateTime(QDate(2024, 9, 5), QTime(9, 0))},
+        // as a file database hands a date and time back
+        {QStringLiteral("User_Date_6"), QStringLiteral("2024-09-06T23:59:58.000")}};
+    const QStringList printed = {
+        QStringLiteral("家长职业：教师"),
+        QStringLiteral("自定义(整数)3：7"),
+        QStringLiteral("自定义(小数)1：2.5"),
+        QStringLiteral("自定义(日期)1：2024-09-01 10:00:00"),
+        QStringLiteral("自定义(日期)2：2024-09-02"),          // its date-and-time edit hidden
+        QStringLiteral("自定义(日期)3：2024-09-03 07:05:09"), // its date input hidden
+        QStringLiteral("自定义(日期)4：2024-09-04"),
+        QStringLiteral("报到时间：2024-09-06 23:59:58"),
+    };
+    EXPECT_EQ(prandel::userFieldPrintText(student, layout).toStdString(),
+              printed.join(QStringLiteral("；")).toStdString());
     EXPECT_EQ(prandel::userFieldPrintText({}, layout), QString());
 }
 

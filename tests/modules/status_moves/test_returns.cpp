@@ -4,6 +4,7 @@
 #include "tests/modules/status_moves/movesfixture.h"
 
 #include "common/core/maintenance.h"
+#include "libs/approval/fendrix_api.h"
 #include "modules/status/returns/return_rules.h"
 #include "platform/db/dataset.h"
 
@@ -157,6 +158,85 @@ TEST_P(Returns, ReturnMovesTheStudentOnceAndWritesOneHistoryLine) {
         EXPECT_EQ(count(QStringLiteral("select ManNum from bs_Class where ClassNO='C01'")), c.oldClassCount);
         EXPECT_EQ(count(QStringLiteral("select ManNum from bs_Class where ClassNO='C09'")), 41);
         EXPECT_EQ(count(QStringLiteral("select ManNum from bs_Class where ClassNO='C02'")), 25);
+    }
+}
+
+// The head counts on every way back, each class with a count of its own so that a count moved to the
+// wrong class shows: S1 of C01 (30) left school or was suspended, the document approved, never
+// approved, or approved and revoked; he then returns into his own class or into C09 (40) of the other
+// department. C02 (25) and C'Q (12) never move. The class he joins counts him again whichever it is,
+// and the class he leaves loses him when it still counted him.
+TEST_P(Returns, HeadCountsFollowTheStudentOnEveryWayBack) {
+    enum class Doc { Approved, NeverApproved, Revoked };
+    const struct {
+        const char* name;
+        const Kind& kind;
+        const char* windowName;
+        Doc doc;
+        const char* newClass;
+        int awayC01;          // C01 while he is away
+        int backC01, backC09; // after the return
+    } cases[] = {
+        {"drop-out approved, own class", kKinds[1], "fmXj_DropOut", Doc::Approved, "C01", 29, 30, 40},
+        {"drop-out approved, own class typed in other letter case", kKinds[1], "fmXj_DropOut", Doc::Approved,
+         "c01", 29, 30, 40},
+        {"drop-out approved, another class", kKinds[1], "fmXj_DropOut", Doc::Approved, "C09", 29, 29, 41},
+        {"drop-out never approved, own class", kKinds[1], "fmXj_DropOut", Doc::NeverApproved, "C01", 30, 30,
+         40},
+        {"drop-out never approved, another class", kKinds[1], "fmXj_DropOut", Doc::NeverApproved, "C09", 30,
+         29, 41},
+        {"drop-out revoked, own class", kKinds[1], "fmXj_DropOut", Doc::Revoked, "C01", 30, 30, 40},
+        {"drop-out revoked, another class", kKinds[1], "fmXj_DropOut", Doc::Revoked, "C09", 30, 29, 41},
+        {"suspension approved, own class", kKinds[0], "fmXj_Suspend", Doc::Approved, "C01", 30, 30, 40},
+        {"suspension approved, another class", kKinds[0], "fmXj_Suspend", Doc::Approved, "C09", 30, 29, 41},
+        {"suspension never approved, another class", kKinds[0], "fmXj_Suspend", Doc::NeverApproved, "C09", 30,
+         29, 41},
+        {"suspension revoked, own class", kKinds[0], "fmXj_Suspend", Doc::Revoked, "C01", 30, 30, 40},
+    };
+    const auto counts = [this] {
+        QStringList out;
+        for (const char* c : {"C01", "C02", "C09", "C'Q"})
+            out << QString::fromLatin1(c) + QLatin1Char('=') +
+                       text(QStringLiteral("select ManNum from bs_Class where ClassNO=:c"),
+                            {{QStringLiteral("c"), QString::fromLatin1(c)}});
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    const auto expected = [](int c01, int c09) {
+        return QStringLiteral("C01=%1 C02=25 C09=%2 C'Q=12").arg(c01).arg(c09).toStdString();
+    };
+    const QString opDate = QDate(year(), 3, 1).toString(QStringLiteral("yyyy-MM-dd"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReturnKind& k = c.kind.kind();
+        for (const char* t : {"xj_Unusal", "xj_DropOut", "xj_Suspend"})
+            conn().exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
+        conn().exec(QStringLiteral("update bs_Student set ClassNO='C01', DepartNO='D01', IsDropOut=0, "
+                                   "IsSuspend=0, NotInSCH='F', XJUnusual=null where StudentNO='S1'"));
+        conn().exec(QStringLiteral("update bs_Class set ManNum = case ClassNO when 'C01' then 30 when 'C02' "
+                                   "then 25 when 'C09' then 40 when 'C''Q' then 12 else ManNum end"));
+        addDocument(k, QStringLiteral("D01"), QStringLiteral("C01"), QStringLiteral("S1"), QVariant(),
+                    QStringLiteral("F"));
+        // The approval and the revocation as the status windows apply them, with the mark they set.
+        const auto decide = [&](int mode) {
+            const approval::Outcome r = approval::applyStatusChange(
+                conn(), {QString::fromLatin1(c.windowName), QStringLiteral("S1"), opDate, mode});
+            ASSERT_TRUE(r.ok) << r.message.toStdString();
+            conn().exec(QStringLiteral("update %1 set CheckID=:k where StudentNO='S1'").arg(k.table),
+                        {{QStringLiteral("k"), mode == 1 ? QStringLiteral("T") : QStringLiteral("F")}});
+        };
+        if (c.doc != Doc::NeverApproved) decide(1);
+        if (c.doc == Doc::Revoked) decide(0);
+        EXPECT_EQ(counts(), expected(c.awayC01, 40)) << "while he is away";
+
+        vardosi::ReturnRequest r = requestFor(QStringLiteral("S1"), {QStringLiteral("C01")});
+        r.newClassNo = QString::fromLatin1(c.newClass);
+        const vardosi::ReturnOutcome out = vardosi::applyReturn(conn(), k, r, editor());
+        ASSERT_TRUE(out.ok()) << out.error.toStdString();
+        EXPECT_EQ(counts(), expected(c.backC01, c.backC09)) << "after the return";
+        EXPECT_EQ(text(QStringLiteral("select upper(ClassNO) || '|' || %1 || '|' || NotInSCH from bs_Student "
+                                      "where StudentNO='S1'")
+                           .arg(k.flagColumn)),
+                  QString::fromLatin1(c.newClass).toUpper() + QStringLiteral("|0|F"));
     }
 }
 

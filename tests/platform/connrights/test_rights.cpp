@@ -12,6 +12,14 @@ using tavu::db::DbKind;
 
 namespace {
 
+// The seven flags of a record in their order: new, edit, delete, find, print, export, approve.
+std::string flagsOf(const TmyUserFlag& f) {
+    std::string out;
+    for (int32_t v : {f.CanNew, f.CanEdit, f.CanDelete, f.CanSeek, f.CanPrint, f.CanExport, f.CanCheck})
+        out += std::to_string(v);
+    return out;
+}
+
 class RightsTest : public ::testing::TestWithParam<DbKind> {
 protected:
     test::TestDatabase tdb{GetParam()};
@@ -24,52 +32,86 @@ protected:
         c.exec(user, {{"U", "off"}, {"E", 0}});
         c.exec(user, {{"U", "nullen"}, {"E", QVariant()}});
         c.exec(user, {{"U", "o'brien"}, {"E", 1}});
+        // Each of the seven rights given alone, taken alone from the other six, and mixed; a stored
+        // 2 counts as given, an empty one or 0 as not.
+        const struct {
+            const char* user;
+            const char* module;
+            const char* stored; // new, edit, delete, find, print, export, approve ('n' empty)
+        } rows[] = {
+            {"clerk", "FMBS_DEPART", "1000000"},    {"clerk", "FMBS_MAJOR", "0100000"},
+            {"clerk", "FMBS_CLASS", "0010000"},     {"clerk", "FMBS_TEACHER", "0001000"},
+            {"clerk", "FMBS_COURSE", "0000100"},    {"clerk", "FMBS_STUDENT", "0000010"},
+            {"clerk", "FMXJ_SUSPEND", "00000n2"},   {"clerk", "FMXJ_RESUME", "0111111"},
+            {"clerk", "FMXJ_DROPOUT", "1011111"},   {"clerk", "FMXJ_TURNCLASS", "1101111"},
+            {"clerk", "FMXJ_BORRIN", "1110111"},    {"clerk", "FMXJ_BORROUT", "1111011"},
+            {"clerk", "FMXJ_FAILGRADE", "1111101"}, {"clerk", "FMXJ_TURNSCHIN", "1111110"},
+            {"clerk", "FMCJ_ONESCORE", "n2n2n2n"},  {"clerk", "FMFEE_REDUCEFEE", "2n0n1n0"},
+            {"clerk", "FMBS_EXAMTYPE", "0000000"},  {"clerk", "FMBS_OTHERCODE", "nnnnnnn"},
+            {"off", "FMBS_DEPART", "1111111"},      {"nullen", "FMBS_DEPART", "1111111"},
+            {"o'brien", "FMBS_DEPART", "1010101"},
+        };
         const QString row =
-            "insert into sy_UsersFlagList (UserID, PrgModName_EN, CanNew, CanEdit, CanDelete, CanSeek, "
-            "CanPrint, CanExport, CanCheck) values (:U, :M, :N, 0, 0, :S, 0, 0, :C)";
-        c.exec(row, {{"U", "clerk"}, {"M", "FMBS_DEPART"}, {"N", 1}, {"S", 0}, {"C", QVariant()}});
-        c.exec(row, {{"U", "clerk"}, {"M", "FMBS_CLASS"}, {"N", 0}, {"S", 0}, {"C", 0}});
-        c.exec(row, {{"U", "clerk"}, {"M", "FMCJ_ONESCORE"}, {"N", 0}, {"S", 0}, {"C", 2}});
-        c.exec(row, {{"U", "off"}, {"M", "FMBS_DEPART"}, {"N", 1}, {"S", 1}, {"C", 1}});
-        c.exec(row, {{"U", "nullen"}, {"M", "FMBS_DEPART"}, {"N", 1}, {"S", 1}, {"C", 1}});
-        c.exec(row, {{"U", "o'brien"}, {"M", "FMBS_DEPART"}, {"N", 0}, {"S", 1}, {"C", 0}});
+            "insert into sy_UsersFlagList (UserID, PrgModName_EN, CanNew, CanEdit, CanDelete, "
+            "CanSeek, CanPrint, CanExport, CanCheck) values (:U, :M, :F0, :F1, :F2, :F3, :F4, "
+            ":F5, :F6)";
+        for (const auto& r : rows) {
+            QVariantMap values{{"U", QString::fromLatin1(r.user)}, {"M", QString::fromLatin1(r.module)}};
+            const QString stored = QString::fromLatin1(r.stored);
+            for (int i = 0; i < 7; ++i)
+                values.insert(QStringLiteral("F%1").arg(i),
+                              stored[i] == 'n' ? QVariant() : QVariant(stored[i].digitValue()));
+            c.exec(row, values);
+        }
     }
 };
 
+// Every flag of the record follows its own stored right of the user on the window, whatever the
+// other six hold; a user without any right, unknown, disabled, or a key that names no stored row
+// has no right at all.
 TEST_P(RightsTest, FlagsFollowTheStoredRightsOfTheWindow) {
     struct Case {
         QString user, key;
-        int noRight, canNew, canSeek, canCheck;
+        int noRight;
+        const char* flags; // new, edit, delete, find, print, export, approve
     } cases[] = {
-        {"admin", "fmbs_Depart", 0, 1, 1, 1},
-        {" ADMIN ", "anything at all", 0, 1, 1, 1},
-        {"clerk", "fmbs_Depart", 0, 1, 0, 0},
-        {" CLERK ", "FMBS_depart ", 0, 1, 0, 0},
-        {"clerk", "fmcj_OneScore", 0, 0, 0, 1}, // stored 2 reads as granted
-        {"clerk", "fmbs_Class", 1, 0, 0, 0},    // a row with every right 0
-        {"clerk", "fmbs_Major", 1, 0, 0, 0},    // no row
-        {"off", "fmbs_Depart", 1, 0, 0, 0},     // disabled
-        {"nullen", "fmbs_Depart", 1, 0, 0, 0},  // IsEnabled empty
-        {"nobody", "fmbs_Depart", 1, 0, 0, 0},
-        {"", "fmbs_Depart", 1, 0, 0, 0},
-        {"O'Brien", "fmbs_Depart", 0, 0, 1, 0},
-        {"o' or '1'='1", "fmbs_Depart", 1, 0, 0, 0},
-        {"clerk", "fmbs_Depart' or '1'='1", 1, 0, 0, 0},
+        {"admin", "fmbs_Depart", 0, "1111111"},
+        {" ADMIN ", "anything at all", 0, "1111111"},
+        {"clerk", "fmbs_Depart", 0, "1000000"},
+        {" CLERK ", "FMBS_depart ", 0, "1000000"},
+        {"clerk", "fmbs_Major", 0, "0100000"},
+        {"clerk", "fmbs_Class", 0, "0010000"},
+        {"clerk", "fmbs_Teacher", 0, "0001000"},
+        {"clerk", "fmbs_Course", 0, "0000100"},
+        {"clerk", "fmbs_Student", 0, "0000010"},
+        {"clerk", "fmXj_Suspend", 0, "0000001"}, // stored 2 reads as granted
+        {"clerk", "fmxj_Resume", 0, "0111111"},
+        {"clerk", "fmXj_DropOut", 0, "1011111"},
+        {"clerk", "fmxj_TurnClass", 0, "1101111"},
+        {"clerk", "fmxj_BorrIn", 0, "1110111"},
+        {"clerk", "fmxj_BorrOut", 0, "1111011"},
+        {"clerk", "fmXj_FailGrade", 0, "1111101"},
+        {"clerk", "fmxj_TurnSchIn", 0, "1111110"},
+        {"clerk", "fmcj_OneScore", 0, "0101010"},
+        {"clerk", "fmFee_ReduceFee", 0, "1000100"},
+        {"clerk", "fmbs_ExamType", 1, "0000000"},  // a row with every right 0
+        {"clerk", "fmbs_OtherCode", 1, "0000000"}, // a row with every right empty
+        {"clerk", "fmbs_CalJiDian", 1, "0000000"}, // no row
+        {"off", "fmbs_Depart", 1, "0000000"},      // disabled
+        {"nullen", "fmbs_Depart", 1, "0000000"},   // IsEnabled empty
+        {"nobody", "fmbs_Depart", 1, "0000000"},
+        {"", "fmbs_Depart", 1, "0000000"},
+        {"O'Brien", "fmbs_Depart", 0, "1010101"},
+        {"o' or '1'='1", "fmbs_Depart", 1, "0000000"},
+        {"clerk", "fmbs_Depart' or '1'='1", 1, "0000000"},
     };
     for (const Case& c : cases) {
         const TmyUserFlag f = myGetThisUserFlag(c.user, c.key, "A001", 1, &tdb.conn());
         const std::string what = (c.user + " / " + c.key).toStdString();
+        EXPECT_EQ(flagsOf(f), c.flags) << what;
         EXPECT_EQ(f.NoRight, c.noRight) << what;
-        EXPECT_EQ(f.CanNew, c.canNew) << what;
-        EXPECT_EQ(f.CanSeek, c.canSeek) << what;
-        EXPECT_EQ(f.CanCheck, c.canCheck) << what;
         EXPECT_EQ(f.FormName, c.key) << what;
         EXPECT_EQ(f.FlagCode, "A001") << what;
-        if (c.noRight) {
-            EXPECT_EQ(f.CanNew + f.CanEdit + f.CanDelete + f.CanSeek + f.CanPrint + f.CanExport + f.CanCheck,
-                      0)
-                << what;
-        }
     }
 }
 
@@ -78,10 +120,12 @@ TEST_P(RightsTest, NoConnectionOrAFailingDatabaseGrantsNothing) {
     test::TestDatabase empty(GetParam());
     const TmyUserFlag f = myGetThisUserFlag("clerk", "fmbs_Depart", "", 1, &empty.conn());
     EXPECT_EQ(f.NoRight, 1);
-    EXPECT_EQ(f.CanNew, 0);
+    EXPECT_EQ(flagsOf(f), "0000000");
     EXPECT_FALSE(f.ExtraInfo.isEmpty());
     // The administrator needs no table.
-    EXPECT_EQ(myGetThisUserFlag("Admin", "fmbs_Depart", "", 1, &empty.conn()).NoRight, 0);
+    const TmyUserFlag admin = myGetThisUserFlag("Admin", "fmbs_Depart", "", 1, &empty.conn());
+    EXPECT_EQ(admin.NoRight, 0);
+    EXPECT_EQ(flagsOf(admin), "1111111");
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, RightsTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
