@@ -91,9 +91,6 @@ TfmFee_TaskInfo::TfmFee_TaskInfo(QWidget* parent)
     cbClassNO = new QComboBox(detail);
     cbClassNO->setObjectName(QStringLiteral("cbClassNO"));
     cbClassNO->setEditable(true);
-    // A class code of fifteen digits and the class name stay readable.
-    cbClassNO->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    cbClassNO->setMinimumContentsLength(16);
     edtTaskName = new QLineEdit(detail);
     edtTaskName->setObjectName(QStringLiteral("edtTaskName"));
     edtUserSelfNO = new QLineEdit(detail);

@@ -100,6 +100,15 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
         QCoreApplication::processEvents();
     }
+    // Presses a button by the keyboard: the focus on it, then Enter.
+    static void press(QWidget* w, const char* name) {
+        auto* b = child<QAbstractButton>(w, name);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
+        b->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(b, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
     static QWidget* focus() { return QApplication::focusWidget(); }
     static QString focusName() { return focus() ? focus()->objectName() : QStringLiteral("(none)"); }
     static void key(int k) {
@@ -124,8 +133,8 @@ protected:
 
 // A new task of a class: the year proposed is this year and typed over; the term taken by its digit
 // (a digit naming no term changes nothing); entering the empty name field proposes the name; the
-// save and the approval each say so and leave the focus on the task list, so the next Enter does not
-// close the window.
+// save and the approval, pressed by the keyboard, each say so and leave the focus on the task list,
+// so the next Enter does not close the window.
 TEST_P(FeeTaskWindow, ANewTaskFromTheKeyboardSavedAndApprovedWithTheFocusOnTheList) {
     QWidget* w = openMenu(505);
     ASSERT_NE(w, nullptr);
@@ -155,7 +164,7 @@ TEST_P(FeeTaskWindow, ANewTaskFromTheKeyboardSavedAndApprovedWithTheFocusOnTheLi
     ASSERT_EQ(focus(), name) << focusName().toStdString();
     EXPECT_EQ(name->text(), QStringLiteral("2024001010101班2025年第1学期收费标准"));
 
-    click(w, "btnSave");
+    press(w, "btnSave");
     EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
     EXPECT_EQ(
         rows(QStringLiteral("select TheYear, TheTerm, ClassNO, DepartNO, TaskName, CheckID from fee_Task")),
@@ -164,7 +173,7 @@ TEST_P(FeeTaskWindow, ANewTaskFromTheKeyboardSavedAndApprovedWithTheFocusOnTheLi
     EXPECT_EQ(focus(), list) << focusName().toStdString();
 
     const QString task = account().scalar(QStringLiteral("select TaskNO from fee_Task")).toString();
-    click(w, "btnCheck");
+    press(w, "btnCheck");
     EXPECT_EQ(prompts->shown().back().caption, QStringLiteral("审核"));
     EXPECT_EQ(prompts->lastText(), QStringLiteral("收费任务[%1]已审核！").arg(task));
     EXPECT_EQ(rows(QStringLiteral("select CheckID, CheckMan from fee_Task")),
@@ -192,7 +201,7 @@ TEST_P(FeeTaskWindow, EditStartsInTheYearAndDeleteSaysWhatItDeleted) {
     click(w, "btnCancel");
 
     prompts->answer(true);
-    click(w, "btnDelete");
+    press(w, "btnDelete");
     EXPECT_EQ(prompts->lastText(), QStringLiteral("收费任务[RW001/25090001]已删除！"));
     EXPECT_EQ(account().scalar(QStringLiteral("select count(*) from fee_Task")).toInt(), 0);
     EXPECT_EQ(focus(), child<QTableView>(w, "DBGridEhMain")) << focusName().toStdString();
