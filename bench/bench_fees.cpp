@@ -360,15 +360,17 @@ DeskClient deskClient(db::Connection& conn, int client) {
 }
 
 // The desk's own statements, each prepared once per desk, in the desk's order: the student's dues
-// locked, the items' history read, the counter moved on (its row locked from here to the commit),
+// locked and read, the items' history read, the counter moved on (its row locked from here to the commit),
 // the header and the ten lines in one statement.
 struct RawDesk {
     static constexpr int kLineColumns = 9;
     db::Connection& conn;
-    db::Command lock, history, draw, head, lines;
+    db::Command lock, dues, history, draw, head, lines;
     explicit RawDesk(db::Connection& c)
         : conn(c), lock(c, QStringLiteral("update fee_DueOrder set CheckID = CheckID where TaskNO = :TaskNO "
                                           "and StudentNO = :StudentNO")),
+          dues(c, QStringLiteral("Select FeeItemNO, ThisManNormalFee from fee_DueOrderDetail Where TaskNO = "
+                                 ":TaskNO and StudentNO = :StudentNO order by IndexNO, RowID")),
           history(c, QStringLiteral("select 1, x.* from (") + fees::reducedSql(false, false) +
                          QStringLiteral(") x union all select 2, y.* from (") + fees::paidSql(false, false) +
                          QStringLiteral(") y union all select 3, z.* from (") +
@@ -399,6 +401,10 @@ struct RawDesk {
         const QString student = DeskSchool::student(client);
         db::Transaction tx(conn);
         lock.bind(QStringLiteral("TaskNO"), kDeskTask).bind(QStringLiteral("StudentNO"), student).exec();
+        dues.bind(QStringLiteral("TaskNO"), kDeskTask).bind(QStringLiteral("StudentNO"), student).exec();
+        QHash<QString, qint64> due;
+        while (dues.next())
+            due[dues.value(0).toString()] = dues.value(1).toLongLong();
         history.bind(QStringLiteral("TaskNO"), kDeskTask).bind(QStringLiteral("StudentNO"), student).exec();
         QHash<QString, qint64> paid;
         while (history.next())
@@ -429,8 +435,8 @@ struct RawDesk {
             .exec();
         for (int r = 0; r < kDeskLines; ++r) {
             const QString item = DeskSchool::item(r + 1);
-            const QVariantList v{number,    item,      qint64(100000), qint64(0), paid.value(item),
-                                 qint64(0), qint64(0), qint64(100),    QString()};
+            const QVariantList v{number,    item,      due.value(item), qint64(0), paid.value(item),
+                                 qint64(0), qint64(0), qint64(100),     QString()};
             for (int k = 0; k < kLineColumns; ++k)
                 lines.bind(QStringLiteral("v%1_%2").arg(r).arg(k), v[k]);
         }

@@ -70,11 +70,11 @@ TfmFee_DueOrder::TfmFee_DueOrder(QWidget* parent)
     auto* top = new FlowLayout(pnRight_TopBand);
     pnRight_TopBand->setMinimumHeight(0);
     pnRight_TopBand->setMaximumHeight(QWIDGETSIZE_MAX);
-    edtDepartNO = headerEdit("edtDepartNO", pnRight_TopBand, 50);
-    edtClassNO = headerEdit("edtClassNO", pnRight_TopBand, 90);
-    edtTaskNO = headerEdit("edtTaskNO", pnRight_TopBand, 130);
-    edtStudentNO = headerEdit("edtStudentNO", pnRight_TopBand, 100);
-    edtStudentName = headerEdit("edtStudentName", pnRight_TopBand, 80);
+    edtDepartNO = headerEdit("edtDepartNO", pnRight_TopBand, codeSample(3));
+    edtClassNO = headerEdit("edtClassNO", pnRight_TopBand, codeSample(15));
+    edtTaskNO = headerEdit("edtTaskNO", pnRight_TopBand, codeSample(14));
+    edtStudentNO = headerEdit("edtStudentNO", pnRight_TopBand, codeSample(15));
+    edtStudentName = headerEdit("edtStudentName", pnRight_TopBand, nameSample(4));
     edtStudentName->setAccessibleName(QStringLiteral("姓名"));
     cbView = new QComboBox(pnRight_TopBand);
     cbView->setObjectName(QStringLiteral("cbView"));

@@ -195,11 +195,34 @@ QString saveDeskReceipt(db::Connection& conn, DeskReceipt& r, const QDateTime& n
                                  "StudentNO = :StudentNO"),
                   dues);
     step("history");
+    // What the student owes as stored now (a due order changed while the receipt was typed counts as
+    // changed): each line takes the due of its item, the lines of one item its dues in their order.
+    QHash<QString, QVector<qint64>> stored;
+    {
+        db::Command dueLines(conn,
+                             QStringLiteral("Select FeeItemNO, ThisManNormalFee from fee_DueOrderDetail "
+                                            "Where TaskNO = :TaskNO and StudentNO = :StudentNO order by "
+                                            "IndexNO, RowID"));
+        dueLines.bind(QStringLiteral("TaskNO"), r.taskNo).bind(QStringLiteral("StudentNO"), r.studentNo);
+        dueLines.exec();
+        while (dueLines.next())
+            stored[historyKey(dueLines.value(0).toString())].append(dueLines.value(1).toLongLong());
+    }
     const QHash<QString, ItemHistory> history = studentHistory(conn, r.taskNo, r.studentNo);
+    QHash<QString, int> taken;
+    QStringList notDue;
     qint64 sumDue = 0, sumReduce = 0, sumFact = 0;
     for (DeskLine& l : r.lines) {
         if (l.itemNo.trimmed().isEmpty()) continue;
-        const ItemHistory h = history.value(historyKey(l.itemNo));
+        const QString key = historyKey(l.itemNo);
+        const QVector<qint64> dues = stored.value(key);
+        int& n = taken[key];
+        if (n >= dues.size()) {
+            notDue << l.itemNo.trimmed();
+            continue;
+        }
+        l.due = dues[n++];
+        const ItemHistory h = history.value(key);
         l.beforeReduce = h.reduced;
         l.beforePay = h.paid;
         l.beforeRefund = h.refunded;
@@ -210,7 +233,13 @@ QString saveDeskReceipt(db::Connection& conn, DeskReceipt& r, const QDateTime& n
         sumReduce += l.thisReduce;
         sumFact += l.thisFact;
     }
-    // Against the history as it stands now: a payment taken meanwhile may have lowered what is owed.
+    if (!notDue.isEmpty())
+        throw db::DbError(QStringLiteral("以下收费项目不是学生[%1]在收费任务[%2]中的应收项目，不能收款：\r")
+                              .arg(r.studentNo.trimmed(), r.taskNo.trimmed()) +
+                          notDue.join(QStringLiteral("\r")) +
+                          QStringLiteral("\r请重新输入学号，载入该学生的应收款后再收款。"));
+    // Against the due and the history as they stand now: a due lowered or a payment taken meanwhile
+    // may have lowered what is owed.
     if (const QString refusal = overReductionRefusal(r.lines); !refusal.isEmpty()) throw db::DbError(refusal);
     // The numbers last: their counter rows stay locked until the commit, so every other desk waits
     // on them only for the few statements below.

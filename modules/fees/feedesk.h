@@ -92,18 +92,21 @@ QString overReductionRefusal(const QVector<DeskLine>& lines, const QHash<QString
 // → item name.
 QString overpaymentQuestion(const QVector<DeskLine>& lines, const QHash<QString, QString>& names = {});
 
-// Saves a new receipt in one transaction: the student's dues of the task are locked, the history of
-// every item is read again under that lock (so each line's 以往已减免/已交/已退 holds every receipt
-// committed before, also one saved meanwhile at another desk), then its number ("SK" + department +
+// Saves a new receipt in one transaction: the student's dues of the task are locked, the dues and the
+// history of every item are read again under that lock (each line's 应收 is the item's due as stored,
+// whatever the line held; its 以往已减免/已交/已退 hold every receipt committed before, also one saved
+// meanwhile at another desk), then its number ("SK" + department +
 // "/" + …) is drawn, the header with the three sums and the time and the lines are written; with any
 // reduction an approved reduction voucher ("JM" + serial) with the reduced lines, linked by
 // InComeOS_NO, CheckMan the cashier's full name and CheckDate the save time. The numbers are drawn
 // last, so the counter rows are held only for the few writes before the commit. A failure at any
 // step leaves nothing written and no number used, and goes on to the caller; so does a line with a
-// negative amount, or a reduction above what the history read under the lock leaves owed (another
-// desk took a payment meanwhile): db::DbError with the refusal. beforeStep (tests) is
+// negative amount, a line of an item that is not among the student's dues of the task, or a reduction
+// above what the due and the history read under the lock leave owed (the due lowered, or another desk
+// took a payment meanwhile): db::DbError with the refusal. beforeStep (tests) is
 // called with "lock", "history", "number", "voucher number", "header", "lines", "voucher lines",
-// "voucher" before each step. r's lines receive the history written. Returns the receipt number.
+// "voucher" before each step. r's lines receive the due and the history written. Returns the receipt
+// number.
 QString saveDeskReceipt(db::Connection& conn, DeskReceipt& r,
                         const QDateTime& now = QDateTime::currentDateTime(),
                         const std::function<void(const QString& step)>& beforeStep = {});

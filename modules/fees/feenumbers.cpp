@@ -90,10 +90,22 @@ TicketDraw drawTicketNumber(db::Connection& conn, const QString& ticketNo) {
         db::Transaction tx(conn);
         const QVariantMap key{{QStringLiteral("TicketNO"), ticketNo}};
         // The row's write lock first: a second drawer waits until this draw is committed.
-        conn.exec(
+        const int held = conn.exec(
             QStringLiteral(
                 "update fee_TicketStore set NextWillUseNum = NextWillUseNum where TicketNO = :TicketNO"),
             key);
+        if (held > 1) {
+            // Only a table without its key holds one batch number twice: which row to count on is
+            // anyone's guess, so nothing is drawn.
+            tx.rollback();
+            ErrMsg(QStringLiteral(
+                       "子过程中获取单据号码出错(TesmoriFunc)！可能是数据库未正确设置主键。原因：\r") +
+                   QStringLiteral("票据识别码[%1]在票据表(fee_TicketStore)中有%2条记录。")
+                       .arg(ticketNo)
+                       .arg(held));
+            out.outcome = TicketDraw::Outcome::Failed;
+            return out;
+        }
         db::Command read(conn, QStringLiteral("select HeadChar, StartNum, EndNum, NextWillUseNum, WholeLen "
                                               "from fee_TicketStore where TicketNO = :TicketNO"));
         read.bind(QStringLiteral("TicketNO"), ticketNo);
@@ -126,8 +138,13 @@ TicketDraw drawTicketNumber(db::Connection& conn, const QString& ticketNo) {
         out.number = head + ZeroPad(n, width);
         return out;
     } catch (const std::exception& e) {
-        ErrMsg(QStringLiteral("子过程中获取单据号码出错(TesmoriFunc)！可能是数据库未正确设置主键。原因：\r") +
-               core::errorTextOf(e));
+        const QString why = core::errorTextOf(e);
+        if (conn.toldBusy(why))
+            ErrMsg(
+                QStringLiteral("子过程中获取单据号码出错(TesmoriFunc)！数据库正忙，号码没有取出。原因：\r") +
+                why + QStringLiteral("\r请稍等片刻后重新选择票据取号；也可以直接输入发票/收据号码。"));
+        else
+            ErrMsg(QStringLiteral("子过程中获取单据号码出错(TesmoriFunc)！原因：\r") + why);
         out.outcome = TicketDraw::Outcome::Failed;
         return out;
     }

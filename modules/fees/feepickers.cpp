@@ -2,7 +2,10 @@
 
 #include "platform/db/command.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
 
 namespace tavu::fees {
 
@@ -32,6 +35,49 @@ void fillCodeCombo(db::Connection* conn, QComboBox* box, const QString& sql, con
     for (const auto& [code, name] : rows)
         box->addItem(code + QLatin1Char(' ') + name);
     box->setEditText(was);
+}
+
+namespace {
+
+// The digit keys of a term box: the line whose term the digit names.
+class TermKeys : public QObject {
+public:
+    explicit TermKeys(QComboBox* box) : QObject(box), m_box(box) {
+        box->installEventFilter(this);
+        box->view()->installEventFilter(this); // the open list
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const bool inList = watched == m_box->view();
+        if (watched != m_box && !inList) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;
+        const QString text = key->text();
+        if (text.size() != 1 || !text.at(0).isDigit()) return false;
+        const int at = m_box->findData(text.at(0).digitValue());
+        if (at < 0) return true; // a digit that names no term changes nothing
+        if (inList) m_box->hidePopup();
+        m_box->setCurrentIndex(at);
+        emit m_box->activated(at);
+        return true;
+    }
+
+private:
+    QComboBox* m_box;
+};
+
+} // namespace
+
+QComboBox* termBox(QWidget* parent, const char* name, bool withEmpty) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    if (withEmpty) box->addItem(QString(), QVariant());
+    box->addItem(QStringLiteral("第1学期"), 1);
+    box->addItem(QStringLiteral("第2学期"), 2);
+    new TermKeys(box);
+    return box;
 }
 
 } // namespace tavu::fees

@@ -108,11 +108,8 @@ TMBFM_FeeSeek::TMBFM_FeeSeek(const QString& name, const QString& caption, QWidge
     seYear->setAccessibleName(QStringLiteral("学年"));
     seYear->setRange(2000, 2099);
     seYear->setValue(qBound(2000, QDate::currentDate().year(), 2099));
-    cmbTerm = new QComboBox(pnFilter);
-    cmbTerm->setObjectName(QStringLiteral("cmbTerm"));
+    cmbTerm = termBox(pnFilter, "cmbTerm", false);
     cmbTerm->setAccessibleName(QStringLiteral("学期"));
-    cmbTerm->addItem(QStringLiteral("第1学期"), 1);
-    cmbTerm->addItem(QStringLiteral("第2学期"), 2);
     cbCreateMan = filterBox(pnFilter, "cbCreateMan", "开单人：");
     edtCreateMan = new QLineEdit(pnFilter);
     edtCreateMan->setObjectName(QStringLiteral("edtCreateMan"));

@@ -53,7 +53,10 @@ void applyTaskRules(core::Maintenance& m, const db::DataSet& lines, QString* sav
                 QLatin1String("T"))
             return core::refuse(QStringLiteral("此收费任务已审核，不能再修改！"), row,
                                 QStringLiteral("TaskNO"));
-        return {};
+        // The class one of the user's departments.
+        if (!ds.connection()) return {};
+        return documentHeaderRefusal(*ds.connection(),
+                                     {QString(), rowText(ds, row, QStringLiteral("ClassNO")), {}, {}}, row);
     };
     m.deleteGuard = [](const db::DataSet& ds, int row) -> core::Refusal {
         if (rowText(ds, row, QStringLiteral("CheckID")) == QLatin1String("T"))
@@ -96,15 +99,18 @@ void applyTaskRules(core::Maintenance& m, const db::DataSet& lines, QString* sav
             rethrowWithStep(e, QStringLiteral("(保存从表时出错)"));
         }
         try {
+            // The class as its own row spells it, and its department.
             const QString classNo = rowText(*main, row, QStringLiteral("ClassNO"));
-            conn.exec(
-                QStringLiteral("update fee_Task set TaskNO = :TaskNO, SumFee = :SumFee, DepartNO = :DepartNO "
-                               "where TaskNO = :Was"),
-                {{QStringLiteral("TaskNO"), number},
-                 {QStringLiteral("SumFee"), sum},
-                 {QStringLiteral("DepartNO"),
-                  classNo.isEmpty() ? QString() : GetClassDepartNO(conn, classNo)},
-                 {QStringLiteral("Was"), was}});
+            const DocumentHeader h = storedDocumentHeader(conn, {QString(), classNo, {}, {}});
+            conn.exec(QStringLiteral(
+                          "update fee_Task set TaskNO = :TaskNO, SumFee = :SumFee, DepartNO = :DepartNO, "
+                          "ClassNO = :ClassNO where TaskNO = :Was"),
+                      {{QStringLiteral("TaskNO"), number},
+                       {QStringLiteral("SumFee"), sum},
+                       {QStringLiteral("DepartNO"),
+                        classNo.isEmpty() ? QString() : GetClassDepartNO(conn, classNo)},
+                       {QStringLiteral("ClassNO"), codeOrNull(h.classNo)},
+                       {QStringLiteral("Was"), was}});
         } catch (const std::exception& e) {
             rethrowWithStep(e, QStringLiteral("(保存主表时出错)"));
         }

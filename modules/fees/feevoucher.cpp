@@ -133,9 +133,10 @@ QComboBox* TfmFee_VoucherBase::pickerBox(QWidget* page, const char* name) {
     return c;
 }
 
-QLineEdit* TfmFee_VoucherBase::headerEdit(const char* name, QWidget* parent, int width) {
+QLineEdit* TfmFee_VoucherBase::headerEdit(const char* name, QWidget* parent, const QString& widest) {
     QLineEdit* e = fieldEdit(parent, name, true);
-    e->setFixedWidth(width);
+    // The text, the line edit's own margins and its frame.
+    e->setFixedWidth(e->fontMetrics().horizontalAdvance(widest) + 16);
     return e;
 }
 
@@ -332,11 +333,21 @@ void TfmFee_VoucherBase::newVoucher() {
     classPicked();
 }
 
-void TfmFee_VoucherBase::approveCurrent(const QString& table) {
+void TfmFee_VoucherBase::approveCurrent(const QString& table, const QString& documentKind) {
     if (!adoMain->isBrowsing() || adoMain->isEmpty() || isApproved()) return;
     const QString no = documentText(documentKeyColumn(table));
-    if (SetDocumentCheckState(*connection(), table, no, QStringLiteral("F"), gUserRealName)) reloadList(no);
+    const bool approved = SetDocumentCheckState(*connection(), table, no, QStringLiteral("F"), gUserRealName);
+    if (approved) reloadList(no);
     btnSetBtns->click();
+    if (approved)
+        MsgBox(documentKind + QStringLiteral("[") + no + QStringLiteral("]已审核！"), QStringLiteral("审核"));
+    focusList();
+}
+
+void TfmFee_VoucherBase::focusList() {
+    if (!DBGridEhMain) return;
+    if (PageControl1 && !isEditingDocument()) PageControl1->setCurrentIndex(0);
+    DBGridEhMain->setFocus(Qt::OtherFocusReason);
 }
 
 // ---------------------------------------------------------------------------------------------

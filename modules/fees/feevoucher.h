@@ -60,7 +60,12 @@ protected:
     db::ColumnSpec itemNameColumn(const QString& title) const;
     db::ColumnSpec studentNameColumn(const QString& title) const;
     static db::ColumnSpec lineColumn(const QString& field, const QString& title, bool readOnly = false);
-    static QLineEdit* headerEdit(const char* name, QWidget* parent, int width);
+    // A read-only field of the header band, wide enough to show the sample text whole (a code at its
+    // longest, a name at a usual length).
+    static QLineEdit* headerEdit(const char* name, QWidget* parent, const QString& widest);
+    // Samples for headerEdit: a department code, a class or student code, a task number, a name.
+    static QString codeSample(int length) { return QString(length, QLatin1Char('0')); }
+    static QString nameSample(int length) { return QString(length, QChar(0x4E2D)); }
     // A field of the page "明细" and a picker that may also be typed into.
     static QLineEdit* fieldEdit(QWidget* page, const char* name, bool readOnly);
     static QComboBox* pickerBox(QWidget* page, const char* name);
@@ -104,8 +109,11 @@ protected:
     // A new voucher ("新单据", the creator, now, not approved, not voided, the node's department
     // and class) with an empty first line.
     void newVoucher();
-    // Approves the current document (not an approved one) and lists it again.
-    void approveCurrent(const QString& table);
+    // Approves the current document (not an approved one), lists it again, tells the clerk
+    // (documentKind + "[number]已审核！") and puts the focus on the list, where the work goes on.
+    void approveCurrent(const QString& table, const QString& documentKind);
+    // The focus on the list of documents (page "浏览"), on the current one.
+    void focusList();
 
     // The pickers of a voucher: picking a department lists its classes, a class its students (when
     // there is a student picker) and its tasks, a task shows its name and gives the voucher its year

@@ -68,17 +68,11 @@ void applyReductionRules(core::Maintenance& m, const db::DataSet& lines, QString
                 return core::refuse(QStringLiteral("此减免单由收款台生成，不能在这里修改！"), row,
                                     QStringLiteral("OS_NO"));
         }
-        // The task must be one of the voucher's class (the student's class when the voucher names
-        // none) or one for every class; checked before the voucher is posted, so it can be corrected.
+        // The department, the class, the student of the class and the task of the class (the
+        // student's class when the voucher names none) or for every class; checked before the voucher
+        // is posted, so it can be corrected.
         if (!ds.connection()) return {};
-        QString cls = rowText(ds, row, QStringLiteral("ClassNO"));
-        if (cls.isEmpty()) {
-            const QVariant own = ds.connection()->scalar(
-                QStringLiteral("select ClassNO from bs_Student where StudentNO=:StudentNO"),
-                {{QStringLiteral("StudentNO"), rowText(ds, row, QStringLiteral("StudentNO"))}});
-            cls = own.isNull() ? QString() : own.toString().trimmed();
-        }
-        return voucherTaskRefusal(*ds.connection(), rowText(ds, row, QStringLiteral("TaskNO")), cls, row);
+        return documentHeaderRefusal(*ds.connection(), documentHeaderOf(ds, row), row);
     };
     m.deleteGuard = [](const db::DataSet& ds, int row) -> core::Refusal {
         return core::refuse(QStringLiteral("减免单不能删除。"), row, QStringLiteral("OS_NO"));
@@ -124,13 +118,20 @@ void applyReductionRules(core::Maintenance& m, const db::DataSet& lines, QString
             rethrowAtStep(e, QStringLiteral("(保存从表时出错)"));
         }
         try {
-            conn.exec(
-                QStringLiteral("update fee_Reduce set OS_NO = :OS_NO, SumReduceFee = :Sum, CreateDate = "
-                               ":CreateDate where OS_NO = :Was"),
-                {{QStringLiteral("OS_NO"), number},
-                 {QStringLiteral("Sum"), sum},
-                 {QStringLiteral("CreateDate"), QDateTime::currentDateTime()},
-                 {QStringLiteral("Was"), was}});
+            // The codes as their own rows spell them, the department of the student when none was picked.
+            const DocumentHeader h = storedDocumentHeader(conn, documentHeaderOf(*main, row));
+            conn.exec(QStringLiteral(
+                          "update fee_Reduce set OS_NO = :OS_NO, SumReduceFee = :Sum, CreateDate = "
+                          ":CreateDate, DepartNO = :DepartNO, ClassNO = :ClassNO, StudentNO = :StudentNO, "
+                          "TaskNO = :TaskNO where OS_NO = :Was"),
+                      {{QStringLiteral("OS_NO"), number},
+                       {QStringLiteral("Sum"), sum},
+                       {QStringLiteral("CreateDate"), QDateTime::currentDateTime()},
+                       {QStringLiteral("DepartNO"), codeOrNull(h.departNo)},
+                       {QStringLiteral("ClassNO"), codeOrNull(h.classNo)},
+                       {QStringLiteral("StudentNO"), codeOrNull(h.studentNo)},
+                       {QStringLiteral("TaskNO"), codeOrNull(h.taskNo)},
+                       {QStringLiteral("Was"), was}});
         } catch (const std::exception& e) {
             rethrowAtStep(e, QStringLiteral("(保存主表时出错)"));
         }

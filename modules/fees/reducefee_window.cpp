@@ -191,7 +191,7 @@ void TfmFee_ReduceFee::btnSaveClick() {
 }
 
 void TfmFee_ReduceFee::btnCheckClick() {
-    approveCurrent(QStringLiteral("fee_Reduce"));
+    approveCurrent(QStringLiteral("fee_Reduce"), QStringLiteral("减免单"));
 }
 
 } // namespace tavu::fees

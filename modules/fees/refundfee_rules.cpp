@@ -11,6 +11,7 @@
 #include "platform/db/dberror.h"
 
 #include <QDateTime>
+#include <QSet>
 
 namespace tavu::fees {
 
@@ -61,16 +62,37 @@ void applyRefundRules(core::Maintenance& m, const db::DataSet& lines, QString* s
             ds.originalValue(row, ds.fieldIndex(QStringLiteral("CheckID"))).toString().trimmed() ==
                 QLatin1String("T"))
             return core::refuse(kRefundApproved, row, QStringLiteral("OS_NO"));
-        // The task must be one of the voucher's class or one for every class; checked before the
-        // voucher is posted, so it can be corrected.
+        // The department, the class of the department and the task of the class (without a class, a
+        // task for every class); checked before the voucher is posted, so it can be corrected.
         if (!ds.connection()) return {};
-        return voucherTaskRefusal(*ds.connection(), rowText(ds, row, QStringLiteral("TaskNO")),
-                                  rowText(ds, row, QStringLiteral("ClassNO")), row);
+        const DocumentHeader h = documentHeaderOf(ds, row);
+        // The list shows the vouchers by department: one without would never be seen again.
+        if (h.departNo.isEmpty() && h.classNo.isEmpty())
+            return core::refuse(QStringLiteral("请选择退款单的科系代码（或班级代码）！"), row,
+                                QStringLiteral("DepartNO"));
+        return documentHeaderRefusal(*ds.connection(), h, row);
     };
     m.deleteGuard = [](const db::DataSet&, int row) -> core::Refusal {
         return core::refuse(QStringLiteral("退款单不能删除。"), row, QStringLiteral("OS_NO"));
     };
     db::DataSet* main = &m.dataSet();
+    // The students of the lines that will be stored: of the voucher's class (its department when it
+    // names none), each checked once.
+    m.writeCheck = [main, &lines](db::Connection& conn) -> core::Refusal {
+        if (!main->isOpen() || main->isEmpty()) return {};
+        const int row = main->recNo();
+        const DocumentHeader h = documentHeaderOf(*main, row);
+        QSet<QString> checked;
+        for (int r = 0; r < lines.rowCount(); ++r) {
+            const QString student = rowText(lines, r, QStringLiteral("StudentNO"));
+            if (rowText(lines, r, QStringLiteral("FeeItemNO")).isEmpty() || student.isEmpty() ||
+                rowFen(lines, r, QStringLiteral("ThisRefundFee")) <= 0 || checked.contains(student.toLower()))
+                continue;
+            checked.insert(student.toLower());
+            if (core::Refusal refusal = lineStudentRefusal(conn, h, student, r + 1, row)) return refusal;
+        }
+        return {};
+    };
     m.extraWrites = [main, &lines, savedNumber, counts](db::Connection& conn) {
         if (!main->isOpen() || main->isEmpty()) return;
         const int row = main->recNo();
@@ -101,7 +123,7 @@ void applyRefundRules(core::Maintenance& m, const db::DataSet& lines, QString* s
                 }
                 insert.bind(QStringLiteral("OS_NO"), number)
                     .bind(QStringLiteral("FeeItemNO"), item)
-                    .bind(QStringLiteral("StudentNO"), student)
+                    .bind(QStringLiteral("StudentNO"), storedStudentNo(conn, student))
                     .bind(QStringLiteral("ThisManNormalFee"),
                           rowFen(lines, r, QStringLiteral("ThisManNormalFee")))
                     .bind(QStringLiteral("BeforeReduceFee"),
@@ -118,12 +140,18 @@ void applyRefundRules(core::Maintenance& m, const db::DataSet& lines, QString* s
             rethrowAtStep(e, QStringLiteral("(保存从表时出错)") + QStringLiteral("\rOS_NO=") + number);
         }
         try {
+            // The codes as their own rows spell them, the department of the class when none was picked.
+            const DocumentHeader h = storedDocumentHeader(conn, documentHeaderOf(*main, row));
             conn.exec(
                 QStringLiteral("update fee_Refund set OS_NO = :OS_NO, SumRefundFee = :Sum, CreateDate = "
-                               ":CreateDate where OS_NO = :Was"),
+                               ":CreateDate, DepartNO = :DepartNO, ClassNO = :ClassNO, TaskNO = :TaskNO "
+                               "where OS_NO = :Was"),
                 {{QStringLiteral("OS_NO"), number},
                  {QStringLiteral("Sum"), sum},
                  {QStringLiteral("CreateDate"), QDateTime::currentDateTime()},
+                 {QStringLiteral("DepartNO"), codeOrNull(h.departNo)},
+                 {QStringLiteral("ClassNO"), codeOrNull(h.classNo)},
+                 {QStringLiteral("TaskNO"), codeOrNull(h.taskNo)},
                  {QStringLiteral("Was"), was}});
         } catch (const std::exception& e) {
             rethrowAtStep(e, QStringLiteral("(保存主表时出错)") + QStringLiteral("\rOS_NO=") + number);

@@ -178,7 +178,7 @@ void TfmFee_MoreRefundFee::btnSaveClick() {
 }
 
 void TfmFee_MoreRefundFee::btnCheckClick() {
-    approveCurrent(QStringLiteral("fee_Refund"));
+    approveCurrent(QStringLiteral("fee_Refund"), QStringLiteral("退款单"));
 }
 
 } // namespace tavu::fees

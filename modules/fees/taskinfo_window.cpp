@@ -15,6 +15,7 @@
 #include "platform/db/transaction.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -47,10 +48,10 @@ TfmFee_TaskInfo::TfmFee_TaskInfo(QWidget* parent)
 
     // The picked department and class, and the generation button.
     auto* top = qobject_cast<QHBoxLayout*>(pnRight_TopBand->layout());
-    edtDepartNO = headerEdit("edtDepartNO", pnRight_TopBand, 50);
-    edtDepartName = headerEdit("edtDepartName", pnRight_TopBand, 130);
-    edtClassNO = headerEdit("edtClassNO", pnRight_TopBand, 80);
-    edtClassName = headerEdit("edtClassName", pnRight_TopBand, 130);
+    edtDepartNO = headerEdit("edtDepartNO", pnRight_TopBand, codeSample(3));
+    edtDepartName = headerEdit("edtDepartName", pnRight_TopBand, nameSample(7));
+    edtClassNO = headerEdit("edtClassNO", pnRight_TopBand, codeSample(15));
+    edtClassName = headerEdit("edtClassName", pnRight_TopBand, nameSample(10));
     btnCreateDue = new QPushButton(QStringLiteral("生成学生应收款单..."), pnRight_TopBand);
     btnCreateDue->setObjectName(QStringLiteral("btnCreateDue"));
     top->insertWidget(0, new QLabel(QStringLiteral("科系："), pnRight_TopBand));
@@ -82,11 +83,7 @@ TfmFee_TaskInfo::TfmFee_TaskInfo(QWidget* parent)
     edtTheYear = new QLineEdit(detail);
     edtTheYear->setObjectName(QStringLiteral("edtTheYear"));
     edtTheYear->setValidator(new QIntValidator(0, 9999, edtTheYear));
-    cbTheTerm = new QComboBox(detail);
-    cbTheTerm->setObjectName(QStringLiteral("cbTheTerm"));
-    cbTheTerm->addItem(QString(), QVariant());
-    cbTheTerm->addItem(QStringLiteral("第1学期"), 1);
-    cbTheTerm->addItem(QStringLiteral("第2学期"), 2);
+    cbTheTerm = termBox(detail, "cbTheTerm", true);
     cbRange = new QComboBox(detail);
     cbRange->setObjectName(QStringLiteral("cbRange"));
     cbRange->addItem(QStringLiteral("指定一个班级"), 1);
@@ -134,10 +131,17 @@ TfmFee_TaskInfo::TfmFee_TaskInfo(QWidget* parent)
     });
     bindEdit(edtTaskName, QStringLiteral("TaskName"));
     connect(edtTaskName, &QLineEdit::returnPressed, this, [this] { guarded([this] { proposeName(); }); });
+    // Entering the empty name field proposes the name.
+    edtTaskName->installEventFilter(this);
     bindEdit(edtUserSelfNO, QStringLiteral("UserSelfNO"));
     bindEdit(edtRemark, QStringLiteral("Remark"));
 
     showApproveButton();
+}
+
+bool TfmFee_TaskInfo::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edtTaskName && event->type() == QEvent::FocusIn) guarded([this] { proposeName(); });
+    return TfmFee_VoucherBase::eventFilter(watched, event);
 }
 
 void TfmFee_TaskInfo::btnInitSetClick() {
@@ -204,13 +208,11 @@ void TfmFee_TaskInfo::openLines() {
 void TfmFee_TaskInfo::showDocument() {
     m_showing = true;
     const bool has = adoMain->isOpen() && !adoMain->isEmpty();
-    const auto text = [&](const char* f) {
-        return has ? adoMain->value(QString::fromLatin1(f)).toString().trimmed() : QString();
-    };
+    // An empty value shows empty (never as "0").
+    const auto text = [&](const char* f) { return documentText(QString::fromLatin1(f)); };
     edtTheYear->setText(text("TheYear"));
-    cbTheTerm->setCurrentIndex(
-        std::max(0, cbTheTerm->findData(has ? adoMain->value(QStringLiteral("TheTerm")).toInt() : -1)));
-    if (text("TheTerm").isEmpty()) cbTheTerm->setCurrentIndex(0);
+    const QString term = text("TheTerm");
+    cbTheTerm->setCurrentIndex(term.isEmpty() ? 0 : std::max(0, cbTheTerm->findData(term.toInt())));
     cbRange->setCurrentIndex(has && adoMain->value(QStringLiteral("GetFeeRangeID")).toInt() == 1 ? 0 : 1);
     const QString cls = text("ClassNO");
     int at = -1;
@@ -229,10 +231,13 @@ void TfmFee_TaskInfo::showDocument() {
 
 void TfmFee_TaskInfo::proposeName() {
     if (!adoMain->isEditing()) return;
-    const QString cls = rowText(*adoMain, adoMain->recNo(), QStringLiteral("ClassNO"));
-    if (cls.isEmpty() || !edtTaskName->text().trimmed().isEmpty()) return;
-    const QString name = proposedTaskName(cls, rowText(*adoMain, adoMain->recNo(), QStringLiteral("TheYear")),
-                                          rowText(*adoMain, adoMain->recNo(), QStringLiteral("TheTerm")));
+    const int row = adoMain->recNo();
+    const QString cls = rowText(*adoMain, row, QStringLiteral("ClassNO"));
+    const QString year = rowText(*adoMain, row, QStringLiteral("TheYear"));
+    const QString term = rowText(*adoMain, row, QStringLiteral("TheTerm"));
+    // Only a whole name is proposed: class, year and term known, the name still empty.
+    if (cls.isEmpty() || year.isEmpty() || term.isEmpty() || !edtTaskName->text().trimmed().isEmpty()) return;
+    const QString name = proposedTaskName(cls, year, term);
     adoMain->setValue(QStringLiteral("TaskName"), name);
     m_showing = true;
     edtTaskName->setText(name);
@@ -263,12 +268,15 @@ void TfmFee_TaskInfo::btnNewClick() {
     adoMain->setValue(QStringLiteral("CheckID"), QStringLiteral("F"));
     adoMain->setValue(QStringLiteral("CreatedDueID"), QStringLiteral("F"));
     adoMain->setValue(QStringLiteral("GetFeeRangeID"), 1);
+    adoMain->setValue(QStringLiteral("TheYear"), GetThisYear());
     if (!m_nodeClass.isEmpty()) adoMain->setValue(QStringLiteral("ClassNO"), m_nodeClass);
     openLines();
     adoDetail->append();
     showDocument();
     btnSetBtns->click();
-    edtTheYear->setFocus();
+    // The year proposed is the current one; what is typed replaces it.
+    edtTheYear->setFocus(Qt::OtherFocusReason);
+    edtTheYear->selectAll();
 }
 
 void TfmFee_TaskInfo::btnSaveClick() {
@@ -301,21 +309,32 @@ void TfmFee_TaskInfo::btnSaveClick() {
     if (!saved) return;
     reloadList(m_savedNumber);
     btnSetBtns->click();
+    focusList();
 }
 
 void TfmFee_TaskInfo::btnDeleteClick() {
     if (!adoMain->isBrowsing() || adoMain->isEmpty()) return;
+    const QString task = documentText(QStringLiteral("TaskNO"));
     if (deleteCurrent(QStringLiteral("警告：当前操作表示删除整张单据，确认删除吗？如果您是想删除从表中的一条"
                                      "数据，请通过[修改]按钮实现。"),
                       QStringLiteral("删除失败!原因:\r"))) {
         openLines();
         showDocument();
         btnSetBtns->click();
+        MsgBox(QStringLiteral("收费任务[") + task + QStringLiteral("]已删除！"), QStringLiteral("删除"));
     }
+    focusList();
+}
+
+void TfmFee_TaskInfo::btnEditClick() {
+    TfmFee_VoucherBase::btnEditClick();
+    if (!adoMain->isEditing()) return;
+    edtTheYear->setFocus(Qt::OtherFocusReason);
+    edtTheYear->selectAll();
 }
 
 void TfmFee_TaskInfo::btnCheckClick() {
-    approveCurrent(QStringLiteral("fee_Task"));
+    approveCurrent(QStringLiteral("fee_Task"), QStringLiteral("收费任务"));
 }
 
 void TfmFee_TaskInfo::createDues() {
@@ -337,6 +356,7 @@ void TfmFee_TaskInfo::createDues() {
     }
     reloadList(task.taskNo);
     btnSetBtns->click();
+    focusList();
 }
 
 } // namespace tavu::fees

@@ -26,6 +26,7 @@ protected:
     void btnInitSetClick() override;
     void btnSetBtnsClick() override;
     void btnNewClick() override;
+    void btnEditClick() override;
     void btnSaveClick() override;
     void btnDeleteClick() override;
     void btnCheckClick() override;
@@ -33,6 +34,7 @@ protected:
     void reloadList(const QString& keepTask = {}) override;
     void openLines() override;
     void showDocument() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fillClasses();

@@ -205,6 +205,10 @@ void Connection::ensureOpen() {
     reconnect();
 }
 
+bool Connection::toldBusy(const QString& errorText) const {
+    return kind() == DbKind::SQLite && errorText.contains(busyText(m_spec));
+}
+
 QString Connection::failureText(const QSqlError& e) {
     if (m_dialect.isBusy(e)) return busyText(m_spec);
     if (m_dialect.isDamaged(e)) {

@@ -70,6 +70,9 @@ public:
     // connection is closed (the next statement reopens it) and a transaction that was open is over
     // (inTransaction() turns false; its owner's rollback() clears what is left of it).
     QString failureText(const QSqlError& e);
+    // True when an error text of this connection tells that another program held the database file
+    // past the busy wait (the failure is told as the file being in use, so the user tries again).
+    bool toldBusy(const QString& errorText) const;
     QString describe() const { return m_spec.describe(); }
 
     // Transactions. Nesting is not counted: begin() on an open transaction is an error.

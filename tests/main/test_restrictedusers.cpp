@@ -374,6 +374,189 @@ TEST_P(VoucherRights, TheTaskPickerAndTheSaveKeepToTheVouchersClass) {
     }
 }
 
+// The department picker of a new voucher offers a clerk bound to 001 only 001 (the administrator
+// both), and a voucher of 002 typed in anyway is refused to the clerk and saved for the
+// administrator.
+TEST_P(VoucherRights, TheDepartmentPickerAndTheSaveKeepToTheClerksDepartment) {
+    const Grant clerk{"clerk", "录入员", "NE"};
+    for (const VoucherWindow& v : kVoucherWindows)
+        addBoundUser(clerk, QString::fromLatin1(v.key), {QStringLiteral("001")});
+    for (const char* user : {"clerk", "admin"}) {
+        const bool admin = QString::fromLatin1(user) == QLatin1String("admin");
+        login(QString::fromLatin1(user), admin ? QString() : QStringLiteral("pw"));
+        for (const VoucherWindow& v : kVoucherWindows) {
+            SCOPED_TRACE(std::string(v.key) + " " + user);
+            const QString table = QString::fromLatin1(v.table);
+            const bool reduction = table == QLatin1String("fee_Reduce");
+            QWidget* w = openMenu(v.tag);
+            ASSERT_NE(w, nullptr);
+            pick(w, QString());
+            click(w, "btnNew");
+            auto* departs = child<QComboBox>(w, "cbDepartNO");
+            ASSERT_NE(departs, nullptr);
+            QStringList offered;
+            for (int i = 0; i < departs->count(); ++i)
+                if (!departs->itemText(i).isEmpty()) offered << departs->itemText(i);
+            EXPECT_EQ(joined(offered), admin ? "001 信息系|002 机电系" : "001 信息系");
+            const int before = account().scalar(QStringLiteral("select count(*) from ") + table).toInt();
+            typeInto(departs, QStringLiteral("002"));
+            typeInto(child<QComboBox>(w, "cbClassNO"), QStringLiteral("C2"));
+            if (reduction) typeInto(child<QComboBox>(w, "cbStudentNO"), QStringLiteral("S3"));
+            typeInto(child<QComboBox>(w, "cbTaskNO"), QStringLiteral("T2"));
+            click(w, "btnSave");
+            const int after = account().scalar(QStringLiteral("select count(*) from ") + table).toInt();
+            if (admin) {
+                EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据已成功保存！")))
+                    << prompts->lastText().toStdString();
+                EXPECT_EQ(after, before + 1);
+                EXPECT_EQ(
+                    joined(rows(QStringLiteral("select DepartNO, ClassNO, TaskNO from %1 where OS_NO not "
+                                               "like 'V%'")
+                                    .arg(table))),
+                    "002|C2|T2");
+            } else {
+                EXPECT_EQ(prompts->lastText().toStdString(), "科系代码[002]不存在或您无权使用该科系！");
+                EXPECT_EQ(after, before);
+                click(w, "btnCancel");
+            }
+            w->parentWidget()->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        closeMain();
+    }
+}
+
+// A reduction voucher takes only a student of its class (without a class, of its department) and
+// stores the codes as their own rows spell them, whatever letter case was typed.
+TEST_P(VoucherRights, AReductionTakesOnlyAStudentOfItsClass) {
+    addBoundUser({"clerk", "录入员", "NE"}, QStringLiteral("fmFee_ReduceFee"),
+                 {QStringLiteral("001"), QStringLiteral("002")});
+    struct Case {
+        const char* node;
+        const char* student;
+        const char* task;
+        const char* refusal; // empty: saved
+        const char* stored;  // StudentNO, ClassNO, DepartNO, TaskNO of the saved voucher
+    };
+    const Case cases[] = {
+        {"C1", "S2", "T1", "学生[S2]是班级[C1B]的学生，不是本单据班级[C1]的学生！请重新选择学生！", ""},
+        {"C1", "S3", "T1", "学生[S3]是班级[C2]的学生，不是本单据班级[C1]的学生！请重新选择学生！", ""},
+        {"C1", "S9", "T1", "学号[S9]不存在或您无权使用该学生！", ""},
+        {"001", "S3", "TALL", "学生[S3]是科系[002]的学生，不是本单据科系[001]的学生！请重新选择学生！", ""},
+        {"001", "S2", "T1",
+         "收费任务[T1]是班级[C1]的收费任务，不是本单据班级[C1B]的收费任务！请重新选择收费任务！", ""},
+        {"C1", "s1", "t1", "", "S1|C1|001|T1"},
+        {"001", "s2", "t1b", "", "S2||001|T1B"},
+    };
+    login(QStringLiteral("clerk"));
+    QWidget* w = openMenu(508);
+    ASSERT_NE(w, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.node) + " " + c.student + " " + c.task);
+        pick(w, QString::fromLatin1(c.node));
+        const int before = account().scalar(QStringLiteral("select count(*) from fee_Reduce")).toInt();
+        click(w, "btnNew");
+        typeInto(child<QComboBox>(w, "cbStudentNO"), QString::fromLatin1(c.student));
+        typeInto(child<QComboBox>(w, "cbTaskNO"), QString::fromLatin1(c.task));
+        click(w, "btnSave");
+        const int after = account().scalar(QStringLiteral("select count(*) from fee_Reduce")).toInt();
+        if (*c.refusal) {
+            EXPECT_EQ(prompts->lastText().toStdString(), c.refusal);
+            EXPECT_EQ(after, before);
+            click(w, "btnCancel");
+            continue;
+        }
+        EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据已成功保存！")))
+            << prompts->lastText().toStdString();
+        EXPECT_EQ(after, before + 1);
+        // Read back exactly as stored, letter case included.
+        const QStringList saved = rows(QStringLiteral("select StudentNO, ClassNO, DepartNO, TaskNO, OS_NO "
+                                                      "from fee_Reduce where OS_NO like 'JM%' order by "
+                                                      "OS_NO desc"));
+        ASSERT_FALSE(saved.isEmpty());
+        EXPECT_EQ(saved.first().section(QLatin1Char('|'), 0, 3).toStdString(), c.stored);
+    }
+}
+
+// A refund voucher made at a department node names no class: it takes a task for every class, not a
+// class's task; one made at a class stores the task as the task's own code.
+TEST_P(VoucherRights, ARefundWithoutAClassTakesOnlyATaskForEveryClass) {
+    addBoundUser({"clerk", "录入员", "NE"}, QStringLiteral("fmFee_MoreRefundFee"), {QStringLiteral("001")});
+    struct Case {
+        const char* node;
+        const char* task;
+        const char* refusal; // empty: saved
+        const char* stored;  // DepartNO, ClassNO, TaskNO of the saved voucher
+    };
+    const Case cases[] = {
+        {"001", "T1",
+         "收费任务[T1]是班级[C1]的收费任务，本单据没有指定班级！请先选择班级，或重新选择收费任务！", ""},
+        {"001", "T1B",
+         "收费任务[T1B]是班级[C1B]的收费任务，本单据没有指定班级！请先选择班级，或重新选择收费任务！", ""},
+        {"001", "TALL", "", "001||TALL"},
+        {"C1", "t1", "", "001|C1|T1"},
+    };
+    login(QStringLiteral("clerk"));
+    QWidget* w = openMenu(509);
+    ASSERT_NE(w, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.node) + " " + c.task);
+        pick(w, QString::fromLatin1(c.node));
+        const int before = account().scalar(QStringLiteral("select count(*) from fee_Refund")).toInt();
+        click(w, "btnNew");
+        typeInto(child<QComboBox>(w, "cbTaskNO"), QString::fromLatin1(c.task));
+        click(w, "btnSave");
+        const int after = account().scalar(QStringLiteral("select count(*) from fee_Refund")).toInt();
+        if (*c.refusal) {
+            EXPECT_EQ(prompts->lastText().toStdString(), c.refusal);
+            EXPECT_EQ(after, before);
+            click(w, "btnCancel");
+            continue;
+        }
+        EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据已成功保存！")))
+            << prompts->lastText().toStdString();
+        EXPECT_EQ(after, before + 1);
+        const QStringList saved = rows(QStringLiteral(
+            "select DepartNO, ClassNO, TaskNO, OS_NO from fee_Refund where OS_NO like 'TK%' order "
+            "by OS_NO desc"));
+        ASSERT_FALSE(saved.isEmpty());
+        EXPECT_EQ(saved.first().section(QLatin1Char('|'), 0, 2).toStdString(), c.stored);
+    }
+}
+
+// 收费任务 as a clerk bound to 001: a class of 002 typed into the class box is refused, the
+// administrator's task of that class is saved with its department.
+TEST_P(VoucherRights, ATaskTakesOnlyAClassOfTheClerksDepartments) {
+    addBoundUser({"clerk", "录入员", "NE"}, QStringLiteral("fmFee_TaskInfo"), {QStringLiteral("001")});
+    for (const char* user : {"clerk", "admin"}) {
+        SCOPED_TRACE(user);
+        const bool admin = QString::fromLatin1(user) == QLatin1String("admin");
+        login(QString::fromLatin1(user), admin ? QString() : QStringLiteral("pw"));
+        QWidget* w = openMenu(505);
+        ASSERT_NE(w, nullptr);
+        pick(w, QStringLiteral("001"));
+        const int before = account().scalar(QStringLiteral("select count(*) from fee_Task")).toInt();
+        click(w, "btnNew");
+        typeInto(child<QComboBox>(w, "cbTheTerm"), QStringLiteral("1"));
+        typeInto(child<QComboBox>(w, "cbClassNO"), QStringLiteral("c2"));
+        click(w, "btnSave");
+        const int after = account().scalar(QStringLiteral("select count(*) from fee_Task")).toInt();
+        if (admin) {
+            EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+            EXPECT_EQ(after, before + 1);
+            EXPECT_EQ(joined(rows(
+                          QStringLiteral("select ClassNO, DepartNO, TheTerm from fee_Task where TaskNO like "
+                                         "'RW001/%'"))),
+                      "C2|002|1");
+        } else {
+            EXPECT_EQ(prompts->lastText().toStdString(), "班级代码[c2]不存在或您无权使用该班级！");
+            EXPECT_EQ(after, before);
+            click(w, "btnCancel");
+        }
+        closeMain();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, VoucherRights, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 // ---------------------------------------------------------------- the departments window

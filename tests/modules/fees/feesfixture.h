@@ -64,6 +64,8 @@ protected:
         host.mainWindow = mainWindow.get();
         host.mdiArea = mdi;
         host.prompter = &tavu::prompter;
+        // The rules act for the administrator (every department) unless a test says otherwise.
+        gUserID = QStringLiteral("admin");
     }
     void TearDown() override {
         if (mdi) mdi->closeAllSubWindows();

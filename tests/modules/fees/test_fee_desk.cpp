@@ -829,6 +829,131 @@ TEST_P(FeeDesk, TheSaveChecksTheAmountsAgainstTheHistoryItReads) {
     EXPECT_FALSE(fees::saveDeskReceipt(conn(), stale).isEmpty());
 }
 
+// The save takes each line's due from the student's due order as it stands under the lock, whatever
+// the receipt read earlier or the caller sends, and checks the reduction against it.
+TEST_P(FeeDesk, TheSaveTakesEachDueAsStoredNotAsRead) {
+    exec(QStringLiteral("insert into fee_FeeItem (ItemNO, ItemName, StyleNO, IsEnabled) values ('04', '04', "
+                        "'001', 1)"));
+    const QDateTime at(QDate::currentDate(), QTime(9, 30, 0));
+    struct Case {
+        const char* what;
+        qint64 storedAfterRead; // the due of 01 once the receipt was read (it was 2,500.00)
+        std::function<void(fees::DeskReceipt&)> send;
+        const char* refusal;     // empty: saved
+        const char* storedLines; // the saved lines: item, due, reduction, payment
+    };
+    const Case cases[] = {
+        {"due lowered to 1.00 while the receipt was open", 100,
+         [](fees::DeskReceipt& r) { r.lines[0].thisReduce = 250000; },
+         "[01] 本次减免 2500.00 元，尚欠 1.00 元", ""},
+        {"an item that is not among his dues", 250000,
+         [](fees::DeskReceipt& r) {
+             r.lines.append({QStringLiteral("04"), 5000, 0, 0, 0, 0, 5000, {}});
+         },
+         "以下收费项目不是学生[S1]在收费任务[T1]中的应收项目，不能收款：\r04\r", ""},
+        {"a second line of an item he owes once", 250000,
+         [](fees::DeskReceipt& r) { r.lines.append(r.lines[1]); },
+         "以下收费项目不是学生[S1]在收费任务[T1]中的应收项目，不能收款：\r02\r", ""},
+        {"a due raised by the caller", 250000,
+         [](fees::DeskReceipt& r) {
+             r.lines[0].due = 99999900;
+             r.lines[0].thisReduce = 300000;
+         },
+         "[01] 本次减免 3000.00 元，尚欠 2500.00 元", ""},
+        {"a due raised by the caller, the amounts within the stored one", 250000,
+         [](fees::DeskReceipt& r) {
+             r.lines[0].due = 99999900;
+             r.lines[0].thisFact = 250000;
+         },
+         "", "01|250000|0|250000,02|5000|0|0,03|2000|0|0"},
+        {"a due raised in the database after it was read", 300000,
+         [](fees::DeskReceipt& r) { r.lines[0].thisReduce = 260000; }, "",
+         "01|300000|260000|0,02|5000|0|0,03|2000|0|0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(
+            QStringLiteral("update fee_DueOrderDetail set ThisManNormalFee = 250000 where FeeItemNO = '01'"));
+        fees::DeskReceipt r = receipt(false);
+        ASSERT_EQ(r.lines[0].due, 250000);
+        exec(QStringLiteral("update fee_DueOrderDetail set ThisManNormalFee = :d where FeeItemNO = '01'"),
+             {{QStringLiteral("d"), c.storedAfterRead}});
+        c.send(r);
+        const int before = documents();
+        const int counter = nowNo("fee_Income");
+        if (*c.refusal) {
+            try {
+                fees::saveDeskReceipt(conn(), r, at);
+                ADD_FAILURE() << "saved";
+            } catch (const db::DbError& e) {
+                EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.refusal))) << e.text().toStdString();
+            }
+            EXPECT_EQ(documents(), before);
+            EXPECT_EQ(nowNo("fee_Income"), counter);
+            continue;
+        }
+        const QString no = fees::saveDeskReceipt(conn(), r, at);
+        const QStringList stored = rows(QStringLiteral("select FeeItemNO, ThisManNormalFee, ThisReduceFee, "
+                                                       "ThisFactFee from fee_IncomeDetail where OS_NO = :o "
+                                                       "order by FeeItemNO"),
+                                        {{QStringLiteral("o"), no}});
+        EXPECT_EQ(stored.join(QLatin1Char(',')), QString::fromLatin1(c.storedLines));
+        EXPECT_EQ(r.lines[0].due, c.storedAfterRead); // the receipt on the desk shows what was saved
+        EXPECT_EQ(scalar(QStringLiteral("select SumThisManNormalFee from fee_Income where OS_NO = :o"),
+                         {{QStringLiteral("o"), no}})
+                      .toLongLong(),
+                  c.storedAfterRead + 7000);
+        fees::voidDeskReceipt(conn(), no, QStringLiteral("出纳乙"), at); // the next case starts clean
+    }
+}
+
+// A due order being changed at the same moment: the save waits for it on the student's dues and then
+// checks against the new amount (row locks on the server, the one writer of a file).
+TEST_P(FeeDesk, TheSaveWaitsForADueBeingChangedAndChecksTheNewAmount) {
+    fees::DeskReceipt r = receipt(false);
+    r.lines[0].thisReduce = 10000; // the whole 100.00 read
+    auto office = db->connect();
+    office->begin();
+    office->exec(
+        QStringLiteral("update fee_DueOrderDetail set ThisManNormalFee = 100 where TaskNO = 'T1' and "
+                       "StudentNO = 'S1' and FeeItemNO = '01'"));
+    office->exec(QStringLiteral("update fee_DueOrder set SumThisManNormalFee = 7100 where TaskNO = 'T1' and "
+                                "StudentNO = 'S1'"));
+    std::atomic<bool> done{false};
+    QString refusal;
+    std::thread desk([&] {
+        try {
+            auto c = db->connect();
+            if (kind() == db::DbKind::PostgreSQL) c->exec(QStringLiteral("set lock_timeout = '20s'"));
+            fees::saveDeskReceipt(*c, r, QDateTime::currentDateTime());
+        } catch (const std::exception& e) {
+            refusal = QString::fromUtf8(e.what());
+        }
+        done = true;
+    });
+    if (kind() == db::DbKind::PostgreSQL) {
+        auto watcher = db->connect();
+        const auto waiting = [&] {
+            return watcher
+                ->scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                        "current_database() and wait_event_type = 'Lock'"))
+                .toInt();
+        };
+        for (int i = 0; i < 200 && waiting() == 0; ++i)
+            QTest::qWait(50);
+        EXPECT_EQ(waiting(), 1);
+    } else {
+        QTest::qWait(300);
+    }
+    EXPECT_FALSE(done.load());
+    office->commit();
+    desk.join();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("[01] 本次减免 100.00 元，尚欠 1.00 元")))
+        << refusal.toStdString();
+    EXPECT_EQ(documents(), 0);
+    EXPECT_EQ(nowNo("fee_Income"), 5);
+}
+
 // 取消 and closing the window ask before a receipt being typed is dropped; an empty one goes unasked.
 TEST_P(FeeDeskKeys, AHalfTypedReceiptIsDroppedOnlyWhenTheCashierSaysSo) {
     QWidget* w = openDesk507();

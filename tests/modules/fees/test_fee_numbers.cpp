@@ -141,6 +141,32 @@ TEST_P(FeeNumbers, TicketsDrawToTheEndThenOverflowWithTheCounterUnchanged) {
     EXPECT_EQ(fees::GetNextTicketNumber(conn(), QStringLiteral("none' or '1'='1")), QStringLiteral("0"));
 }
 
+// A draw that fails says why: a batch number held twice (a table without its key) names the key, any
+// other failure does not; nothing is drawn either way.
+TEST_P(FeeNumbers, AFailedDrawNamesTheKeyOnlyWhenABatchIsHeldTwice) {
+    addBatch(QStringLiteral("B1"), QStringLiteral("J"), 1, 99, 7, 4);
+    exec(QStringLiteral("create table fee_TicketTwice as select TicketNO, HeadChar, StartNum, EndNum, "
+                        "NextWillUseNum, WholeLen from fee_TicketStore"));
+    exec(QStringLiteral("insert into fee_TicketTwice select * from fee_TicketTwice"));
+    exec(QStringLiteral("drop table fee_TicketStore"));
+    exec(QStringLiteral("alter table fee_TicketTwice rename to fee_TicketStore"));
+    const fees::TicketDraw twice = fees::drawTicketNumber(conn(), QStringLiteral("B1"));
+    EXPECT_EQ(twice.outcome, fees::TicketDraw::Outcome::Failed);
+    EXPECT_TRUE(twice.number.isEmpty());
+    EXPECT_EQ(prompts->lastText(),
+              QStringLiteral("子过程中获取单据号码出错(TesmoriFunc)！可能是数据库未正确设置主键。原因：\r"
+                             "票据识别码[B1]在票据表(fee_TicketStore)中有2条记录。"));
+    EXPECT_EQ(rows(QStringLiteral("select NextWillUseNum from fee_TicketStore")),
+              (QStringList{QStringLiteral("7"), QStringLiteral("7")}));
+
+    exec(QStringLiteral("drop table fee_TicketStore"));
+    EXPECT_EQ(fees::GetNextTicketNumber(conn(), QStringLiteral("B1")), QString());
+    EXPECT_TRUE(
+        prompts->lastText().startsWith(QStringLiteral("子过程中获取单据号码出错(TesmoriFunc)！原因：\r")))
+        << prompts->lastText().toStdString();
+    EXPECT_FALSE(prompts->lastText().contains(QStringLiteral("主键")));
+}
+
 TEST_P(FeeNumbers, ApprovalTakesOnlyTheFeeDocumentsAndChangesOneDocument) {
     exec(QStringLiteral("insert into fee_Reduce (OS_NO, CheckID) values ('JM1', 'F')"));
     exec(QStringLiteral("insert into fee_Reduce (OS_NO, CheckID) values ('JM2', 'F')"));
@@ -198,6 +224,32 @@ TEST_F(FeeNumbersServer, TwoConnectionsNeverShareANumberOrATicket) {
     EXPECT_EQ(secondTicket, QStringLiteral("P002"));
     EXPECT_EQ(nextWillUse(QStringLiteral("P1")), 3);
     EXPECT_EQ(nowNo(QStringLiteral("fee_Income")), 3);
+}
+
+// The file held by another office past the busy wait: the draw says the database is busy and what
+// to do, not that a key is missing, and draws nothing.
+TEST(FeeNumbersFile, ABusyFileIsToldAsBusy) {
+    TestDatabase file(db::DbKind::SQLite);
+    schema::ensureSchema(file.conn(), schema::DbRole::Account);
+    file.conn().exec(QStringLiteral("insert into fee_TicketStore (TicketNO, HeadChar, StartNum, EndNum, "
+                                    "WholeLen, IsPublicID) values ('B1', 'J', 1, 99, 4, 'T')"));
+    db::ConnectionSpec spec = file.spec();
+    spec.busyTimeoutSeconds = 1;
+    auto cashier = db::Connection::open(spec);
+    PrompterScope prompts;
+    auto other = file.connect();
+    other->exec(QStringLiteral("begin immediate"));
+    EXPECT_EQ(fees::GetNextTicketNumber(*cashier, QStringLiteral("B1")), QString());
+    other->exec(QStringLiteral("rollback"));
+    const QString told = prompts->lastText();
+    EXPECT_TRUE(told.contains(QStringLiteral("数据库正忙，号码没有取出"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("正被其他办公室或其他程序使用"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("请稍等片刻后重新选择票据取号；也可以直接输入发票/收据号码。")))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("主键"))) << told.toStdString();
+    EXPECT_TRUE(file.conn().scalar(QStringLiteral("select NextWillUseNum from fee_TicketStore")).isNull());
+    // Let go, the same cashier draws the first number.
+    EXPECT_EQ(fees::GetNextTicketNumber(*cashier, QStringLiteral("B1")), QStringLiteral("J0001"));
 }
 
 TEST(Money, CapitalAmounts) {

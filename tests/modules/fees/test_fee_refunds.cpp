@@ -34,6 +34,20 @@ protected:
                      "insert into bs_Student (StudentNO, StudentName, ClassNO, DepartNO, Sex) values "
                      "(:s, :s, 'C1', '001', '男')"),
                  {{QStringLiteral("s"), QString::fromLatin1(s)}});
+        // Students of another class of the department and of another department.
+        exec(QStringLiteral(
+            "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('002', '系二', 0)"));
+        exec(QStringLiteral("insert into bs_Class (ClassNO, ClassName, DepartNO, IsGraduated) values "
+                            "('C1B', '二班', '001', null)"));
+        exec(QStringLiteral("insert into bs_Class (ClassNO, ClassName, DepartNO, IsGraduated) values "
+                            "('C2', '三班', '002', 0)"));
+        exec(QStringLiteral("insert into bs_Student (StudentNO, StudentName, ClassNO, DepartNO, Sex) values "
+                            "('S4', '王四', 'C1B', '001', '女')"));
+        exec(QStringLiteral("insert into bs_Student (StudentNO, StudentName, ClassNO, DepartNO, Sex) values "
+                            "('S3', '张三', 'C2', '002', '男')"));
+        exec(QStringLiteral(
+            "insert into fee_Task (TaskNO, TaskName, TheYear, TheTerm, GetFeeRangeID, CheckID) "
+            "values ('TALL', '全校', 2025, 1, 0, 'T')"));
         exec(QStringLiteral(
             "insert into fee_Task (TaskNO, TaskName, TheYear, TheTerm, GetFeeRangeID, ClassNO, "
             "DepartNO, CheckID, CreatedDueID) values ('T1', '任务一', 2025, 1, 1, 'C1', '001', "
@@ -76,11 +90,12 @@ protected:
             "insert into fee_IncomeDetail (OS_NO, FeeItemNO, ThisFactFee) values ('SK1', '01', 700)"));
         for (auto [no, check, cancel, fee] : {std::tuple{"TK1", "T", "F", 30}, std::tuple{"TK2", "F", "F", 4},
                                               std::tuple{"TK3", "T", "T", 9000}}) {
-            exec(QStringLiteral("insert into fee_Refund (OS_NO, TaskNO, DepartNO, CheckID, CancelID) values "
-                                "(:o, 'T1', '001', :c, :x)"),
-                 {{QStringLiteral("o"), QString::fromLatin1(no)},
-                  {QStringLiteral("c"), QString::fromLatin1(check)},
-                  {QStringLiteral("x"), QString::fromLatin1(cancel)}});
+            exec(
+                QStringLiteral("insert into fee_Refund (OS_NO, TaskNO, DepartNO, ClassNO, CheckID, CancelID) "
+                               "values (:o, 'T1', '001', 'C1', :c, :x)"),
+                {{QStringLiteral("o"), QString::fromLatin1(no)},
+                 {QStringLiteral("c"), QString::fromLatin1(check)},
+                 {QStringLiteral("x"), QString::fromLatin1(cancel)}});
             exec(QStringLiteral(
                      "insert into fee_RefundDetail (OS_NO, StudentNO, FeeItemNO, ThisRefundFee) values "
                      "(:o, 'S1', '01', :f)"),
@@ -144,6 +159,7 @@ TEST_P(FeeRefunds, SaveKeepsLinesWithAStudentAndARefundAndCountsTheSkippedOnes) 
     main.setValue(QStringLiteral("OS_NO"), fees::kNewVoucherNo);
     main.setValue(QStringLiteral("TaskNO"), QStringLiteral("T1"));
     main.setValue(QStringLiteral("DepartNO"), QStringLiteral("001"));
+    main.setValue(QStringLiteral("ClassNO"), QStringLiteral("C1"));
     main.setValue(QStringLiteral("CheckID"), QStringLiteral("F"));
     main.post();
     struct Line {
@@ -173,6 +189,88 @@ TEST_P(FeeRefunds, SaveKeepsLinesWithAStudentAndARefundAndCountsTheSkippedOnes) 
                                   "where OS_NO = :o order by StudentNO"),
                    {{QStringLiteral("o"), saved}}),
               (QStringList{QStringLiteral("S1|01|500|0"), QStringLiteral("S2|01|250|0")}));
+}
+
+// The students of the lines that are stored must be of the voucher's class (without a class, of its
+// department); a line that is skipped is not looked at; a student typed in another letter case is
+// stored as his own row spells him.
+TEST_P(FeeRefunds, TheSaveTakesOnlyStudentsOfTheVouchersClassOnItsLines) {
+    struct Line {
+        const char* student;
+        int refund;
+    };
+    struct Case {
+        const char* classNo;
+        const char* task;
+        std::vector<Line> lines;
+        const char* refusal; // empty: saved
+        const char* stored;  // the students of the stored lines
+    };
+    const Case cases[] = {
+        {"C1",
+         "T1",
+         {{"S1", 500}, {"S3", 300}},
+         "第2行：学生[S3]是班级[C2]的学生，不是本单据班级[C1]的学生！请删除该行或重新输入学号！",
+         ""},
+        {"C1",
+         "T1",
+         {{"S4", 100}},
+         "第1行：学生[S4]是班级[C1B]的学生，不是本单据班级[C1]的学生！请删除该行或重新输入学号！",
+         ""},
+        {"C1", "T1", {{"S9", 100}}, "第1行：学号[S9]不存在或您无权使用该学生！", ""},
+        {"",
+         "TALL",
+         {{"S4", 100}, {"S3", 200}},
+         "第2行：学生[S3]是科系[002]的学生，不是本单据科系[001]的学生！请删除该行或重新输入学号！",
+         ""},
+        {"C1", "T1", {{"S1", 500}, {"S3", 0}, {"s2", 200}}, "", "S1,S2"},
+        {"", "TALL", {{"s4", 100}, {"S1", 200}}, "", "S1,S4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.classNo) + " " + c.task);
+        db::DataSet main(&conn()), lines(&conn());
+        main.setCommandText(QStringLiteral("select * from fee_Refund where 1=2"));
+        main.open();
+        lines.setCommandText(QStringLiteral("select * from fee_RefundDetail where 1=2"));
+        lines.open();
+        core::Maintenance m(main, &core::table(QStringLiteral("fee_Refund")));
+        m.setUndoFile(undo.path(), QStringLiteral("Student.Dat"));
+        QString saved;
+        fees::applyRefundRules(m, lines, &saved, nullptr);
+        main.append();
+        main.setValue(QStringLiteral("OS_NO"), fees::kNewVoucherNo);
+        main.setValue(QStringLiteral("TaskNO"), QString::fromLatin1(c.task));
+        main.setValue(QStringLiteral("DepartNO"), QStringLiteral("001"));
+        if (*c.classNo) main.setValue(QStringLiteral("ClassNO"), QString::fromLatin1(c.classNo));
+        main.setValue(QStringLiteral("CheckID"), QStringLiteral("F"));
+        main.post();
+        for (const Line& l : c.lines) {
+            lines.append();
+            lines.setValue(QStringLiteral("StudentNO"), QString::fromLatin1(l.student));
+            lines.setValue(QStringLiteral("FeeItemNO"), QStringLiteral("01"));
+            lines.setValue(QStringLiteral("ThisRefundFee"), l.refund);
+            lines.post();
+        }
+        const QString all = QStringLiteral("select (select count(*) from fee_Refund) + (select count(*) from "
+                                           "fee_RefundDetail)");
+        const int before = count(all);
+        const core::Result r = m.save();
+        if (*c.refusal) {
+            EXPECT_EQ(r.outcome, core::Result::Outcome::Refused);
+            EXPECT_EQ(r.refusal.text.toStdString(), c.refusal);
+            EXPECT_EQ(count(all), before);
+            continue;
+        }
+        ASSERT_TRUE(r.done()) << r.error.toStdString() << r.refusal.text.toStdString();
+        EXPECT_EQ(
+            rows(QStringLiteral("select StudentNO from fee_RefundDetail where OS_NO = :o order by StudentNO"),
+                 {{QStringLiteral("o"), saved}})
+                .join(QLatin1Char(','))
+                .toStdString(),
+            c.stored);
+        exec(QStringLiteral("delete from fee_RefundDetail where OS_NO = :o"), {{QStringLiteral("o"), saved}});
+        exec(QStringLiteral("delete from fee_Refund where OS_NO = :o"), {{QStringLiteral("o"), saved}});
+    }
 }
 
 TEST_P(FeeRefunds, ThePickerNeedsATaskAnItemAndAStudent) {

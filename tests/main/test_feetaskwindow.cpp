@@ -1,0 +1,279 @@
+// 收费任务 in the real program, opened from the main window's menu as the administrator: the year a
+// new task starts at, a term picked by its digit (here and in the query windows' term box), the
+// proposed name, the class box at 1024×768, and what the action buttons tell and where they leave
+// the focus. Every key goes to the widget that has the focus.
+#include "common/globals.h"
+#include "common/windowkeys.h"
+#include "main/mainwin.h"
+#include "platform/db/command.h"
+#include "tests/main/mainwindowstart.h"
+#include "tests/main/programfixture.h"
+#include "tests/support/testdb.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+#include <memory>
+
+namespace tavu::test {
+namespace {
+
+class FeeTaskWindow : public ProgramFixture {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        linkModules(programPath());
+        installWindowKeys(qApp);
+        // Numeric codes as a school gives them, a class of another department, a class name longer
+        // than its code.
+        for (const char* sql : {
+                 "delete from bs_Depart",
+                 "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', '信息工程系', 0)",
+                 "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('002', '机电工程系', 0)",
+                 "insert into bs_Class (ClassNO, ClassName, DepartNO, IsGraduated) values "
+                 "('2024001010101', '计算机应用技术2024级1班', '001', 0)",
+                 "insert into bs_Class (ClassNO, ClassName, DepartNO, IsGraduated) values "
+                 "('2024001010102', '计算机网络技术2024级2班', '001', null)",
+                 "insert into bs_Class (ClassNO, ClassName, DepartNO, IsGraduated) values "
+                 "('2024002010101', '机电一体化2024级1班', '002', 0)",
+                 "insert into fee_FeeItem (ItemNO, ItemName, StyleNO, IsEnabled) values ('01', '学费', "
+                 "'001', 1)",
+             })
+            account().exec(QString::fromUtf8(sql));
+        m_main = loggedInMainWindow();
+    }
+    void TearDown() override {
+        if (m_main) {
+            for (QMdiSubWindow* sub : m_main->mdiArea()->subWindowList())
+                sub->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            m_main.reset();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ProgramFixture::TearDown();
+    }
+
+    // The window of a menu item, opened by triggering the item.
+    QWidget* openMenu(int tag) {
+        auto* item = m_main->findChild<QAction*>(QStringLiteral("mi%1").arg(tag));
+        EXPECT_NE(item, nullptr) << tag;
+        if (!item) return nullptr;
+        item->trigger();
+        QCoreApplication::processEvents();
+        QMdiSubWindow* sub = m_main->mdiArea()->activeSubWindow();
+        EXPECT_NE(sub, nullptr) << tag << " " << prompts->texts().join(QLatin1Char('|')).toStdString();
+        return sub ? sub->widget() : nullptr;
+    }
+    bool isOpen(QWidget* w) const {
+        for (QMdiSubWindow* sub : m_main->mdiArea()->subWindowList())
+            if (sub->widget() == w) return true;
+        return false;
+    }
+    template <class T = QWidget> static T* child(QWidget* w, const char* name) {
+        T* c = w ? w->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    static void pick(QWidget* w, const QString& code) {
+        auto* tree = child<QTreeWidget>(w, "TreeView1");
+        ASSERT_NE(tree, nullptr);
+        QTreeWidgetItem* at = nullptr;
+        for (QTreeWidgetItem* it : tree->findItems(code, Qt::MatchContains | Qt::MatchRecursive))
+            if (it->data(0, Qt::UserRole).toString() == code) at = it;
+        ASSERT_NE(at, nullptr) << code.toStdString();
+        tree->setCurrentItem(at);
+        QCoreApplication::processEvents();
+    }
+    static void click(QWidget* w, const char* name) {
+        auto* b = child<QAbstractButton>(w, name);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    // Presses a button by the keyboard: the focus on it, then Enter.
+    static void press(QWidget* w, const char* name) {
+        auto* b = child<QAbstractButton>(w, name);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
+        b->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(b, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    static QWidget* focus() { return QApplication::focusWidget(); }
+    static QString focusName() { return focus() ? focus()->objectName() : QStringLiteral("(none)"); }
+    static void key(int k) {
+        ASSERT_NE(focus(), nullptr);
+        QTest::keyClick(focus(), Qt::Key(k));
+        QCoreApplication::processEvents();
+    }
+    // Digits and letters typed one key after the other into whatever has the focus.
+    static void type(const QString& text) {
+        for (const QChar ch : text) {
+            ASSERT_NE(focus(), nullptr);
+            const int code =
+                ch.isDigit() ? Qt::Key_0 + ch.digitValue() : Qt::Key_A + (ch.toUpper().unicode() - 'A');
+            QTest::sendKeyEvent(QTest::Click, focus(), Qt::Key(code), QString(ch), Qt::NoModifier);
+            QCoreApplication::processEvents();
+        }
+    }
+    QStringList rows(const QString& sql) { return rowsOf(account(), sql); }
+
+    std::unique_ptr<TfmMain> m_main;
+};
+
+// A new task of a class: the year proposed is this year and typed over; the term taken by its digit
+// (a digit naming no term changes nothing); entering the empty name field proposes the name; the
+// save and the approval, pressed by the keyboard, each say so and leave the focus on the task list,
+// so the next Enter does not close the window.
+TEST_P(FeeTaskWindow, ANewTaskFromTheKeyboardSavedAndApprovedWithTheFocusOnTheList) {
+    QWidget* w = openMenu(505);
+    ASSERT_NE(w, nullptr);
+    pick(w, QStringLiteral("2024001010101"));
+    click(w, "btnNew");
+    auto* year = child<QLineEdit>(w, "edtTheYear");
+    ASSERT_EQ(focus(), year) << focusName().toStdString();
+    EXPECT_EQ(year->text(), QString::number(QDate::currentDate().year()));
+    type(QStringLiteral("2025"));
+    EXPECT_EQ(year->text(), QStringLiteral("2025"));
+
+    key(Qt::Key_Tab);
+    auto* term = child<QComboBox>(w, "cbTheTerm");
+    ASSERT_EQ(focus(), term) << focusName().toStdString();
+    const struct {
+        const char* typed;
+        const char* shown;
+    } digits[] = {{"2", "第2学期"}, {"1", "第1学期"}, {"3", "第1学期"}};
+    for (const auto& d : digits) {
+        type(QString::fromLatin1(d.typed));
+        EXPECT_EQ(term->currentText(), QString::fromUtf8(d.shown)) << d.typed;
+    }
+
+    auto* name = child<QLineEdit>(w, "edtTaskName");
+    for (int i = 0; i < 5 && focus() != name; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focus(), name) << focusName().toStdString();
+    EXPECT_EQ(name->text(), QStringLiteral("2024001010101班2025年第1学期收费标准"));
+
+    press(w, "btnSave");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    EXPECT_EQ(
+        rows(QStringLiteral("select TheYear, TheTerm, ClassNO, DepartNO, TaskName, CheckID from fee_Task")),
+        QStringList{QStringLiteral("2025|1|2024001010101|001|2024001010101班2025年第1学期收费标准|F")});
+    auto* list = child<QTableView>(w, "DBGridEhMain");
+    EXPECT_EQ(focus(), list) << focusName().toStdString();
+
+    const QString task = account().scalar(QStringLiteral("select TaskNO from fee_Task")).toString();
+    press(w, "btnCheck");
+    EXPECT_EQ(prompts->shown().back().caption, QStringLiteral("审核"));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("收费任务[%1]已审核！").arg(task));
+    EXPECT_EQ(rows(QStringLiteral("select CheckID, CheckMan from fee_Task")),
+              QStringList{QStringLiteral("T|系统管理员")});
+    EXPECT_EQ(focus(), list) << focusName().toStdString();
+    key(Qt::Key_Return);
+    EXPECT_TRUE(isOpen(w));
+}
+
+// 修改 puts the cursor into the year, 删除 says what it deleted; after either the work goes on where
+// the clerk expects it.
+TEST_P(FeeTaskWindow, EditStartsInTheYearAndDeleteSaysWhatItDeleted) {
+    account().exec(QStringLiteral(
+        "insert into fee_Task (TaskNO, TaskName, TheYear, TheTerm, GetFeeRangeID, ClassNO, DepartNO, "
+        "CheckID, "
+        "CreatedDueID) values ('RW001/25090001', '旧任务', 2024, 2, 1, '2024001010101', '001', 'F', 'F')"));
+    QWidget* w = openMenu(505);
+    ASSERT_NE(w, nullptr);
+    pick(w, QStringLiteral("2024001010101"));
+    click(w, "btnEdit");
+    auto* year = child<QLineEdit>(w, "edtTheYear");
+    EXPECT_EQ(focus(), year) << focusName().toStdString();
+    EXPECT_EQ(year->text(), QStringLiteral("2024"));
+    EXPECT_EQ(child<QComboBox>(w, "cbTheTerm")->currentText(), QStringLiteral("第2学期"));
+    click(w, "btnCancel");
+
+    prompts->answer(true);
+    press(w, "btnDelete");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("收费任务[RW001/25090001]已删除！"));
+    EXPECT_EQ(account().scalar(QStringLiteral("select count(*) from fee_Task")).toInt(), 0);
+    EXPECT_EQ(focus(), child<QTableView>(w, "DBGridEhMain")) << focusName().toStdString();
+    EXPECT_TRUE(isOpen(w));
+}
+
+// Whether a line edit shows its whole text.
+bool showsWhole(QLineEdit* e) {
+    const int room = e->contentsRect().width() - 4; // the line edit's own margins
+    return e->fontMetrics().horizontalAdvance(e->text()) <= room;
+}
+
+// At 1024×768 the class code picked in the tree shows whole above the list, and the class box of a
+// new task shows the whole code and name of each class it offers.
+TEST_P(FeeTaskWindow, TheClassBoxShowsTheWholeCodeAndName) {
+    QWidget* w = openMenu(505);
+    ASSERT_NE(w, nullptr);
+    pick(w, QStringLiteral("2024001010102"));
+    auto* picked = child<QLineEdit>(w, "edtClassNO");
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(picked->text(), QStringLiteral("2024001010102"));
+    EXPECT_TRUE(showsWhole(picked)) << picked->width();
+    pick(w, QStringLiteral("001"));
+    click(w, "btnNew");
+    auto* box = child<QComboBox>(w, "cbClassNO");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible() && box->isEnabled());
+    QStringList offered;
+    for (int i = 0; i < box->count(); ++i)
+        if (!box->itemText(i).isEmpty()) offered << box->itemText(i);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("2024001010101 计算机应用技术2024级1班"),
+                                    QStringLiteral("2024001010102 计算机网络技术2024级2班")}));
+    box->setFocus(Qt::TabFocusReason);
+    for (int i = 1; i < box->count(); ++i) {
+        box->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(showsWhole(box->lineEdit())) << box->currentText().toStdString();
+    }
+}
+
+// Every term box of the fee windows takes the term's digit: the task's, typed after Tab, and the query
+// windows' one, typed into its list opened by a click.
+TEST_P(FeeTaskWindow, EveryTermBoxTakesTheTermsDigit) {
+    QWidget* tasks = openMenu(505);
+    ASSERT_NE(tasks, nullptr);
+    pick(tasks, QStringLiteral("2024001010101"));
+    click(tasks, "btnNew");
+    key(Qt::Key_Tab);
+    auto* term = child<QComboBox>(tasks, "cbTheTerm");
+    ASSERT_EQ(focus(), term) << focusName().toStdString();
+    type(QStringLiteral("2"));
+    EXPECT_EQ(term->currentData().toInt(), 2);
+    click(tasks, "btnCancel");
+
+    QWidget* query = openMenu(510);
+    ASSERT_NE(query, nullptr);
+    auto* box = child<QComboBox>(query, "cmbTerm");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->currentData().toInt(), 1);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(box->view()->isVisible());
+    type(QStringLiteral("2"));
+    EXPECT_EQ(box->currentData().toInt(), 2);
+    EXPECT_EQ(box->currentText(), QStringLiteral("第2学期"));
+    EXPECT_FALSE(box->view()->isVisible());
+    box->setFocus(Qt::TabFocusReason);
+    type(QStringLiteral("1"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("第1学期"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, FeeTaskWindow, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+} // namespace
+} // namespace tavu::test
