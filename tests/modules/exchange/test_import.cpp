@@ -643,6 +643,7 @@ TEST_P(ImportTest, CancelledReadingLeavesTheStagingTableAsItWas) {
 // order, and then in the real table. Room codes are made only of digits (two differ only by a
 // leading zero), the meter readings are decimals, and empty cells stay empty (NULL) beside values.
 TEST_P(ImportTest, ASheetOfMoreRowsThanOnePartIsStagedAndWrittenWhole) {
+    exec("insert into bs_RoomBuild (RoomBuildNO, RoomBuildName) values ('B', '二号楼')");
     stage(QStringLiteral("bsMod_Room"), {QStringLiteral("RoomBuildNO"), QStringLiteral("RoomNO")},
           {{"A", "OLD"}});
     const int n = 5150;
