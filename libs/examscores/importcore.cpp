@@ -167,7 +167,13 @@ PreReadResult preRead(db::Connection& conn, const QString& userCode, const QStri
         return res;
     }
     say(QStringLiteral("打开电子表格文件..."));
-    const sheet::ReadResult book = sheet::readFirstSheet(fileName);
+    // Marks are taken as the numbers the cells hold: 85.5 in a column formatted "0" is 85.5, not the
+    // 86 it shows. The student numbers stay as shown, as the student import took them ("000" 001).
+    sheet::Limits limits;
+    limits.storedValueColumns << layout.scoreCol;
+    if (layout.importFailedNums) limits.storedValueColumns << layout.failedNumsCol;
+    if (layout.importZongHeCP) limits.storedValueColumns << layout.zongHeCPCol;
+    const sheet::ReadResult book = sheet::readFirstSheet(fileName, limits);
     if (!book.ok()) {
         say(book.error);
         res.message = QStringLiteral("请选择EXCEL电子表格！\n") + book.error;

@@ -65,8 +65,10 @@ struct PreReadResult {
 };
 
 // For a sheet of the user's departments, reads the data rows of the file's first sheet (from fieldValue down
-// while column 1 is not empty) and replaces the sheet's staging rows with them, in one transaction. log()
-// receives each step. A file that is no readable spreadsheet changes nothing.
+// while column 1 is not empty) and replaces the sheet's staging rows with them, in one transaction. The
+// score, failed-course and evaluation cells give the numbers they hold, whatever their format rounds them
+// to; the student number is read as shown. log() receives each step. A file that is no readable
+// spreadsheet changes nothing.
 PreReadResult preRead(db::Connection& conn, const QString& userCode, const QString& ksno,
                       const QString& fileName, const ImportLayout& layout,
                       const std::function<void(const QString&)>& log = {});

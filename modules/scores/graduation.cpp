@@ -459,6 +459,8 @@ report::Document buildTranscripts(const TranscriptInfo& info, const std::vector<
 // ---------------------------------------------------------------------------------------------
 
 TemplatePage readTemplate(const QString& path) {
+    // The template's cells are copied onto every page as texts, without their formats: taken as the
+    // template shows them, so that the pages look like it.
     const sheet::ReadResult read = sheet::readFirstSheet(path);
     if (!read.ok())
         throw ExportError(

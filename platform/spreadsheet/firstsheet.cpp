@@ -509,7 +509,7 @@ bool takeCell(const SheetContext& cx, qint64 cellRow, int column, CellType type,
             }
             const NumberFormat format =
                 style >= 0 && style < cx.styles.formats.size() ? cx.styles.formats[style] : NumberFormat{};
-            text = shownNumber(d, format, cx.date1904);
+            text = numberCellText(d, format, cx.date1904, cx.limits.storedValueIn(column));
         }
         break;
     }

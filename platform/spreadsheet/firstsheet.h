@@ -7,7 +7,9 @@
 // Cells become text the way a user sees them: a number as its cell's number format shows it
 // (numberformat.h: "000" gives 001; in the general format whole numbers without ".0" or exponent,
 // other numbers to 15 significant digits), date cells as "yyyy-MM-dd", text unchanged, a formula as
-// the value stored with it (never evaluated), shown the same way. Files are outside input: sizes, the packing
+// the value stored with it (never evaluated), shown the same way. Columns of marks and amounts can be
+// asked for as their stored values instead (Limits::storedValueColumns), so that a rounding format
+// does not change the number taken in. Files are outside input: sizes, the packing
 // ratio of the archive, the shared-strings table, the rows and columns are all bounded, and anything beyond a
 // bound or not readable is refused with a message for the user, never read half-way. A sheet whose declared
 // size (its dimensions) is beyond the rows allowed is refused before its cells are read.
@@ -30,6 +32,12 @@ struct Limits {
     int firstDataRow = 1;                       // the rows above it (column titles) are not counted
     int maxColumns = 1024;                      // the last column holding a value
     int maxSeconds = 120;                       // reading an .xls file (in its helper program)
+
+    // Columns whose number cells are read as the number they hold, in the general format's text
+    // (numberText: 85.5 in a column formatted "0" stays 85.5, not 86), rather than as their format
+    // shows them. Date and time cells stay dates and times there. Empty: every column as shown.
+    QVector<int> storedValueColumns;
+    bool storedValueIn(int column) const { return storedValueColumns.contains(column); }
 };
 
 // The cells of one sheet that hold a value. Rows and columns count from 1.

@@ -58,6 +58,10 @@ Kind builtinKind(int id) {
     return Kind::Number;
 }
 
+Kind kindOf(const NumberFormat& format) {
+    return format.code.isEmpty() ? builtinKind(format.id) : kindOfCode(format.code);
+}
+
 QString timeText(double serial) {
     const double frac = serial - std::floor(serial);
     const int secs = static_cast<int>(std::lround(frac * 86400.0)) % 86400;
@@ -452,7 +456,7 @@ QString builtinFormatCode(int id) {
 
 QString shownNumber(double value, const NumberFormat& format, bool date1904) {
     if (!std::isfinite(value)) return {};
-    const Kind kind = format.code.isEmpty() ? builtinKind(format.id) : kindOfCode(format.code);
+    const Kind kind = kindOf(format);
     if (kind == Kind::Date) {
         const QString date = serialDateText(value, date1904);
         return date.isEmpty() ? numberText(value) : date;
@@ -462,6 +466,11 @@ QString shownNumber(double value, const NumberFormat& format, bool date1904) {
     if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
         return numberText(value);
     return formatNumber(value, code);
+}
+
+QString numberCellText(double value, const NumberFormat& format, bool date1904, bool storedValue) {
+    if (storedValue && kindOf(format) == Kind::Number) return numberText(value);
+    return shownNumber(value, format, date1904);
 }
 
 } // namespace tavu::sheet

@@ -24,6 +24,10 @@ struct NumberFormat {
 
 QString shownNumber(double value, const NumberFormat& format, bool date1904);
 
+// A number cell's text as the readers take it: as shownNumber() shows it, or, with `storedValue`,
+// the number it holds (numberText) unless its format makes it a date or a time.
+QString numberCellText(double value, const NumberFormat& format, bool date1904, bool storedValue);
+
 // The code of a built-in format a file need not spell out; empty for any other number.
 QString builtinFormatCode(int id);
 

@@ -2,7 +2,10 @@
 // standard output. The program starts it for every .xls file it reads, so that a file that makes
 // the spreadsheet library crash ends this small process, never the program.
 //
-//   TavuXlsRead MAX-FILE-BYTES MAX-ROWS MAX-COLUMNS MAX-SHARED-STRINGS FIRST-DATA-ROW FILE
+//   TavuXlsRead MAX-FILE-BYTES MAX-ROWS MAX-COLUMNS MAX-SHARED-STRINGS FIRST-DATA-ROW FILE [STORED-COLUMNS]
+//
+// STORED-COLUMNS: the columns, by number and separated by commas ("3,4,5"), whose number cells are
+// read as the number they hold rather than as their format shows them (Limits::storedValueColumns).
 #include "platform/spreadsheet/xlsreader.h"
 
 #include <QCoreApplication>
@@ -18,7 +21,8 @@ int main(int argc, char** argv) {
     tavu::sheet::Limits limits;
     if (!tavu::sheet::parseXlsReaderArguments(app.arguments().mid(1), path, limits)) {
         std::fputs(
-            "usage: TavuXlsRead MAX-FILE-BYTES MAX-ROWS MAX-COLUMNS MAX-SHARED-STRINGS FIRST-DATA-ROW FILE\n",
+            "usage: TavuXlsRead MAX-FILE-BYTES MAX-ROWS MAX-COLUMNS MAX-SHARED-STRINGS FIRST-DATA-ROW FILE "
+            "[STORED-COLUMNS]\n",
             stderr);
         return 2;
     }

@@ -969,7 +969,8 @@ ReadResult readXlsHere(const QString& path, const Limits& limits) {
                 return res;
             }
             // Numbers and the texts of shared strings and formulas are the walk's own, numbers shown
-            // in their cells' formats; FreeXL's numbers must be the same numbers.
+            // in their cells' formats (or as stored, in the columns asked for so); FreeXL's numbers
+            // must be the same numbers.
             const QPair<int, int> cell{static_cast<int>(r), c};
             const auto own = walk.texts.constFind(cell);
             const auto number = walk.numbers.constFind(cell);
@@ -1005,7 +1006,7 @@ ReadResult readXlsHere(const QString& path, const Limits& limits) {
             } else if (number != walk.numbers.constEnd()) {
                 const NumberFormat format =
                     number->xf < walk.formats.size() ? walk.formats[number->xf] : NumberFormat{};
-                text = shownNumber(number->value, format, walk.date1904);
+                text = numberCellText(number->value, format, walk.date1904, limits.storedValueIn(c + 1));
             }
             if (text.isEmpty()) continue;
             if (static_cast<qint64>(r) + 1 > lastAllowedRow(limits)) {
@@ -1059,13 +1060,22 @@ QString xlsReaderProgram() {
 }
 
 QStringList xlsReaderArguments(const QString& path, const Limits& limits) {
-    return {QString::number(limits.maxFileBytes), QString::number(limits.maxRows),
-            QString::number(limits.maxColumns),   QString::number(limits.maxSharedStrings),
-            QString::number(limits.firstDataRow), path};
+    QStringList args{QString::number(limits.maxFileBytes), QString::number(limits.maxRows),
+                     QString::number(limits.maxColumns),   QString::number(limits.maxSharedStrings),
+                     QString::number(limits.firstDataRow), path};
+    // The columns read as stored values follow the file, only when there are any: the six
+    // arguments alone keep meaning what they always meant.
+    if (!limits.storedValueColumns.isEmpty()) {
+        QStringList columns;
+        for (const int c : limits.storedValueColumns)
+            columns << QString::number(c);
+        args << columns.join(QLatin1Char(','));
+    }
+    return args;
 }
 
 bool parseXlsReaderArguments(const QStringList& args, QString& path, Limits& limits) {
-    if (args.size() != 6) return false;
+    if (args.size() != 6 && args.size() != 7) return false;
     bool ok[5] = {};
     limits.maxFileBytes = args[0].toLongLong(&ok[0]);
     limits.maxRows = args[1].toInt(&ok[1]);
@@ -1073,6 +1083,15 @@ bool parseXlsReaderArguments(const QStringList& args, QString& path, Limits& lim
     limits.maxSharedStrings = args[3].toInt(&ok[3]);
     limits.firstDataRow = args[4].toInt(&ok[4]);
     path = args[5];
+    limits.storedValueColumns.clear();
+    if (args.size() == 7) {
+        for (const QString& c : args[6].split(QLatin1Char(','))) {
+            bool good = false;
+            const int column = c.toInt(&good);
+            if (!good || column < 1 || column > 16384) return false;
+            limits.storedValueColumns << column;
+        }
+    }
     return ok[0] && ok[1] && ok[2] && ok[3] && ok[4] && !path.isEmpty();
 }
 

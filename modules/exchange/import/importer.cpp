@@ -149,6 +149,8 @@ SheetLayout measureSheet(const sheet::Sheet& sheet, int headerRow, int firstData
 }
 
 sheet::ReadResult readImportSheet(const QString& path, int firstDataRow) {
+    // Every column as shown: the lists hold codes and texts (department, class and student numbers,
+    // telephone numbers), and a code typed as a number in a "000" column is 001.
     sheet::Limits limits;
     limits.firstDataRow = firstDataRow;
     return sheet::readFirstSheet(path, limits);

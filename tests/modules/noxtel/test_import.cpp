@@ -140,6 +140,67 @@ TEST_P(Import, BothFileKindsWithScoreWords) {
     EXPECT_FALSE(conn().inTransaction());
 }
 
+// Marks are stored as the numbers the cells hold, whatever their format rounds them to; the student
+// numbers, typed as numbers, match as the sheet shows them (a "0000000" column keeps its zeros).
+TEST_P(Import, MarksKeepTheValuesTheCellsHold) {
+    const struct {
+        const char* student;
+        XCell number; // the student number as typed
+        XCell score;
+        const char* stored;
+        XCell zongHe; // the evaluation score
+        const char* zongHeStored;
+    } cases[] = {
+        {"2024001", XCell::n(2024001), XCell::n(85.5, QStringLiteral("0")), "85.5",
+         XCell::n(88.75, QStringLiteral("0.0")), "88.75"},
+        {"2024002", XCell::n(2024002), XCell::n(77.25, QStringLiteral("0.0")), "77.25",
+         XCell::n(90.5, QStringLiteral("0")), "90.5"},
+        {"2024003", XCell::n(2024003), XCell::n(66.35, QStringLiteral("0.00")), "66.35",
+         XCell::n(70.25, QStringLiteral("0")), "70.25"},
+        {"2024004", XCell::n(2024004), XCell::n(90), "90", XCell::n(80), "80"},
+        {"0024005", XCell::n(24005, QStringLiteral("0000000")), XCell::n(59.5, QStringLiteral("0")), "59.5",
+         XCell::n(60.5, QStringLiteral("0")), "60.5"},
+    };
+    XRows rows = {{XCell::t(QStringLiteral("24级计算机1班 语文成绩"))},
+                  {},
+                  {XCell::t(QStringLiteral("学号")), XCell::t(QStringLiteral("姓名")),
+                   XCell::t(QStringLiteral("成绩")), XCell::t(QStringLiteral("不及格门数")),
+                   XCell::t(QStringLiteral("综合测评"))}};
+    int sn = 10;
+    for (const auto& c : cases) {
+        conn().exec(QStringLiteral("insert into ks_CJDetail (KSNO, DepartNO, ClassNO, SN_NO, StudentNO, "
+                                   "StudentName) values ('KS001', '001', 'C24', :N, :S, '学生')"),
+                    {{QStringLiteral("N"), ++sn}, {QStringLiteral("S"), QString::fromLatin1(c.student)}});
+        rows.append({c.number, XCell::t(QStringLiteral("学生")), c.score, XCell::n(1, QStringLiteral("0")),
+                     c.zongHe});
+    }
+    for (const char* ext : {"xlsx", "xls"}) {
+        SCOPED_TRACE(ext);
+        conn().exec(QStringLiteral("update ks_CJDetail set Score1 = null, FailedNums = null, "
+                                   "ZongHeCPScore = null where KSNO = 'KS001'"));
+        QWidget* w = open();
+        ASSERT_NE(w, nullptr) << shown().toStdString();
+        msgs().clear();
+        importFile(w, write(ext, rows));
+        EXPECT_TRUE(msgs().lastText().startsWith(
+            QStringLiteral("成绩已成功导入！共导入 5 个成绩，5 名学生的成绩有改动。")))
+            << shown().toStdString();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.student);
+            const QString student = QString::fromLatin1(c.student);
+            EXPECT_EQ(score(QStringLiteral("KS001"), student, QStringLiteral("Score1")),
+                      QString::fromLatin1(c.stored));
+            EXPECT_EQ(score(QStringLiteral("KS001"), student, QStringLiteral("ZongHeCPScore")),
+                      QString::fromLatin1(c.zongHeStored));
+            EXPECT_EQ(score(QStringLiteral("KS001"), student, QStringLiteral("FailedNums")),
+                      QStringLiteral("1"));
+        }
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
 // Refusals: nothing changes and the message says why.
 TEST_P(Import, RefusedImportsChangeNothing) {
     addUser(QStringLiteral("teacher"), 0, 1, {QStringLiteral("001")});

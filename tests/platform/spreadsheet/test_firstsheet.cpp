@@ -1,5 +1,6 @@
 #include "platform/spreadsheet/firstsheet.h"
 #include "platform/spreadsheet/numberformat.h"
+#include "platform/spreadsheet/xlsreader.h"
 #include "tests/support/sheetfiles.h"
 
 #include <QFile>
@@ -202,7 +203,74 @@ TEST_P(FirstSheet, RowLimitRefusesTheFile) {
     EXPECT_FALSE(sheet::readFirstSheet(path, limits).ok());
 }
 
+// Columns asked for as stored values give the number a cell holds, not its rounding by the format;
+// the other columns keep showing their formats, and dates, times and texts read alike in both.
+TEST_P(FirstSheet, StoredValueColumnsKeepTheNumbersTheCellsHold) {
+    XCell third = XCell::formula(QStringLiteral("100/3"), 100.0 / 3);
+    third.format = QStringLiteral("0.0");
+    const struct {
+        XCell cell;
+        const char* shown;
+        const char* stored;
+    } cases[] = {
+        {XCell::n(85.5, QStringLiteral("0")), "86", "85.5"},
+        {XCell::n(77.25, QStringLiteral("0.0")), "77.3", "77.25"},
+        {XCell::n(66.35, QStringLiteral("0.00")), "66.35", "66.35"},
+        {XCell::n(90), "90", "90"},
+        {XCell::n(1, QStringLiteral("000")), "001", "1"},
+        {XCell::n(0.125, QStringLiteral("0.0%")), "12.5%", "0.125"},
+        {XCell::n(1234.5, QStringLiteral("#,##0")), "1,235", "1234.5"},
+        {third, "33.3", "33.3333333333333"},
+        {XCell::date(45292), "2024-01-01", "2024-01-01"},
+        {XCell::dateTime(45536 + 8.5 / 24), "2024-09-01", "2024-09-01"},
+        {XCell::t(QStringLiteral("缺考")), "缺考", "缺考"},
+    };
+    test::XRows rows;
+    for (const auto& c : cases)
+        rows.append({c.cell, c.cell, c.cell});
+    test::XlsShape shape;
+    shape.rkNumbers = true;
+    sheet::Limits limits;
+    limits.storedValueColumns = {2};
+    const auto r = sheet::readFirstSheet(write(rows, shape), limits);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].stored);
+        EXPECT_EQ(r.sheet->cell(i + 1, 1).toStdString(), cases[i].shown);
+        EXPECT_EQ(r.sheet->cell(i + 1, 2).toStdString(), cases[i].stored);
+        EXPECT_EQ(r.sheet->cell(i + 1, 3).toStdString(), cases[i].shown);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, FirstSheet, ::testing::Values("xlsx", "xls"));
+
+// The helper program's command line: the six arguments it always took still read as before, the
+// columns read as stored values follow them, and a column list that is no list is refused.
+TEST(XlsReaderArguments, StoredColumnsFollowTheFile) {
+    sheet::Limits asked;
+    asked.firstDataRow = 4;
+    asked.storedValueColumns = {3, 5};
+    QStringList args = sheet::xlsReaderArguments(QStringLiteral("/tmp/成绩.xls"), asked);
+    EXPECT_EQ(args.mid(5), (QStringList{QStringLiteral("/tmp/成绩.xls"), QStringLiteral("3,5")}));
+    QString path;
+    sheet::Limits got;
+    ASSERT_TRUE(sheet::parseXlsReaderArguments(args, path, got));
+    EXPECT_EQ(path, QStringLiteral("/tmp/成绩.xls"));
+    EXPECT_EQ(got.firstDataRow, 4);
+    EXPECT_EQ(got.storedValueColumns, (QVector<int>{3, 5}));
+
+    asked.storedValueColumns.clear();
+    args = sheet::xlsReaderArguments(QStringLiteral("a.xls"), asked);
+    EXPECT_EQ(args.size(), 6);
+    got.storedValueColumns = {9};
+    ASSERT_TRUE(sheet::parseXlsReaderArguments(args, path, got));
+    EXPECT_TRUE(got.storedValueColumns.isEmpty());
+
+    for (const char* bad : {"", "3,", "0", "x", "3;5", "-1"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(sheet::parseXlsReaderArguments(args + QStringList{QString::fromLatin1(bad)}, path, got));
+    }
+}
 
 namespace {
 
