@@ -105,10 +105,10 @@ protected:
     }
     // The shaped sheet of the demonstration class in 2025, term 2, exam 03 (期末考试), its three
     // courses in the class's plan of that term.
-    ShapedSheet addShaped() {
+    ShapedSheet addShaped(int fillers = 0) {
         const ShapedSheet sheet =
             shapedSheet(kClass, QStringLiteral("001"), 2025, 2, QStringLiteral("03"), QStringLiteral("00001"),
-                        QStringLiteral("00002"), QStringLiteral("00003"));
+                        QStringLiteral("00002"), QStringLiteral("00003"), fillers);
         addShapedSheet(account(), sheet);
         plan(2, {sheet.courses[0], sheet.courses[1], sheet.courses[2]});
         return sheet;
@@ -229,9 +229,10 @@ TEST_P(ScoreSheetsTest, ATypedSingleCourseScoreIsStoredOrRefusedNamingTheStudent
 
 // The overall sheet of a class with the shapes schools have: totals of every course column up to the
 // last one, rounded to hundredths; equal totals share a rank in both ranking styles; digit-only
-// student numbers keep their leading zero; another class's sheet keeps its total and rank.
+// student numbers keep their leading zero; another class's sheet keeps its total and rank. More
+// students than a save reads back at once.
 TEST_P(ScoreSheetsTest, TotalsAndRanksOfAShapedSheet) {
-    const ShapedSheet sheet = addShaped();
+    const ShapedSheet sheet = addShaped(520);
     QWidget* w = openSheet(403, 2025, 2, QStringLiteral("03"));
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->findChild<QLineEdit*>(QStringLiteral("edtKSNO"))->text(), sheet.ksno);

@@ -6,7 +6,7 @@ namespace tavu::test {
 
 ShapedSheet shapedSheet(const QString& classNo, const QString& departNo, int year, int term,
                         const QString& examTypeNo, const QString& first, const QString& second,
-                        const QString& last) {
+                        const QString& last, int fillers) {
     ShapedSheet s;
     s.ksno = QStringLiteral("KS%1/%2").arg(departNo, QStringLiteral("2607001"));
     s.classNo = classNo;
@@ -28,6 +28,10 @@ ShapedSheet shapedSheet(const QString& classNo, const QString& departNo, int yea
         {QStringLiteral("2024004"), QStringLiteral("冯四"), -902, 55.55, 44.45, 100, 5, 4},
         {QStringLiteral("2024005"), QStringLiteral("陈五"), none, none, -903, 0, 6, 5},
     };
+    // no score at all: a total of 0, ranked with 陈五
+    for (int i = 1; i <= fillers; ++i)
+        s.students.push_back({QStringLiteral("2025%1").arg(i, 4, 10, QLatin1Char('0')),
+                              QStringLiteral("学生%1").arg(i), none, none, none, 0, 6, 5});
     s.otherKsno = QStringLiteral("KS999/2607002");
     s.otherTotal = 11.5;
     s.otherRank = 9;

@@ -45,10 +45,12 @@ struct ShapedSheet {
     int otherRank = 0;
 };
 
-// The sheet's facts: its class, department, year, term, exam type and three courses as given.
+// The sheet's facts: its class, department, year, term, exam type and three courses as given. With
+// fillers, that many more students without a score follow (numbers 2025xxxx), for paths that work
+// through a sheet in parts.
 ShapedSheet shapedSheet(const QString& classNo, const QString& departNo, int year, int term,
                         const QString& examTypeNo, const QString& first, const QString& second,
-                        const QString& last);
+                        const QString& last, int fillers = 0);
 
 // Writes both sheets, their course notes (grading systems "A", "C", "B") and student rows. The
 // students are not added to bs_Student.
