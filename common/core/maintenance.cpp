@@ -3,6 +3,7 @@
 #include "common/core/fieldrules.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
+#include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
 
 #include <QDir>
@@ -34,8 +35,25 @@ RowRights RowRights::from(const TmyUserFlag& flag) {
 }
 
 QString errorTextOf(const std::exception& e) {
+    if (const auto* c = dynamic_cast<const db::ConflictError*>(&e)) return conflictText(*c);
     if (const auto* d = dynamic_cast<const db::DbError*>(&e)) return d->text();
     return QString::fromUtf8(e.what());
+}
+
+QString conflictText(const db::ConflictError& e) {
+    // A database made for the education-bureau edition names some key columns otherwise (ClassNO_L).
+    const TableDesc* school = findTable(e.table(), db::ColumnNames::School);
+    const TableDesc* bureau = findTable(e.table(), db::ColumnNames::Bureau);
+    const TableDesc* table = school ? school : bureau;
+    if (!table) return e.text();
+    QStringList captions;
+    for (const QString& k : e.keyColumns()) {
+        const ColumnDesc* c = school ? school->column(k) : nullptr;
+        if (!c && bureau) c = bureau->column(k);
+        captions << (c && !c->caption.isEmpty() ? c->caption : k);
+    }
+    return db::ConflictError::describe(table->caption.isEmpty() ? table->name : table->caption, captions,
+                                       e.keyValues());
 }
 
 Maintenance::Maintenance(db::DataSet& ds, const TableDesc* table) : m_ds(ds), m_table(table) {

@@ -26,6 +26,7 @@
 
 namespace tavu::db {
 class Connection;
+class ConflictError;
 class DataSet;
 } // namespace tavu::db
 
@@ -154,7 +155,12 @@ private:
     bool m_checkingOwnPost = false;
 };
 
-// The text of an exception for "原因：" (data-layer errors carry their own Chinese text).
+// The text of an exception for "原因：" (data-layer errors carry their own Chinese text; a row
+// changed by another user is told with the captions of its table and key, conflictText).
 QString errorTextOf(const std::exception& e);
+// A row changed or removed by another user, in the words the user knows: the table's caption and the
+// captions of its key columns, with the row's key values. A table without a description keeps its
+// names.
+QString conflictText(const db::ConflictError& e);
 
 } // namespace tavu::core

@@ -254,11 +254,17 @@ RankStyle rankStyleOf(const QString& mingCiStyle) {
 }
 
 QVector<int> ranks(const QVector<std::optional<double>>& values, RankStyle style) {
+    // compared in hundredths, as the score columns keep them: a total that is a hair below its
+    // value in binary (77.3 + 66.35) ranks with the same total written exactly
+    QVector<std::optional<qint64>> keys;
+    keys.reserve(values.size());
+    for (const auto& v : values)
+        keys << (v && std::isfinite(*v) ? std::optional<qint64>(std::llround(*v * 100.0)) : std::nullopt);
     QVector<int> order(values.size());
     std::iota(order.begin(), order.end(), 0);
     auto greater = [&](int a, int b) {
-        const auto& x = values[a];
-        const auto& y = values[b];
+        const auto& x = keys[a];
+        const auto& y = keys[b];
         if (x.has_value() != y.has_value()) return x.has_value();
         return x.has_value() && *x > *y;
     };

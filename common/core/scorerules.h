@@ -96,8 +96,8 @@ QStringList auditedCoursesOf(db::Connection& conn, const QString& ksno);
 enum class RankStyle { Competition, Dense };
 // MingCiStyle "2" ranks densely (1, 2, 2, 3); anything else by competition (1, 2, 2, 4).
 RankStyle rankStyleOf(const QString& mingCiStyle);
-// Ranks of the values, higher first, equal values sharing a rank; values without a number come
-// last and share the rank after every number.
+// Ranks of the values, higher first, values equal in hundredths sharing a rank; values without a
+// number come last and share the rank after every number.
 QVector<int> ranks(const QVector<std::optional<double>>& values, RankStyle style);
 
 } // namespace tavu::core::scores

@@ -60,6 +60,7 @@ struct ColumnDesc {
 
 struct TableDesc {
     QString name;
+    QString caption; // what the user calls the table ("原始成绩表", "学生信息")
     TableHome home = TableHome::Account;
     QStringList key;
     QVector<ColumnDesc> columns;

@@ -1,5 +1,6 @@
-// The descriptions of the tables of the account and system databases, in schema order. One line a
-// column: name, caption, kind, length (texts: characters; decimals: digits after the point), flags.
+// The descriptions of the tables of the account and system databases, in schema order: name and
+// caption of each table, then one line a column: name, caption, kind, length (texts: characters;
+// decimals: digits after the point), flags.
 
 #include "common/core/tabledesc.h"
 
@@ -17,6 +18,7 @@ struct ColumnRow {
 
 struct TableRow {
     const char* name;
+    const char* caption;
     TableHome home;
     std::initializer_list<const char*> key;
     std::initializer_list<ColumnRow> columns;
@@ -25,6 +27,7 @@ struct TableRow {
 TableDesc makeTable(const TableRow& row) {
     TableDesc t;
     t.name = QString::fromUtf8(row.name);
+    t.caption = QString::fromUtf8(row.caption);
     t.home = row.home;
     for (const char* k : row.key)
         t.key << QString::fromUtf8(k);
@@ -111,6 +114,7 @@ void addRecordCardTables(QVector<TableDesc>& tables) {
 
     TableDesc family;
     family.name = QStringLiteral("bs_StdFamily");
+    family.caption = QStringLiteral("家庭成员");
     family.key = QStringList{QStringLiteral("StudentNO")};
     family.columns << student;
     for (int i = 1; i <= 5; ++i)
@@ -124,6 +128,7 @@ void addRecordCardTables(QVector<TableDesc>& tables) {
 
     TableDesc history;
     history.name = QStringLiteral("xj_STDHistoryEdu");
+    history.caption = QStringLiteral("学习简历");
     history.key = QStringList{QStringLiteral("StudentNO")};
     history.columns << student;
     for (int i = 1; i <= 3; ++i)
@@ -138,6 +143,7 @@ void addRecordCardTables(QVector<TableDesc>& tables) {
     for (const bool sums : {true, false}) {
         TableDesc card;
         card.name = sums ? QStringLiteral("xjCard_SumScore") : QStringLiteral("xjCard_ZongHeCP");
+        card.caption = sums ? QStringLiteral("学籍卡总成绩") : QStringLiteral("学籍卡综合测评");
         card.key = QStringList{QStringLiteral("StudentNO")};
         card.columns << student;
         const QString valueCaption =
@@ -165,12 +171,14 @@ void addRecordCardTables(QVector<TableDesc>& tables) {
 
     TableDesc status;
     status.name = QStringLiteral("xj_XJCardYD");
+    status.caption = QStringLiteral("学籍卡异动");
     status.key = QStringList{QStringLiteral("StudentNO")};
     status.columns << student;
     tables << status;
 
     TableDesc layout;
     layout.name = QStringLiteral("sy_UserField");
+    layout.caption = QStringLiteral("学籍卡自定义字段");
     layout.key = QStringList{QStringLiteral("MouldCode"), QStringLiteral("ControlName")};
     layout.columns << col(QStringLiteral("MouldCode"), QStringLiteral("模块代码"), Code, 50, Required)
                    << col(QStringLiteral("ControlName"), QStringLiteral("控件名"), Code, 50, Required)
@@ -221,9 +229,11 @@ void addStatusTables(QVector<TableDesc>& tables) {
         ColumnKind kind;
         int length;
     };
-    const auto make = [](const char* name, std::initializer_list<std::initializer_list<Col>> parts) {
+    const auto make = [](const char* name, const char* caption,
+                         std::initializer_list<std::initializer_list<Col>> parts) {
         TableDesc t;
         t.name = QString::fromUtf8(name);
+        t.caption = QString::fromUtf8(caption);
         t.key = QStringList{QStringLiteral("RowID")};
         t.columns << ColumnDesc{QStringLiteral("RowID"), QStringLiteral("行号"), Identity, 0, Required};
         for (const auto& part : parts)
@@ -251,90 +261,99 @@ void addStatusTables(QVector<TableDesc>& tables) {
         {"Address", "家庭住址", Text, 50},     {"ParentName", "家长姓名", Text, 15},
         {"OldSchoolName", "原学校", Text, 50},
     };
-    tables << make("xj_TurnSchIn", {head, reason, stamps, personal, {{"XJUnusual", "学籍异动", Text, 50}}})
-           << make("xj_TurnSchOut",
+    tables << make("xj_TurnSchIn", "外校转入本校",
+                   {head, reason, stamps, personal, {{"XJUnusual", "学籍异动", Text, 50}}})
+           << make("xj_TurnSchOut", "本校转出",
                    {head,
                     reason,
                     stamps,
                     {{"NewSchoolName", "转入学校", Text, 50}, {"IsHideOldInfo", "隐藏原信息", Integer, 0}}})
-           << make("xj_TurnClass",
+           << make("xj_TurnClass", "转科系/转班",
                    {head,
                     reason,
                     stamps,
                     {{"NewDepartNO", "新科系代码", Code, 3}, {"NewClassNO", "新班级代码", Code, 15}}})
-           << make("xj_BorrIn", {head,
-                                 reason,
-                                 stamps,
-                                 personal,
-                                 {{"SN_NO", "编号", Integer, 0},
-                                  {"ReturnID", "已返回", Code, 1},
-                                  {"ReturnDate", "返回日期", DateTime, 0}}})
-           << make("xj_BorrOut", {head,
-                                  reason,
-                                  stamps,
-                                  {{"NewSchoolName", "借读学校", Text, 50},
-                                   {"ReturnID", "已返回", Code, 1},
-                                   {"ReturnDate", "返回日期", DateTime, 0}}})
-           << make("xj_FailGrade", {head,
-                                    reason,
-                                    stamps,
-                                    {{"NewDepartNO", "新科系代码", Code, 3},
-                                     {"NewClassNO", "新班级代码", Code, 15},
-                                     {"SN_NO", "编号", Integer, 0},
-                                     {"NewSN_NO", "新编号", Integer, 0}}})
-           << make("xj_DropOut", {head,
-                                  reason,
-                                  stamps,
-                                  {{"JiGuan", "籍贯", Text, 20},
-                                   {"OutTypeName", "离校类别", Text, 10},
-                                   {"ReturnID", "已复学", Code, 1},
-                                   {"NewDepartNO", "新科系代码", Code, 15},
-                                   {"NewClassNO", "新班级代码", Code, 15},
-                                   {"FactReturnDate", "实际复学日期", DateTime, 0},
-                                   {"ReturnOPMan", "复学经办人", Text, 50}}})
-           << make("xj_Suspend", {head,
-                                  shortReason,
-                                  stamps,
-                                  {{"JiGuan", "籍贯", Text, 20},
-                                   {"NewDepartNO", "新科系代码", Code, 15},
-                                   {"NewClassNO", "新班级代码", Code, 15},
-                                   {"PlanStartDate", "计划休学日期", DateTime, 0},
-                                   {"PlanStopDate", "计划复学日期", DateTime, 0},
-                                   {"FactReturnDate", "实际复学日期", DateTime, 0},
-                                   {"ReturnID", "已复学", Code, 1},
-                                   {"ReturnOPMan", "复学经办人", Text, 15}}})
-           << make("xj_Award_Punish", {{{"DepartNO", "科系代码", Code, 3},
-                                        {"ClassNO", "班级代码", Code, 15},
-                                        {"StudentNO", "学号", Code, 15},
-                                        {"StudentName", "姓名", Text, 15},
-                                        {"Award_Punish_ID", "奖惩标志", Code, 1},
-                                        {"TheLevel", "奖惩级别", Text, 50},
-                                        {"TheReason", "奖惩原因", Text, 255},
-                                        {"TheOrderUnit", "发文单位", Text, 200},
-                                        {"OrderDate", "发文日期", DateTime, 0},
-                                        {"ShowItInStdDangAnID", "在学籍档案里显示否", Code, 1},
-                                        {"OPMan", "输入人", Text, 15},
-                                        {"OPDate", "输入日期", DateTime, 0}}})
-           << make("xj_Graduate", {{{"DepartNO", "科系代码", Code, 3},
-                                    {"ClassNO", "班级代码", Code, 15},
-                                    {"ClassName", "班级名称", Text, 50},
-                                    {"MasterName", "班主任", Text, 15},
-                                    {"ManNum", "原有人数", Integer, 0},
-                                    {"GraduateManNum", "毕业人数", Integer, 0},
-                                    {"InDate", "入学日期", DateTime, 0},
-                                    {"GraduateDate", "毕业日期", DateTime, 0},
-                                    {"OPID", "完成标记", Code, 1},
-                                    {"OPDate", "操作日期", DateTime, 0},
-                                    {"OPMan", "经办人", Text, 15},
-                                    {"CheckID", "已审核", Code, 1},
-                                    {"CheckMan", "审核人", Text, 15}}})
-           << make("xj_Unusal", {{{"ClassNO", "班级代码", Code, 15},
-                                  {"StudentNO", "学号", Code, 15},
-                                  {"TheDate", "日期", DateTime, 0},
-                                  {"ItemName", "异动类别", Text, 20},
-                                  {"TheReason", "原因", Text, 255},
-                                  {"Remark", "备注", Text, 100},
-                                  {"Lisence", "批文", Text, 100}}});
+           << make("xj_BorrIn", "外校学生来本校借读",
+                   {head,
+                    reason,
+                    stamps,
+                    personal,
+                    {{"SN_NO", "编号", Integer, 0},
+                     {"ReturnID", "已返回", Code, 1},
+                     {"ReturnDate", "返回日期", DateTime, 0}}})
+           << make("xj_BorrOut", "本校学生到外校借读",
+                   {head,
+                    reason,
+                    stamps,
+                    {{"NewSchoolName", "借读学校", Text, 50},
+                     {"ReturnID", "已返回", Code, 1},
+                     {"ReturnDate", "返回日期", DateTime, 0}}})
+           << make("xj_FailGrade", "学生留级",
+                   {head,
+                    reason,
+                    stamps,
+                    {{"NewDepartNO", "新科系代码", Code, 3},
+                     {"NewClassNO", "新班级代码", Code, 15},
+                     {"SN_NO", "编号", Integer, 0},
+                     {"NewSN_NO", "新编号", Integer, 0}}})
+           << make("xj_DropOut", "退学/开除/流失/伤亡",
+                   {head,
+                    reason,
+                    stamps,
+                    {{"JiGuan", "籍贯", Text, 20},
+                     {"OutTypeName", "离校类别", Text, 10},
+                     {"ReturnID", "已复学", Code, 1},
+                     {"NewDepartNO", "新科系代码", Code, 15},
+                     {"NewClassNO", "新班级代码", Code, 15},
+                     {"FactReturnDate", "实际复学日期", DateTime, 0},
+                     {"ReturnOPMan", "复学经办人", Text, 50}}})
+           << make("xj_Suspend", "休学",
+                   {head,
+                    shortReason,
+                    stamps,
+                    {{"JiGuan", "籍贯", Text, 20},
+                     {"NewDepartNO", "新科系代码", Code, 15},
+                     {"NewClassNO", "新班级代码", Code, 15},
+                     {"PlanStartDate", "计划休学日期", DateTime, 0},
+                     {"PlanStopDate", "计划复学日期", DateTime, 0},
+                     {"FactReturnDate", "实际复学日期", DateTime, 0},
+                     {"ReturnID", "已复学", Code, 1},
+                     {"ReturnOPMan", "复学经办人", Text, 15}}})
+           << make("xj_Award_Punish", "学生奖励/处分",
+                   {{{"DepartNO", "科系代码", Code, 3},
+                     {"ClassNO", "班级代码", Code, 15},
+                     {"StudentNO", "学号", Code, 15},
+                     {"StudentName", "姓名", Text, 15},
+                     {"Award_Punish_ID", "奖惩标志", Code, 1},
+                     {"TheLevel", "奖惩级别", Text, 50},
+                     {"TheReason", "奖惩原因", Text, 255},
+                     {"TheOrderUnit", "发文单位", Text, 200},
+                     {"OrderDate", "发文日期", DateTime, 0},
+                     {"ShowItInStdDangAnID", "在学籍档案里显示否", Code, 1},
+                     {"OPMan", "输入人", Text, 15},
+                     {"OPDate", "输入日期", DateTime, 0}}})
+           << make("xj_Graduate", "班级毕业",
+                   {{{"DepartNO", "科系代码", Code, 3},
+                     {"ClassNO", "班级代码", Code, 15},
+                     {"ClassName", "班级名称", Text, 50},
+                     {"MasterName", "班主任", Text, 15},
+                     {"ManNum", "原有人数", Integer, 0},
+                     {"GraduateManNum", "毕业人数", Integer, 0},
+                     {"InDate", "入学日期", DateTime, 0},
+                     {"GraduateDate", "毕业日期", DateTime, 0},
+                     {"OPID", "完成标记", Code, 1},
+                     {"OPDate", "操作日期", DateTime, 0},
+                     {"OPMan", "经办人", Text, 15},
+                     {"CheckID", "已审核", Code, 1},
+                     {"CheckMan", "审核人", Text, 15}}})
+           << make("xj_Unusal", "学籍异动记录",
+                   {{{"ClassNO", "班级代码", Code, 15},
+                     {"StudentNO", "学号", Code, 15},
+                     {"TheDate", "日期", DateTime, 0},
+                     {"ItemName", "异动类别", Text, 20},
+                     {"TheReason", "原因", Text, 255},
+                     {"Remark", "备注", Text, 100},
+                     {"Lisence", "批文", Text, 100}}});
 }
 
 // The education bureau's tables: its subordinate schools, and its copies of the schools' departments,
@@ -343,6 +362,7 @@ void addStatusTables(QVector<TableDesc>& tables) {
 void addBureauTables(QVector<TableDesc>& tables) {
     TableDesc schools;
     schools.name = QStringLiteral("bs_EduSchool");
+    schools.caption = QStringLiteral("下属学校");
     schools.key = QStringList{QStringLiteral("SchoolNO")};
     schools.columns << ColumnDesc{QStringLiteral("SchoolNO"), QStringLiteral("学校代码"), Code, 15, Required}
                     << ColumnDesc{QStringLiteral("SchoolName"), QStringLiteral("学校名称"), Text, 50, 0}
@@ -351,21 +371,22 @@ void addBureauTables(QVector<TableDesc>& tables) {
                     << ColumnDesc{QStringLiteral("EMail"), QStringLiteral("电子邮箱"), Text, 50, 0}
                     << ColumnDesc{QStringLiteral("Remark"), QStringLiteral("备注"), Text, 50, 0};
     QVector<TableDesc> copies;
-    const auto copyOf = [&](const char* school, const char* bureau) {
+    const auto copyOf = [&](const char* school, const char* bureau, const char* caption) {
         for (const TableDesc& t : tables) {
             if (t.name != QLatin1String(school)) continue;
             TableDesc c = t.renamed(QString::fromLatin1(bureau), QStringLiteral("ClassNO"),
                                     QStringLiteral("ClassNO_L"));
+            c.caption = QString::fromUtf8(caption);
             c.key.prepend(QStringLiteral("SchoolNO"));
             c.columns.prepend(
                 ColumnDesc{QStringLiteral("SchoolNO"), QStringLiteral("学校代码"), Code, 15, Required});
             copies << c;
         }
     };
-    copyOf("bs_Depart", "bs_EduDepart");
-    copyOf("bs_Major", "bs_EduMajor");
-    copyOf("bs_Class", "bs_EduClass");
-    copyOf("bs_Student", "bs_EduStudent");
+    copyOf("bs_Depart", "bs_EduDepart", "下属学校科系");
+    copyOf("bs_Major", "bs_EduMajor", "下属学校专业");
+    copyOf("bs_Class", "bs_EduClass", "下属学校班级");
+    copyOf("bs_Student", "bs_EduStudent", "下属学校学生");
     tables << schools << copies;
 }
 
@@ -398,6 +419,7 @@ const QVector<TableDesc>& schoolTables() {
     static const QVector<TableDesc> tables = [] {
         const TableRow rows[] = {
             {"sy_Users",
+             "用户",
              Account,
              {"UserID"},
              {
@@ -409,6 +431,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"NoLimitForDepart", "不受科系访问权约束", Code, 1, 0},
              }},
             {"sy_PrgMod",
+             "程序模块",
              Account,
              {"PrgModName_EN"},
              {
@@ -421,6 +444,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"SoftType", "版本类别", Code, 10, 0},
              }},
             {"sy_UsersFlagList",
+             "用户权限",
              Account,
              {"UserID", "PrgModName_EN"},
              {
@@ -436,6 +460,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"CanCheck", "审核", Integer, 0, Check},
              }},
             {"sy_UsersFlagInDepart",
+             "用户科系权限",
              Account,
              {"UserID", "DepartNO"},
              {
@@ -444,6 +469,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"CanAccess", "允许访问", Integer, 0, Check},
              }},
             {"sy_SystemSet",
+             "系统设置",
              Account,
              {"SetID"},
              {
@@ -453,6 +479,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"SchoolName_S", "学校简称", Text, 50, 0},
              }},
             {"sy_CommConfig",
+             "公共参数",
              Account,
              {"ParaCode", "ParaName"},
              {
@@ -462,6 +489,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"ParaValue2", "参数值2", Text, 200, 0},
              }},
             {"bs_Depart",
+             "科系信息",
              Account,
              {"DepartNO"},
              {
@@ -471,6 +499,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"bs_Major",
+             "专业信息",
              Account,
              {"MajorNO"},
              {
@@ -481,6 +510,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"bs_Class",
+             "班级信息",
              Account,
              {"ClassNO"},
              {
@@ -506,6 +536,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"SumBorrOutMan", "外出借读人数", Integer, 0, 0},
              }},
             {"bs_TableNo",
+             "单据编号",
              Account,
              {"TableName"},
              {
@@ -515,6 +546,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"MaxLength", "序号长度", Integer, 0, 0},
              }},
             {"bs_OtherCode",
+             "其它代码",
              Account,
              {"TypeID", "Code"},
              {
@@ -524,6 +556,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"bs_League",
+             "政治面貌",
              Account,
              {"LeagueNO"},
              {
@@ -531,6 +564,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"LeagueName", "政治面貌名称", Text, 30, 0},
              }},
             {"bs_Nation",
+             "民族",
              Account,
              {"NationNO"},
              {
@@ -538,6 +572,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"NationName", "民族名称", Text, 20, 0},
              }},
             {"bs_Student",
+             "学生信息",
              Account,
              {"StudentNO"},
              {
@@ -678,6 +713,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"User_Date_10", "自定义(日期)10", DateTime, 0, 0},
              }},
             {"bs_Teacher",
+             "教师信息",
              Account,
              {"TeacherNO"},
              {
@@ -697,6 +733,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 255, 0},
              }},
             {"bs_Course",
+             "课程信息",
              Account,
              {"CourseNO"},
              {
@@ -711,6 +748,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"IsSelected", "选中", Integer, 0, Check},
              }},
             {"bs_ExamType",
+             "考试类别",
              Account,
              {"ExamTypeNO"},
              {
@@ -722,6 +760,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Checked", "已审核", Integer, 0, Check},
              }},
             {"bs_ScoreJiDian",
+             "绩点定义",
              Account,
              {"Score"},
              {
@@ -729,6 +768,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"JiDian", "绩点", Real, 0, 0},
              }},
             {"ks_CJMain",
+             "成绩主表",
              Account,
              {"KSNO"},
              {
@@ -743,6 +783,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"TheJiDu", "季度", Text, 2, 0},
              }},
             {"ks_CJDetail",
+             "原始成绩表",
              Account,
              {"KSNO", "StudentNO"},
              {
@@ -763,6 +804,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"TempMingCi", "临时名次", Integer, 0, 0},
              }},
             {"ks_CJDetail_XueF",
+             "学分表",
              Account,
              {"KSNO", "StudentNO"},
              {
@@ -783,6 +825,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"TempMingCi", "临时名次", Integer, 0, 0},
              }},
             {"ks_CJDetail_JiD",
+             "绩点表",
              Account,
              {"KSNO", "StudentNO"},
              {
@@ -803,6 +846,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"TempMingCi", "临时名次", Integer, 0, 0},
              }},
             {"ks_CJNote",
+             "成绩备注表",
              Account,
              {"KSNO", "CourseNO"},
              {
@@ -832,6 +876,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"CHK_DateTime", "审核时间", DateTime, 0, 0},
              }},
             {"ks_PrintOneScore",
+             "单科成绩打印",
              Account,
              {"KSNO", "StudentNO"},
              {
@@ -843,6 +888,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"IsPrintID", "打印标志", Code, 1, 0},
              }},
             {"ks_CJ_TJ_OneScore",
+             "单科成绩统计",
              Account,
              {},
              {
@@ -851,6 +897,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"PercentNum", "百分比", Real, 0, 0},
              }},
             {"bs_ClassCourse",
+             "班级课程设置",
              Account,
              {"ClassNO", "TheYear", "TheTerm", "CourseNO"},
              {
@@ -867,6 +914,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"IsSelected", "选择", Integer, 0, 0},
              }},
             {"Mod_ExternalCJ",
+             "外部成绩导入",
              Account,
              {"RowID"},
              {
@@ -881,6 +929,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"IsEditID", "修改标志", Text, 1, 0},
              }},
             {"bs_RoomBuild",
+             "宿舍楼宇信息",
              Account,
              {"RoomBuildNO"},
              {
@@ -892,6 +941,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"bs_Room",
+             "宿舍信息",
              Account,
              {"RoomNO"},
              {
@@ -913,6 +963,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"rm_RoomMan",
+             "宿舍入住人员信息",
              Account,
              {},
              {
@@ -927,6 +978,7 @@ const QVector<TableDesc>& schoolTables() {
             // Staging tables of the spreadsheet import (one per kind); the import checks every cell
             // read from a sheet against these columns before it is staged.
             {"bsMod_Student",
+             "学生导入暂存表",
              Account,
              {"RowID"},
              {
@@ -955,6 +1007,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"BedNO", "床位号", Integer, 0, 0},
              }},
             {"bsMod_Teacher",
+             "教师导入暂存表",
              Account,
              {"RowID"},
              {
@@ -976,6 +1029,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 255, 0},
              }},
             {"bsMod_Room",
+             "宿舍导入暂存表",
              Account,
              {"RowID"},
              {
@@ -993,6 +1047,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"bsMod_RoomMan",
+             "入住人员导入暂存表",
              Account,
              {"RowID"},
              {
@@ -1005,6 +1060,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"BedNO", "床位号", Integer, 0, 0},
              }},
             {"rm_FreeBed",
+             "空床位统计",
              Account,
              {},
              {
@@ -1016,6 +1072,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"BookedByClassesList", "宿舍所属班级代码列表", Text, 255, 0},
              }},
             {"rm_TempRoomMan",
+             "入住人员临时表",
              Account,
              {},
              {
@@ -1024,6 +1081,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"ClassNO", "班级代码", Code, 15, 0},
              }},
             {"sy_IniConfig",
+             "宿舍设置",
              Account,
              {"IniFile", "TheSection", "TheIdent"},
              {
@@ -1035,6 +1093,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 200, 0},
              }},
             {"fee_FeeRevertByStyle",
+             "收费类别",
              Account,
              {"StyleNO"},
              {
@@ -1043,6 +1102,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"fee_FeeItem",
+             "收费项目",
              Account,
              {"ItemNO"},
              {
@@ -1053,6 +1113,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"IsEnabled", "启用", Integer, 0, 0},
              }},
             {"fee_TicketStyle",
+             "票据种类",
              Account,
              {"TicketStyleCode"},
              {
@@ -1061,6 +1122,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"fee_TicketStore",
+             "票据库存",
              Account,
              {"TicketNO"},
              {
@@ -1083,6 +1145,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"NowCode", "下次号", Integer, 0, ReadOnly},
              }},
             {"fee_Task",
+             "收费任务",
              Account,
              {"TaskNO"},
              {
@@ -1104,6 +1167,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"CreatedDueID", "已生成应收款", Code, 1, 0},
              }},
             {"fee_TaskDetail",
+             "收费任务明细",
              Account,
              {"RowID"},
              {
@@ -1114,6 +1178,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"fee_DueOrder",
+             "学生应缴费用",
              Account,
              {"TaskNO", "StudentNO"},
              {
@@ -1132,6 +1197,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"fee_DueOrderDetail",
+             "学生应缴费用明细",
              Account,
              {"RowID"},
              {
@@ -1145,6 +1211,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"fee_Income",
+             "收款单",
              Account,
              {"OS_NO"},
              {
@@ -1172,6 +1239,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"CancelDate", "作废日期", DateTime, 0, 0},
              }},
             {"fee_IncomeDetail",
+             "收款单明细",
              Account,
              {"RowID"},
              {
@@ -1188,6 +1256,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"fee_Reduce",
+             "减免单",
              Account,
              {"OS_NO"},
              {
@@ -1212,6 +1281,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"fee_ReduceDetail",
+             "减免单明细",
              Account,
              {"RowID"},
              {
@@ -1224,6 +1294,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"fee_Refund",
+             "退款单",
              Account,
              {"OS_NO"},
              {
@@ -1244,6 +1315,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"fee_RefundDetail",
+             "退款单明细",
              Account,
              {"RowID"},
              {
@@ -1263,6 +1335,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"Mod_FeeSeekArrearDetail",
+             "欠费明细",
              Account,
              {},
              {
@@ -1285,6 +1358,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 50, 0},
              }},
             {"ks_BiYeCJ",
+             "毕业成绩",
              Account,
              {"KSNO", "StudentNO", "CourseNO"},
              {
@@ -1302,6 +1376,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"CourseTypeID", "课程类型", Code, 1, 0},
              }},
             {"ks_CET_JSJ",
+             "等级考试成绩",
              Account,
              {"StudentNO"},
              {
@@ -1318,6 +1393,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"IsSelected", "选择", Integer, 0, 0},
              }},
             {"ks_BuKaoList",
+             "补考名单",
              Account,
              {"KSNO", "CourseNO", "StudentNO"},
              {
@@ -1339,6 +1415,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"IsEditID", "修改", Text, 1, 0},
              }},
             {"ks_TempBukaoList",
+             "补考名单临时表",
              Account,
              {"RowID"},
              {
@@ -1353,6 +1430,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"PassedScore", "及格分", Decimal, 2, 0},
              }},
             {"bs_AccInfo",
+             "帐套信息",
              System,
              {"AccCode"},
              {
@@ -1365,6 +1443,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 200, 0},
              }},
             {"sy_UserLog",
+             "用户日志",
              System,
              {"LogID"},
              {
@@ -1382,6 +1461,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"PrgType", "程序类别", Text, 10, 0},
              }},
             {"sy_DataLog",
+             "数据日志",
              System,
              {"RecNO"},
              {
@@ -1397,6 +1477,7 @@ const QVector<TableDesc>& schoolTables() {
                  {"Remark", "备注", Text, 200, 0},
              }},
             {"sy_Tables",
+             "数据表清单",
              Account,
              {"TableName_EN"},
              {

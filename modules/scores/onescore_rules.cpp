@@ -189,21 +189,45 @@ QVariant storedScore(const QVariant& typed) {
     return *parsed;
 }
 
-core::Refusal checkScore(const QVariant& value, const QString& gradingSystem, int row,
-                         const QString& column) {
-    if (isBlank(value)) return {};
+namespace {
+
+enum class ScoreProblem { None, Unreadable, OutOfRange };
+
+ScoreProblem problemOf(const QVariant& value, const QString& gradingSystem) {
+    if (isBlank(value)) return ScoreProblem::None;
     const QVariant stored = storedScore(value);
     bool ok = false;
     const double v = stored.toDouble(&ok);
     const bool number =
         ok && (stored.typeId() != QMetaType::QString || !stored.toString().trimmed().isEmpty());
-    if (!number)
-        return core::refuse(QStringLiteral("成绩“%1”无法识别！").arg(value.toString().trimmed()) +
-                                sc::scoreRuleText(gradingSystem),
-                            row, column);
-    if (!sc::fitsGradingSystem(v, gradingSystem))
-        return core::refuse(QStringLiteral("成绩超出范围！") + sc::scoreRuleText(gradingSystem), row, column);
-    return {};
+    if (!number) return ScoreProblem::Unreadable;
+    if (!sc::fitsGradingSystem(v, gradingSystem)) return ScoreProblem::OutOfRange;
+    return ScoreProblem::None;
+}
+
+// The student of a grid row as the grid shows him: number and name.
+QString studentOf(const db::DataSet& ds, int row) {
+    QStringList parts;
+    for (const char* f : {"StudentNO", "StudentName"}) {
+        const int col = ds.fieldIndex(QString::fromLatin1(f));
+        const QString text = col < 0 ? QString() : ds.value(row, col).toString().trimmed();
+        if (!text.isEmpty()) parts << text;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+core::Refusal checkScore(const QVariant& value, const QString& gradingSystem, int row, const QString& column,
+                         const QString& student) {
+    const ScoreProblem problem = problemOf(value, gradingSystem);
+    if (problem == ScoreProblem::None) return {};
+    const QString what =
+        problem == ScoreProblem::Unreadable ? QStringLiteral("无法识别") : QStringLiteral("超出范围");
+    return core::refuse(
+        QStringLiteral("学生[%1]的成绩“%2”%3！").arg(student, value.toString().trimmed(), what) +
+            sc::scoreRuleText(gradingSystem),
+        row, column);
 }
 
 void writeStamps(db::Connection& conn, const OpenCourse& course, const QString& userId,
@@ -260,7 +284,9 @@ void applyOneScoreRules(core::Maintenance& m, const OpenCourse& course, const QS
     // Before the described field rules, so a bad score is refused in the words of this window.
     m.requiredCheck = [c](const db::DataSet& ds, int row, bool) -> core::Refusal {
         if (c->column.isEmpty() || !ds.hasField(c->column)) return {};
-        return checkScore(ds.value(row, ds.fieldIndex(c->column)), c->gradingSystem, row, c->column);
+        const QVariant value = ds.value(row, ds.fieldIndex(c->column));
+        if (problemOf(value, c->gradingSystem) == ScoreProblem::None) return {};
+        return checkScore(value, c->gradingSystem, row, c->column, studentOf(ds, row));
     };
     // The audit mark as the database holds it now: a course audited after the grid was opened.
     db::DataSet* grid = &m.dataSet();

@@ -90,8 +90,10 @@ void readCourseSettings(db::Connection& conn, OpenCourse& course);
 // empty text. Text that is neither stays as it is (the row check refuses it).
 QVariant storedScore(const QVariant& typed);
 // Refuses a score that is no number, a negative number other than the special values, or more than
-// the highest mark of the grading system.
-core::Refusal checkScore(const QVariant& value, const QString& gradingSystem, int row, const QString& column);
+// the highest mark of the grading system; the message names the student (number and name) and what
+// was typed.
+core::Refusal checkScore(const QVariant& value, const QString& gradingSystem, int row, const QString& column,
+                         const QString& student);
 
 // The stamps of a save: the first input when the note has none yet, otherwise the edit (not for a
 // sheet that the last confirm made). Runs inside the save's transaction.

@@ -1,5 +1,7 @@
 #include "modules/scores/onescore_window.h"
 
+#include "modules/scores/scorecells.h"
+
 #include "modules/scores/onescore_tools.h"
 
 #include "common/core/scorerules.h"
@@ -15,6 +17,7 @@
 #include "modules/scores/keysounds.h"
 #include "modules/scores/newonescoreset_dialog.h"
 #include "modules/scores/ovelti_windows.h"
+#include "modules/scores/scorecells.h"
 #include "modules/scores/scorestyle_dialog.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -539,6 +542,7 @@ void TfmCJ_OneScore::initGridTitle(bool credits, bool points) {
         columns.insert(pos, spec);
     }
     DBGridEhOneKC->setColumns(columns);
+    typeScoresAsText(DBGridEhOneKC, {field});
     DBGridEhOneKC->setColumnShown(DBGridEhOneKC->columnOfField(QStringLiteral("Score_XueF")), credits);
     DBGridEhOneKC->setColumnShown(DBGridEhOneKC->columnOfField(QStringLiteral("JiDian")), points);
     DBGridEhOneKC->setFooter(QStringLiteral("StudentNO"), DataGrid::FooterKind::Count);

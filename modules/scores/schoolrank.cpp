@@ -8,7 +8,6 @@
 #include "platform/db/transaction.h"
 
 #include <QHash>
-#include <cmath>
 #include <optional>
 
 namespace tavu::ovelti {
@@ -102,9 +101,13 @@ void writeCourseSums(db::Connection& conn, const QStringList& sheets, const QStr
             // special values (-901 ...) and no score count 0
             terms << QStringLiteral("(CASE WHEN %1 > 0 THEN %1 ELSE 0 END)").arg(q);
         }
+        // in hundredths, as the column keeps them: a sum of binary fractions (77.3 + 66.35) is
+        // rounded, not left a hair below its value
         db::Command update(conn,
                            QStringLiteral("Update ks_CJDetail set TempSumScore=") +
-                               (terms.isEmpty() ? QStringLiteral("0") : terms.join(QStringLiteral(" + "))) +
+                               (terms.isEmpty()
+                                    ? QStringLiteral("0")
+                                    : QStringLiteral("ROUND(%1, 2)").arg(terms.join(QStringLiteral(" + ")))) +
                                QStringLiteral(" Where KSNO=:KSNO"));
         update.bind(QStringLiteral("KSNO"), ksno);
         update.exec();
@@ -130,8 +133,7 @@ int rankCourseSums(db::Connection& conn, const QStringList& sheets,
         const QVariant v = read.value(2);
         bool ok = false;
         const double d = v.isNull() ? 0.0 : v.toDouble(&ok);
-        // compared in hundredths, as the column keeps them, so equal sums rank equal
-        sums << (ok ? std::optional<double>(static_cast<double>(std::llround(d * 100.0))) : std::nullopt);
+        sums << (ok ? std::optional<double>(d) : std::nullopt);
     }
     const QVector<int> rankOf = scores::ranks(sums, scores::RankStyle::Competition);
     db::Command write(conn, QStringLiteral("Update ks_CJDetail set TempMingCi=:Rank "

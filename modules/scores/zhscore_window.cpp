@@ -17,6 +17,7 @@
 #include "modules/scores/onescore_rules.h"
 #include "modules/scores/ovelti_windows.h"
 #include "modules/scores/propset_dialog.h"
+#include "modules/scores/scorecells.h"
 #include "modules/scores/scorereport_preview.h"
 #include "modules/scores/xjcard_transfer.h"
 #include "modules/scores/zhscore_print.h"
@@ -116,19 +117,25 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
     header->addWidget(lbKSNO);
     header->addWidget(edtKSNO);
     header->addWidget(lbKCCount);
+    header->addStretch();
+    sheetLayout->addLayout(header);
+    // The audit line and the Enter choice below the sheet's facts: a long list of audited courses
+    // wraps here instead of squeezing the facts off the row.
+    auto* second = new QHBoxLayout;
     lbCHKWarning = label("lbCHKWarning");
     lbCHKWarning->setStyleSheet(QStringLiteral("color: red"));
+    lbCHKWarning->setWordWrap(true);
     lbCHKWarning->hide();
-    header->addWidget(lbCHKWarning);
-    header->addStretch();
+    second->addWidget(lbCHKWarning, 1);
+    second->addStretch();
     radEnterRight = new QRadioButton(QStringLiteral("回车后光标右移"), Tab2);
     radEnterRight->setObjectName(QStringLiteral("radEnterRight"));
     radEnterRight->setChecked(true);
     radEnterDown = new QRadioButton(QStringLiteral("回车后光标下移"), Tab2);
     radEnterDown->setObjectName(QStringLiteral("radEnterDown"));
-    header->addWidget(radEnterRight);
-    header->addWidget(radEnterDown);
-    sheetLayout->addLayout(header);
+    second->addWidget(radEnterRight);
+    second->addWidget(radEnterDown);
+    sheetLayout->addLayout(second);
 
     auto* body = new QHBoxLayout;
     sheetLayout->addLayout(body, 1);
@@ -256,12 +263,16 @@ TfmCJ_ZHScore::TfmCJ_ZHScore(QWidget* parent)
                                        QStringLiteral("SN_NO"), QStringLiteral("StudentName")};
         return !keyed.contains(column, Qt::CaseInsensitive);
     };
-    // typed words of the special values become their numbers before the row checks run
+    // typed words of the special values become their numbers as soon as they are in the row, so the
+    // row checks of a post or of a save straight from the cell see the values they stand for
     auto postCheck = adoMain->beforePost;
     adoMain->beforePost = [this, postCheck](db::DataSet& ds) {
         normaliseScores(ds);
         if (postCheck) postCheck(ds);
     };
+    connect(adoMain, &db::DataSet::rowChanged, this, [this](int) {
+        if (adoMain->isEditing()) normaliseScores(*adoMain);
+    });
 
     connect(adoMain, &db::DataSet::stateChanged, this, [this] { guarded([this] { btnSetBtnsClick(); }); });
     connect(btnRefresh, &QToolButton::clicked, this, [this] { guarded([this] { refresh(); }); });
@@ -550,6 +561,10 @@ void TfmCJ_ZHScore::showMainColumns() {
     lbCHKWarning->setText(QStringLiteral("(已审核成绩不能修改：%1)").arg(audited.join(QStringLiteral("、"))));
     lbCHKWarning->setVisible(!audited.isEmpty());
     DBGridEh_AllScore->setColumns(specs);
+    QStringList typed{QStringLiteral("ZongHeCPScore")};
+    for (const SheetCourse& c : m_courses)
+        typed << c.column;
+    typeScoresAsText(DBGridEh_AllScore, typed);
     const auto shown = [](DataGrid* g, const QString& field, bool on) {
         const int c = g->columnOfField(field);
         if (c >= 0) g->setColumnShown(c, on);

@@ -308,12 +308,12 @@ private:
     qsizetype m_room = 0;
 };
 
-QString keyText(const QStringList& names, const QVector<QVariant>& values) {
-    QStringList parts;
-    for (int i = 0; i < names.size(); ++i)
-        parts << names[i] + QLatin1Char('=') +
-                     (values[i].isNull() ? QStringLiteral("NULL") : compareText(values[i]));
-    return parts.join(QStringLiteral(", "));
+// The values of a row's key as a conflict names them.
+QStringList keyTexts(const QVector<QVariant>& values) {
+    QStringList out;
+    for (const QVariant& v : values)
+        out << (v.isNull() ? QStringLiteral("NULL") : compareText(v));
+    return out;
 }
 
 } // namespace
@@ -1907,9 +1907,7 @@ void DataSet::applyUpdates() {
         QVector<QVariant> keys;
         for (int c : keyCols)
             keys << r.orig[c];
-        return ConflictError(
-            QStringLiteral("数据已被其他用户修改或删除（表 %1，关键字 %2），请重新打开后再修改！")
-                .arg(table, keyText(keyNames, keys)));
+        return ConflictError(table, keyNames, keyTexts(keys));
     };
     auto run = [&](Statement& st, const Row& r) {
         int i = 0;

@@ -277,4 +277,105 @@ TEST_P(MaintenanceTest, DeleteRunsItsCascadeAndTheRowInOneTransaction) {
 
 INSTANTIATE_TEST_SUITE_P(Db, MaintenanceTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
+// A row another office changed after it was loaded: the save (or delete) is refused in the words the
+// user knows, the table's caption and its key's captions with the row's key values; nothing of the
+// batch stays and the edit waits for another try. On the score sheet, the students, a fee table and
+// a data set saved without a description (as SaveDS does), by an edit and by a delete.
+class ConflictTest : public ::testing::TestWithParam<db::DbKind> {};
+
+TEST_P(ConflictTest, TheRefusalNamesTableAndKeyByTheirCaptions) {
+    struct Case {
+        const char* name;
+        const char* table;
+        bool described; // the core knows the table's description
+        const char* select;
+        const char* column; // edited here, changed meanwhile by the other office
+        QVariant typed;
+        const char* otherSql;
+        bool deleteIt;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"score sheet, student number of digits", "ks_CJDetail", true,
+         "select * from ks_CJDetail where KSNO = 'KSD01/2601003' order by StudentNO", "Score2", 77.3,
+         "update ks_CJDetail set Score2 = 66.35 where StudentNO = '2024002'", false,
+         "数据已被其他用户修改或删除（表 原始成绩表，关键字 考试流水号=KSD01/2601003，学号=2024002），"
+         "请重新打开后再修改！"},
+        {"students", "bs_Student", true, "select * from bs_Student order by StudentNO", "StudentName",
+         QStringLiteral("李四四"), "update bs_Student set StudentName = '李肆' where StudentNO = '2024002'",
+         false, "数据已被其他用户修改或删除（表 学生信息，关键字 学号=2024002），请重新打开后再修改！"},
+        {"fee dues, deleted",
+         "fee_DueOrder",
+         true,
+         "select * from fee_DueOrder order by StudentNO",
+         nullptr,
+         {},
+         "update fee_DueOrder set SumThisManNormalFee = 120000 where StudentNO = '2024002'",
+         true,
+         "数据已被其他用户修改或删除（表 学生应缴费用，关键字 任务单号=RW001/2509001，学号=2024002），"
+         "请重新打开后再修改！"},
+        {"course notes without a description", "ks_CJNote", false,
+         "select * from ks_CJNote order by CourseNO", "PassedScore", 72,
+         "update ks_CJNote set PassedScore = 65 where CourseNO = 'k02'", false,
+         "数据已被其他用户修改或删除（表 成绩备注表，关键字 考试流水号=KSD01/2601003，课程代码=k02），"
+         "请重新打开后再修改！"},
+    };
+    TestDatabase database(GetParam());
+    db::Connection& conn = database.conn();
+    schema::ensureSchema(conn, schema::DbRole::Account);
+    for (const char* sql : {
+             "insert into bs_Student (StudentNO, StudentName, DepartNO, ClassNO) values "
+             "('2024001', '张三', '001', '2024001010101'), ('2024002', '李四', '001', '2024001010101')",
+             "insert into ks_CJDetail (KSNO, StudentNO, StudentName, Score2) values "
+             "('KSD01/2601003', '2024001', '张三', 80), ('KSD01/2601003', '2024002', '李四', null)",
+             "insert into fee_DueOrder (TaskNO, StudentNO, SumThisManNormalFee) values "
+             "('RW001/2509001', '2024001', 100000), ('RW001/2509001', '2024002', 100000)",
+             "insert into ks_CJNote (KSNO, CourseNO, PassedScore) values "
+             "('KSD01/2601003', 'K01', null), ('KSD01/2601003', 'k02', 60)",
+         })
+        conn.exec(QString::fromUtf8(sql));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::DataSet ds(&conn);
+        ds.setCommandText(QString::fromUtf8(c.select));
+        const QString table = QString::fromLatin1(c.table);
+        const core::TableDesc& desc = core::table(table);
+        if (!c.described) ds.setUpdateTable(desc.name, desc.key);
+        core::Maintenance m(ds, c.described ? &desc : nullptr);
+        ds.open();
+        ASSERT_EQ(ds.rowCount(), 2);
+        // the second row is the one both offices touch; the first is edited too, and must not be written
+        const QString rowKey = desc.key.last(); // tells the two rows apart
+        const QString untouched = ds.value(0, ds.fieldIndex(rowKey)).toString();
+        auto other = database.connect();
+        ASSERT_EQ(other->exec(QString::fromUtf8(c.otherSql)), 1);
+        core::Result r;
+        if (c.deleteIt) {
+            r = m.remove(1);
+        } else {
+            const QString column = QString::fromLatin1(c.column);
+            ds.setValue(0, ds.fieldIndex(column), c.typed);
+            ds.setValue(1, ds.fieldIndex(column), c.typed);
+            r = m.save();
+        }
+        EXPECT_EQ(r.outcome, core::Result::Outcome::Failed);
+        EXPECT_EQ(r.error, QString::fromUtf8(c.text)) << r.error.toStdString();
+        EXPECT_FALSE(conn.inTransaction());
+        // nothing of the batch was written: both rows are as the database held them
+        EXPECT_EQ(conn.scalar(QStringLiteral("select count(*) from %1").arg(table)).toInt(), 2);
+        if (!c.deleteIt) {
+            const QString column = QString::fromLatin1(c.column);
+            EXPECT_NE(
+                conn.scalar(QStringLiteral("select %1 from %2 where %3 = :k").arg(column, table, rowKey),
+                            {{QStringLiteral("k"), untouched}}),
+                c.typed);
+            // the edit stays for another try
+            EXPECT_EQ(ds.pendingCount(), 2);
+            EXPECT_EQ(ds.value(1, ds.fieldIndex(column)), c.typed);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ConflictTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
 } // namespace

@@ -218,6 +218,11 @@ TEST(ScoreRules, RanksOfBothStylesWithTiesAndEmpties) {
     const QVector<V> values{V(250), V(250), V(240), std::nullopt, V(0), std::nullopt};
     EXPECT_EQ(sc::ranks(values, sc::RankStyle::Competition), (QVector<int>{1, 1, 3, 5, 4, 5}));
     EXPECT_EQ(sc::ranks(values, sc::RankStyle::Dense), (QVector<int>{1, 1, 2, 4, 3, 4}));
+    // totals equal in hundredths rank equal, whatever their binary form: 77.3 + 66.35 lies a hair
+    // below 143.65; a hundredth apart is apart
+    const QVector<V> sums{V(77.3 + 66.35), V(143.65), V(143.66), V(143.64)};
+    EXPECT_EQ(sc::ranks(sums, sc::RankStyle::Competition), (QVector<int>{2, 2, 1, 4}));
+    EXPECT_EQ(sc::ranks(sums, sc::RankStyle::Dense), (QVector<int>{2, 2, 1, 3}));
     EXPECT_EQ(sc::rankStyleOf(QStringLiteral("2")), sc::RankStyle::Dense);
     EXPECT_EQ(sc::rankStyleOf(QString()), sc::RankStyle::Competition);
 }

@@ -163,10 +163,14 @@ TEST_P(TableDescTest, EveryDescriptionMatchesTheLiveSchema) {
             role == schema::DbRole::Account ? core::TableHome::Account : core::TableHome::System;
 
         QStringList described;
+        QStringList captions; // a message names a table by its caption: no two tables share one
         for (const core::TableDesc& d : core::allTables(k.names)) {
             if (d.home != home) continue;
             described << d.name.toLower();
             SCOPED_TRACE(d.name.toStdString());
+            EXPECT_FALSE(d.caption.isEmpty()) << "table without a caption";
+            EXPECT_FALSE(captions.contains(d.caption)) << "caption used twice: " << d.caption.toStdString();
+            captions << d.caption;
             ASSERT_TRUE(conn.hasTable(d.name)) << "described table missing in the schema";
             const LiveTable live =
                 GetParam() == db::DbKind::SQLite ? sqliteTable(conn, d.name) : postgresTable(conn, d.name);

@@ -3,6 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 #include "tests/modules/noxtel/noxtelfixture.h"
+#include "tests/support/scoreshapes.h"
 
 #include <QLibrary>
 
@@ -120,6 +121,59 @@ TEST_P(SumScore, LookUpAndExports) {
     QString ksno;
     get(&ksno, 2026, "秋", "D24", "01", &conn());
     EXPECT_EQ(ksno, QStringLiteral("KS002"));
+}
+
+// Totals and ranks of a sheet with the shapes schools have (tests/support/scoreshapes.h): every
+// column counted up to the last, decimals rounded to hundredths and equal totals ranked equal,
+// digit-only student numbers (a leading zero kept), and another class's sheet left alone. Each mode
+// writes its own pair of columns and leaves the other pair as it was.
+TEST_P(SumScore, TotalsAndRanksOfTheShapesSchoolsHave) {
+    const ShapedSheet sheet =
+        shapedSheet(QStringLiteral("C24"), QStringLiteral("001"), 2026, 2, QStringLiteral("01"),
+                    QStringLiteral("C01"), QStringLiteral("C03"), QStringLiteral("C09"));
+    addShapedSheet(conn(), sheet);
+    struct Mode {
+        int mode;
+        const char* sum;
+        const char* rank;
+        const char* otherSum; // the other mode's pair, preset and left alone
+        const char* otherRank;
+    };
+    for (const Mode m : {Mode{11, "SumScore", "ZMingCi", "TempSumScore", "TempMingCi"},
+                         Mode{22, "TempSumScore", "TempMingCi", "SumScore", "ZMingCi"}}) {
+        SCOPED_TRACE(m.mode);
+        conn().exec(QStringLiteral("update ks_CJDetail set %1 = 7.77, %2 = 77 where KSNO = :K")
+                        .arg(QString::fromLatin1(m.otherSum), QString::fromLatin1(m.otherRank)),
+                    {{QStringLiteral("K"), sheet.ksno}});
+        EXPECT_TRUE(examscores::myCountSumScore(sheet.ksno, 128, m.mode, true, &conn()))
+            << shown().toStdString();
+        for (const ShapedStudent& st : sheet.students) {
+            SCOPED_TRACE(st.studentNo.toStdString());
+            const QVariantMap key{{QStringLiteral("K"), sheet.ksno}, {QStringLiteral("S"), st.studentNo}};
+            const auto read = [&](const char* column) {
+                return value(QStringLiteral("select %1 from ks_CJDetail where KSNO = :K and StudentNO = :S")
+                                 .arg(QString::fromLatin1(column)),
+                             key);
+            };
+            EXPECT_EQ(read(m.sum).toDouble(), st.total);
+            EXPECT_EQ(read(m.rank).toInt(), st.competition);
+            EXPECT_EQ(read(m.otherSum).toDouble(), 7.77);
+            EXPECT_EQ(read(m.otherRank).toInt(), 77);
+        }
+        const QVariantMap other{{QStringLiteral("K"), sheet.otherKsno}};
+        EXPECT_EQ(
+            value(
+                QStringLiteral("select %1 from ks_CJDetail where KSNO = :K").arg(QString::fromLatin1(m.sum)),
+                other)
+                .toDouble(),
+            sheet.otherTotal);
+        EXPECT_EQ(
+            value(
+                QStringLiteral("select %1 from ks_CJDetail where KSNO = :K").arg(QString::fromLatin1(m.rank)),
+                other)
+                .toInt(),
+            sheet.otherRank);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SumScore, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
