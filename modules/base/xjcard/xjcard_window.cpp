@@ -23,7 +23,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCursor>
 #include <QDoubleValidator>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -275,18 +274,19 @@ Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights
     addAction(menuNew);
     addAction(menuSave);
 
-    connect(btnNew, &QPushButton::clicked, this, [this] { guarded([this] { btnNewClick(); }); });
+    connectTypingButton(btnNew, this, [this] { btnNewClick(); });
     connect(menuNew, &QAction::triggered, this, [this] {
-        if (btnNew->isEnabled()) guarded([this] { btnNewClick(); });
+        if (btnNew->isEnabled()) btnNew->click();
     });
-    connect(btnEdit, &QPushButton::clicked, this, [this] { guarded([this] { btnEditClick(); }); });
+    connectTypingButton(btnEdit, this, [this] { btnEditClick(); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { guarded([this] { btnDeleteClick(); }); });
     connect(btnSave, &QPushButton::clicked, this, [this] { guarded([this] { btnSaveClick(); }); });
     connect(menuSave, &QAction::triggered, this, [this] {
         if (btnSave->isEnabled()) guarded([this] { btnSaveClick(); });
     });
     connect(btnCancel, &QPushButton::clicked, this, [this] { guarded([this] { btnCancelClick(); }); });
-    connect(btnPrint, &QPushButton::clicked, this, [this] { pmPrint->popup(QCursor::pos()); });
+    watchMenuButton(btnPrint);
+    connect(btnPrint, &QPushButton::clicked, this, [this] { popupMenuOf(btnPrint, pmPrint); });
     connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
     const auto move = [this](void (db::DataSet::*step)()) {
         guarded([this, step] {
@@ -797,7 +797,10 @@ void Tfmbs_StdXJCard::btnSaveClick() {
     refresh();
     try {
         if (studentSaved) studentSaved(number);
-        if (ckAutoNew->isChecked()) btnNewClick();
+        if (ckAutoNew->isChecked()) {
+            btnNewClick();
+            focusForTyping(this);
+        }
     } catch (const std::exception& e) {
         ErrMsg(saveFailureText(core::errorTextOf(e), kStepOther));
     }
