@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDialog>
-#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -422,37 +421,13 @@ void focusFirstTypedInput(QWidget* window) {
     focusFirstInput(window);
 }
 
-// Notes the widget that a step gives the focus to itself while it runs; a move of the focus that Qt
-// makes because the widget that had it was disabled or hidden (as the button pressed) is none.
-class FocusChoice : public QObject {
-public:
-    FocusChoice() { qApp->installEventFilter(this); }
-    ~FocusChoice() override { qApp->removeEventFilter(this); }
-    QWidget* chosen() const { return m_chosen.data(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            m_chosen = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-                           ? nullptr
-                           : static_cast<QWidget*>(watched);
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_chosen;
-};
-
 } // namespace
 
-void focusForTyping(QWidget* window, const db::DataSet* main, QWidget* chosen) {
+void focusForTyping(QWidget* window, const db::DataSet* main, QWidget* before) {
     if (!window) return;
     QWidget* now = QApplication::focusWidget();
     // A field the window's own step gave the focus to keeps it.
-    const bool ownChoice = chosen && now && (now == chosen || chosen->isAncestorOf(now)) &&
-                           window->isAncestorOf(now) && typesInto(now);
+    const bool ownChoice = now && now != before && window->isAncestorOf(now) && typesInto(now);
     // The grid that may be typed into now, the main data set's first.
     DataGrid* grid = nullptr;
     for (DataGrid* g : window->findChildren<DataGrid*>()) {
@@ -497,13 +472,9 @@ void connectTypingButton(QAbstractButton* button, QWidget* window, std::function
     if (!button || !window) return;
     QObject::connect(button, &QAbstractButton::clicked, window,
                      [window, handler = std::move(handler), main = std::move(main)] {
-                         QPointer<QWidget> chosen;
-                         {
-                             const FocusChoice choice;
-                             runGuarded(handler);
-                             chosen = choice.chosen();
-                         }
-                         focusForTyping(window, main ? main() : nullptr, chosen.data());
+                         const QPointer<QWidget> before = QApplication::focusWidget();
+                         runGuarded(handler);
+                         focusForTyping(window, main ? main() : nullptr, before.data());
                      });
 }
 

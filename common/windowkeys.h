@@ -56,8 +56,9 @@ void setFirstInput(QWidget* window, QWidget* input);
 // would press it) nor on a list or tree. In the shown grid that may be typed into now (the one on the
 // data set main first): on the row being changed, on its current cell when that may be typed into,
 // else on its first cell that may; in a window that edits in a form, on its first field. A field that
-// the window's own step gave the focus to (chosen) keeps it.
-void focusForTyping(QWidget* window, const db::DataSet* main = nullptr, QWidget* chosen = nullptr);
+// the window's own step gave the focus to (another than before, the widget that had it when the button
+// was pressed) keeps it.
+void focusForTyping(QWidget* window, const db::DataSet* main = nullptr, QWidget* before = nullptr);
 
 // Connects a 新增 or 修改 button of a window: each click runs the handler (an exception is shown
 // through ErrMsg) and then focusForTyping, with the data set that main gives then.

@@ -789,9 +789,10 @@ TEST_P(ChangeFocus, AfterNewOrEditTheKeysLandWhereTheClerkTypes) {
 
 INSTANTIATE_TEST_SUITE_P(Db, ChangeFocus, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
-// The record card, opened from 学生基本资料 by 学籍卡方式...: after 修改 and 新增 pressed by the keys
-// the focus is on its first field (学号), not on 删除; a name typed after Tab is saved by Ctrl+S, and
-// Enter in between asks nothing (no question to delete the student).
+// The record card, opened from 学生基本资料 by 学籍卡方式...: after 修改 and 新增 pressed by the keys,
+// and on the new card that follows a save, the focus is on its first field (学号), not on 删除; a name
+// typed after Tab is saved by Ctrl+S, and Enter in between asks nothing (no question to delete the
+// student).
 TEST_P(ChangeFocus, TheRecordCardStartsOnItsFirstField) {
     start();
     QWidget* w = open(MenuHandler::MenuFunc, 105);
@@ -810,11 +811,17 @@ TEST_P(ChangeFocus, TheRecordCardStartsOnItsFirstField) {
         press(card, "btnEdit");
         EXPECT_EQ(focus(), first) << "focus on "
                                   << (focus() ? focus()->objectName().toStdString() : "nothing");
+        card->findChild<QCheckBox*>(QStringLiteral("ckAutoNew"))->setChecked(true); // 保存后自动新增
         key(Qt::Key_Tab);
         EXPECT_EQ(focus(), card->findChild<QLineEdit*>(QStringLiteral("edtStudentName")));
         type(QStringLiteral("王小明"));
         key(Qt::Key_Return);
         key(Qt::Key_S, Qt::ControlModifier);
+        // the new card that follows the save starts on its first field too
+        EXPECT_EQ(focus(), first) << "focus on "
+                                  << (focus() ? focus()->objectName().toStdString() : "nothing");
+        EXPECT_TRUE(first->text().isEmpty());
+        press(card, "btnCancel");
         press(card, "btnNew");
         EXPECT_EQ(focus(), first) << "focus on "
                                   << (focus() ? focus()->objectName().toStdString() : "nothing");

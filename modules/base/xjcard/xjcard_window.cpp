@@ -19,6 +19,7 @@
 #include "platform/settings/paths.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -798,8 +799,9 @@ void Tfmbs_StdXJCard::btnSaveClick() {
     try {
         if (studentSaved) studentSaved(number);
         if (ckAutoNew->isChecked()) {
+            QWidget* before = QApplication::focusWidget();
             btnNewClick();
-            focusForTyping(this);
+            focusForTyping(this, nullptr, before);
         }
     } catch (const std::exception& e) {
         ErrMsg(saveFailureText(core::errorTextOf(e), kStepOther));
