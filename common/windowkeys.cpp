@@ -1,13 +1,17 @@
 #include "common/windowkeys.h"
 
+#include "common/dbfuncs.h"
 #include "common/grid/cellkeys.h"
+#include "common/grid/datagrid.h"
 #include "common/help.h"
+#include "platform/db/dataset.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -16,9 +20,11 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -327,13 +333,28 @@ QList<QWidget*> tabOrderOf(QWidget* window) {
     return out;
 }
 
+namespace {
+
+const char* const kFirstInput = "tavuFirstInput";
+
+} // namespace
+
+void setFirstInput(QWidget* window, QWidget* input) {
+    if (window && input) window->setProperty(kFirstInput, input->objectName());
+}
+
 QWidget* focusFirstInput(QWidget* window) {
     const QList<QWidget*> order = tabOrderOf(window);
     if (order.isEmpty()) return nullptr;
     // An empty list offers nothing to work on yet: the conditions that fill it come first.
     QWidget* first = nullptr;
     QWidget* emptyList = nullptr;
-    for (QWidget* w : order) {
+    if (QWidget* content = contentOf(window)) {
+        const QString named = content->property(kFirstInput).toString();
+        if (!named.isEmpty())
+            if (auto* w = content->findChild<QWidget*>(named); w && order.contains(w)) first = w;
+    }
+    for (QWidget* w : first ? QList<QWidget*>() : order) {
         if (!isInput(w)) continue;
         if (auto* view = qobject_cast<QAbstractItemView*>(w);
             view && (!view->model() || view->model()->rowCount(view->rootIndex()) == 0)) {
@@ -371,6 +392,127 @@ bool holdsFocus(QWidget* window) {
 }
 
 } // namespace
+
+namespace {
+
+// A control that takes what the clerk types: a field that is not read-only, a choice, or a cell of a
+// grid (its editor, or the grid itself on a cell that may be typed into).
+bool typesInto(QWidget* focus) {
+    if (!focus || !focus->isEnabled() || qobject_cast<QAbstractButton*>(focus)) return false;
+    QWidget* control = controlOf(focus);
+    if (auto* view = qobject_cast<QTableView*>(control)) {
+        if (!(view->editTriggers() & QAbstractItemView::AnyKeyPressed)) return false;
+        return control != focus ||
+               (view->currentIndex().flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
+    }
+    if (qobject_cast<QAbstractItemView*>(control)) return false; // a list or tree to pick from
+    return isInput(control);
+}
+
+// The first control of a window in reading order that takes typed text; its first input when none
+// does.
+void focusFirstTypedInput(QWidget* window) {
+    for (QWidget* w : tabOrderOf(window)) {
+        if (!qobject_cast<QAbstractItemView*>(w) && typesInto(w)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    focusFirstInput(window);
+}
+
+} // namespace
+
+void focusForTyping(QWidget* window, const db::DataSet* main, QWidget* before) {
+    if (!window) return;
+    QWidget* now = QApplication::focusWidget();
+    // A field the window's own step gave the focus to keeps it.
+    const bool ownChoice = now && now != before && window->isAncestorOf(now) && typesInto(now);
+    // The grid that may be typed into now, the main data set's first.
+    DataGrid* grid = nullptr;
+    for (DataGrid* g : window->findChildren<DataGrid*>()) {
+        if (!g->isVisible() || !g->isEnabled() || g->isGridReadOnly() || !g->model() ||
+            g->model()->rowCount() == 0)
+            continue;
+        if (!grid || (main && g->dataSet() == main && grid->dataSet() != main)) grid = g;
+    }
+    if (!grid) {
+        // A window that edits in a form: its first field.
+        if (!ownChoice) focusFirstTypedInput(window);
+        return;
+    }
+    const auto typable = [grid](const QModelIndex& cell) {
+        return cell.isValid() && grid->isColumnShown(cell.column()) &&
+               (grid->model()->flags(cell) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
+    };
+    const bool inGrid = now && (now == grid || grid->isAncestorOf(now));
+    if (inGrid && typable(grid->currentIndex())) return;
+    if (!inGrid && ownChoice) return;
+    int row = grid->currentIndex().row();
+    if (grid->dataSet() && grid->dataSet()->isOpen() && grid->dataSet()->recNo() >= 0)
+        row = grid->dataSet()->recNo();
+    row = std::clamp(row, 0, grid->model()->rowCount() - 1);
+    // a cell of that row the window's own step chose stays the current one
+    const QModelIndex current = grid->currentIndex();
+    if (current.row() != row || !typable(current)) {
+        for (const int c : grid->columnsInScreenOrder()) {
+            if (!grid->isColumnShown(c)) continue;
+            const QModelIndex cell = grid->model()->index(row, c);
+            if (!typable(cell)) continue;
+            grid->setCurrentIndex(cell);
+            static_cast<QAbstractItemView*>(grid)->scrollTo(cell);
+            break;
+        }
+    }
+    grid->setFocus(Qt::OtherFocusReason);
+}
+
+void connectTypingButton(QAbstractButton* button, QWidget* window, std::function<void()> handler,
+                         std::function<const db::DataSet*()> main) {
+    if (!button || !window) return;
+    QObject::connect(button, &QAbstractButton::clicked, window,
+                     [window, handler = std::move(handler), main = std::move(main)] {
+                         const QPointer<QWidget> before = QApplication::focusWidget();
+                         runGuarded(handler);
+                         focusForTyping(window, main ? main() : nullptr, before.data());
+                     });
+}
+
+namespace {
+
+const char* const kClickedByMouse = "tavuClickedByMouse";
+const char* const kMenuWatched = "tavuMenuWatched";
+
+// Marks a button as clicked with the mouse while its release is handled (the click is emitted then).
+class MenuButtonWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            watched->setProperty(kClickedByMouse, true);
+            QTimer::singleShot(0, watched, [watched] { watched->setProperty(kClickedByMouse, false); });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void watchMenuButton(QAbstractButton* button) {
+    if (!button || button->property(kMenuWatched).toBool()) return;
+    button->setProperty(kMenuWatched, true);
+    button->installEventFilter(new MenuButtonWatch(button));
+}
+
+void popupMenuOf(QAbstractButton* button, QMenu* menu) {
+    if (!button || !menu) return;
+    if (button->property(kClickedByMouse).toBool())
+        menu->popup(QCursor::pos());
+    else
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
 
 void focusOnOpen(QWidget* window, bool fresh) {
     if (!window || !window->isVisible()) return;

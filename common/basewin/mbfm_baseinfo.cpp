@@ -278,65 +278,14 @@ void TMBFM_BaseInfo::btnSeekClick() {
     grid->showFindDialog();
 }
 
-namespace {
-
-// After 新增 and 修改: the focus on the first cell that may be typed into of the row being changed, in
-// the shown grid that may be typed into now (the main data set's first), unless the window's own step
-// put it there or into another field of its own.
-void focusChangedRow(QWidget* window, db::DataSet* main, QWidget* before) {
-    // The grid that may be typed into now, the main data set's first.
-    DataGrid* grid = nullptr;
-    for (DataGrid* g : window->findChildren<DataGrid*>()) {
-        if (!g->isVisible() || !g->isEnabled() || g->isGridReadOnly() || !g->model() ||
-            g->model()->rowCount() == 0)
-            continue;
-        if (!grid || (g->dataSet() == main && grid->dataSet() != main)) grid = g;
-    }
-    if (!grid) {
-        // A window that edits in a form: its first field, unless its own step chose one.
-        QWidget* now = QApplication::focusWidget();
-        if (!now || now == window || !window->isAncestorOf(now) || qobject_cast<QAbstractButton*>(now))
-            focusFirstInput(window);
-        return;
-    }
-    const auto typable = [grid](const QModelIndex& cell) {
-        return cell.isValid() && grid->isColumnShown(cell.column()) &&
-               (grid->model()->flags(cell) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
-    };
-    QWidget* now = QApplication::focusWidget();
-    const bool inGrid = now && (now == grid || grid->isAncestorOf(now));
-    if (inGrid && typable(grid->currentIndex())) return;
-    // A field the window's own step chose keeps the focus (the button pressed may have passed it on).
-    if (!inGrid && now && now != before && window->isAncestorOf(now) && !qobject_cast<QAbstractButton*>(now))
-        return;
-    int row = grid->currentIndex().row();
-    if (grid->dataSet() && grid->dataSet()->isOpen() && grid->dataSet()->recNo() >= 0)
-        row = grid->dataSet()->recNo();
-    row = std::clamp(row, 0, grid->model()->rowCount() - 1);
-    // a cell of that row the window's own step chose stays the current one
-    const QModelIndex chosen = grid->currentIndex();
-    if (chosen.row() != row || !typable(chosen)) {
-        for (const int c : grid->columnsInScreenOrder()) {
-            if (!grid->isColumnShown(c)) continue;
-            const QModelIndex cell = grid->model()->index(row, c);
-            if (!typable(cell)) continue;
-            grid->setCurrentIndex(cell);
-            static_cast<QAbstractItemView*>(grid)->scrollTo(cell);
-            break;
-        }
-    }
-    grid->setFocus(Qt::OtherFocusReason);
-}
-
-} // namespace
-
 void TMBFM_BaseInfo::connectButton(QToolButton* b, void (TMBFM_BaseInfo::*handler)()) {
-    const bool changesRows = b == btnNew || b == btnEdit;
-    connect(b, &QToolButton::clicked, this, [this, handler, changesRows] {
-        const QPointer<QWidget> before = QApplication::focusWidget();
-        guarded([this, handler] { (this->*handler)(); });
-        if (changesRows) focusChangedRow(this, adoMain, before);
-    });
+    if (b == btnNew || b == btnEdit) {
+        connectTypingButton(
+            b, this, [this, handler] { (this->*handler)(); }, [this] { return adoMain; });
+        return;
+    }
+    connect(b, &QToolButton::clicked, this,
+            [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
 }
 
 void TMBFM_BaseInfo::setConnection(db::Connection* conn) {

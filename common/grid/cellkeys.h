@@ -18,11 +18,12 @@ namespace tavu {
 // not shown.
 int shownNeighbour(const QList<int>& screenOrder, const QList<int>& hidden, int column, int step);
 
-// How an editable table starts its editors: by typing, F2, a double-click or a click on the current
-// cell; never merely by moving onto a cell (the arrows would then edit the text of every cell passed).
+// How an editable table starts its editors: by typing, F2 or a double-click; never merely by moving
+// onto a cell (the arrows would then edit the text of every cell passed), nor by a click on the
+// current cell: that click would start its editor only after the double-click time, and the keys
+// typed meanwhile would be lost. As in a spreadsheet, keys typed after any click land in the cell.
 inline constexpr QAbstractItemView::EditTriggers kTypingEditTriggers =
-    QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
-    QAbstractItemView::SelectedClicked;
+    QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
 
 // The keys of an editable table, as in a spreadsheet:
 // - typing into a cell (without F2 or a double-click) starts its editor with the typed text in place

@@ -6,6 +6,7 @@
 #include "common/globals.h"
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
+#include "common/windowkeys.h"
 #include "modules/scores/classpicker.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -187,7 +188,8 @@ TfmCJ_CET_JSJ::TfmCJ_CET_JSJ(QWidget* parent)
                 [this, fn] { TMBFM_BaseInfo::guarded([this, fn] { (this->*fn)(); }); });
     };
     on(btnTab1_Yes, &TfmCJ_CET_JSJ::btnTab1_YesClick);
-    on(btnEdit, &TfmCJ_CET_JSJ::btnEditClick);
+    connectTypingButton(
+        btnEdit, this, [this] { btnEditClick(); }, [this] { return adoMain; });
     on(btnSave, &TfmCJ_CET_JSJ::btnSaveClick);
     on(btnCancel, &TfmCJ_CET_JSJ::btnCancelClick);
     connect(btnExport, &QPushButton::clicked, this, [this] {

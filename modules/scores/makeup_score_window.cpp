@@ -6,6 +6,7 @@
 #include "common/dbfuncs.h"
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
+#include "common/windowkeys.h"
 #include "modules/scores/makeup_list_window.h"
 #include "modules/scores/ovelti_windows.h"
 #include "platform/db/connection.h"
@@ -82,7 +83,8 @@ TfmCJ_BuKaoScore::TfmCJ_BuKaoScore(QWidget* parent)
     const auto on = [this](QPushButton* b, void (TfmCJ_BuKaoScore::*fn)()) {
         connect(b, &QPushButton::clicked, this, [this, fn] { guarded([this, fn] { (this->*fn)(); }); });
     };
-    on(btnEdit, &TfmCJ_BuKaoScore::btnEditClick);
+    connectTypingButton(
+        btnEdit, this, [this] { btnEditClick(); }, [this] { return adoMain; });
     on(btnSave, &TfmCJ_BuKaoScore::btnSaveClick);
     on(btnCancel, &TfmCJ_BuKaoScore::btnCancelClick);
     on(btnRefresh, &TfmCJ_BuKaoScore::btnRefreshClick);

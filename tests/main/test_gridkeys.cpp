@@ -8,32 +8,46 @@
 #include "main/login.h"
 #include "main/mainwin.h"
 #include "platform/db/command.h"
+#include "platform/db/datasetmodel.h"
 #include "schema/schema.h"
 #include "tests/main/dialogwatch.h"
 #include "tests/main/mainwindowstart.h"
 #include "tests/main/programfixture.h"
+#include "tests/support/sheetfiles.h"
 #include "tests/support/testdb.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace tavu::test {
 namespace {
@@ -110,7 +124,19 @@ protected:
     static QTableView* gridOf(QWidget* w, const char* name) {
         return w->findChild<QTableView*>(QString::fromLatin1(name));
     }
+    // A click of the mouse on the place of a cell in its grid.
+    static void clickCell(QTableView* grid, const QModelIndex& cell) {
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+        QCoreApplication::processEvents();
+    }
     static bool inside(QWidget* outer, QWidget* w) { return w && (w == outer || outer->isAncestorOf(w)); }
+    // The data model of a grid made by a module library (whose own copy of the class qobject_cast
+    // does not know): found by the class's name.
+    static const db::DataSetModel* dataModelOf(QTableView* grid) {
+        QAbstractItemModel* m = grid ? grid->model() : nullptr;
+        return m && m->inherits("tavu::db::DataSetModel") ? static_cast<const db::DataSetModel*>(m) : nullptr;
+    }
     QVariant value(const QString& sql, const QVariantMap& params = {}) {
         return account().scalar(sql, params);
     }
@@ -164,6 +190,7 @@ QStringList studentsOf(db::Connection& conn, const QString& ksno) {
 struct SheetCase {
     const char* name;
     bool enterDown;
+    bool secondCourseMoved; // the clerk dragged the second course's title after the third's
     // where 61, 62 and 63 land: row (student) and score column
     std::array<std::pair<int, int>, 3> cells;
 };
@@ -171,11 +198,13 @@ struct SheetCase {
 class OverallSheetKeys : public GridKeysTest {};
 
 // 61 Tab 62 Enter 63 after 修改, saved by Ctrl+S: each score on the student and
-// course it was typed into, with either Enter setting; Tab follows Enter on this sheet.
+// course it was typed into, with either Enter setting; Tab follows Enter on this sheet, and going
+// right both follow the courses as the titles stand.
 TEST_P(OverallSheetKeys, EachTypedScoreLandsWhereItWasTyped) {
     const SheetCase cases[] = {
-        {"enter goes right", false, {{{0, 1}, {0, 2}, {0, 3}}}},
-        {"enter goes down", true, {{{0, 1}, {1, 1}, {2, 1}}}},
+        {"enter goes right", false, false, {{{0, 1}, {0, 2}, {0, 3}}}},
+        {"enter goes right, a course moved", false, true, {{{0, 1}, {0, 3}, {0, 2}}}},
+        {"enter goes down", true, false, {{{0, 1}, {1, 1}, {2, 1}}}},
     };
     planCourses(account());
     start();
@@ -188,6 +217,13 @@ TEST_P(OverallSheetKeys, EachTypedScoreLandsWhereItWasTyped) {
         ASSERT_FALSE(ksno.isEmpty()) << prompts->texts().join(QLatin1Char('|')).toStdString();
         if (c.enterDown) w->findChild<QRadioButton*>(QStringLiteral("radEnterDown"))->setChecked(true);
         QTableView* grid = gridOf(w, "DBGridEh_AllScore");
+        if (c.secondCourseMoved) {
+            const db::DataSetModel* sheet = dataModelOf(grid);
+            ASSERT_NE(sheet, nullptr);
+            QHeaderView* titles = grid->horizontalHeader();
+            titles->moveSection(titles->visualIndex(sheet->columnOfField(QStringLiteral("Score2"))),
+                                titles->visualIndex(sheet->columnOfField(QStringLiteral("Score3"))));
+        }
         grid->setFocus();
         press(w, "btnEdit"); // 修改
         ASSERT_TRUE(inside(grid, focus())) << "focus on " << focus()->objectName().toStdString();
@@ -437,9 +473,9 @@ void writeText(const QString& path, const QString& text) {
     f.write(text.toUtf8());
 }
 
-// ← and → from a typed cell of a new department go to the column shown beside it, as the clerk's
-// saved layout puts the columns: moved ones where they were put, hidden ones passed over. What was
-// typed is saved in the column it was typed into.
+// ← and →, Tab and Shift+Tab from a typed cell of a new department go to the column shown beside it,
+// as the clerk's saved layout puts the columns: moved ones where they were put, hidden ones passed
+// over. What was typed is saved in the column it was typed into.
 TEST_P(ArrowKeys, ArrowsFollowTheColumnsOnScreen) {
     const ArrowCase cases[] = {
         {"as designed", "", "", {"061", "Right", "化学系"}, "061", "化学系", ""},
@@ -465,6 +501,36 @@ TEST_P(ArrowKeys, ArrowsFollowTheColumnsOnScreen) {
          "064",
          "化学二系",
          "夜校"},
+        // Tab and Shift+Tab go the same way, passing over hidden columns (the check box of 有专业
+        // is a stop of its own where it is shown)
+        {"Tab, as designed",
+         "",
+         "",
+         {"065", "Tab", "化学系", "Tab", "Tab", "夜校", "BackTab", "BackTab", "化学二系"},
+         "065",
+         "化学二系",
+         "夜校"},
+        {"Tab, hidden",
+         "DepartNO,DepartName,HasMajor,Remark",
+         "HasMajor",
+         {"066", "Tab", "化学系", "Tab", "夜校", "BackTab", "化学二系"},
+         "066",
+         "化学二系",
+         "夜校"},
+        {"Tab, moved",
+         "DepartNO,Remark,DepartName,HasMajor",
+         "",
+         {"067", "Tab", "夜校", "Tab", "化学系", "BackTab", "夜校二"},
+         "067",
+         "化学系",
+         "夜校二"},
+        {"Tab, moved and hidden",
+         "Remark,DepartName,HasMajor,DepartNO",
+         "HasMajor",
+         {"夜校", "Tab", "化学系", "Tab", "068", "BackTab", "化学二系"},
+         "068",
+         "化学二系",
+         "夜校"},
     };
     start();
     for (const ArrowCase& c : cases) {
@@ -485,6 +551,10 @@ TEST_P(ArrowKeys, ArrowsFollowTheColumnsOnScreen) {
                 key(Qt::Key_Left);
             else if (k == QLatin1String("Right"))
                 key(Qt::Key_Right);
+            else if (k == QLatin1String("Tab"))
+                key(Qt::Key_Tab);
+            else if (k == QLatin1String("BackTab"))
+                key(Qt::Key_Backtab, Qt::ShiftModifier);
             else
                 type(k);
         }
@@ -507,15 +577,151 @@ INSTANTIATE_TEST_SUITE_P(Db, ArrowKeys, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 // ---------------------------------------------------------------- every window of the menus
 
+// A make-up list of the demonstration class: its first two students sit the first course again.
+void seedMakeupList(db::Connection& conn) {
+    const QString ksno = conn.scalar(QStringLiteral("select KSNO from ks_CJMain where ClassNO=:C and "
+                                                    "ExamTypeNO='03' and TheYear=2025 and TheTerm=1"),
+                                     {{QStringLiteral("C"), kClass}})
+                             .toString();
+    ASSERT_FALSE(ksno.isEmpty());
+    const QStringList students = studentsOf(conn, ksno);
+    ASSERT_GE(students.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        conn.exec(QStringLiteral("insert into ks_BuKaoList (KSNO, CourseNO, StudentNO, DepartNO, ClassNO, "
+                                 "TheYear, TheTerm, ExamTypeNO, FirstScore, PassedScore) values (:K, "
+                                 "'00001', :S, '001', :C, 2025, 1, '03', :F, 60)"),
+                  {{QStringLiteral("K"), ksno},
+                   {QStringLiteral("S"), students[i]},
+                   {QStringLiteral("C"), kClass},
+                   {QStringLiteral("F"), 41 + i}});
+}
+
+void choose(QWidget* w, const char* name, const QString& code) {
+    auto* box = w->findChild<QComboBox*>(QString::fromLatin1(name));
+    ASSERT_NE(box, nullptr) << name;
+    const int i = box->findData(code);
+    ASSERT_GE(i, 0) << name << " has no " << code.toStdString();
+    box->setCurrentIndex(i);
+    Q_EMIT box->activated(i);
+    QCoreApplication::processEvents();
+}
+
+// The condition page of 补考成绩 filled for the seeded list (2025 term 1, the final exam).
+void pickMakeupList(QWidget* w) {
+    choose(w, "edtDepartNO", QStringLiteral("001"));
+    for (const char* year : {"edtTheYear1", "edtTheYear2"})
+        w->findChild<QSpinBox*>(QString::fromLatin1(year))->setValue(2025);
+    for (const char* term : {"edtTheTerm1", "edtTheTerm2"})
+        w->findChild<QComboBox*>(QString::fromLatin1(term))->setCurrentIndex(0);
+    choose(w, "edtExamTypeNO", QStringLiteral("03"));
+    w->findChild<QAbstractButton*>(QStringLiteral("btnTab1_Yes"))->click();
+    QCoreApplication::processEvents();
+}
+
+// The condition page of 等级考试成绩: the demonstration class, the English level exams.
+void pickLevelExams(QWidget* w) {
+    choose(w, "edtDepartNO", QStringLiteral("001"));
+    choose(w, "edtClassNO_BY", kClass);
+    w->findChild<QCheckBox*>(QStringLiteral("chkCET"))->setChecked(true);
+    w->findChild<QAbstractButton*>(QStringLiteral("btnTab1_Yes"))->click();
+    QCoreApplication::processEvents();
+}
+
+// A branch of a window's tree (the department of that code, else its first branch) or the first
+// line of its list (a kind of codes), clicked as the clerk does before 新增.
+void chooseBranch(QWidget* w, const QString& code = {}) {
+    if (auto* tree = w->findChild<QTreeWidget*>(QStringLiteral("TreeView1"))) {
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        ASSERT_NE(root, nullptr);
+        QTreeWidgetItem* node = root->childCount() > 0 ? root->child(0) : root;
+        for (QTreeWidgetItemIterator it(tree); *it && !code.isEmpty(); ++it)
+            if ((*it)->text(0).endsWith(QLatin1Char('[') + code + QLatin1Char(']'))) node = *it;
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(node).center());
+    } else {
+        auto* list = w->findChild<QListWidget*>(QStringLiteral("ListMain"));
+        ASSERT_NE(list, nullptr);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(list->item(0)).center());
+    }
+    QCoreApplication::processEvents();
+}
+
+// The windows whose 新增 and 修改 stand on a page that conditions lead to, or that take a new row
+// only under a branch of their tree: what the clerk does there first. Every other window of the
+// menus starts a change as it opens.
+const std::map<int, std::function<void(QWidget*)>>& pagesOfTheButtons() {
+    static const std::map<int, std::function<void(QWidget*)>> steps = {
+        {102, [](QWidget* w) { chooseBranch(w, QStringLiteral("001")); }},
+        {103, [](QWidget* w) { chooseBranch(w, QStringLiteral("001")); }},
+        {105, [](QWidget* w) { chooseBranch(w, kClass); }},
+        {110, [](QWidget* w) { chooseBranch(w); }},
+        {302, [](QWidget* w) { chooseBranch(w); }},
+        {402, [](QWidget* w) { pickSheet(w, QStringLiteral("03"), QStringLiteral("00001")); }},
+        {403, [](QWidget* w) { pickSheet(w, QStringLiteral("03")); }},
+        {405, pickMakeupList},
+        {406, pickLevelExams},
+    };
+    return steps;
+}
+
+// A grid being typed into: it has the keys of the cells and its cells start an editor by typing now.
+QTableView* typedGridOf(QWidget* focus) {
+    for (QWidget* w = focus; w && !w->isWindow(); w = w->parentWidget())
+        if (auto* g = qobject_cast<QTableView*>(w);
+            g && CellKeys::isAttached(g) && (g->editTriggers() & QAbstractItemView::AnyKeyPressed))
+            return g;
+    return nullptr;
+}
+
+// The focus is where the clerk types: a field that takes text or a choice, or a cell of a grid being
+// typed into that may be typed into.
+bool typeable(QWidget* focus) {
+    if (!focus || !focus->isEnabled() || qobject_cast<QAbstractButton*>(focus)) return false;
+    if (QTableView* g = typedGridOf(focus))
+        return focus != g || (g->currentIndex().flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
+    if (auto* e = qobject_cast<QLineEdit*>(focus)) return !e->isReadOnly();
+    if (auto* e = qobject_cast<QPlainTextEdit*>(focus)) return !e->isReadOnly();
+    return qobject_cast<QComboBox*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
+           qobject_cast<QComboBox*>(focus->parentWidget()) ||
+           qobject_cast<QAbstractSpinBox*>(focus->parentWidget());
+}
+
+// A cell of the current row whose editor takes typed text: the current one when it does, else the
+// first such cell in the columns' order on screen.
+QModelIndex textCellOf(QTableView* g, const db::DataSetModel* model) {
+    if (!model) return {};
+    const auto takesText = [g, model](const QModelIndex& cell) {
+        return cell.isValid() && !g->isColumnHidden(cell.column()) && (cell.flags() & Qt::ItemIsEditable) &&
+               cell.column() < model->columns().size() &&
+               model->columns()[cell.column()].kind == db::ColumnSpec::Kind::Text;
+    };
+    const QModelIndex current = g->currentIndex();
+    if (takesText(current)) return current;
+    const QHeaderView* titles = g->horizontalHeader();
+    for (int v = 0; v < titles->count(); ++v)
+        if (const QModelIndex cell = g->model()->index(current.row(), titles->logicalIndex(v));
+            takesText(cell))
+            return cell;
+    return {};
+}
+
 class ChangeFocus : public GridKeysTest {};
 
 // 新增 and 修改 pressed by the keyboard in any window of the menus: the focus goes where the clerk
-// types next, never on to the next button (where the next Enter would close the window). Where a grid
-// may be typed into afterwards, it is in that grid on a cell that may be typed into, unless the
-// window put it into a field of its own (a form beside the grid).
-TEST_P(ChangeFocus, AfterNewOrEditTheFocusIsInTheGrid) {
+// types next (a field or a cell that may be typed into), never on to a button (where the next Enter
+// would close the window or delete a row). Where it goes into a grid, a click on the cell that has
+// the cursor followed at once by digits puts the digits into that cell, all of them.
+TEST_P(ChangeFocus, AfterNewOrEditTheKeysLandWhereTheClerkTypes) {
+    planCourses(account());
+    seedMakeupList(account());
     start();
-    int checked = 0;
+    int typedIntoGrids = 0;
+    // 修改 with no row to change: the demonstration school has no fee task, due order or voucher yet
+    // (their windows share the base window's 修改, which the others show).
+    const QStringList nothingToChange = {QStringLiteral("505 btnEdit"), QStringLiteral("506 btnEdit"),
+                                         QStringLiteral("508 btnEdit"), QStringLiteral("509 btnEdit")};
     for (const ModuleCommand& cmd : moduleCommands()) {
         if (!cmd.enabled || cmd.tag == 9901 || cmd.tag == 9902 || cmd.library == QLatin1String("Zentaro"))
             continue;
@@ -530,25 +736,44 @@ TEST_P(ChangeFocus, AfterNewOrEditTheFocusIsInTheGrid) {
         QMdiSubWindow* sub = m_main->mdiArea()->activeSubWindow();
         ASSERT_NE(sub, nullptr);
         QPointer<QWidget> w = sub->widget();
+        const auto steps = pagesOfTheButtons().find(cmd.tag);
+        if (steps != pagesOfTheButtons().end()) steps->second(w);
         for (const char* button : {"btnNew", "btnEdit"}) {
             auto* b = w->findChild<QAbstractButton*>(QString::fromLatin1(button));
-            if (!b || !b->isVisible() || !b->isEnabled()) continue;
+            if (!b || b->isHidden()) continue; // none, or none in this window's design
+            // a button on a page not shown yet needs the steps that lead there in the table above
+            ASSERT_TRUE(b->isVisible()) << button << " is on a page the table of steps does not reach";
+            const QString which = QStringLiteral("%1 %2").arg(cmd.tag).arg(QLatin1String(button));
+            if (!b->isEnabled()) {
+                EXPECT_TRUE(nothingToChange.contains(which))
+                    << button << " is off: the table of steps needs the "
+                    << "choice that turns it on";
+                continue;
+            }
             prompts->clear();
             press(w, button);
             const std::string at = focus() ? focus()->objectName().toStdString() : "nothing";
             ASSERT_NE(focus(), nullptr) << button;
             EXPECT_TRUE(inside(w, focus()) && focus() != w) << button << ": focus on " << at;
-            EXPECT_FALSE(qobject_cast<QAbstractButton*>(focus())) << button << ": focus on " << at;
-            QTableView* typed = nullptr;
-            for (QTableView* g : w->findChildren<QTableView*>())
-                if (g->isVisible() && g->isEnabled() && CellKeys::isAttached(g) &&
-                    (g->editTriggers() & QAbstractItemView::AnyKeyPressed) && g->model() &&
-                    g->model()->rowCount() > 0)
-                    typed = g;
-            if (typed && inside(typed, focus())) {
-                ++checked;
-                EXPECT_TRUE(typed->currentIndex().flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))
-                    << button;
+            EXPECT_TRUE(typeable(focus()))
+                << button << ": focus on " << focus()->metaObject()->className() << " " << at << " | "
+                << prompts->texts().join(QLatin1Char('|')).toStdString();
+            if (QTableView* g = typedGridOf(focus())) {
+                const QModelIndex cell = textCellOf(g, dataModelOf(g));
+                if (cell.isValid()) {
+                    ++typedIntoGrids;
+                    if (g->currentIndex() != cell) clickCell(g, cell); // the cursor onto it first
+                    clickCell(g, cell);                                // then the click on the current cell
+                    type(QStringLiteral("85"));
+                    EXPECT_TRUE(inside(g, focus())) << button;
+                    key(Qt::Key_Tab); // keeps what was typed
+                    const QString shown = cell.data().toString();
+                    EXPECT_TRUE(shown == QLatin1String("85") || shown == QLatin1String("85.00"))
+                        << button << ": column "
+                        << g->model()->headerData(cell.column(), Qt::Horizontal).toString().toStdString()
+                        << " shows " << shown.toStdString() << " | "
+                        << prompts->texts().join(QLatin1Char('|')).toStdString();
+                }
             }
             if (auto* cancel = w->findChild<QAbstractButton*>(QStringLiteral("btnCancel"));
                 cancel && cancel->isVisible() && cancel->isEnabled())
@@ -559,10 +784,267 @@ TEST_P(ChangeFocus, AfterNewOrEditTheFocusIsInTheGrid) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
-    EXPECT_GT(checked, 0);
+    EXPECT_GT(typedIntoGrids, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ChangeFocus, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+// The record card, opened from 学生基本资料 by 学籍卡方式...: after 修改 and 新增 pressed by the keys,
+// and on the new card that follows a save, the focus is on its first field (学号), not on 删除; a name
+// typed after Tab is saved by Ctrl+S, and Enter in between asks nothing (no question to delete the
+// student).
+TEST_P(ChangeFocus, TheRecordCardStartsOnItsFirstField) {
+    start();
+    QWidget* w = open(MenuHandler::MenuFunc, 105);
+    ASSERT_NE(w, nullptr);
+    chooseBranch(w, kClass);
+    const int students = value(QStringLiteral("select count(*) from bs_Student")).toInt();
+    QString number;
+    bool seen = false;
+    DialogWatch cards([&](QDialog* card) {
+        seen = true;
+        const auto close = qScopeGuard([card] { card->reject(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == card; }, 3000));
+        auto* first = card->findChild<QLineEdit*>(QStringLiteral("edtStudentNO"));
+        ASSERT_NE(first, nullptr);
+        number = first->text();
+        press(card, "btnEdit");
+        EXPECT_EQ(focus(), first) << "focus on "
+                                  << (focus() ? focus()->objectName().toStdString() : "nothing");
+        card->findChild<QCheckBox*>(QStringLiteral("ckAutoNew"))->setChecked(true); // 保存后自动新增
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focus(), card->findChild<QLineEdit*>(QStringLiteral("edtStudentName")));
+        type(QStringLiteral("王小明"));
+        key(Qt::Key_Return);
+        key(Qt::Key_S, Qt::ControlModifier);
+        // the new card that follows the save starts on its first field too
+        EXPECT_EQ(focus(), first) << "focus on "
+                                  << (focus() ? focus()->objectName().toStdString() : "nothing");
+        EXPECT_TRUE(first->text().isEmpty());
+        press(card, "btnCancel");
+        press(card, "btnNew");
+        EXPECT_EQ(focus(), first) << "focus on "
+                                  << (focus() ? focus()->objectName().toStdString() : "nothing");
+        EXPECT_TRUE(first->text().isEmpty());
+        press(card, "btnCancel");
+    });
+    press(w, "btnXJCard");
+    cards.stop();
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(prompts->texts().join(QLatin1Char('|')).contains(QStringLiteral("删除")))
+        << prompts->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from bs_Student")).toInt(), students);
+    EXPECT_EQ(value(QStringLiteral("select StudentName from bs_Student where StudentNO=:S"),
+                    {{QStringLiteral("S"), number}})
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("王小明"));
+}
+
+// 宿舍调整 opens on the field of the search mode that is checked (指定学号): a student number typed at
+// once is the one the search looks for.
+TEST_P(ChangeFocus, TheRoomMoveStartsOnTheCheckedSearchMode) {
+    start();
+    const QString resident =
+        value(QStringLiteral("select min(a.StudentNO) from bs_Student a, bs_Room b, "
+                             "bs_Class c where a.RoomNO=b.RoomNO and a.ClassNO=c.ClassNO"))
+            .toString()
+            .trimmed();
+    ASSERT_FALSE(resident.isEmpty());
+    QWidget* w = open(MenuHandler::RoomMenuFunc, 306);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->findChild<QRadioButton*>(QStringLiteral("rbStudent"))->isChecked());
+    EXPECT_EQ(focus(), w->findChild<QLineEdit*>(QStringLiteral("edtStudentNO")))
+        << "focus on " << (focus() ? focus()->objectName().toStdString() : "nothing");
+    type(resident);
+    press(w, "btnSearch");
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lbCount"))->text(), QStringLiteral("记录数:1"));
+}
+
+// ---------------------------------------------------------------- a click on a cell, then the keys
+
+struct ClickTypeCase {
+    const char* name;
+    MenuHandler handler;
+    int tag;
+    const char* button; // 新增 or 修改
+    const char* grid;
+    // cells clicked and typed into: the row (-1: the row of the cursor) and the field, and the text
+    QVector<std::tuple<int, const char*, const char*>> typed;
+    QString check; // what the save wrote, read back (:C the demonstration class)
+    QStringList expected;
+};
+
+class ClickThenType : public GridKeysTest {};
+
+// In the grids the clerk types into, a click on the cell that has the cursor followed at once by the
+// keys: every key lands in the cell (a first click on another cell moves the cursor there), and the
+// save writes what was typed.
+TEST_P(ClickThenType, EveryKeyTypedRightAfterAClickIsSaved) {
+    const ClickTypeCase cases[] = {
+        {"new department",
+         MenuHandler::MenuFunc,
+         101,
+         "btnNew",
+         "DBGridEhMain",
+         {{-1, "DepartNO", "069"}, {-1, "DepartName", "化学系"}},
+         "select DepartName from bs_Depart where DepartNO='069'",
+         {"化学系"}},
+        {"level exams",
+         MenuHandler::CJMenuFunc,
+         406,
+         "btnEdit",
+         "DBGridEhMain",
+         {{0, "CET3", "85"}, {1, "CET3", "72"}, {1, "CET4", "64"}},
+         "select b.CET3, b.CET4 from bs_Student a join ks_CET_JSJ b on b.StudentNO=a.StudentNO "
+         "where a.ClassNO=:C order by a.SN_NO, a.StudentNO",
+         {"85|", "72|64"}},
+        {"make-up scores",
+         MenuHandler::CJMenuFunc,
+         405,
+         "btnEdit",
+         "DBGridEhMain",
+         {{0, "BKScore", "85"}, {1, "BKScore", "58"}},
+         "select BKScore, BKPassedID from ks_BuKaoList where ClassNO=:C order by StudentNO",
+         {"85|T", "58|F"}},
+        {"overall sheet",
+         MenuHandler::CJMenuFunc,
+         403,
+         "btnEdit",
+         "DBGridEh_AllScore",
+         {{0, "Score1", "85"}, {1, "Score1", "77"}},
+         "select d.Score1 from ks_CJDetail d join ks_CJMain m on m.KSNO=d.KSNO where m.ClassNO=:C and "
+         "m.ExamTypeNO='03' and m.TheYear=2025 and m.TheTerm=1 order by d.StudentNO",
+         {"85", "77"}},
+    };
+    planCourses(account());
+    seedMakeupList(account());
+    start();
+    for (const ClickTypeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* w = open(c.handler, c.tag);
+        ASSERT_NE(w, nullptr);
+        if (const auto steps = pagesOfTheButtons().find(c.tag); steps != pagesOfTheButtons().end())
+            steps->second(w);
+        QTableView* grid = gridOf(w, c.grid);
+        const db::DataSetModel* model = dataModelOf(grid);
+        ASSERT_NE(model, nullptr);
+        press(w, c.button);
+        ASSERT_TRUE(inside(grid, focus())) << "focus on " << focus()->objectName().toStdString();
+        const int cursorRow = grid->currentIndex().row();
+        for (const auto& [row, field, text] : c.typed) {
+            const QModelIndex cell = grid->model()->index(row < 0 ? cursorRow : row,
+                                                          model->columnOfField(QString::fromLatin1(field)));
+            if (grid->currentIndex() != cell) clickCell(grid, cell);
+            clickCell(grid, cell);
+            type(QString::fromUtf8(text));
+        }
+        prompts->clear();
+        key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("成功")))
+            << prompts->lastText().toStdString();
+        QStringList saved =
+            rowsOf(account(), c.check, {{QStringLiteral("C"), kClass}}).mid(0, c.expected.size());
+        for (QString& line : saved) { // numbers as the clerk typed them ("85.00" → "85")
+            QStringList fields = line.split(QLatin1Char('|'));
+            for (QString& f : fields) {
+                bool number = false;
+                const double v = f.toDouble(&number);
+                if (number) f = QString::number(v);
+            }
+            line = fields.join(QLatin1Char('|'));
+        }
+        EXPECT_EQ(saved, c.expected);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ClickThenType, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+// ---------------------------------------------------------------- menus opened by a button
+
+struct MenuButtonCase {
+    const char* name;
+    const char* button;
+    const char* menu;
+};
+
+class MenuButtons : public GridKeysTest {
+protected:
+    // The button pressed by the keys opens its menu under it; clicked with the mouse, where the mouse
+    // is.
+    void checkMenuButton(QWidget* w, const MenuButtonCase& c) {
+        SCOPED_TRACE(c.name);
+        auto* b = w->findChild<QAbstractButton*>(QString::fromLatin1(c.button));
+        auto* menu = w->findChild<QMenu*>(QString::fromLatin1(c.menu));
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(b->isVisible() && b->isEnabled());
+        // the window in front again after the progress windows of the steps before
+        if (QApplication::activeWindow() != b->window()) QApplication::setActiveWindow(b->window());
+        press(w, c.button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+        EXPECT_EQ(menu->pos(), b->mapToGlobal(QPoint(0, b->height())));
+        menu->hide();
+        QCoreApplication::processEvents();
+        const QPoint at(b->width() * 3 / 4, b->height() / 3);
+        QCursor::setPos(b->mapToGlobal(at));
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+        EXPECT_EQ(menu->pos(), b->mapToGlobal(at));
+        menu->hide();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_P(MenuButtons, PressedByTheKeysTheMenuOpensUnderTheButton) {
+    start();
+    // 数据检测>> of the student import, on the page of the rows read
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("students.xlsx"));
+    ASSERT_TRUE(writeXlsx(file, {{XCell::t(QStringLiteral("学号")), XCell::t(QStringLiteral("姓名"))},
+                                 {XCell::t(QStringLiteral("S01")), XCell::t(QStringLiteral("张三"))}}));
+    QWidget* import = open(MenuHandler::DataMenuFunc, 701);
+    ASSERT_NE(import, nullptr);
+    import->findChild<QLineEdit*>(QStringLiteral("edtFile"))->setText(file);
+    const auto next = [import] {
+        import->findChild<QAbstractButton*>(QStringLiteral("btnNext"))->click();
+        QCoreApplication::processEvents();
+    };
+    next();
+    next(); // reads the header
+    auto* available = import->findChild<QListWidget*>(QStringLiteral("lstAvailable"));
+    auto* chosen = import->findChild<QListWidget*>(QStringLiteral("lstChosen"));
+    while (chosen->count() > 0)
+        available->addItem(chosen->takeItem(0));
+    for (const QString& caption : {QStringLiteral("学号"), QStringLiteral("姓名")}) {
+        const auto found = available->findItems(caption, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << caption.toStdString();
+        chosen->addItem(available->takeItem(available->row(found.first())));
+    }
+    next();
+    checkMenuButton(import, {"student import", "btnCheck", "pmCheck"});
+    // 删除>> of the students, for a class's students
+    QWidget* students = open(MenuHandler::MenuFunc, 105);
+    ASSERT_NE(students, nullptr);
+    chooseBranch(students, kClass);
+    checkMenuButton(students, {"students", "btnDelete", "pmDelete"});
+    // 打印>> of the record card opened from there
+    bool seen = false;
+    DialogWatch cards([&](QDialog* card) {
+        seen = true;
+        const auto close = qScopeGuard([card] { card->reject(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == card; }, 3000));
+        checkMenuButton(card, {"record card", "btnPrint", "pmPrint"});
+    });
+    press(students, "btnXJCard");
+    cards.stop();
+    EXPECT_TRUE(seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, MenuButtons, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace
 } // namespace tavu::test

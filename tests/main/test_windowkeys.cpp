@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -195,6 +196,14 @@ void checkWindow(QWidget* window, const QString& key) {
     auto firstInput = std::find_if(order.begin(), order.end(),
                                    [&](QWidget* w) { return takesInput(w) && !isEmptyView(w); });
     if (firstInput == order.end()) firstInput = std::find_if(order.begin(), order.end(), takesInput);
+    // A window whose search modes are radio buttons starts on the field of the mode that is checked.
+    const QHash<QString, QString> startsOn = {
+        {QStringLiteral("fmrm_adjustroom"), QStringLiteral("edtStudentNO")}};
+    if (const QString field = startsOn.value(key.toLower()); !field.isEmpty()) {
+        firstInput =
+            std::find_if(order.begin(), order.end(), [&](QWidget* w) { return w->objectName() == field; });
+        EXPECT_NE(firstInput, order.end()) << field.toStdString() << " is not walked by Tab";
+    }
     if (firstInput != order.end()) {
         EXPECT_EQ(focus, *firstInput)
             << "focus on " << focus->metaObject()->className() << " " << focus->objectName().toStdString()

@@ -18,7 +18,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCursor>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
@@ -85,6 +84,7 @@ Tfmbs_Student::Tfmbs_Student(const StudentWindowNames& names, QWidget* parent)
     pnQXPrompt->show();
 
     btnDelete->setText(QStringLiteral("删除>>"));
+    watchMenuButton(btnDelete);
     btnSeek->setVisible(true);
     btnProp->setVisible(true);
     btnProp->setEnabled(true);
@@ -641,7 +641,7 @@ void Tfmbs_Student::btnSaveClick() {
 }
 
 void Tfmbs_Student::btnDeleteClick() {
-    pmDelete->popup(QCursor::pos());
+    popupMenuOf(btnDelete, pmDelete);
 }
 
 void Tfmbs_Student::deleteBaseInfo() {

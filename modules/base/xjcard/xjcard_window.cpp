@@ -19,11 +19,11 @@
 #include "platform/settings/paths.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCursor>
 #include <QDoubleValidator>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -276,11 +276,11 @@ Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights
     addAction(menuNew);
     addAction(menuSave);
 
-    connect(btnNew, &QPushButton::clicked, this, [this] { guarded([this] { btnNewClick(); }); });
+    connectTypingButton(btnNew, this, [this] { btnNewClick(); });
     connect(menuNew, &QAction::triggered, this, [this] {
-        if (btnNew->isEnabled()) guarded([this] { btnNewClick(); });
+        if (btnNew->isEnabled()) btnNew->click();
     });
-    connect(btnEdit, &QPushButton::clicked, this, [this] { guarded([this] { btnEditClick(); }); });
+    connectTypingButton(btnEdit, this, [this] { btnEditClick(); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { guarded([this] { btnDeleteClick(); }); });
     connect(btnSave, &QPushButton::clicked, this, [this] { guarded([this] { btnSaveClick(); }); });
     // Ctrl+S does what the button does.
@@ -288,7 +288,8 @@ Tfmbs_StdXJCard::Tfmbs_StdXJCard(db::Connection* conn, const TmyUserFlag& rights
         if (btnSave->isEnabled()) btnSave->click();
     });
     connect(btnCancel, &QPushButton::clicked, this, [this] { guarded([this] { btnCancelClick(); }); });
-    connect(btnPrint, &QPushButton::clicked, this, [this] { pmPrint->popup(QCursor::pos()); });
+    watchMenuButton(btnPrint);
+    connect(btnPrint, &QPushButton::clicked, this, [this] { popupMenuOf(btnPrint, pmPrint); });
     connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
     const auto move = [this](void (db::DataSet::*step)()) {
         guarded([this, step] {
@@ -809,7 +810,11 @@ void Tfmbs_StdXJCard::btnSaveClick() {
     try {
         if (studentSaved) studentSaved(number);
         MsgBox(kCardSaved, QStringLiteral("保存"));
-        if (ckAutoNew->isChecked()) btnNewClick();
+        if (ckAutoNew->isChecked()) {
+            QWidget* before = QApplication::focusWidget();
+            btnNewClick();
+            focusForTyping(this, nullptr, before);
+        }
     } catch (const std::exception& e) {
         ErrMsg(saveFailureText(core::errorTextOf(e), kStepOther));
     }

@@ -3,6 +3,7 @@
 #include "common/depttree.h"
 #include "common/globals.h"
 #include "common/msg.h"
+#include "common/windowkeys.h"
 #include "modules/dormitory/hulvane_windows.h"
 #include "modules/dormitory/residence_widgets.h"
 #include "platform/db/dberror.h"
@@ -143,6 +144,18 @@ Tfmrm_AdjustRoom::Tfmrm_AdjustRoom(QWidget* parent) : QWidget(parent) {
     connect(btnOnlySelected, &QPushButton::clicked, lvStudents, &TickList::tickOnlySelected);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(cbDepart, &QComboBox::activated, this, [this] { edtDepartName->setText(pickedName(cbDepart)); });
+    // The window starts on the field of the search mode that is checked.
+    const std::pair<QRadioButton*, QWidget*> modes[] = {{rbRoom, cbRoom},
+                                                        {rbDepart, cbDepart},
+                                                        {rbClass1, cbClass},
+                                                        {rbClass2, edtClassNO},
+                                                        {rbStudent, edtStudentNO}};
+    for (const auto& [mode, field] : modes) {
+        if (mode->isChecked()) setFirstInput(this, field);
+        connect(mode, &QRadioButton::toggled, this, [this, field](bool on) {
+            if (on) setFirstInput(this, field);
+        });
+    }
     connect(cbNewRoom, &QComboBox::currentIndexChanged, this,
             [this] { edtNewBuild->setText(cbNewRoom->currentData(kPickerNameRole).toString()); });
 }

@@ -4,6 +4,7 @@
 #include "common/core/tabledesc.h"
 #include "common/globals.h"
 #include "common/msg.h"
+#include "common/windowkeys.h"
 #include "modules/exchange/lumbrix_windows.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
@@ -12,7 +13,6 @@
 #include "platform/rights/rights.h"
 
 #include <QCheckBox>
-#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -266,7 +266,8 @@ void TMBParaSet::buildDataPage() {
     connect(a1, &QAction::triggered, this, &TMBParaSet::checkInside);
     connect(a2, &QAction::triggered, this, &TMBParaSet::checkExisting);
     connect(a3, &QAction::triggered, this, &TMBParaSet::checkValid);
-    connect(check, &QPushButton::clicked, this, [this] { m_checkMenu->popup(QCursor::pos()); });
+    watchMenuButton(check);
+    connect(check, &QPushButton::clicked, this, [this, check] { popupMenuOf(check, m_checkMenu); });
     connect(write, &QPushButton::clicked, this, &TMBParaSet::writeToDatabase);
     connect(back, &QPushButton::clicked, this, [this] {
         m_pages->setCurrentIndex(0);

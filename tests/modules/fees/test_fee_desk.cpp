@@ -1001,6 +1001,29 @@ TEST_P(FeeDeskKeys, AHalfTypedReceiptIsDroppedOnlyWhenTheCashierSaysSo) {
     EXPECT_TRUE(prompts->shown().empty());
 }
 
+// A click on an amount and a second one on it, now that it has the cursor, followed at once by
+// digits: the amount saved is every digit typed.
+TEST_P(FeeDeskKeys, DigitsTypedRightAfterAClickOnTheAmountAreSaved) {
+    QWidget* w = openDesk507();
+    ASSERT_NE(w, nullptr);
+    startReceipt(w, QStringLiteral("S2"));
+    auto* grid = feeChild<QTableWidget>(w, "gridLines");
+    ASSERT_EQ(grid->rowCount(), 2);
+    const QPoint books = grid->visualRect(grid->model()->index(1, 7)).center();
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, books);
+        QCoreApplication::processEvents();
+    }
+    type(QStringLiteral("75"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(grid->item(1, 7)->text(), QStringLiteral("75.00"));
+    prompts->clear();
+    feeClick(w, "btnSave");
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("数据已成功保存！")});
+    EXPECT_EQ(rows(QStringLiteral("select FeeItemNO, ThisFactFee from fee_IncomeDetail order by FeeItemNO")),
+              (QStringList{QStringLiteral("04|60000"), QStringLiteral("05|7500")}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, FeeDesk, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 INSTANTIATE_TEST_SUITE_P(Db, FeeDeskKeys, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
