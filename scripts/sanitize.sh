@@ -26,9 +26,9 @@ logs="$build/sanitizer-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
 supp="$root/scripts/sanitize-leaks.supp"
-export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+export ASAN_OPTIONS="log_path=$logs/asan:log_exe_name=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
-export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1"
+export UBSAN_OPTIONS="log_path=$logs/ubsan:log_exe_name=1:print_stacktrace=1:halt_on_error=1"
 
 pg_env="$("$root/scripts/pg-test-server.sh" start)" || exit 1
 eval "$pg_env"
