@@ -2,6 +2,7 @@
 
 #include "common/dbfuncs.h"
 #include "common/grid/datagrid.h"
+#include "common/grid/editorclose.h"
 #include "common/helpers.h"
 #include "common/log.h"
 #include "common/msg.h"
@@ -255,7 +256,13 @@ TMBFM_BaseInfo::TMBFM_BaseInfo(const QString& name, const QString& caption, QWid
     }
 }
 
-TMBFM_BaseInfo::~TMBFM_BaseInfo() = default;
+TMBFM_BaseInfo::~TMBFM_BaseInfo() {
+    // Before the core and the data sets go: an editor still open is dropped (closing the window
+    // asked about the changes already), and the grids stop asking this window for rights.
+    dropOpenEditors(this);
+    for (DataGrid* g : findChildren<DataGrid*>())
+        if (g->dataModel()) g->dataModel()->setRowEditable({});
+}
 
 QToolButton* TMBFM_BaseInfo::makeButton(const QString& name, const QString& text, int tag) {
     auto* b = new QToolButton(PnToolBar);

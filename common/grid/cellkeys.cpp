@@ -119,7 +119,7 @@ int shownNeighbour(const QList<int>& screenOrder, const QList<int>& hidden, int 
     return -1;
 }
 
-CellKeys::CellKeys(QTableView* view) : QObject(view), m_view(view) {
+CellKeys::CellKeys(QTableView* view) : QObject(view), m_view(view), m_viewport(view->viewport()) {
     view->setProperty(kCellKeys, true);
     // Tab is this table's own (see takesTab); the view's built-in walk would wrap round its cells.
     view->setTabKeyNavigation(false);
@@ -129,7 +129,7 @@ CellKeys::CellKeys(QTableView* view) : QObject(view), m_view(view) {
     // later, once more, and move the cursor a second time): the filters are put in front whenever an
     // editor of this table takes the focus.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && m_view->viewport()->isAncestorOf(now)) {
+        if (now && m_viewport && m_viewport->isAncestorOf(now)) {
             if (QWidget* editor = editorOf(now)) watchEditor(editor);
         }
     });
@@ -161,7 +161,7 @@ bool CellKeys::takesTab(QWidget* focus, bool forward) {
 }
 
 bool CellKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_view->viewport()) {
+    if (watched == m_viewport) {
         // an editor is polished as it is shown, after its delegate began to watch it
         if (event->type() == QEvent::ChildPolished)
             if (auto* editor = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
@@ -179,8 +179,9 @@ bool CellKeys::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QWidget* CellKeys::editorOf(QObject* watched) const {
+    if (!m_viewport) return nullptr;
     auto* w = qobject_cast<QWidget*>(watched);
-    while (w && w->parentWidget() != m_view->viewport())
+    while (w && w->parentWidget() != m_viewport)
         w = w->isWindow() ? nullptr : w->parentWidget();
     return w;
 }

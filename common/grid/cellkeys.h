@@ -73,6 +73,9 @@ private:
     int neighbourColumn(int column, int step) const;
 
     QTableView* m_view;
+    // The view's viewport, asked without the view: the focus moves and events come while the view
+    // is being destroyed, when it is no table any more.
+    QPointer<QWidget> m_viewport;
     QPointer<QWidget> m_typedEditor; // the editor started by typing, while it is open
 };
 

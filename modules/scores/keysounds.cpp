@@ -22,7 +22,8 @@ ScoreKeySounds::Player& player() {
 
 ScoreKeySounds::ScoreKeySounds(DataGrid* grid, QAbstractButton* box,
                                std::function<bool(const QString& field)> isScoreField)
-    : QObject(grid), m_grid(grid), m_box(box), m_isScoreField(std::move(isScoreField)) {
+    : QObject(grid), m_grid(grid), m_viewport(grid->viewport()), m_box(box),
+      m_isScoreField(std::move(isScoreField)) {
     setObjectName(QStringLiteral("keySounds"));
     // The cell editors are made as children of the viewport when a cell is typed into; the key that
     // opens one reaches the editor too, so listening to the editors hears every key once.
@@ -36,8 +37,8 @@ ScoreKeySounds::Player ScoreKeySounds::setPlayer(Player p) {
 }
 
 bool ScoreKeySounds::eventFilter(QObject* watched, QEvent* event) {
-    if (!m_grid) return false;
-    if (watched == m_grid->viewport() &&
+    if (!m_viewport) return false;
+    if (watched == m_viewport &&
         (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
         // The editor and the widgets it is made of (a spin box types into a line edit of its own),
         // which exist once it is polished; it is polished before it is shown and typed into.
@@ -48,7 +49,7 @@ bool ScoreKeySounds::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    if (event->type() != QEvent::KeyPress || watched == m_grid->viewport()) return false;
+    if (event->type() != QEvent::KeyPress || watched == m_viewport) return false;
     const QString text = static_cast<QKeyEvent*>(event)->text();
     if (text.size() != 1 || !(text[0].isDigit() || text[0] == QLatin1Char('.'))) return false;
     if (!m_box || !m_box->isChecked() || m_grid->isGridReadOnly()) return false;

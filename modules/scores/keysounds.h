@@ -35,7 +35,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QPointer<DataGrid> m_grid;
+    DataGrid* m_grid;
+    // The grid's viewport, asked without the grid: its events come while the grid is being destroyed
+    // too, when it is no grid any more (only key presses reach the grid, and never then).
+    QPointer<QWidget> m_viewport;
     QPointer<QAbstractButton> m_box;
     std::function<bool(const QString&)> m_isScoreField;
 };

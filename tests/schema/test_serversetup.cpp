@@ -307,18 +307,20 @@ private:
             }
             if (::poll(fds.data(), fds.size(), -1) < 0) continue;
             if (fds[0].revents) break;
+            // Only the pairs that were polled have entries in fds; one accepted now waits for the
+            // next round.
+            std::vector<std::pair<int, int>> still;
             if (fds[1].revents & POLLIN) {
                 const int c = ::accept(m_listen, nullptr, nullptr);
                 const int s = ::socket(AF_INET, SOCK_STREAM, 0);
                 if (c >= 0 && s >= 0 &&
                     ::connect(s, reinterpret_cast<const sockaddr*>(&m_target), sizeof m_target) == 0) {
-                    pairs.emplace_back(c, s);
+                    still.emplace_back(c, s);
                 } else {
                     ::close(c);
                     ::close(s);
                 }
             }
-            std::vector<std::pair<int, int>> still;
             for (std::size_t i = 0; i < pairs.size(); ++i) {
                 bool open = true;
                 for (int side = 0; side < 2 && open; ++side) {

@@ -26,7 +26,9 @@ TEST(GuardedApplication, ErrorsThrownByHandlersAreShownAndTheLoopGoesOn) {
     QPushButton button;
     QObject::connect(&button, &QPushButton::clicked,
                      [] { throw tavu::db::DbError(QStringLiteral("事务无法开始：连接已断开")); });
-    QTimer::singleShot(0, [&] { button.click(); });
+    // The signal is emitted as a click emits it, not through click(): the widgets library is built
+    // without unwinding cleanups, and an exception passing through it would leave its state behind.
+    QTimer::singleShot(0, [&] { Q_EMIT button.clicked(); });
     QTimer::singleShot(0, [] { throw std::runtime_error("module list update failed"); });
     QTimer::singleShot(0, [] { throw 42; });
     QTimer::singleShot(0, [] { throw tavu::db::AbortPost(); }); // refused on purpose: silent

@@ -743,6 +743,32 @@ TEST_P(OneScoreTest, EveryScoreKeyReachesAnInstalledSoundThatLoads) {
     }
 }
 
+// Deleted while a typed score is still in its cell editor (the program deletes its windows so when
+// it ends): the editor is dropped before the window's parts go, so nothing is written into the rows
+// or checked against the window's rights while it is torn down, and nothing crashes.
+TEST_P(OneScoreTest, DeletedWhileAScoreIsBeingTypedWritesNothing) {
+    QWidget* w = sheetFor();
+    ASSERT_EQ(page(w), 1);
+    click(w, "btnEdit");
+    QWidget* top = w->window();
+    top->show();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    QTableView* g = grid(w);
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(0, columnOf(g, QStringLiteral("分数"))));
+    QTest::keyClick(QApplication::focusWidget(), '7');
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && g->viewport()->isAncestorOf(editor)) << "typing opened no cell editor";
+    QObject* rows = w->findChild<QObject*>(QStringLiteral("adoMain"));
+    ASSERT_NE(rows, nullptr);
+    QSignalSpy written(rows, SIGNAL(rowChanged(int)));
+    ASSERT_TRUE(written.isValid());
+    delete w;
+    EXPECT_EQ(written.count(), 0);
+    EXPECT_TRUE(scalar(QStringLiteral("select Score1 from ks_CJDetail where StudentNO = 'S1'")).isNull());
+}
+
 // --- the tools of the sheet page: statistics, rank, credits, grade points, printout
 
 // Students S4.. of class C01 beyond the three of the fixture.

@@ -1,0 +1,26 @@
+#include "common/grid/editorclose.h"
+
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
+#include <QPointer>
+#include <QWidget>
+
+namespace tavu {
+
+void dropOpenEditors(QWidget* root) {
+    if (!root) return;
+    QList<QAbstractItemView*> views = root->findChildren<QAbstractItemView*>();
+    if (auto* view = qobject_cast<QAbstractItemView*>(root)) views.prepend(view);
+    for (const QPointer<QAbstractItemView> view : views) {
+        if (!view || !view->model()) continue;
+        const QModelIndex current = view->currentIndex();
+        QWidget* editor = current.isValid() ? view->indexWidget(current) : nullptr;
+        if (!editor || view->isPersistentEditorOpen(current)) continue;
+        // The view's own close: the delegate stops watching the editor before it loses the focus,
+        // so nothing is written.
+        QMetaObject::invokeMethod(view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    }
+}
+
+} // namespace tavu

@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+
+namespace tavu {
+
+// Closes the cell editors open in the item views of a window (or of one view) without writing what
+// they hold: what a window does before its parts are destroyed, so that no editor writes into data
+// sets and rules that are already gone when the focus leaves it. Editors the window keeps open on
+// purpose (persistent editors, widgets in cells) stay.
+void dropOpenEditors(QWidget* root);
+
+} // namespace tavu
