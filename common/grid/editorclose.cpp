@@ -15,7 +15,8 @@ void dropOpenEditors(QWidget* root) {
         if (!view || !view->model()) continue;
         const QModelIndex current = view->currentIndex();
         QWidget* editor = current.isValid() ? view->indexWidget(current) : nullptr;
-        if (!editor || view->isPersistentEditorOpen(current)) continue;
+        // (isPersistentEditorOpen would not tell: it says true of any open editor)
+        if (!editor) continue;
         // The view's own close: the delegate stops watching the editor before it loses the focus,
         // so nothing is written.
         QMetaObject::invokeMethod(view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),

@@ -6,8 +6,8 @@ namespace tavu {
 
 // Closes the cell editors open in the item views of a window (or of one view) without writing what
 // they hold: what a window does before its parts are destroyed, so that no editor writes into data
-// sets and rules that are already gone when the focus leaves it. Editors the window keeps open on
-// purpose (persistent editors, widgets in cells) stay.
+// sets and rules that are already gone when the focus leaves it. The windows keep no editor open
+// on purpose (no persistent editors, no widgets in cells).
 void dropOpenEditors(QWidget* root);
 
 } // namespace tavu

@@ -320,7 +320,7 @@ QString TMBFM_XueJiInfo::lookupName(QComboBox* box, const QString& code) {
 
 QString TMBFM_XueJiInfo::listStatement(const QString& rightsSql) const {
     return QStringLiteral("  select * from %1   where 1=1    and DepartNO in ").arg(m_table) + rightsSql +
-           QStringLiteral("     ");
+           QStringLiteral(" order by RowID");
 }
 
 void TMBFM_XueJiInfo::btnInitSetClick() {

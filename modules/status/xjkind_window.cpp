@@ -104,7 +104,8 @@ TfmXJ_Kind::TfmXJ_Kind(const XJKind& kind, QWidget* parent)
 }
 
 QString TfmXJ_Kind::listStatement(const QString& rightsSql) const {
-    return QString::fromLatin1(m_kind.listFrom) + rightsSql + QStringLiteral("     ");
+    // In the order the records were entered, on every database (PostgreSQL keeps no order of its own).
+    return QString::fromLatin1(m_kind.listFrom) + rightsSql + QStringLiteral(" order by RowID");
 }
 
 void TfmXJ_Kind::btnInitSetClick() {
