@@ -13,6 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace tavu::test {
 
 // The window a menu item opens; null (and a failure) when none opened.
@@ -37,7 +39,9 @@ inline void sendKey(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QCoreApplication::processEvents();
 }
 
-// Types text key by key into whatever has the focus: digits, letters, the point and the minus sign.
+// Types text key by key into whatever has the focus: digits, letters, the point, the minus sign and
+// @ by their keys; other characters (Chinese as an input method delivers them) as a key event that
+// carries the text.
 inline void typeText(const QString& text) {
     for (const QChar ch : text) {
         ASSERT_NE(focused(), nullptr);
@@ -50,6 +54,8 @@ inline void typeText(const QString& text) {
             code = Qt::Key_Period;
         else if (ch == QLatin1Char('-'))
             code = Qt::Key_Minus;
+        else if (ch == QLatin1Char('@'))
+            code = Qt::Key_At;
         QTest::sendKeyEvent(QTest::Click, focused(), Qt::Key(code), QString(ch), Qt::NoModifier);
         QCoreApplication::processEvents();
     }
@@ -62,6 +68,18 @@ inline void pressButton(QWidget* w, const char* name) {
     ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
     b->setFocus(Qt::TabFocusReason);
     sendKey(Qt::Key_Return);
+}
+
+// At a test's end: the main window's windows closed (each as its close button would), then the main
+// window itself.
+inline void closeMainWindow(std::unique_ptr<TfmMain>& main) {
+    if (main) {
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+            sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        main.reset();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace tavu::test

@@ -103,6 +103,15 @@ int rowsOf(const QString& file, const QString& table) {
 }
 
 // The main window after the administrator's login in a program folder (as the program's start does).
+// The program runs from programDir (its module libraries linked in) with its settings in dataDir.
+void runFrom(const QString& programDir, const QString& dataDir) {
+    qputenv("TAVU_PROGRAM_DIR", programDir.toLocal8Bit());
+    qputenv("TAVU_DATA_DIR", dataDir.toLocal8Bit());
+    const QDir modules(QStringLiteral(TAVU_MODULE_DIR));
+    for (const QString& lib : modules.entryList({QStringLiteral("lib*.so")}, QDir::Files))
+        QFile::link(modules.absoluteFilePath(lib), programDir + QLatin1Char('/') + lib);
+}
+
 void logIn(TfmMain& main) {
     TfmLogin login(&main);
     login.edtUserID->setText(QStringLiteral("admin"));
@@ -132,11 +141,7 @@ TEST_P(DamagedLists, TheWindowSaysItsListCouldNotBeRead) {
     copyFolder(templateFolder(), programDir.path());
     damageTable(programDir.path() + QStringLiteral("/Data/") + QLatin1String(schema::kDefaultTavuTestDb),
                 QString::fromLatin1(c.table), c.everyPage);
-    qputenv("TAVU_PROGRAM_DIR", programDir.path().toLocal8Bit());
-    qputenv("TAVU_DATA_DIR", dataDir.path().toLocal8Bit());
-    const QDir modules(QStringLiteral(TAVU_MODULE_DIR));
-    for (const QString& lib : modules.entryList({QStringLiteral("lib*.so")}, QDir::Files))
-        QFile::link(modules.absoluteFilePath(lib), programDir.path() + QLatin1Char('/') + lib);
+    runFrom(programDir.path(), dataDir.path());
     PrompterScope prompts;
     {
         TfmMain main;
@@ -222,11 +227,7 @@ TEST(DamagedFile, DamageReadPastWithoutAnErrorIsToldOnceAfterTheLogin) {
     const int shown = rowsOf(file, QStringLiteral("fee_DueOrder"));
     ASSERT_GT(shown, 0);
     ASSERT_LT(shown, dues);
-    qputenv("TAVU_PROGRAM_DIR", programDir.path().toLocal8Bit());
-    qputenv("TAVU_DATA_DIR", dataDir.path().toLocal8Bit());
-    const QDir modules(QStringLiteral(TAVU_MODULE_DIR));
-    for (const QString& lib : modules.entryList({QStringLiteral("lib*.so")}, QDir::Files))
-        QFile::link(modules.absoluteFilePath(lib), programDir.path() + QLatin1Char('/') + lib);
+    runFrom(programDir.path(), dataDir.path());
     PrompterScope prompts;
     {
         TfmMain main;

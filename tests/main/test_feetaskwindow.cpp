@@ -7,6 +7,7 @@
 #include "main/mainwin.h"
 #include "platform/db/command.h"
 #include "tests/main/mainwindowstart.h"
+#include "tests/main/menukeys.h"
 #include "tests/main/programfixture.h"
 #include "tests/support/testdb.h"
 
@@ -52,13 +53,7 @@ protected:
         m_main = loggedInMainWindow();
     }
     void TearDown() override {
-        if (m_main) {
-            for (QMdiSubWindow* sub : m_main->mdiArea()->subWindowList())
-                sub->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            m_main.reset();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeMainWindow(m_main);
         ProgramFixture::TearDown();
     }
 
@@ -101,31 +96,11 @@ protected:
         QCoreApplication::processEvents();
     }
     // Presses a button by the keyboard: the focus on it, then Enter.
-    static void press(QWidget* w, const char* name) {
-        auto* b = child<QAbstractButton>(w, name);
-        ASSERT_NE(b, nullptr);
-        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
-        b->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(b, Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
-    static QWidget* focus() { return QApplication::focusWidget(); }
+    static void press(QWidget* w, const char* name) { pressButton(w, name); }
+    static QWidget* focus() { return focused(); }
     static QString focusName() { return focus() ? focus()->objectName() : QStringLiteral("(none)"); }
-    static void key(int k) {
-        ASSERT_NE(focus(), nullptr);
-        QTest::keyClick(focus(), Qt::Key(k));
-        QCoreApplication::processEvents();
-    }
-    // Digits and letters typed one key after the other into whatever has the focus.
-    static void type(const QString& text) {
-        for (const QChar ch : text) {
-            ASSERT_NE(focus(), nullptr);
-            const int code =
-                ch.isDigit() ? Qt::Key_0 + ch.digitValue() : Qt::Key_A + (ch.toUpper().unicode() - 'A');
-            QTest::sendKeyEvent(QTest::Click, focus(), Qt::Key(code), QString(ch), Qt::NoModifier);
-            QCoreApplication::processEvents();
-        }
-    }
+    static void key(int k) { sendKey(k); }
+    static void type(const QString& text) { typeText(text); }
     QStringList rows(const QString& sql) { return rowsOf(account(), sql); }
 
     std::unique_ptr<TfmMain> m_main;

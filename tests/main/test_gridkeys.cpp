@@ -12,6 +12,7 @@
 #include "schema/schema.h"
 #include "tests/main/dialogwatch.h"
 #include "tests/main/mainwindowstart.h"
+#include "tests/main/menukeys.h"
 #include "tests/main/programfixture.h"
 #include "tests/support/sheetfiles.h"
 #include "tests/support/testdb.h"
@@ -62,13 +63,7 @@ protected:
         installWindowKeys(qApp);
     }
     void TearDown() override {
-        if (m_main) {
-            for (QMdiSubWindow* sub : m_main->mdiArea()->subWindowList())
-                sub->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            m_main.reset();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeMainWindow(m_main);
         ProgramFixture::TearDown();
     }
 
@@ -79,48 +74,12 @@ protected:
         m_main = loggedInMainWindow();
     }
 
-    // A window of the menus, as its menu item opens it.
-    QWidget* open(MenuHandler handler, int tag) {
-        const auto cmd = moduleCommand(handler, tag);
-        EXPECT_TRUE(cmd) << tag;
-        if (!cmd) return nullptr;
-        EXPECT_TRUE(m_main->launcher().run(*cmd)) << prompts->texts().join(QLatin1Char('|')).toStdString();
-        QCoreApplication::processEvents();
-        QMdiSubWindow* sub = m_main->mdiArea()->activeSubWindow();
-        EXPECT_NE(sub, nullptr) << tag;
-        return sub ? sub->widget() : nullptr;
-    }
-
-    static QWidget* focus() { return QApplication::focusWidget(); }
-    static void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        ASSERT_NE(focus(), nullptr);
-        QTest::keyClick(focus(), Qt::Key(k), mods);
-        QCoreApplication::processEvents();
-    }
-    // Types text key by key into whatever has the focus (Chinese characters as an input method
-    // delivers them: a key event that carries the text).
-    static void type(const QString& text) {
-        for (const QChar ch : text) {
-            ASSERT_NE(focus(), nullptr);
-            int code = 0;
-            if (ch.isDigit())
-                code = Qt::Key_0 + ch.digitValue();
-            else if (ch.unicode() < 128 && ch.isLetter())
-                code = Qt::Key_A + (ch.toUpper().unicode() - 'A');
-            else if (ch == QLatin1Char('@'))
-                code = Qt::Key_At;
-            QTest::sendKeyEvent(QTest::Click, focus(), Qt::Key(code), QString(ch), Qt::NoModifier);
-            QCoreApplication::processEvents();
-        }
-    }
-    // Presses a button by the keyboard: the focus on it, then Enter.
-    static void press(QWidget* w, const char* name) {
-        auto* b = w->findChild<QAbstractButton*>(QString::fromLatin1(name));
-        ASSERT_NE(b, nullptr) << name;
-        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
-        b->setFocus(Qt::TabFocusReason);
-        key(Qt::Key_Return);
-    }
+    // A window of the menus, as its menu item opens it; keys, text and buttons as the clerk gives them.
+    QWidget* open(MenuHandler handler, int tag) { return openFromMenu(*m_main, handler, tag); }
+    static QWidget* focus() { return focused(); }
+    static void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { sendKey(k, mods); }
+    static void type(const QString& text) { typeText(text); }
+    static void press(QWidget* w, const char* name) { pressButton(w, name); }
     static QTableView* gridOf(QWidget* w, const char* name) {
         return w->findChild<QTableView*>(QString::fromLatin1(name));
     }

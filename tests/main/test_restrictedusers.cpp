@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
 
 namespace tavu::test {
@@ -269,6 +270,34 @@ protected:
             voucher("V002", "002", "C2", "S3", "T2");
         }
     }
+    // One voucher typed after 新增 at a node of the tree (fill types its fields) and saved: either
+    // refused with its message and nothing stored, or stored, the newest row of the picture (its
+    // vouchers newest first, the number last) spelling stored.
+    void saveVoucher(QWidget* w, const char* node, const QString& table, const std::function<void()>& fill,
+                     const char* refusal, const QString& picture, const char* stored) {
+        pick(w, QString::fromLatin1(node));
+        const QString count = QStringLiteral("select count(*) from %1").arg(table);
+        const int before = account().scalar(count).toInt();
+        click(w, "btnNew");
+        fill();
+        click(w, "btnSave");
+        const int after = account().scalar(count).toInt();
+        if (*refusal) {
+            EXPECT_EQ(prompts->lastText().toStdString(), refusal);
+            EXPECT_EQ(after, before);
+            click(w, "btnCancel");
+            return;
+        }
+        EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据已成功保存！")))
+            << prompts->lastText().toStdString();
+        EXPECT_EQ(after, before + 1);
+        // Read back exactly as stored, letter case included.
+        const QStringList saved = rows(picture);
+        ASSERT_FALSE(saved.isEmpty());
+        QStringList shown = saved.first().split(QLatin1Char('|'));
+        shown.removeLast();
+        EXPECT_EQ(shown.join(QLatin1Char('|')).toStdString(), stored);
+    }
 };
 
 // The clerk may enter and edit but not approve; the approver may only approve. Both see only the
@@ -453,28 +482,16 @@ TEST_P(VoucherRights, AReductionTakesOnlyAStudentOfItsClass) {
     ASSERT_NE(w, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.node) + " " + c.student + " " + c.task);
-        pick(w, QString::fromLatin1(c.node));
-        const int before = account().scalar(QStringLiteral("select count(*) from fee_Reduce")).toInt();
-        click(w, "btnNew");
-        typeInto(child<QComboBox>(w, "cbStudentNO"), QString::fromLatin1(c.student));
-        typeInto(child<QComboBox>(w, "cbTaskNO"), QString::fromLatin1(c.task));
-        click(w, "btnSave");
-        const int after = account().scalar(QStringLiteral("select count(*) from fee_Reduce")).toInt();
-        if (*c.refusal) {
-            EXPECT_EQ(prompts->lastText().toStdString(), c.refusal);
-            EXPECT_EQ(after, before);
-            click(w, "btnCancel");
-            continue;
-        }
-        EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据已成功保存！")))
-            << prompts->lastText().toStdString();
-        EXPECT_EQ(after, before + 1);
-        // Read back exactly as stored, letter case included.
-        const QStringList saved = rows(QStringLiteral("select StudentNO, ClassNO, DepartNO, TaskNO, OS_NO "
-                                                      "from fee_Reduce where OS_NO like 'JM%' order by "
-                                                      "OS_NO desc"));
-        ASSERT_FALSE(saved.isEmpty());
-        EXPECT_EQ(saved.first().section(QLatin1Char('|'), 0, 3).toStdString(), c.stored);
+        saveVoucher(
+            w, c.node, QStringLiteral("fee_Reduce"),
+            [&] {
+                typeInto(child<QComboBox>(w, "cbStudentNO"), QString::fromLatin1(c.student));
+                typeInto(child<QComboBox>(w, "cbTaskNO"), QString::fromLatin1(c.task));
+            },
+            c.refusal,
+            QStringLiteral("select StudentNO, ClassNO, DepartNO, TaskNO, OS_NO from fee_Reduce where OS_NO "
+                           "like 'JM%' order by OS_NO desc"),
+            c.stored);
     }
 }
 
@@ -501,26 +518,12 @@ TEST_P(VoucherRights, ARefundWithoutAClassTakesOnlyATaskForEveryClass) {
     ASSERT_NE(w, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.node) + " " + c.task);
-        pick(w, QString::fromLatin1(c.node));
-        const int before = account().scalar(QStringLiteral("select count(*) from fee_Refund")).toInt();
-        click(w, "btnNew");
-        typeInto(child<QComboBox>(w, "cbTaskNO"), QString::fromLatin1(c.task));
-        click(w, "btnSave");
-        const int after = account().scalar(QStringLiteral("select count(*) from fee_Refund")).toInt();
-        if (*c.refusal) {
-            EXPECT_EQ(prompts->lastText().toStdString(), c.refusal);
-            EXPECT_EQ(after, before);
-            click(w, "btnCancel");
-            continue;
-        }
-        EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据已成功保存！")))
-            << prompts->lastText().toStdString();
-        EXPECT_EQ(after, before + 1);
-        const QStringList saved = rows(QStringLiteral(
-            "select DepartNO, ClassNO, TaskNO, OS_NO from fee_Refund where OS_NO like 'TK%' order "
-            "by OS_NO desc"));
-        ASSERT_FALSE(saved.isEmpty());
-        EXPECT_EQ(saved.first().section(QLatin1Char('|'), 0, 2).toStdString(), c.stored);
+        saveVoucher(
+            w, c.node, QStringLiteral("fee_Refund"),
+            [&] { typeInto(child<QComboBox>(w, "cbTaskNO"), QString::fromLatin1(c.task)); }, c.refusal,
+            QStringLiteral("select DepartNO, ClassNO, TaskNO, OS_NO from fee_Refund where OS_NO like 'TK%' "
+                           "order by OS_NO desc"),
+            c.stored);
     }
 }
 

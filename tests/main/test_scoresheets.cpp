@@ -35,13 +35,7 @@ protected:
         m_main = loggedInMainWindow();
     }
     void TearDown() override {
-        if (m_main) {
-            for (QMdiSubWindow* sub : m_main->mdiArea()->subWindowList())
-                sub->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            m_main.reset();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeMainWindow(m_main);
         ProgramFixture::TearDown();
     }
 

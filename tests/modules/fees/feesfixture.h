@@ -3,10 +3,13 @@
 // The fee module loaded the way the program loads it: libTesmori.so by path, its entry called with a
 // host screen whose message boxes are this test's scripted prompter.
 
+#include "common/core/maintenance.h"
+#include "common/core/tabledesc.h"
 #include "common/globals.h"
 #include "common/moduleentry.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
+#include "platform/db/dataset.h"
 #include "platform/settings/paths.h"
 #include "schema/schema.h"
 #include "tests/support/scriptedprompter.h"
@@ -92,6 +95,23 @@ protected:
     QMdiArea* mdi = nullptr;
     HostScreen host;
     PrompterScope prompts;
+};
+
+// A document's header and lines opened empty, with the maintenance of its header and an undo file in
+// undoDir: what its window holds before a new document is typed.
+struct EmptyDocument {
+    EmptyDocument(db::Connection& c, const QString& header, const QString& undoDir)
+        : main(&c), lines(&c), m(openEmpty(main, header), &core::table(header)) {
+        openEmpty(lines, header + QStringLiteral("Detail"));
+        m.setUndoFile(undoDir, QStringLiteral("Student.Dat"));
+    }
+    static db::DataSet& openEmpty(db::DataSet& ds, const QString& table) {
+        ds.setCommandText(QStringLiteral("select * from %1 where 1=2").arg(table));
+        ds.open();
+        return ds;
+    }
+    db::DataSet main, lines;
+    core::Maintenance m;
 };
 
 } // namespace tavu::test

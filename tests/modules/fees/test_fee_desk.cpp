@@ -37,6 +37,25 @@ namespace {
 
 class FeeDesk : public FeeFixture {
 protected:
+    // Another connection is waiting for a lock this test holds: on PostgreSQL seen from a connection of
+    // its own (a transaction sees one snapshot of the activity); SQLite tells nothing, so a while is
+    // given for a save that does not wait to end.
+    void expectOneWaitingOnALock() {
+        if (kind() != db::DbKind::PostgreSQL) {
+            QTest::qWait(300);
+            return;
+        }
+        auto watcher = db->connect();
+        const auto waiting = [&] {
+            return watcher
+                ->scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = "
+                                        "current_database() and wait_event_type = 'Lock'"))
+                .toInt();
+        };
+        for (int i = 0; i < 200 && waiting() == 0; ++i)
+            QTest::qWait(50);
+        EXPECT_EQ(waiting(), 1);
+    }
     void SetUp() override {
         FeeFixture::SetUp();
         exec(QStringLiteral("delete from bs_Depart"));
@@ -416,21 +435,7 @@ TEST_P(FeeDesk, TheSaveReadsTheHistoryUnderTheLockOnTheStudentsDues) {
             }
             secondDone = true;
         });
-        if (kind() == db::DbKind::PostgreSQL) {
-            // Watched from a third connection (a transaction sees one snapshot of the activity).
-            auto watcher = db->connect();
-            const auto waiting = [&] {
-                return watcher
-                    ->scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = "
-                                            "current_database() and wait_event_type = 'Lock'"))
-                    .toInt();
-            };
-            for (int i = 0; i < 200 && waiting() == 0; ++i)
-                QTest::qWait(50);
-            EXPECT_EQ(waiting(), 1);
-        } else {
-            QTest::qWait(300);
-        }
+        expectOneWaitingOnALock();
         EXPECT_FALSE(secondDone.load());
     });
     other.join();
@@ -931,20 +936,7 @@ TEST_P(FeeDesk, TheSaveWaitsForADueBeingChangedAndChecksTheNewAmount) {
         }
         done = true;
     });
-    if (kind() == db::DbKind::PostgreSQL) {
-        auto watcher = db->connect();
-        const auto waiting = [&] {
-            return watcher
-                ->scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = "
-                                        "current_database() and wait_event_type = 'Lock'"))
-                .toInt();
-        };
-        for (int i = 0; i < 200 && waiting() == 0; ++i)
-            QTest::qWait(50);
-        EXPECT_EQ(waiting(), 1);
-    } else {
-        QTest::qWait(300);
-    }
+    expectOneWaitingOnALock();
     EXPECT_FALSE(done.load());
     office->commit();
     desk.join();

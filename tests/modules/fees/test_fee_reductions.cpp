@@ -72,13 +72,9 @@ TEST_P(FeeReductions, BothStandardsIncludingTheStudentsOwnAmount) {
 }
 
 TEST_P(FeeReductions, SaveNeedsStudentAndTaskDrawsTheNumberAndKeepsItemLinesOnly) {
-    db::DataSet main(&conn()), lines(&conn());
-    main.setCommandText(QStringLiteral("select * from fee_Reduce where 1=2"));
-    main.open();
-    lines.setCommandText(QStringLiteral("select * from fee_ReduceDetail where 1=2"));
-    lines.open();
-    core::Maintenance m(main, &core::table(QStringLiteral("fee_Reduce")));
-    m.setUndoFile(undo.path(), QStringLiteral("Student.Dat"));
+    EmptyDocument doc(conn(), QStringLiteral("fee_Reduce"), undo.path());
+    db::DataSet &main = doc.main, &lines = doc.lines;
+    core::Maintenance& m = doc.m;
     QString saved;
     fees::applyReductionRules(m, lines, &saved);
 

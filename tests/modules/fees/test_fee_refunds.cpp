@@ -145,13 +145,9 @@ TEST_P(FeeRefunds, ThePickerAddsOneLinePerStudentAndItemWithItsHistory) {
 }
 
 TEST_P(FeeRefunds, SaveKeepsLinesWithAStudentAndARefundAndCountsTheSkippedOnes) {
-    db::DataSet main(&conn()), lines(&conn());
-    main.setCommandText(QStringLiteral("select * from fee_Refund where 1=2"));
-    main.open();
-    lines.setCommandText(QStringLiteral("select * from fee_RefundDetail where 1=2"));
-    lines.open();
-    core::Maintenance m(main, &core::table(QStringLiteral("fee_Refund")));
-    m.setUndoFile(undo.path(), QStringLiteral("Student.Dat"));
+    EmptyDocument doc(conn(), QStringLiteral("fee_Refund"), undo.path());
+    db::DataSet &main = doc.main, &lines = doc.lines;
+    core::Maintenance& m = doc.m;
     QString saved;
     fees::RefundSaveCounts counts;
     fees::applyRefundRules(m, lines, &saved, &counts);
@@ -228,13 +224,9 @@ TEST_P(FeeRefunds, TheSaveTakesOnlyStudentsOfTheVouchersClassOnItsLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.classNo) + " " + c.task);
-        db::DataSet main(&conn()), lines(&conn());
-        main.setCommandText(QStringLiteral("select * from fee_Refund where 1=2"));
-        main.open();
-        lines.setCommandText(QStringLiteral("select * from fee_RefundDetail where 1=2"));
-        lines.open();
-        core::Maintenance m(main, &core::table(QStringLiteral("fee_Refund")));
-        m.setUndoFile(undo.path(), QStringLiteral("Student.Dat"));
+        EmptyDocument doc(conn(), QStringLiteral("fee_Refund"), undo.path());
+        db::DataSet &main = doc.main, &lines = doc.lines;
+        core::Maintenance& m = doc.m;
         QString saved;
         fees::applyRefundRules(m, lines, &saved, nullptr);
         main.append();

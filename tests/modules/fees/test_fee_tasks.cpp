@@ -63,13 +63,9 @@ protected:
 };
 
 TEST_P(FeeTasks, SaveDropsItemlessLinesFillsSumAndDepartmentAndDrawsTheNumber) {
-    db::DataSet main(&conn()), lines(&conn());
-    main.setCommandText(QStringLiteral("select * from fee_Task where 1=2"));
-    main.open();
-    lines.setCommandText(QStringLiteral("select * from fee_TaskDetail where 1=2"));
-    lines.open();
-    core::Maintenance m(main, &core::table(QStringLiteral("fee_Task")));
-    m.setUndoFile(undo.path(), QStringLiteral("Student.Dat"));
+    EmptyDocument doc(conn(), QStringLiteral("fee_Task"), undo.path());
+    db::DataSet &main = doc.main, &lines = doc.lines;
+    core::Maintenance& m = doc.m;
     QString saved;
     fees::applyTaskRules(m, lines, &saved);
 

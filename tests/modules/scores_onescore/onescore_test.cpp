@@ -162,6 +162,15 @@ protected:
         click(w, "btnYes");
     }
     static QTableView* grid(QWidget* w) { return child<QTableView>(w, "DBGridEhOneKC"); }
+    // 修改 pressed on the sheet page, its window shown and active as the clerk's is: the grid typed into.
+    static QTableView* editingOnScreen(QWidget* w) {
+        click(w, "btnEdit");
+        QWidget* top = w->window();
+        top->show();
+        top->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(top));
+        return grid(w);
+    }
     static int columnOf(QTableView* g, const QString& title) {
         for (int c = 0; c < g->model()->columnCount(); ++c)
             if (g->model()->headerData(c, Qt::Horizontal).toString() == title) return c;
@@ -700,12 +709,8 @@ TEST_P(OneScoreTest, EveryScoreKeyReachesAnInstalledSoundThatLoads) {
     QWidget* w = sheetFor();
     ASSERT_EQ(page(w), 1);
     child<QCheckBox>(w, "chkVoice")->setChecked(true);
-    click(w, "btnEdit");
-    QWidget* top = w->window();
-    top->show();
-    top->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
-    QTableView* g = grid(w);
+    QTableView* g = editingOnScreen(w);
+    ASSERT_TRUE(g && g->window()->isActiveWindow());
     // The window's key sounds (of the module library's own copy of the class) report each key spoken.
     QObject* speaker = g->findChild<QObject*>(QStringLiteral("keySounds"));
     ASSERT_NE(speaker, nullptr);
@@ -749,12 +754,8 @@ TEST_P(OneScoreTest, EveryScoreKeyReachesAnInstalledSoundThatLoads) {
 TEST_P(OneScoreTest, DeletedWhileAScoreIsBeingTypedWritesNothing) {
     QWidget* w = sheetFor();
     ASSERT_EQ(page(w), 1);
-    click(w, "btnEdit");
-    QWidget* top = w->window();
-    top->show();
-    top->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
-    QTableView* g = grid(w);
+    QTableView* g = editingOnScreen(w);
+    ASSERT_TRUE(g && g->window()->isActiveWindow());
     g->setFocus();
     g->setCurrentIndex(g->model()->index(0, columnOf(g, QStringLiteral("分数"))));
     QTest::keyClick(QApplication::focusWidget(), '7');
