@@ -97,7 +97,10 @@ TfmXJ_Kind::TfmXJ_Kind(const XJKind& kind, QWidget* parent)
     }
     // The reason goes last, after the kind's own fields.
     if (QWidget* reasonLabel = form->labelForField(edtXJTheReason)) {
-        form->takeRow(edtXJTheReason);
+        // The row's layout items are ours once taken; the widgets go into the new row.
+        const QFormLayout::TakeRowResult taken = form->takeRow(edtXJTheReason);
+        delete taken.labelItem;
+        delete taken.fieldItem;
         form->addRow(reasonLabel, edtXJTheReason);
     }
     setRecordCardOnDoubleClick(kind.has(RecordCard));

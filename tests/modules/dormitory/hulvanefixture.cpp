@@ -1,4 +1,5 @@
 #include "tests/modules/dormitory/hulvanefixture.h"
+#include "tests/support/nextdialog.h"
 
 #include "common/globals.h"
 #include "common/helpers.h"
@@ -217,24 +218,6 @@ void HulvaneTest::chooseNode(QWidget* w, int depth, const QString& code) {
     tree->setCurrentItem(nullptr);
     tree->setCurrentItem(target);
     QCoreApplication::processEvents();
-}
-
-void HulvaneTest::onNextDialog(std::function<void(QDialog*)> script) {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [script, tries, poll] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            if (++*tries < 200)
-                QTimer::singleShot(10, *poll);
-            else
-                ADD_FAILURE() << "no dialog appeared";
-            return;
-        }
-        script(d);
-        if (d->isVisible()) d->reject();
-    };
-    QTimer::singleShot(0, *poll);
 }
 
 } // namespace tavu::test

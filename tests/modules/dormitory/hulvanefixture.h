@@ -5,6 +5,7 @@
 // three classes (one graduated), students of both sexes, two buildings with rooms of both sexes.
 
 #include "common/moduleentry.h"
+#include "tests/support/nextdialog.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testdb.h"
 
@@ -65,9 +66,6 @@ protected:
     static int rowOf(QTableView* g, const QString& title, const QString& value);
     // Chooses the tree node that keeps this code at this depth (the root for depth 0).
     static void chooseNode(QWidget* w, int depth, const QString& code);
-
-    // Runs script on the next modal dialog shown (rejected afterwards when left open).
-    static void onNextDialog(std::function<void(QDialog*)> script);
 
     // Closes every window the test opened.
     void TearDownWindows();

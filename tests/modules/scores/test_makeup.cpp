@@ -6,6 +6,7 @@
 #include "modules/scores/makeup_reports.h"
 #include "platform/db/dataset.h"
 #include "tests/modules/scores/oveltifixture.h"
+#include "tests/support/nextdialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,23 +30,9 @@ namespace {
 
 namespace makeup = ovelti::makeup;
 
-// Runs script on the next modal dialog; the dialog is rejected afterwards when still open.
-void onNextDialog(std::function<void(QDialog*)> script) {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [script, tries, poll] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            if (++*tries < 300)
-                QTimer::singleShot(10, *poll);
-            else
-                ADD_FAILURE() << "no dialog appeared";
-            return;
-        }
-        script(d);
-        if (d->isVisible()) d->reject();
-    };
-    QTimer::singleShot(0, *poll);
+// Runs script on the next modal dialog (its reports take longer to come up).
+void onNextSlowDialog(std::function<void(QDialog*)> script) {
+    onNextDialog(std::move(script), 300);
 }
 
 QString pdfText(const QString& file) {
@@ -395,7 +382,7 @@ TEST_P(MakeupTest, CountReportsTheNumberOfCoursesAndDeleteRemovesOneEntry) {
     EXPECT_EQ(cell(counts, 2, "补考人数"), "2");
     // the count prints as the grid shows it
     int pages = -1;
-    onNextDialog([&](QDialog* d) {
+    onNextSlowDialog([&](QDialog* d) {
         if (auto* p = d->findChild<QPrintPreviewWidget*>()) pages = p->pageCount();
     });
     click(w, "btnPrint2");
@@ -500,7 +487,7 @@ TEST_P(MakeupTest, PrintMenuBuildsTheThreeLayoutsFromTheShownList) {
     const QStringList titles = {"补考学生名单", "补考学生名单(分组方式)", "补考学生名单(分组方式)"};
     for (int i = 0; i < 3; ++i) {
         QString title;
-        onNextDialog([&](QDialog* d) { title = d->windowTitle(); });
+        onNextSlowDialog([&](QDialog* d) { title = d->windowTitle(); });
         menu->actions()[i]->trigger();
         const QStringList texts = w->property("lastReportTexts").toStringList();
         EXPECT_TRUE(texts.contains(QStringLiteral("%1年第1学期--%1年第2学期 补考学生名单").arg(kYear)))

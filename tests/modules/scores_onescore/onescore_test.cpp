@@ -13,6 +13,7 @@
 #include "platform/db/dataset.h"
 #include "platform/settings/paths.h"
 #include "schema/steps.h"
+#include "tests/support/nextdialog.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testdb.h"
 
@@ -59,25 +60,6 @@ LoadModuleFn entry() {
         return reinterpret_cast<LoadModuleFn>(dlsym(h, "Load_Ovelti"));
     }();
     return fn;
-}
-
-// Runs script on the next modal dialog; the dialog is rejected afterwards when still open.
-void onNextDialog(std::function<void(QDialog*)> script) {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [script, tries, poll] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            if (++*tries < 200)
-                QTimer::singleShot(10, *poll);
-            else
-                ADD_FAILURE() << "no dialog appeared";
-            return;
-        }
-        script(d);
-        if (d->isVisible()) d->reject();
-    };
-    QTimer::singleShot(0, *poll);
 }
 
 template <class T = QWidget> T* child(QObject* parent, const char* name) {

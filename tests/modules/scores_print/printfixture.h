@@ -3,6 +3,7 @@
 #include "common/report/reportoutput.h"
 #include "modules/scores/scorereport_preview.h"
 #include "tests/modules/scores/oveltifixture.h"
+#include "tests/support/nextdialog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -59,25 +60,6 @@ protected:
         p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
         p.waitForFinished(30000);
         return QString::fromUtf8(p.readAllStandardOutput());
-    }
-
-    // Runs a script on the next modal dialog; the dialog is rejected afterwards when still open.
-    static void onNextDialog(std::function<void(QDialog*)> script) {
-        auto tries = std::make_shared<int>(0);
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [script, tries, poll] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!d) {
-                if (++*tries < 200)
-                    QTimer::singleShot(10, *poll);
-                else
-                    ADD_FAILURE() << "no dialog appeared";
-                return;
-            }
-            script(d);
-            if (d->isVisible()) d->reject();
-        };
-        QTimer::singleShot(0, *poll);
     }
 
     std::vector<Printed> printed;

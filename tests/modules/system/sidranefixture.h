@@ -13,6 +13,7 @@
 #include "platform/settings/paths.h"
 #include "platform/usercheck/password.h"
 #include "schema/schema.h"
+#include "tests/support/nextdialog.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testdb.h"
 
@@ -46,26 +47,6 @@ inline LoadModuleFn sidraneEntry() {
         return reinterpret_cast<LoadModuleFn>(dlsym(h, "Load_Sidrane"));
     }();
     return fn;
-}
-
-// Runs script on the next modal dialog shown (the dialog is rejected afterwards when the script
-// left it open, so a test never hangs on it).
-inline void onNextDialog(std::function<void(QDialog*)> script) {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [script, tries, poll] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            if (++*tries < 200)
-                QTimer::singleShot(10, *poll);
-            else
-                ADD_FAILURE() << "no dialog appeared";
-            return;
-        }
-        script(d);
-        if (d->isVisible()) d->reject();
-    };
-    QTimer::singleShot(0, *poll);
 }
 
 template <class T = QWidget> T* child(QObject* parent, const char* name) {
