@@ -91,6 +91,17 @@ void accountDatabase(const QString& file, int n) {
     sqlite(file, statements << QStringLiteral("commit"));
 }
 
+// A file installation in the program folder (folders Data and BackUp) whose standard database holds
+// n rows in t; the database's path.
+QString fileInstallation(const ProgramFolder& folder, int n) {
+    writeAll(folder.path(QStringLiteral("DBConfig.ini")), "[DataBaseType]\nIsSQLServer=0\n");
+    EXPECT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Data")));
+    EXPECT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("BackUp")));
+    const QString db = folder.path(QStringLiteral("Data/XueJi.DB"));
+    accountDatabase(db, n);
+    return db;
+}
+
 int rowCount(const QString& file) {
     int n = -1;
     {
@@ -437,11 +448,7 @@ TEST(Rasmelt, DamagedOrForeignBackupsAreRefusedAndTheDatabaseIsKept) {
 TEST(Rasmelt, WindowsBackUpAndRestoreWithTheirMessages) {
     ProgramFolder folder;
     PrompterScope prompts;
-    writeAll(folder.path(QStringLiteral("DBConfig.ini")), "[DataBaseType]\nIsSQLServer=0\n");
-    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Data")));
-    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("BackUp")));
-    const QString db = folder.path(QStringLiteral("Data/XueJi.DB"));
-    accountDatabase(db, 1);
+    const QString db = fileInstallation(folder, 1);
 
     TfmMain backup(TfmMain::BackupPage);
     backup.saveAs();
@@ -551,10 +558,7 @@ TEST(Rasmelt, QtTextsAreChinese) {
 TEST(Rasmelt, TypedBackupNameAndARefusedRestore) {
     ProgramFolder folder;
     PrompterScope prompts;
-    writeAll(folder.path(QStringLiteral("DBConfig.ini")), "[DataBaseType]\nIsSQLServer=0\n");
-    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Data")));
-    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("BackUp")));
-    accountDatabase(folder.path(QStringLiteral("Data/XueJi.DB")), 4);
+    fileInstallation(folder, 4);
 
     TfmMain backup(TfmMain::BackupPage);
     backup.show();
@@ -659,11 +663,7 @@ TEST(Rasmelt, ADamagedDatabaseIsNotBackedUpOverTheLastGoodBackup) {
         SCOPED_TRACE(c.name);
         ProgramFolder folder;
         PrompterScope prompts;
-        writeAll(folder.path(QStringLiteral("DBConfig.ini")), "[DataBaseType]\nIsSQLServer=0\n");
-        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Data")));
-        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("BackUp")));
-        const QString db = folder.path(QStringLiteral("Data/XueJi.DB"));
-        accountDatabase(db, 3000);
+        const QString db = fileInstallation(folder, 3000);
         const QString bak = folder.path(QStringLiteral("BackUp/friday.TAV"));
         ASSERT_TRUE(backupDatabase(db, bak).ok);
         const QByteArray good = readAll(bak);
