@@ -53,11 +53,10 @@ QVector<DeskTask> tasksForClass(db::Connection& conn, const QString& classNo) {
     return out;
 }
 
-QVector<DeskLine> loadStudentDues(db::Connection& conn, const QString& taskNo, const QString& studentNo,
-                                  bool payAll, const std::function<void(const QString&)>& report) {
-    const auto say = [&](const QString& s) {
-        if (report) report(s);
-    };
+namespace {
+
+// The student's due lines of the task as stored, in their order: item and due of each.
+QVector<DeskLine> dueLinesOf(db::Connection& conn, const QString& taskNo, const QString& studentNo) {
     db::Command c(
         conn, QStringLiteral("Select FeeItemNO, ThisManNormalFee from fee_DueOrderDetail "
                              "Where TaskNO = :TaskNO and StudentNO = :StudentNO order by IndexNO, RowID"));
@@ -70,6 +69,17 @@ QVector<DeskLine> loadStudentDues(db::Connection& conn, const QString& taskNo, c
         l.due = c.value(1).toLongLong();
         lines.append(l);
     }
+    return lines;
+}
+
+} // namespace
+
+QVector<DeskLine> loadStudentDues(db::Connection& conn, const QString& taskNo, const QString& studentNo,
+                                  bool payAll, const std::function<void(const QString&)>& report) {
+    const auto say = [&](const QString& s) {
+        if (report) report(s);
+    };
+    QVector<DeskLine> lines = dueLinesOf(conn, taskNo, studentNo);
     say(QStringLiteral("\r"));
     say(QStringLiteral("开始循环统计：当前收费任务、收费项目的[已减免][总已交]金额。"));
     const QHash<QString, ItemHistory> history = studentHistory(conn, taskNo, studentNo);
@@ -198,16 +208,8 @@ QString saveDeskReceipt(db::Connection& conn, DeskReceipt& r, const QDateTime& n
     // What the student owes as stored now (a due order changed while the receipt was typed counts as
     // changed): each line takes the due of its item, the lines of one item its dues in their order.
     QHash<QString, QVector<qint64>> stored;
-    {
-        db::Command dueLines(conn,
-                             QStringLiteral("Select FeeItemNO, ThisManNormalFee from fee_DueOrderDetail "
-                                            "Where TaskNO = :TaskNO and StudentNO = :StudentNO order by "
-                                            "IndexNO, RowID"));
-        dueLines.bind(QStringLiteral("TaskNO"), r.taskNo).bind(QStringLiteral("StudentNO"), r.studentNo);
-        dueLines.exec();
-        while (dueLines.next())
-            stored[historyKey(dueLines.value(0).toString())].append(dueLines.value(1).toLongLong());
-    }
+    for (const DeskLine& d : dueLinesOf(conn, r.taskNo, r.studentNo))
+        stored[historyKey(d.itemNo)].append(d.due);
     const QHash<QString, ItemHistory> history = studentHistory(conn, r.taskNo, r.studentNo);
     QHash<QString, int> taken;
     QStringList notDue;

@@ -1,7 +1,5 @@
 #include "modules/scores/onescore_window.h"
 
-#include "modules/scores/scorecells.h"
-
 #include "modules/scores/onescore_tools.h"
 
 #include "common/core/scorerules.h"

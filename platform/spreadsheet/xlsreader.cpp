@@ -376,6 +376,12 @@ QString errorText(quint8 code) {
     }
 }
 
+// A logical value or an error as the cell shows it.
+QString boolErrText(quint8 v, bool isError) {
+    if (isError) return errorText(v);
+    return v ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
 // Texts of one byte a character: Latin-1 in BIFF8, the workbook's code page in BIFF7.
 class ByteTexts {
 public:
@@ -408,12 +414,17 @@ private:
     QByteArray m_name;
 };
 
+// The characters of a text record: two bytes each when wide, else one byte each as bytes reads them.
+QString charsText(const char* p, int chars, bool wide, const ByteTexts& bytes) {
+    return wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(p), chars) : bytes(p, chars);
+}
+
 // A sheet's cell table as the walk found it.
 struct CellTable {
-    QHash<qint64, quint16> starts; // where the walk found the sheet's own records, and their kinds
-    QVector<quint16> ids;          // the kinds of those records, in order
-    QVector<qint64> blockEnds;     // DBCELL records
-    qint64 index = -1;             // the INDEX record
+    QSet<qint64> starts;       // where the walk found the sheet's own records
+    QVector<quint16> ids;      // the kinds of those records, in order
+    QVector<qint64> blockEnds; // DBCELL records
+    qint64 index = -1;         // the INDEX record
     // What the rows declare and what their cells are: the ROW record of a row with the columns it
     // gives (first, one past the last), and the first and last column that has a cell record.
     QHash<quint32, QPair<quint16, quint16>> declared;
@@ -545,10 +556,7 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
                 return w;
             }
             const char* p = stream.constData() + at;
-            formatCodes.insert(le16(stream, body),
-                               wide    ? QString::fromUtf16(reinterpret_cast<const char16_t*>(p), chars)
-                               : biff8 ? QString::fromLatin1(p, chars)
-                                       : byteText(p, chars));
+            formatCodes.insert(le16(stream, body), charsText(p, chars, wide, byteText));
         }
         if (r.id == 0x00E0) { // XF: the number format of a cell format
             if (r.length < 4) {
@@ -617,7 +625,7 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
         }
         if (depth > 0 || first) continue;
         table.ids << r.id;
-        table.starts.insert(at, r.id);
+        table.starts.insert(at);
         if (r.id == kRow) {
             if (len != 16) {
                 err = QStringLiteral("行记录的长度 %1 无效").arg(len);
@@ -719,9 +727,7 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
                     return w;
                 }
                 const char* p = stream.constData() + text;
-                const QString s = wide    ? QString::fromUtf16(reinterpret_cast<const char16_t*>(p), chars)
-                                  : biff8 ? QString::fromLatin1(p, chars)
-                                          : byteText(p, chars);
+                const QString s = charsText(p, chars, wide, byteText);
                 if (!s.isEmpty()) {
                     w.texts.insert(pendingString, s);
                     w.valued.append(pendingString);
@@ -819,9 +825,7 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
             break;
         case 0x0205: { // BOOLERR
             const auto v = static_cast<uchar>(stream[body + 6]);
-            w.texts.insert(cell, stream[body + 7] ? errorText(v)
-                                 : v              ? QStringLiteral("TRUE")
-                                                  : QStringLiteral("FALSE"));
+            w.texts.insert(cell, boolErrText(v, stream[body + 7] != 0));
             break;
         }
         default:
@@ -844,9 +848,7 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
                 if (kind == 0)
                     pendingString = cell;
                 else if (kind == 1 || kind == 2)
-                    w.texts.insert(cell, kind == 2 ? errorText(v)
-                                         : v       ? QStringLiteral("TRUE")
-                                                   : QStringLiteral("FALSE"));
+                    w.texts.insert(cell, boolErrText(v, kind == 2));
             } else {
                 double v = 0;
                 std::memcpy(&v, stream.constData() + body + 6, 8);

@@ -8,8 +8,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -68,6 +70,33 @@ inline void pressButton(QWidget* w, const char* name) {
     ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
     b->setFocus(Qt::TabFocusReason);
     sendKey(Qt::Key_Return);
+}
+
+// Picks the entry of a code in a choice box as the clerk does.
+inline void chooseCode(QWidget* w, const char* name, const QString& code) {
+    auto* box = w->findChild<QComboBox*>(QString::fromLatin1(name));
+    EXPECT_NE(box, nullptr) << name;
+    const int i = box ? box->findData(code) : -1;
+    EXPECT_GE(i, 0) << name << " has no " << code.toStdString();
+    if (i < 0) return;
+    box->setCurrentIndex(i);
+    Q_EMIT box->activated(i);
+    QCoreApplication::processEvents();
+}
+
+// The condition page of a score window filled and confirmed: department 001, the class, the year,
+// term and exam type, and after 筛选 the course when one is given.
+inline void fillScoreConditions(QWidget* w, const QString& classNo, int year, int term,
+                                const QString& examType, const QString& course = {}) {
+    chooseCode(w, "edtDepartNO", QStringLiteral("001"));
+    chooseCode(w, "edtClassNO", classNo);
+    w->findChild<QSpinBox*>(QStringLiteral("edtTheYear"))->setValue(year);
+    w->findChild<QComboBox*>(QStringLiteral("edtTheTerm"))->setCurrentIndex(term - 1);
+    chooseCode(w, "edtExamTypeNO", examType);
+    w->findChild<QAbstractButton*>(QStringLiteral("btnFilter"))->click();
+    if (!course.isEmpty()) chooseCode(w, "edtCourseNO", course);
+    w->findChild<QAbstractButton*>(QStringLiteral("btnYes"))->click();
+    QCoreApplication::processEvents();
 }
 
 // At a test's end: the main window's windows closed (each as its close button would), then the main

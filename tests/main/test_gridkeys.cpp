@@ -117,23 +117,7 @@ void planCourses(db::Connection& conn) {
 
 // The condition page of a score window filled for the demonstration class's term (2025, term 1).
 void pickSheet(QWidget* w, const QString& examType, const QString& course = {}) {
-    const auto choose = [w](const char* name, const QString& code) {
-        auto* box = w->findChild<QComboBox*>(QString::fromLatin1(name));
-        ASSERT_NE(box, nullptr) << name;
-        const int i = box->findData(code);
-        ASSERT_GE(i, 0) << name << " has no " << code.toStdString();
-        box->setCurrentIndex(i);
-        Q_EMIT box->activated(i);
-    };
-    choose("edtDepartNO", QStringLiteral("001"));
-    choose("edtClassNO", kClass);
-    w->findChild<QSpinBox*>(QStringLiteral("edtTheYear"))->setValue(2025);
-    w->findChild<QComboBox*>(QStringLiteral("edtTheTerm"))->setCurrentIndex(0);
-    choose("edtExamTypeNO", examType);
-    w->findChild<QAbstractButton*>(QStringLiteral("btnFilter"))->click();
-    if (!course.isEmpty()) choose("edtCourseNO", course);
-    w->findChild<QAbstractButton*>(QStringLiteral("btnYes"))->click();
-    QCoreApplication::processEvents();
+    fillScoreConditions(w, kClass, 2025, 1, examType, course);
 }
 
 // The students of the sheet in the grid's order (by student number).
@@ -555,32 +539,22 @@ void seedMakeupList(db::Connection& conn) {
                    {QStringLiteral("F"), 41 + i}});
 }
 
-void choose(QWidget* w, const char* name, const QString& code) {
-    auto* box = w->findChild<QComboBox*>(QString::fromLatin1(name));
-    ASSERT_NE(box, nullptr) << name;
-    const int i = box->findData(code);
-    ASSERT_GE(i, 0) << name << " has no " << code.toStdString();
-    box->setCurrentIndex(i);
-    Q_EMIT box->activated(i);
-    QCoreApplication::processEvents();
-}
-
 // The condition page of 补考成绩 filled for the seeded list (2025 term 1, the final exam).
 void pickMakeupList(QWidget* w) {
-    choose(w, "edtDepartNO", QStringLiteral("001"));
+    chooseCode(w, "edtDepartNO", QStringLiteral("001"));
     for (const char* year : {"edtTheYear1", "edtTheYear2"})
         w->findChild<QSpinBox*>(QString::fromLatin1(year))->setValue(2025);
     for (const char* term : {"edtTheTerm1", "edtTheTerm2"})
         w->findChild<QComboBox*>(QString::fromLatin1(term))->setCurrentIndex(0);
-    choose(w, "edtExamTypeNO", QStringLiteral("03"));
+    chooseCode(w, "edtExamTypeNO", QStringLiteral("03"));
     w->findChild<QAbstractButton*>(QStringLiteral("btnTab1_Yes"))->click();
     QCoreApplication::processEvents();
 }
 
 // The condition page of 等级考试成绩: the demonstration class, the English level exams.
 void pickLevelExams(QWidget* w) {
-    choose(w, "edtDepartNO", QStringLiteral("001"));
-    choose(w, "edtClassNO_BY", kClass);
+    chooseCode(w, "edtDepartNO", QStringLiteral("001"));
+    chooseCode(w, "edtClassNO_BY", kClass);
     w->findChild<QCheckBox*>(QStringLiteral("chkCET"))->setChecked(true);
     w->findChild<QAbstractButton*>(QStringLiteral("btnTab1_Yes"))->click();
     QCoreApplication::processEvents();

@@ -44,24 +44,7 @@ protected:
     QWidget* openSheet(int tag, int year, int term, const QString& examType, const QString& course = {}) {
         QWidget* w = openFromMenu(*m_main, MenuHandler::CJMenuFunc, tag);
         if (!w) return nullptr;
-        const auto choose = [w](const char* name, const QString& code) {
-            auto* box = w->findChild<QComboBox*>(QString::fromLatin1(name));
-            EXPECT_NE(box, nullptr) << name;
-            const int i = box ? box->findData(code) : -1;
-            EXPECT_GE(i, 0) << name << " has no " << code.toStdString();
-            if (i < 0) return;
-            box->setCurrentIndex(i);
-            Q_EMIT box->activated(i);
-        };
-        choose("edtDepartNO", QStringLiteral("001"));
-        choose("edtClassNO", kClass);
-        w->findChild<QSpinBox*>(QStringLiteral("edtTheYear"))->setValue(year);
-        w->findChild<QComboBox*>(QStringLiteral("edtTheTerm"))->setCurrentIndex(term - 1);
-        choose("edtExamTypeNO", examType);
-        w->findChild<QAbstractButton*>(QStringLiteral("btnFilter"))->click();
-        if (!course.isEmpty()) choose("edtCourseNO", course);
-        w->findChild<QAbstractButton*>(QStringLiteral("btnYes"))->click();
-        QCoreApplication::processEvents();
+        fillScoreConditions(w, kClass, year, term, examType, course);
         const QString ksno = w->findChild<QLineEdit*>(QStringLiteral("edtKSNO"))->text();
         EXPECT_FALSE(ksno.isEmpty()) << prompts->texts().join(QLatin1Char('|')).toStdString();
         return ksno.isEmpty() ? nullptr : w;
