@@ -43,6 +43,8 @@ struct StreamMap {
     qint64 unit = 0;
     QVector<qint64> at;
     qint64 fileOffset(qint64 pos) const { return at[pos / unit] + pos % unit; }
+    bool mini = false;  // the stream lies in the mini stream
+    qint64 sizeAt = -1; // the file offset of the stream's size in its directory entry
 };
 
 // The workbook stream of a compound file; empty when it cannot be found safely.
@@ -90,7 +92,8 @@ QByteArray workbookStream(const QByteArray& file, StreamMap& map) {
         return out;
     };
     auto regular = [&](quint32 n) { return sectorAt(n); };
-    const QByteArray dir = chain(le32(file, 0x30), fat, sector, regular, file);
+    QVector<qint64> dirAt;
+    const QByteArray dir = chain(le32(file, 0x30), fat, sector, regular, file, &dirAt);
     if (dir.size() < 128) return {};
     for (qint64 e = 0; e + 128 <= dir.size(); e += 128) {
         const int nameBytes = le16(dir, e + 0x40);
@@ -105,6 +108,7 @@ QByteArray workbookStream(const QByteArray& file, StreamMap& map) {
         if (size > file.size()) return {};
         QByteArray data;
         map = {};
+        map.sizeAt = dirAt[(e + 0x78) / sector] + (e + 0x78) % sector;
         if (size >= le32(file, 0x38)) {
             map.unit = sector;
             data = chain(start, fat, sector, regular, file, &map.at);
@@ -121,6 +125,7 @@ QByteArray workbookStream(const QByteArray& file, StreamMap& map) {
                 start, miniFat, 64, [](quint32 n) { return qint64(n) * 64; }, mini, &inMini);
             // a small sector lies whole inside one sector of the mini stream
             map.unit = 64;
+            map.mini = true;
             for (const qint64 m : inMini)
                 map.at << miniAt[m / sector] + m % sector;
         }
@@ -156,8 +161,11 @@ struct Walk {
     // Number cells and the stored numbers of formulas.
     QHash<QPair<int, int>, Number> numbers;
     QVector<QPair<int, int>> valued; // (row, column) from 0
-    // BIFF8: where the records of the shared strings and of their cells begin in the stream.
-    QVector<qint64> sstRecords, sstCells;
+    // What FreeXL is not to see, by where the records begin in the stream: records it passes over
+    // (the shared strings, the list entries of the other sheets, the records of a sheet stored
+    // before the first one), and the cells whose text is the walk's own (read as blank cells).
+    QVector<qint64> hidden, ownCells;
+    qint64 sheetEnd = 0; // where the first sheet's records end
 };
 
 constexpr quint16 kBof = 0x0809;
@@ -543,6 +551,8 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
                 return w;
             }
             sheetAt = le32(stream, body);
+        } else if (r.id == 0x0085) {
+            w.hidden << pos; // another sheet: FreeXL reads the first one only
         }
         if (r.id == 0x0042 && r.length >= 2) byteText.setCodePage(le16(stream, body), biff8); // CODEPAGE
         if (r.id == 0x0022 && r.length >= 2) w.date1904 = le16(stream, body) == 1;            // DATEMODE
@@ -567,11 +577,11 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
         }
         if (r.id == 0x00FC && sst.isEmpty()) {
             sst << stream.mid(body, r.length);
-            w.sstRecords << pos;
+            w.hidden << pos;
             inSst = true;
         } else if (r.id == kContinue && inSst) {
             sst << stream.mid(body, r.length);
-            w.sstRecords << pos;
+            w.hidden << pos;
         } else {
             inSst = false;
         }
@@ -587,6 +597,23 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
         strings = std::move(*s);
     }
     if (sheetAt < pos || sheetAt >= stream.size()) {
+        err = QStringLiteral("找不到第一个工作表");
+        return w;
+    }
+    // Sheets stored before the first one of the list: FreeXL passes over everything inside them.
+    while (pos < sheetAt) {
+        if (!recordAt(stream, pos, biff8, r, err)) return w;
+        if (r.id != kBof) break;
+        for (int depth = 0;;) {
+            pos = r.body + r.length;
+            if (!recordAt(stream, pos, biff8, r, err)) return w;
+            if (r.id == kEof && depth == 0) break;
+            depth += r.id == kBof ? 1 : r.id == kEof ? -1 : 0;
+            w.hidden << pos;
+        }
+        pos = r.body + r.length;
+    }
+    if (pos != sheetAt) {
         err = QStringLiteral("找不到第一个工作表");
         return w;
     }
@@ -801,7 +828,7 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
             value = biff8 && !strings.at(index).isEmpty();
             if (biff8) {
                 w.texts.insert(cell, strings.at(index));
-                w.sstCells << at;
+                w.ownCells << at;
             }
             break;
         }
@@ -865,6 +892,7 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
         else
             *f = {std::min(f->first, col), std::max(f->second, lastCol)};
     }
+    w.sheetEnd = pos;
     if (!haveDimensions) {
         err = QStringLiteral("工作表中缺少大小记录");
         return w;
@@ -904,25 +932,41 @@ ReadResult readXlsHere(const QString& path, const Limits& limits) {
         return res;
     }
 
-    // FreeXL reads the numbers, dates and formulas of a copy whose shared strings it cannot see (it
-    // takes a whole workbook that holds an empty shared string for no workbook at all): the strings
-    // and the cells of them become records it passes over, each cell a blank one, and the texts come
-    // from the strings read above. Every record keeps its length, so every offset stays true.
+    // FreeXL reads the numbers, dates and formulas of a copy that holds the first sheet only, without
+    // the shared strings (it takes a whole workbook that holds an empty shared string for no workbook
+    // at all, and the text cells of a sheet whose strings it cannot see for no workbook either): the
+    // strings, the other sheets' entries in the list of sheets and the records of a sheet stored
+    // before the first become records it passes over, each cell whose text is the walk's own a blank
+    // one, and the stream ends with the first sheet. Every record keeps its length, so every offset
+    // stays true.
     QTemporaryFile copy;
     QString readPath = path;
-    if (!walk.sstRecords.isEmpty()) {
+    const bool cut = walk.sheetEnd > 0 && walk.sheetEnd < stream.size();
+    if (!walk.hidden.isEmpty() || !walk.ownCells.isEmpty() || cut) {
         const auto put16 = [&](qint64 pos, quint16 v) {
             for (int i = 0; i < 2; ++i)
                 file[map.fileOffset(pos + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
         };
         constexpr quint16 kPassedOver = 0x0FFF; // a record kind no reader knows
-        for (const qint64 at : walk.sstRecords)
+        for (const qint64 at : walk.hidden)
             put16(at, kPassedOver);
-        for (const qint64 at : walk.sstCells) {
+        for (const qint64 at : walk.ownCells) {
+            const quint16 length = le16(stream, at + 2);
             put16(at, 0x0201); // BLANK: row, column and format stay where they are
             put16(at + 2, 6);
             put16(at + 10, kPassedOver);
-            put16(at + 12, 0);
+            put16(at + 12, length - 10);
+        }
+        if (cut) {
+            // FreeXL reads a stream in the mini stream as far as its size, any other one as far as a
+            // record header of nothing but zeros.
+            if (map.mini) {
+                for (int i = 0; i < 4; ++i) // the directory entry lies whole in one sector
+                    file[map.sizeAt + i] = static_cast<char>((walk.sheetEnd >> (8 * i)) & 0xFF);
+            } else if (walk.sheetEnd + 4 <= stream.size()) {
+                put16(walk.sheetEnd, 0);
+                put16(walk.sheetEnd + 2, 0);
+            }
         }
         if (!copy.open() || copy.write(file) != file.size() || !copy.flush()) {
             res.error = QStringLiteral("无法建立读取用的临时文件：") + copy.errorString();
@@ -933,7 +977,8 @@ ReadResult readXlsHere(const QString& path, const Limits& limits) {
 
     const void* h = nullptr;
     const QByteArray native = QFile::encodeName(readPath);
-    if (freexl_open(native.constData(), &h) != FREEXL_OK) {
+    // (FreeXL may answer a workbook it gave up on with no error and no handle)
+    if (freexl_open(native.constData(), &h) != FREEXL_OK || !h) {
         if (h) freexl_close(h);
         res.error = walk.encrypted ? QStringLiteral("工作簿设有密码，不能读取！")
                                    : damaged(QStringLiteral("无法解析 .xls 工作簿"));
