@@ -171,7 +171,8 @@ struct Walk {
 constexpr quint16 kBof = 0x0809;
 constexpr quint16 kEof = 0x000A;
 constexpr quint16 kContinue = 0x003C;
-constexpr qint64 kMaxRecord = 8224; // the longest record body of BIFF8
+constexpr qint64 kMaxRecord = 8224;  // the longest record body of BIFF8
+constexpr qint64 kMaxRecord7 = 2080; // and of BIFF5 and BIFF7
 
 // The shared-strings table: the SST record's body and the bodies of the CONTINUE records after it.
 // A string's characters that run on into the next record start there with a new option byte.
@@ -425,6 +426,26 @@ private:
 // The characters of a text record: two bytes each when wide, else one byte each as bytes reads them.
 QString charsText(const char* p, int chars, bool wide, const ByteTexts& bytes) {
     return wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(p), chars) : bytes(p, chars);
+}
+
+// The text of a BIFF7 text cell (LABEL) longer than one record holds. Writers fill the record and
+// go on with the text's next bytes in CONTINUE records right after it, each full but the last. Empty
+// optional when the record is not full or the records after it do not hold exactly the rest.
+std::optional<QString> continuedText(const QByteArray& stream, const Record& label, const ByteTexts& bytes) {
+    constexpr qint64 kHead = 8; // row, column, format, length
+    if (label.length != kMaxRecord7) return std::nullopt;
+    qint64 left = le16(stream, label.body + 6) - (label.length - kHead);
+    QByteArray text = stream.mid(label.body + kHead, label.length - kHead);
+    Record r;
+    QString ignored;
+    for (qint64 pos = label.body + label.length; left > 0; pos = r.body + r.length) {
+        if (!recordAt(stream, pos, false, r, ignored) || r.id != kContinue || r.length == 0 ||
+            r.length > left || (r.length < left && r.length != kMaxRecord7))
+            return std::nullopt;
+        text.append(stream.constData() + r.body, r.length);
+        left -= r.length;
+    }
+    return bytes(text.constData(), text.size());
 }
 
 // A sheet's cell table as the walk found it.
@@ -765,13 +786,19 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
         }
         const quint16 row = le16(stream, body);
         const quint16 col = le16(stream, body + 2);
-        // A text cell's text fills its record, and so do a formula's tokens, but for the data some
-        // tokens keep after them: a formula record longer than its tokens has run over the records
-        // after it when what follows them is whole records of the cell table.
+        // A text cell's text fills its record (a BIFF7 text too long for it goes on in the records
+        // after it), and so do a formula's tokens, but for the data some tokens keep after them: a
+        // formula record longer than its tokens has run over the records after it when what follows
+        // them is whole records of the cell table.
         qint64 content = len;
+        std::optional<QString> longText;
         if (r.id == 0x0204 && len >= 8) {
             const qint64 chars = le16(stream, body + 6);
             content = biff8 ? 9 + chars * ((len >= 9 && (stream[body + 8] & 1)) ? 2 : 1) : 8 + chars;
+            if (!biff8 && content > len) {
+                longText = continuedText(stream, r, byteText);
+                if (longText) content = len;
+            }
         } else if (r.id == 0x0006 && len >= 22) {
             content = 22 + qint64(le16(stream, body + 20));
         }
@@ -834,6 +861,10 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
         }
         case 0x0204: // LABEL
             value = le16(stream, body + 6) > 0;
+            if (longText) {
+                w.texts.insert(cell, *longText);
+                w.ownCells << at;
+            }
             break;
         case 0x0203: { // NUMBER
             double v = 0;

@@ -444,6 +444,72 @@ TEST(SeveralSheets, TheFirstOfTheListIsReadWhereverItIsStored) {
                            QStringLiteral("|班级02")}));
 }
 
+// Texts longer than a BIFF7 record holds (2,072 characters), as gnumeric writes them: the record
+// full, the rest in one or two CONTINUE records after it (data/make-files.py). Each is read whole;
+// the same records damaged are refused.
+TEST(LongTexts, BiffSevenTextsGoingOnInTheNextRecordsAreReadWhole) {
+    const auto longText = [](int n) {
+        QString s;
+        for (int i = 0; i < n; ++i)
+            s += QLatin1Char(char('a' + i % 23));
+        return s;
+    };
+    const QString path = dataFile("gnumeric-longtext-biff7.xls");
+    const auto r = sheet::readFirstSheet(path);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.sheet->rowCount(), 5);
+    const int lengths[] = {2072, 2073, 5000, 5};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.sheet->cell(i + 2, 1), QStringLiteral("S%1").arg(i + 1, 3, 10, QLatin1Char('0')));
+        EXPECT_EQ(r.sheet->cell(i + 2, 2), longText(lengths[i])) << lengths[i];
+    }
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray sound = f.readAll();
+    // The records of the 5,000 characters: its text cell, then two CONTINUE records.
+    const auto u16 = [](const QByteArray& b, qint64 at) {
+        return quint16(uchar(b[at]) | (uchar(b[at + 1]) << 8));
+    };
+    qint64 label = -1;
+    for (qint64 pos = 512; pos + 4 <= sound.size() && label < 0; pos += 4 + u16(sound, pos + 2))
+        if (u16(sound, pos) == 0x0204 && u16(sound, pos + 4 + 6) == 5000) label = pos;
+    ASSERT_GT(label, 0);
+    const qint64 first = label + 4 + 2080, second = first + 4 + 2080;
+    ASSERT_EQ(u16(sound, first), 0x003C);
+    ASSERT_EQ(u16(sound, second), 0x003C);
+    ASSERT_EQ(u16(sound, second + 2), 848);
+    const auto set16 = [](QByteArray& b, qint64 at, quint16 v) {
+        b[at] = char(v & 0xFF);
+        b[at + 1] = char(v >> 8);
+    };
+    const struct {
+        const char* what;
+        qint64 at;
+        quint16 value;
+    } cases[] = {
+        {"a character more than the records hold", label + 4 + 6, 5001},
+        {"a character less", label + 4 + 6, 4999},
+        {"the first continuation of another kind", first, 0x003D},
+        {"the last continuation of another kind", second, 0x003D},
+    };
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath(QStringLiteral("damaged.xls"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = sound;
+        set16(bytes, c.at, c.value);
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        const auto d = sheet::readXlsHere(damaged, {});
+        EXPECT_FALSE(d.ok());
+        EXPECT_TRUE(d.error.contains(QStringLiteral("第 4 行第 2 列的单元格记录长度 2080 无效")))
+            << d.error.toStdString();
+    }
+}
+
 TEST(FirstSheetNumbers, ShownInTheirFormat) {
     const struct {
         double value;
