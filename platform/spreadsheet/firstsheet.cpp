@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <zip.h>
 
 namespace tavu::sheet {
@@ -455,6 +457,10 @@ template <typename Where>
 bool takeCell(const SheetContext& cx, qint64 cellRow, int column, CellType type, int style,
               const QString& value, bool hasInline, const QString& inlineText, const Where& where,
               QString& err) {
+    if (hasInline && type != CellType::Inline) {
+        err = damaged(QStringLiteral("单元格 %1 有内嵌文字，却没有标为内嵌文字类型").arg(where()));
+        return false;
+    }
     QString text;
     switch (type) {
     case CellType::Shared:
@@ -536,11 +542,51 @@ QString badType(const QString& where, const QString& type) {
     return damaged(QStringLiteral("单元格 %1 的类型“%2”无效").arg(where, type.left(10)));
 }
 
+// A cell for a message: its reference as written, or its row and column.
+template <typename View> QString cellName(View ref, qint64 row, int column) {
+    if (ref.isEmpty()) return QStringLiteral("第 %1 行第 %2 列").arg(row).arg(column);
+    if constexpr (std::is_same_v<View, QByteArrayView>)
+        return QString::fromLatin1(ref.data(), ref.size());
+    else
+        return ref.toString();
+}
+
+// The cells of one row element so far. A cell lies in the row it is written in, and a row holds a
+// cell once: a reference that names another row than its row's number, or a cell already given, is
+// a damaged reference, and a cell would be lost or read into the wrong place. (A row without a
+// number of its own is the row after the one before; its cells' references are not held to that.)
+class RowCells {
+public:
+    void start(qint64 row, bool numbered) {
+        m_row = row;
+        m_numbered = numbered;
+        m_cells.clear();
+    }
+    // The message when the cell at (row, column) is no cell of this row, or is given twice.
+    template <typename Where> QString check(qint64 row, int column, const Where& where) {
+        if (m_numbered && row != m_row)
+            return damaged(QStringLiteral("单元格 %1 的地址与所在的第 %2 行不符").arg(where()).arg(m_row));
+        const qint64 key = row * 16385 + column;
+        // Writers give a row's cells left to right: only a cell out of that order is looked for.
+        if (!m_cells.isEmpty() && key <= m_cells.back() &&
+            std::find(m_cells.begin(), m_cells.end(), key) != m_cells.end())
+            return damaged(QStringLiteral("单元格 %1 在同一行中出现了不止一次").arg(where()));
+        m_cells.append(key);
+        return {};
+    }
+
+private:
+    qint64 m_row = 0;
+    bool m_numbered = false;
+    QVarLengthArray<qint64, 64> m_cells;
+};
+
 // The cells of a sheet through the quick reader, read as the general reader below reads them.
 Quick quickSheet(const QByteArray& xml, const SheetContext& cx, QString& err) {
     QuickXml x(xml);
     qint64 row = 0;
     int nextColumn = 1;
+    RowCells rowCells;
     // The cell in hand.
     bool inCell = false, inValue = false, inInline = false, inInlineText = false, hasInline = false;
     int skipped = 0, phonetic = 0;
@@ -572,6 +618,7 @@ Quick quickSheet(const QByteArray& xml, const SheetContext& cx, QString& err) {
                             return Quick::Refused;
                         }
                     }
+                    rowCells.start(row, found && !r.isEmpty());
                     nextColumn = 1;
                 } else if (name == "c") {
                     bool found = false;
@@ -583,6 +630,8 @@ Quick quickSheet(const QByteArray& xml, const SheetContext& cx, QString& err) {
                     column = nextColumn;
                     cellRow = std::max<qint64>(row, 1);
                     if (!ref.isEmpty() && !parseRef(ref, column, cellRow)) return Quick::Unsure;
+                    err = rowCells.check(cellRow, column, [&] { return cellName(ref, cellRow, column); });
+                    if (!err.isEmpty()) return Quick::Refused;
                     nextColumn = column + 1;
                     inCell = true;
                     hasInline = false;
@@ -629,10 +678,7 @@ Quick quickSheet(const QByteArray& xml, const SheetContext& cx, QString& err) {
             } else if (name == "c") {
                 inCell = false;
                 const CellType kind = cellType(QLatin1StringView(type.data(), type.size()));
-                const auto where = [&] {
-                    return ref.isEmpty() ? QStringLiteral("第 %1 行第 %2 列").arg(cellRow).arg(column)
-                                         : QString::fromLatin1(ref.data(), ref.size());
-                };
+                const auto where = [&] { return cellName(ref, cellRow, column); };
                 if (kind == CellType::Unknown) {
                     err = badType(where(), QString::fromUtf8(type));
                     return Quick::Refused;
@@ -771,6 +817,7 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
     QXmlStreamReader x(*sheetXml);
     qint64 row = 0;
     int nextColumn = 1;
+    RowCells rowCells;
     while (!x.atEnd()) {
         const auto t = x.readNext();
         if (t != QXmlStreamReader::StartElement) continue;
@@ -786,6 +833,7 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
                     return res;
                 }
             }
+            rowCells.start(row, !r.isEmpty());
             nextColumn = 1;
             continue;
         }
@@ -802,12 +850,11 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
             err = damaged(QStringLiteral("单元格地址无效：%1").arg(ref.left(20)));
             return res;
         }
-        nextColumn = column + 1;
         // Where the cell is, for a message about it.
-        const auto where = [&] {
-            return ref.isEmpty() ? QStringLiteral("第 %1 行第 %2 列").arg(cellRow).arg(column)
-                                 : ref.toString();
-        };
+        const auto where = [&] { return cellName(ref, cellRow, column); };
+        err = rowCells.check(cellRow, column, where);
+        if (!err.isEmpty()) return res;
+        nextColumn = column + 1;
 
         // The stored value (of a formula too) and an inline string; the formula itself is skipped.
         QString value;

@@ -43,6 +43,8 @@ struct StreamMap {
     qint64 unit = 0;
     QVector<qint64> at;
     qint64 fileOffset(qint64 pos) const { return at[pos / unit] + pos % unit; }
+    bool mini = false;  // the stream lies in the mini stream
+    qint64 sizeAt = -1; // the file offset of the stream's size in its directory entry
 };
 
 // The workbook stream of a compound file; empty when it cannot be found safely.
@@ -90,7 +92,8 @@ QByteArray workbookStream(const QByteArray& file, StreamMap& map) {
         return out;
     };
     auto regular = [&](quint32 n) { return sectorAt(n); };
-    const QByteArray dir = chain(le32(file, 0x30), fat, sector, regular, file);
+    QVector<qint64> dirAt;
+    const QByteArray dir = chain(le32(file, 0x30), fat, sector, regular, file, &dirAt);
     if (dir.size() < 128) return {};
     for (qint64 e = 0; e + 128 <= dir.size(); e += 128) {
         const int nameBytes = le16(dir, e + 0x40);
@@ -105,6 +108,7 @@ QByteArray workbookStream(const QByteArray& file, StreamMap& map) {
         if (size > file.size()) return {};
         QByteArray data;
         map = {};
+        map.sizeAt = dirAt[(e + 0x78) / sector] + (e + 0x78) % sector;
         if (size >= le32(file, 0x38)) {
             map.unit = sector;
             data = chain(start, fat, sector, regular, file, &map.at);
@@ -121,6 +125,7 @@ QByteArray workbookStream(const QByteArray& file, StreamMap& map) {
                 start, miniFat, 64, [](quint32 n) { return qint64(n) * 64; }, mini, &inMini);
             // a small sector lies whole inside one sector of the mini stream
             map.unit = 64;
+            map.mini = true;
             for (const qint64 m : inMini)
                 map.at << miniAt[m / sector] + m % sector;
         }
@@ -156,14 +161,18 @@ struct Walk {
     // Number cells and the stored numbers of formulas.
     QHash<QPair<int, int>, Number> numbers;
     QVector<QPair<int, int>> valued; // (row, column) from 0
-    // BIFF8: where the records of the shared strings and of their cells begin in the stream.
-    QVector<qint64> sstRecords, sstCells;
+    // What FreeXL is not to see, by where the records begin in the stream: records it passes over
+    // (the shared strings, the list entries of the other sheets, the records of a sheet stored
+    // before the first one), and the cells whose text is the walk's own (read as blank cells).
+    QVector<qint64> hidden, ownCells;
+    qint64 sheetEnd = 0; // where the first sheet's records end
 };
 
 constexpr quint16 kBof = 0x0809;
 constexpr quint16 kEof = 0x000A;
 constexpr quint16 kContinue = 0x003C;
-constexpr qint64 kMaxRecord = 8224; // the longest record body of BIFF8
+constexpr qint64 kMaxRecord = 8224;  // the longest record body of BIFF8
+constexpr qint64 kMaxRecord7 = 2080; // and of BIFF5 and BIFF7
 
 // The shared-strings table: the SST record's body and the bodies of the CONTINUE records after it.
 // A string's characters that run on into the next record start there with a new option byte.
@@ -419,6 +428,26 @@ QString charsText(const char* p, int chars, bool wide, const ByteTexts& bytes) {
     return wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(p), chars) : bytes(p, chars);
 }
 
+// The text of a BIFF7 text cell (LABEL) longer than one record holds. Writers fill the record and
+// go on with the text's next bytes in CONTINUE records right after it, each full but the last. Empty
+// optional when the record is not full or the records after it do not hold exactly the rest.
+std::optional<QString> continuedText(const QByteArray& stream, const Record& label, const ByteTexts& bytes) {
+    constexpr qint64 kHead = 8; // row, column, format, length
+    if (label.length != kMaxRecord7) return std::nullopt;
+    qint64 left = le16(stream, label.body + 6) - (label.length - kHead);
+    QByteArray text = stream.mid(label.body + kHead, label.length - kHead);
+    Record r;
+    QString ignored;
+    for (qint64 pos = label.body + label.length; left > 0; pos = r.body + r.length) {
+        if (!recordAt(stream, pos, false, r, ignored) || r.id != kContinue || r.length == 0 ||
+            r.length > left || (r.length < left && r.length != kMaxRecord7))
+            return std::nullopt;
+        text.append(stream.constData() + r.body, r.length);
+        left -= r.length;
+    }
+    return bytes(text.constData(), text.size());
+}
+
 // A sheet's cell table as the walk found it.
 struct CellTable {
     QSet<qint64> starts;       // where the walk found the sheet's own records
@@ -543,6 +572,8 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
                 return w;
             }
             sheetAt = le32(stream, body);
+        } else if (r.id == 0x0085) {
+            w.hidden << pos; // another sheet: FreeXL reads the first one only
         }
         if (r.id == 0x0042 && r.length >= 2) byteText.setCodePage(le16(stream, body), biff8); // CODEPAGE
         if (r.id == 0x0022 && r.length >= 2) w.date1904 = le16(stream, body) == 1;            // DATEMODE
@@ -567,11 +598,11 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
         }
         if (r.id == 0x00FC && sst.isEmpty()) {
             sst << stream.mid(body, r.length);
-            w.sstRecords << pos;
+            w.hidden << pos;
             inSst = true;
         } else if (r.id == kContinue && inSst) {
             sst << stream.mid(body, r.length);
-            w.sstRecords << pos;
+            w.hidden << pos;
         } else {
             inSst = false;
         }
@@ -587,6 +618,23 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
         strings = std::move(*s);
     }
     if (sheetAt < pos || sheetAt >= stream.size()) {
+        err = QStringLiteral("找不到第一个工作表");
+        return w;
+    }
+    // Sheets stored before the first one of the list: FreeXL passes over everything inside them.
+    while (pos < sheetAt) {
+        if (!recordAt(stream, pos, biff8, r, err)) return w;
+        if (r.id != kBof) break;
+        for (int depth = 0;;) {
+            pos = r.body + r.length;
+            if (!recordAt(stream, pos, biff8, r, err)) return w;
+            if (r.id == kEof && depth == 0) break;
+            depth += r.id == kBof ? 1 : r.id == kEof ? -1 : 0;
+            w.hidden << pos;
+        }
+        pos = r.body + r.length;
+    }
+    if (pos != sheetAt) {
         err = QStringLiteral("找不到第一个工作表");
         return w;
     }
@@ -738,13 +786,19 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
         }
         const quint16 row = le16(stream, body);
         const quint16 col = le16(stream, body + 2);
-        // A text cell's text fills its record, and so do a formula's tokens, but for the data some
-        // tokens keep after them: a formula record longer than its tokens has run over the records
-        // after it when what follows them is whole records of the cell table.
+        // A text cell's text fills its record (a BIFF7 text too long for it goes on in the records
+        // after it), and so do a formula's tokens, but for the data some tokens keep after them: a
+        // formula record longer than its tokens has run over the records after it when what follows
+        // them is whole records of the cell table.
         qint64 content = len;
+        std::optional<QString> longText;
         if (r.id == 0x0204 && len >= 8) {
             const qint64 chars = le16(stream, body + 6);
             content = biff8 ? 9 + chars * ((len >= 9 && (stream[body + 8] & 1)) ? 2 : 1) : 8 + chars;
+            if (!biff8 && content > len) {
+                longText = continuedText(stream, r, byteText);
+                if (longText) content = len;
+            }
         } else if (r.id == 0x0006 && len >= 22) {
             content = 22 + qint64(le16(stream, body + 20));
         }
@@ -801,12 +855,16 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
             value = biff8 && !strings.at(index).isEmpty();
             if (biff8) {
                 w.texts.insert(cell, strings.at(index));
-                w.sstCells << at;
+                w.ownCells << at;
             }
             break;
         }
         case 0x0204: // LABEL
             value = le16(stream, body + 6) > 0;
+            if (longText) {
+                w.texts.insert(cell, *longText);
+                w.ownCells << at;
+            }
             break;
         case 0x0203: { // NUMBER
             double v = 0;
@@ -865,6 +923,7 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
         else
             *f = {std::min(f->first, col), std::max(f->second, lastCol)};
     }
+    w.sheetEnd = pos;
     if (!haveDimensions) {
         err = QStringLiteral("工作表中缺少大小记录");
         return w;
@@ -904,25 +963,41 @@ ReadResult readXlsHere(const QString& path, const Limits& limits) {
         return res;
     }
 
-    // FreeXL reads the numbers, dates and formulas of a copy whose shared strings it cannot see (it
-    // takes a whole workbook that holds an empty shared string for no workbook at all): the strings
-    // and the cells of them become records it passes over, each cell a blank one, and the texts come
-    // from the strings read above. Every record keeps its length, so every offset stays true.
+    // FreeXL reads the numbers, dates and formulas of a copy that holds the first sheet only, without
+    // the shared strings (it takes a whole workbook that holds an empty shared string for no workbook
+    // at all, and the text cells of a sheet whose strings it cannot see for no workbook either): the
+    // strings, the other sheets' entries in the list of sheets and the records of a sheet stored
+    // before the first become records it passes over, each cell whose text is the walk's own a blank
+    // one, and the stream ends with the first sheet. Every record keeps its length, so every offset
+    // stays true.
     QTemporaryFile copy;
     QString readPath = path;
-    if (!walk.sstRecords.isEmpty()) {
+    const bool cut = walk.sheetEnd > 0 && walk.sheetEnd < stream.size();
+    if (!walk.hidden.isEmpty() || !walk.ownCells.isEmpty() || cut) {
         const auto put16 = [&](qint64 pos, quint16 v) {
             for (int i = 0; i < 2; ++i)
                 file[map.fileOffset(pos + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
         };
         constexpr quint16 kPassedOver = 0x0FFF; // a record kind no reader knows
-        for (const qint64 at : walk.sstRecords)
+        for (const qint64 at : walk.hidden)
             put16(at, kPassedOver);
-        for (const qint64 at : walk.sstCells) {
+        for (const qint64 at : walk.ownCells) {
+            const quint16 length = le16(stream, at + 2);
             put16(at, 0x0201); // BLANK: row, column and format stay where they are
             put16(at + 2, 6);
             put16(at + 10, kPassedOver);
-            put16(at + 12, 0);
+            put16(at + 12, length - 10);
+        }
+        if (cut) {
+            // FreeXL reads a stream in the mini stream as far as its size, any other one as far as a
+            // record header of nothing but zeros.
+            if (map.mini) {
+                for (int i = 0; i < 4; ++i) // the directory entry lies whole in one sector
+                    file[map.sizeAt + i] = static_cast<char>((walk.sheetEnd >> (8 * i)) & 0xFF);
+            } else if (walk.sheetEnd + 4 <= stream.size()) {
+                put16(walk.sheetEnd, 0);
+                put16(walk.sheetEnd + 2, 0);
+            }
         }
         if (!copy.open() || copy.write(file) != file.size() || !copy.flush()) {
             res.error = QStringLiteral("无法建立读取用的临时文件：") + copy.errorString();
@@ -933,7 +1008,8 @@ ReadResult readXlsHere(const QString& path, const Limits& limits) {
 
     const void* h = nullptr;
     const QByteArray native = QFile::encodeName(readPath);
-    if (freexl_open(native.constData(), &h) != FREEXL_OK) {
+    // (FreeXL may answer a workbook it gave up on with no error and no handle)
+    if (freexl_open(native.constData(), &h) != FREEXL_OK || !h) {
         if (h) freexl_close(h);
         res.error = walk.encrypted ? QStringLiteral("工作簿设有密码，不能读取！")
                                    : damaged(QStringLiteral("无法解析 .xls 工作簿"));

@@ -10,8 +10,9 @@
 // (the index's block ends, each block's first row, cells row by row, a ROW record for each row with
 // a value), nothing but cell records among the cells. The cells FreeXL hands out are held against
 // the cells the walk found, so that a file read only half-way is refused rather than taken in part.
-// The texts of the shared strings and of formula results, and the numbers with their cells' number
-// formats, are the walk's own: FreeXL reads a copy without the shared strings.
+// The texts of the shared strings, of formula results and of texts running on into CONTINUE records,
+// and the numbers with their cells' number formats, are the walk's own: FreeXL reads a copy that
+// holds the first sheet only, without the shared strings.
 
 #include "platform/spreadsheet/firstsheet.h"
 

@@ -4,6 +4,8 @@
 #include "tests/support/sheetfiles.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -322,6 +324,190 @@ TEST(SpreadsheetProgramsFiles, ReadWholeAndTheSameInEachForm) {
     EXPECT_EQ(rowTexts(*r.sheet, 3),
               (QStringList{QStringLiteral("??|??|??"), QStringLiteral("S001|??|"),
                            QStringLiteral("S002|??|??"), QStringLiteral("S003|??|??")}));
+}
+
+namespace {
+
+QString dataFile(const char* name) {
+    return QStringLiteral(TAVU_SHEET_DATA_DIR "/") + QLatin1String(name);
+}
+
+void writeText(const QString& path, const QString& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+
+// gnumeric's converter, run on the files given.
+bool ssconvert(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("ssconvert"), args);
+    const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    EXPECT_TRUE(ok) << "ssconvert " << args.join(QLatin1Char(' ')).toStdString() << ": "
+                    << p.readAllStandardError().toStdString();
+    return ok;
+}
+
+} // namespace
+
+// A workbook of several sheets: the list to import on the first, and after it an instruction sheet
+// or one sheet per class, holding texts, only numbers, or nothing. The first sheet is read whole,
+// whatever the others hold, in workbooks xlwt wrote (data/make-xlwt-files.py) and gnumeric wrote
+// from a workbook of several sheets (.xlsx, then .xls in BIFF8 and BIFF7).
+TEST(SeveralSheets, TheFirstIsReadWholeWhateverTheOthersHold) {
+    QStringList xlwtList{QStringLiteral("学号|姓名|成绩|备注")};
+    for (int i = 1; i <= 20; ++i)
+        xlwtList << QStringLiteral("S%1|学生%2|%3|%4")
+                        .arg(i, 3, 10, QLatin1Char('0'))
+                        .arg(i)
+                        .arg(sheet::numberText(60 + i * 1.5))
+                        .arg(i % 3 == 0 ? QStringLiteral("走读") : QString());
+    for (const char* name : {"xlwt-2-text.xls", "xlwt-2-numbers.xls", "xlwt-2-empty.xls", "xlwt-40-text.xls",
+                             "xlwt-40-numbers.xls", "xlwt-40-empty.xls"}) {
+        SCOPED_TRACE(name);
+        const auto r = sheet::readFirstSheet(dataFile(name));
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        EXPECT_EQ(rowTexts(*r.sheet, 4), xlwtList);
+    }
+
+    if (QStandardPaths::findExecutable(QStringLiteral("ssconvert")).isEmpty())
+        GTEST_SKIP() << "ssconvert (gnumeric) is not installed";
+    QTemporaryDir dir;
+    const QString list = dir.filePath(QStringLiteral("list.csv"));
+    writeText(list, QStringLiteral("XH,Name,Score\nS001,Zhang San,85\nS002,Li Si,90.5\nS003,Wang Wu,\n"));
+    const QStringList gnumericList{QStringLiteral("XH|Name|Score"), QStringLiteral("S001|Zhang San|85"),
+                                   QStringLiteral("S002|Li Si|90.5"), QStringLiteral("S003|Wang Wu|")};
+    const struct {
+        const char* kind;
+        const char* content; // of each later sheet
+    } kinds[] = {{"text", "说明\n请按第一张表填写。,,班级\n"}, {"numbers", "1,2.5\n3,4\n"}, {"empty", ""}};
+    for (const int sheets : {2, 40}) {
+        for (const auto& kind : kinds) {
+            const QString book = QStringLiteral("%1-%2").arg(sheets).arg(QLatin1String(kind.kind));
+            SCOPED_TRACE(book.toStdString());
+            QStringList args{QStringLiteral("--merge-to=") + dir.filePath(book + QStringLiteral(".xlsx")),
+                             list};
+            for (int n = 2; n <= sheets; ++n) {
+                const QString other = dir.filePath(QStringLiteral("%1-sheet%2.csv").arg(book).arg(n));
+                writeText(other, QString::fromUtf8(kind.content));
+                args << other;
+            }
+            ASSERT_TRUE(ssconvert(args));
+            const QString xlsx = dir.filePath(book + QStringLiteral(".xlsx"));
+            for (const char* form : {"xlsx", "excel_biff8", "excel_biff7"}) {
+                SCOPED_TRACE(form);
+                QString path = xlsx;
+                if (QLatin1String(form) != QLatin1String("xlsx")) {
+                    path =
+                        dir.filePath(book + QLatin1Char('-') + QLatin1String(form) + QStringLiteral(".xls"));
+                    ASSERT_TRUE(
+                        ssconvert({QStringLiteral("-T"),
+                                   QStringLiteral("Gnumeric_Excel:") + QLatin1String(form), xlsx, path}));
+                }
+                const auto r = sheet::readFirstSheet(path);
+                ASSERT_TRUE(r.ok()) << r.error.toStdString();
+                EXPECT_EQ(rowTexts(*r.sheet, 3), gnumericList);
+            }
+        }
+    }
+}
+
+// The first sheet of the list of sheets is the one read, also where a writer stored another sheet
+// before it: the list's two entries of a workbook of two sheets swapped, the second sheet is read.
+TEST(SeveralSheets, TheFirstOfTheListIsReadWhereverItIsStored) {
+    QFile f(dataFile("xlwt-2-text.xls"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    // The list's entries (BOUNDSHEET, 0x0085) in the workbook stream, which xlwt writes right after
+    // the compound file's 512-byte header; each begins with its sheet's place in the stream.
+    QVector<qint64> entries;
+    for (qint64 pos = 512; pos + 4 <= bytes.size() && entries.size() < 2;) {
+        const auto u16 = [&](qint64 at) { return quint16(uchar(bytes[at]) | (uchar(bytes[at + 1]) << 8)); };
+        if (u16(pos) == 0x0085) entries << pos + 4;
+        pos += 4 + u16(pos + 2);
+    }
+    ASSERT_EQ(entries.size(), 2);
+    const QByteArray firstAt = bytes.mid(entries[0], 4);
+    bytes.replace(entries[0], 4, bytes.mid(entries[1], 4));
+    bytes.replace(entries[1], 4, firstAt);
+    QTemporaryDir dir;
+    const QString swapped = dir.filePath(QStringLiteral("swapped.xls"));
+    {
+        QFile out(swapped);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    const auto r = sheet::readFirstSheet(swapped);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(rowTexts(*r.sheet, 2),
+              (QStringList{QStringLiteral("说明|"), QStringLiteral("第2张表：请按第一张表的格式填写。|"),
+                           QStringLiteral("|班级02")}));
+}
+
+// Texts longer than a BIFF7 record holds (2,072 characters), as gnumeric writes them: the record
+// full, the rest in one or two CONTINUE records after it (data/make-files.py). Each is read whole;
+// the same records damaged are refused.
+TEST(LongTexts, BiffSevenTextsGoingOnInTheNextRecordsAreReadWhole) {
+    const auto longText = [](int n) {
+        QString s;
+        for (int i = 0; i < n; ++i)
+            s += QLatin1Char(char('a' + i % 23));
+        return s;
+    };
+    const QString path = dataFile("gnumeric-longtext-biff7.xls");
+    const auto r = sheet::readFirstSheet(path);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.sheet->rowCount(), 5);
+    const int lengths[] = {2072, 2073, 5000, 5};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.sheet->cell(i + 2, 1), QStringLiteral("S%1").arg(i + 1, 3, 10, QLatin1Char('0')));
+        EXPECT_EQ(r.sheet->cell(i + 2, 2), longText(lengths[i])) << lengths[i];
+    }
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray sound = f.readAll();
+    // The records of the 5,000 characters: its text cell, then two CONTINUE records.
+    const auto u16 = [](const QByteArray& b, qint64 at) {
+        return quint16(uchar(b[at]) | (uchar(b[at + 1]) << 8));
+    };
+    qint64 label = -1;
+    for (qint64 pos = 512; pos + 4 <= sound.size() && label < 0; pos += 4 + u16(sound, pos + 2))
+        if (u16(sound, pos) == 0x0204 && u16(sound, pos + 4 + 6) == 5000) label = pos;
+    ASSERT_GT(label, 0);
+    const qint64 first = label + 4 + 2080, second = first + 4 + 2080;
+    ASSERT_EQ(u16(sound, first), 0x003C);
+    ASSERT_EQ(u16(sound, second), 0x003C);
+    ASSERT_EQ(u16(sound, second + 2), 848);
+    const auto set16 = [](QByteArray& b, qint64 at, quint16 v) {
+        b[at] = char(v & 0xFF);
+        b[at + 1] = char(v >> 8);
+    };
+    const struct {
+        const char* what;
+        qint64 at;
+        quint16 value;
+    } cases[] = {
+        {"a character more than the records hold", label + 4 + 6, 5001},
+        {"a character less", label + 4 + 6, 4999},
+        {"the first continuation of another kind", first, 0x003D},
+        {"the last continuation of another kind", second, 0x003D},
+    };
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath(QStringLiteral("damaged.xls"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = sound;
+        set16(bytes, c.at, c.value);
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        const auto d = sheet::readXlsHere(damaged, {});
+        EXPECT_FALSE(d.ok());
+        EXPECT_TRUE(d.error.contains(QStringLiteral("第 4 行第 2 列的单元格记录长度 2080 无效")))
+            << d.error.toStdString();
+    }
 }
 
 TEST(FirstSheetNumbers, ShownInTheirFormat) {

@@ -569,6 +569,8 @@ TEST(XlsChecks, EachCheckRefusesItsOwnDamage) {
          "第 4 行的单元格有数据，却没有行记录"},
         {"a cell beyond its ROW record's columns", [&](QByteArray& b) { set16(b, row1.at + 4 + 4, 2); },
          "超出了行记录所写的第 1–2 列"},
+        {"a cell before its ROW record's columns", [&](QByteArray& b) { set16(b, row1.at + 4 + 2, 1); },
+         "超出了行记录所写的第 2–5 列"},
         {"another kind of record among the cells", [&](QByteArray& b) { b[number.at + 1] = '\x00'; },
          "单元格记录之间有一个类型为 0x0003 的记录"},
     };

@@ -205,3 +205,67 @@ TEST(QuickXml, CellsOfEveryKindReadAsTheGeneralReaderReadsThem) {
     EXPECT_FALSE(badType.ok());
     EXPECT_TRUE(badType.error.contains(QStringLiteral("B3 的类型“zz”无效"))) << badType.error.toStdString();
 }
+
+// A reference that names another row than its row's number, a cell given twice in a row, and inline
+// text in a cell not typed as inline text are damage: refused with a message by either reader,
+// never read with a cell lost. Cells without references, in rows with or without numbers, and a
+// row's cells out of their order, still read.
+TEST(QuickXml, CellsInTheWrongRowOrGivenTwiceAreRefused) {
+    const auto sheet = [](const QByteArray& rows) {
+        return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+               "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>学号</t></is></c></row>" +
+               rows + "</sheetData></worksheet>";
+    };
+    const struct {
+        const char* what;
+        QByteArray rows;
+        const char* says; // nullptr: read, with these cells
+        QStringList cells = {};
+    } cases[] = {
+        {"a reference to another row", "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B3\"><v>2</v></c></row>",
+         "单元格 B3 的地址与所在的第 2 行不符"},
+        {"a reference given twice",
+         "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c><c r=\"B2\"><v>3</v></c></row>",
+         "单元格 B2 在同一行中出现了不止一次"},
+        {"a reference given again after a later one",
+         "<row r=\"2\"><c r=\"B2\"><v>1</v></c><c r=\"C2\"><v>2</v></c><c r=\"B2\"><v>3</v></c></row>",
+         "单元格 B2 在同一行中出现了不止一次"},
+        {"a reference to a cell given without one",
+         "<row r=\"2\"><c><v>1</v></c><c r=\"A2\"><v>2</v></c></row>", "单元格 A2 在同一行中出现了不止一次"},
+        {"inline text without its type", "<row r=\"2\"><c r=\"A2\"><is><t>张三</t></is></c></row>",
+         "单元格 A2 有内嵌文字，却没有标为内嵌文字类型"},
+        {"inline text typed as a shared string",
+         "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v><is><t>张三</t></is></c></row>", "单元格 A2 有内嵌文字"},
+        {"cells without references",
+         "<row r=\"2\"><c><v>1</v></c><c r=\"C2\"><v>2</v></c><c><v>3</v></c></row>",
+         nullptr,
+         {"1,1:学号", "2,1:1", "2,3:2", "2,4:3"}},
+        {"rows without numbers",
+         "<row><c><v>1</v></c></row><row><c r=\"B3\"><v>2</v></c></row>",
+         nullptr,
+         {"1,1:学号", "2,1:1", "3,2:2"}},
+        {"a row's cells out of their order",
+         "<row r=\"2\"><c r=\"C2\"><v>3</v></c><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c></row>",
+         nullptr,
+         {"1,1:学号", "2,1:1", "2,2:2", "2,3:3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Once for the quick reader, once behind a document type for the general one.
+        for (const QByteArray& xml : {sheet(c.rows), "<!DOCTYPE worksheet>" + sheet(c.rows)}) {
+            const sheet::ReadResult r = sheet::readFirstSheet(workbook(xml));
+            if (!c.says) {
+                ASSERT_TRUE(r.ok()) << r.error.toStdString();
+                QStringList got;
+                for (int row = 1; row <= r.sheet->rowCount(); ++row)
+                    for (const auto& [col, text] : r.sheet->rowCells(row))
+                        got << QStringLiteral("%1,%2:").arg(row).arg(col) + text;
+                EXPECT_EQ(got, c.cells);
+                continue;
+            }
+            EXPECT_FALSE(r.ok());
+            EXPECT_TRUE(r.error.startsWith(QStringLiteral("文件已损坏或不是 Excel 电子表格")));
+            EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.says))) << r.error.toStdString();
+        }
+    }
+}

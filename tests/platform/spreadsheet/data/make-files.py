@@ -103,6 +103,16 @@ def formats_source(path):
         for name, data in parts.items():
             z.writestr(name, data)
 
+def long_text(n):
+    return ''.join(chr(ord('a') + i % 23) for i in range(n))
+
+# Texts longer than a BIFF7 record holds (2,072 characters) go on in CONTINUE records.
+def long_texts_source(path):
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write('XH,Remark\n')
+        for i, n in enumerate((2072, 2073, 5000, 5), start=1):
+            f.write('S%03d,%s\n' % (i, long_text(n)))
+
 with tempfile.TemporaryDirectory() as tmp:
     csv = os.path.join(tmp, 'remarks.csv')
     with open(csv, 'w', encoding='utf-8') as f:
@@ -111,3 +121,6 @@ with tempfile.TemporaryDirectory() as tmp:
     source = os.path.join(tmp, 'formats.xlsx')
     formats_source(source)
     forms(source, 'gnumeric-formats')
+    source = os.path.join(tmp, 'longtext.csv')
+    long_texts_source(source)
+    convert(source, 'gnumeric-longtext-biff7.xls', 'Gnumeric_Excel:excel_biff7')
