@@ -6,6 +6,7 @@
 #include "platform/settings/edition.h"
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
+#include "platform/settings/workfiles.h"
 #include "platform/usercheck/password.h"
 #include "schema/schema.h"
 
@@ -723,6 +724,12 @@ void prepareFileInstallation(const QString& programDir) {
                 continue;
             }
             const QString path = findFileNoCase(dataDir, name);
+            // A restore stopped part-way: its database goes back under its name before anything
+            // else, and no new one is made beside it.
+            if (const QString why = putBackSetAside(path); !why.isEmpty()) {
+                errors << why;
+                continue;
+            }
             try {
                 if (!QFileInfo::exists(path)) {
                     createDatabaseFile(path, f.kind, names, columnNamesFor(programDir));
