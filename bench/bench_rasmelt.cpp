@@ -175,7 +175,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    tavu::bench::RatioReporter reporter; // BM_VerifiedBackup beside BM_VerifiedBackup_Raw, with the ratio
+    tavu::bench::RatioReporter reporter;
+    reporter.compare("BM_VerifiedBackup/iterations:3", "BM_VerifiedBackup_Raw/iterations:3");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -215,6 +215,9 @@ struct ServerDb {
     const char* label;
 };
 
+// The account sets (bs_AccInfo) keep an account database's name in 50 characters.
+constexpr int kAccountDbNameLength = 50;
+
 // In the order they are set up: the account sets of the system database name the other three.
 const ServerDb kServerDbs[] = {
     {kDbSystem, "SystemDB", kDefaultServerSystemDb, Kind::System, "系统公共数据库"},
@@ -483,6 +486,12 @@ QStringList setupServerInstallation(const QString& programDir, const ServerSetup
                             "“DBConFig.Ini”中 [SQLServer] %1 的数据库名“%2”不可用：数据库名只能由英文字母、"
                             "数字和下划线组成，以字母或下划线开头，最长 63 个字符。")
                             .arg(QLatin1String(d.key), name);
+        } else if (d.kind != Kind::System && name.size() > kAccountDbNameLength) {
+            problems << QStringLiteral(
+                            "“DBConFig.Ini”中 [SQLServer] %1 的数据库名“%2”太长：账套数据库的名字要记入"
+                            "账套表，最长 %3 个字符。")
+                            .arg(QLatin1String(d.key), name)
+                            .arg(kAccountDbNameLength);
         } else if (name.compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0 ||
                    name.startsWith(QLatin1String("template"), Qt::CaseInsensitive)) {
             problems << QStringLiteral(
