@@ -330,6 +330,10 @@ TEST(Rasmelt, RestoreReplacesTheDatabaseOnlyWhenEveryByteWasWritten) {
     const QByteArray old = readAll(target);
     writeAll(target + QStringLiteral("-journal"), "stale journal");
     const QStringList before = filesOf(dir.path());
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                      QFile::WriteGroup | QFile::ReadOther | QFile::ReadUser |
+                                      QFile::WriteUser;
+    ASSERT_TRUE(QFile::setPermissions(target, shared));
 
     const auto fileOf = [](QIODevice& f) { return static_cast<QFile&>(f).fileName(); };
     const struct {
@@ -363,6 +367,7 @@ TEST(Rasmelt, RestoreReplacesTheDatabaseOnlyWhenEveryByteWasWritten) {
         const CopyResult ok = restoreDatabase(bak, target, {}, {}, {noHardLinks, {}});
         ASSERT_TRUE(ok.ok) << ok.error.toStdString();
         EXPECT_EQ(readAll(target), unsealed(readAll(bak)));
+        EXPECT_EQ(QFileInfo(target).permissions(), shared); // as the replaced database's
         EXPECT_EQ(rowCount(target), 2);
         EXPECT_EQ(filesOf(dir.path()), (QStringList{QStringLiteral("XueJi.DB"), QStringLiteral("b.TAV"),
                                                     QStringLiteral("source.DB")}));

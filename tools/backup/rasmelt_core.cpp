@@ -833,6 +833,10 @@ CopyResult restoreDatabase(const QString& source, const QString& target, const P
     };
     SetAside old(target);
     const bool hadDatabase = QFileInfo::exists(target);
+    // Those who could use the database before can use the restored one: the work file is the owner's.
+    if (hadDatabase && !QFile::setPermissions(temp.file.fileName(), QFileInfo(target).permissions()))
+        return failed(QStringLiteral("无法设置还原文件的权限：") + temp.file.errorString() +
+                      QLatin1Char('\n') + unchanged);
     if (hadDatabase) {
         if (const QString why = old.keep(writer, hooks.noHardLinks); !why.isEmpty())
             return failed(why + QLatin1Char('\n') + unchanged);
