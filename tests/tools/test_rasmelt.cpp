@@ -119,6 +119,16 @@ int rowCount(const QString& file) {
     return n;
 }
 
+// A backup of this program ("b.TAV", with its checksum) of an account database ("source.DB") with n
+// rows in t, both made in the folder; the backup's path.
+QString backupOf(const QString& folder, int n) {
+    const QString source = QDir(folder).filePath(QStringLiteral("source.DB"));
+    accountDatabase(source, n);
+    const QString bak = QDir(folder).filePath(QStringLiteral("b.TAV"));
+    EXPECT_TRUE(backupDatabase(source, bak).ok);
+    return bak;
+}
+
 // The files of a folder, hidden ones too, in name order.
 QStringList filesOf(const QString& folder) {
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
@@ -321,10 +331,7 @@ TEST(Rasmelt, BackupIsOneCommittedStateOfADatabaseInUse) {
 // left, the old database's journal where it was.
 TEST(Rasmelt, RestoreReplacesTheDatabaseOnlyWhenEveryByteWasWritten) {
     QTemporaryDir dir;
-    const QString source = dir.filePath(QStringLiteral("source.DB"));
-    accountDatabase(source, 2);
-    const QString bak = dir.filePath(QStringLiteral("b.TAV"));
-    ASSERT_TRUE(backupDatabase(source, bak).ok);
+    const QString bak = backupOf(dir.path(), 2);
     const QString target = dir.filePath(QStringLiteral("XueJi.DB"));
     accountDatabase(target, 1);
     const QByteArray old = readAll(target);
@@ -1052,10 +1059,7 @@ void stoppedMidWay(const QString& file, int n, bool wal) {
 // with its journals is whole under its second name.
 TEST(Rasmelt, OldJournalsNeverMeetTheRestoredDatabase) {
     QTemporaryDir dir;
-    const QString source = dir.filePath(QStringLiteral("source.DB"));
-    accountDatabase(source, 3);
-    const QString bak = dir.filePath(QStringLiteral("b.TAV"));
-    ASSERT_TRUE(backupDatabase(source, bak).ok);
+    const QString bak = backupOf(dir.path(), 3);
     const QString target = dir.filePath(QStringLiteral("XueJi.DB"));
     const QString probe = dir.filePath(QStringLiteral("probe.DB"));
     for (const bool wal : {false, true}) {
@@ -1106,10 +1110,7 @@ TEST(Rasmelt, ARestoreStoppedAtAnyMomentLeavesADatabaseUnderItsName) {
         SCOPED_TRACE(c.name);
         ProgramFolder folder;
         const QString db = fileInstallation(folder, 0);
-        const QString source = folder.path(QStringLiteral("source.DB"));
-        accountDatabase(source, 3);
-        const QString bak = folder.path(QStringLiteral("BackUp/b.TAV"));
-        ASSERT_TRUE(backupDatabase(source, bak).ok);
+        const QString bak = backupOf(folder.path(QStringLiteral("BackUp")), 3);
         QFile::remove(db);
         stoppedMidWay(db, 20000, false);
         const QString kept = db + QStringLiteral(".restore-old");
