@@ -1,5 +1,9 @@
 // The file database's backup and restore on a 200 MB database, beside a plain file copy. Both check
-// the copy (checksum, integrity and tables) before it replaces the backup or the database.
+// the copy (checksum, integrity and tables) before it replaces the backup or the database, and most
+// of their time is that check: BM_VerifiedBackup (the tool's backup as its window runs it, with its
+// progress) is set beside BM_VerifiedBackup_Raw, SQLite's own online backup of the same file followed
+// by its integrity check through the C interface, the least a verified backup can cost.
+#include "bench/ratioreporter.h"
 #include "platform/db/connection.h"
 #include "schema/schema.h"
 #include "tools/backup/rasmelt_core.h"
@@ -12,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +58,12 @@ struct Database {
     }
 };
 
+// One database for every benchmark of the program: made once, it takes a while.
+Database& database() {
+    static Database db;
+    return db;
+}
+
 double seconds(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e9;
 }
@@ -70,7 +81,7 @@ bool syncedCopy(const QString& from, const QString& to) {
 }
 
 void run(benchmark::State& state, bool backup) {
-    Database db;
+    Database& db = database();
     const QString plain = db.dir.filePath(QStringLiteral("plain.TAV"));
     const QString tool = db.dir.filePath(QStringLiteral("tool.TAV"));
     if (!backup && !plainCopy(db.file, tool)) std::abort();
@@ -109,6 +120,52 @@ void BM_BackupVsFileCopy(benchmark::State& state) {
 void BM_RestoreVsFileCopy(benchmark::State& state) {
     run(state, false);
 }
+
+void BM_VerifiedBackup(benchmark::State& state) {
+    Database& db = database();
+    const QString target = db.dir.filePath(QStringLiteral("verified.TAV"));
+    qint64 calls = 0;
+    for (auto _ : state) {
+        const tavu::rasmelt::CopyResult r = tavu::rasmelt::backupDatabase(
+            db.file, target, [&](tavu::rasmelt::Stage, qint64, qint64) { ++calls; });
+        if (!r.ok) state.SkipWithError(r.error.toUtf8().constData());
+    }
+    state.counters["progress_calls"] = double(calls) / double(state.iterations());
+    state.counters["bytes"] = double(QFile(db.file).size());
+}
+
+// SQLite's online backup into a new file and its integrity check of that file, nothing else.
+void BM_VerifiedBackup_Raw(benchmark::State& state) {
+    Database& db = database();
+    const QByteArray source = QFile::encodeName(db.file);
+    const QByteArray target = QFile::encodeName(db.dir.filePath(QStringLiteral("raw.TAV")));
+    for (auto _ : state) {
+        QFile::remove(QString::fromLocal8Bit(target));
+        sqlite3* src = nullptr;
+        sqlite3* dst = nullptr;
+        sqlite3_open_v2(source.constData(), &src, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(target.constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
+        const int stepped = b ? sqlite3_backup_step(b, -1) : SQLITE_ERROR;
+        const int finished = b ? sqlite3_backup_finish(b) : SQLITE_ERROR;
+        sqlite3_close(dst);
+        sqlite3_close(src);
+        if (stepped != SQLITE_DONE || finished != SQLITE_OK) state.SkipWithError("backup failed");
+        sqlite3* check = nullptr;
+        sqlite3_open_v2(target.constData(), &check, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        bool ok = sqlite3_prepare_v2(check, "pragma integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+                  sqlite3_step(st) == SQLITE_ROW &&
+                  qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
+        sqlite3_finalize(st);
+        sqlite3_close(check);
+        if (!ok) state.SkipWithError("integrity check failed");
+    }
+    state.counters["bytes"] = double(QFile(db.file).size());
+}
+
+BENCHMARK(BM_VerifiedBackup)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VerifiedBackup_Raw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BackupVsFileCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RestoreVsFileCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -118,7 +175,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    tavu::bench::RatioReporter reporter;
+    reporter.compare("BM_VerifiedBackup/iterations:3", "BM_VerifiedBackup_Raw/iterations:3");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

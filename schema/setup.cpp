@@ -6,6 +6,7 @@
 #include "platform/settings/edition.h"
 #include "platform/settings/ini.h"
 #include "platform/settings/paths.h"
+#include "platform/settings/workfiles.h"
 #include "platform/usercheck/password.h"
 #include "schema/schema.h"
 
@@ -213,6 +214,9 @@ struct ServerDb {
     Kind kind;
     const char* label;
 };
+
+// The account sets (bs_AccInfo) keep an account database's name in 50 characters.
+constexpr int kAccountDbNameLength = 50;
 
 // In the order they are set up: the account sets of the system database name the other three.
 const ServerDb kServerDbs[] = {
@@ -482,6 +486,12 @@ QStringList setupServerInstallation(const QString& programDir, const ServerSetup
                             "“DBConFig.Ini”中 [SQLServer] %1 的数据库名“%2”不可用：数据库名只能由英文字母、"
                             "数字和下划线组成，以字母或下划线开头，最长 63 个字符。")
                             .arg(QLatin1String(d.key), name);
+        } else if (d.kind != Kind::System && name.size() > kAccountDbNameLength) {
+            problems << QStringLiteral(
+                            "“DBConFig.Ini”中 [SQLServer] %1 的数据库名“%2”太长：账套数据库的名字要记入"
+                            "账套表，最长 %3 个字符。")
+                            .arg(QLatin1String(d.key), name)
+                            .arg(kAccountDbNameLength);
         } else if (name.compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0 ||
                    name.startsWith(QLatin1String("template"), Qt::CaseInsensitive)) {
             problems << QStringLiteral(
@@ -723,6 +733,12 @@ void prepareFileInstallation(const QString& programDir) {
                 continue;
             }
             const QString path = findFileNoCase(dataDir, name);
+            // A restore stopped part-way: its database goes back under its name before anything
+            // else, and no new one is made beside it.
+            if (const QString why = putBackSetAside(path); !why.isEmpty()) {
+                errors << why;
+                continue;
+            }
             try {
                 if (!QFileInfo::exists(path)) {
                     createDatabaseFile(path, f.kind, names, columnNamesFor(programDir));

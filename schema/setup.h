@@ -21,7 +21,10 @@ inline constexpr const char* kDemoSchoolName = "青禾职业技术学校";
 // standard and history databases with schema and seed rows (their class and term columns named as
 // the edition of "SoftVerType.ini" names them), the demonstration database with the
 // demonstration data besides, and the common system database with its account sets. Existing files
-// are never overwritten; an existing database of an older version is brought up to date.
+// are never overwritten; an existing database of an older version is brought up to date. A
+// database that a restore stopped part-way left set aside ("<name>.restore-old", no "<name>") is
+// put back under its name first (putBackSetAside); when it cannot be, that is told and no new
+// database is made in its place.
 // Throws db::DbError with a Chinese text naming every file it refused (not a database, a newer
 // version, tables that are not ours, an unsafe file name in "DBConFig.Ini"); those files are left
 // untouched and the others are still prepared.

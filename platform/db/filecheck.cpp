@@ -117,7 +117,7 @@ bool FileChecker::openFile(FileCheck& out) {
         },
         this);
     sqlite3_progress_handler(
-        m_db, 100000,
+        m_db, kTickSteps,
         [](void* self) -> int {
             auto* checker = static_cast<FileChecker*>(self);
             if (checker->m_tick) checker->m_tick();

@@ -32,6 +32,8 @@ struct FileCheck {
 };
 
 inline constexpr int kCheckLimit = 10;
+// A check's tick comes after this many steps of SQLite's program.
+inline constexpr int kTickSteps = 100000;
 
 // "数据表 bs_Class、xj_DropOut": the tables of a check, for messages.
 QString tablesText(const QStringList& tables);

@@ -3,8 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavu {
@@ -21,7 +25,18 @@ int lockedHandle(const QString& path, bool wait) {
     return fd;
 }
 
-constexpr const char* kJournals[] = {"-journal", "-wal", "-shm"};
+// Whether two paths name one file (one of them a hard link of the other).
+bool sameFile(const QString& a, const QString& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool renamed(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
 
 } // namespace
 
@@ -44,14 +59,14 @@ QStringList removeLeftovers(const QString& folder, const QRegularExpression& pat
         const bool gone = QFile::remove(path);
         ::close(fd);
         if (gone) removed << name;
-        for (const char* suffix : kJournals) {
+        for (const char* suffix : kJournalSuffixes) {
             const QString journal = path + QLatin1String(suffix);
             if (QFileInfo::exists(journal) && QFile::remove(journal)) removed << name + QLatin1String(suffix);
         }
     }
     // Journals whose work file has gone before them.
     for (const QString& name : names) {
-        for (const char* suffix : kJournals) {
+        for (const char* suffix : kJournalSuffixes) {
             if (!name.endsWith(QLatin1String(suffix))) continue;
             const QString base = name.chopped(int(qstrlen(suffix)));
             if (!base.startsWith(QLatin1Char('.')) || !pattern.match(base).hasMatch()) continue;
@@ -61,6 +76,40 @@ QStringList removeLeftovers(const QString& folder, const QRegularExpression& pat
         }
     }
     return removed;
+}
+
+QString putBackSetAside(const QString& database) {
+    const QString kept = database + QLatin1String(kSetAsideSuffix);
+    if (!QFileInfo::exists(kept)) return {};
+    if (QFileInfo::exists(database)) {
+        // Set aside but not yet replaced: the database is still the one under its name.
+        if (sameFile(database, kept)) {
+            for (const char* suffix : kJournalSuffixes) {
+                const QString from = kept + QLatin1String(suffix);
+                const QString to = database + QLatin1String(suffix);
+                if (QFileInfo::exists(from) && (QFileInfo::exists(to) || !renamed(from, to)))
+                    QFile::remove(from);
+            }
+            QFile::remove(kept);
+        }
+        // Otherwise the new database has taken the name: the old one stays set aside.
+        return {};
+    }
+    // The journals first, the database last: a start stopped in between finishes the rest. A journal
+    // that was not set aside is still the database's own, beside its name.
+    const auto refused = [&] {
+        return QStringLiteral("数据库文件“%1”不在了，还原时留下的原数据库是“%2”，但无法把它改回原名（%3）："
+                              "请关闭程序，把“%2”改名为“%4”（它的日志文件“%2-journal”、“%2-wal”如有，也同样"
+                              "改名）后再启动程序。")
+            .arg(database, kept, QString::fromLocal8Bit(std::strerror(errno)),
+                 QFileInfo(database).fileName());
+    };
+    for (const char* suffix : kJournalSuffixes) {
+        const QString from = kept + QLatin1String(suffix);
+        if (QFileInfo::exists(from) && !renamed(from, database + QLatin1String(suffix))) return refused();
+    }
+    if (!renamed(kept, database)) return refused();
+    return {};
 }
 
 } // namespace tavu

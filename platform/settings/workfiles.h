@@ -6,6 +6,14 @@
 
 namespace tavu {
 
+// The files SQLite keeps beside a database: its rollback journal, its write-ahead log and the log's
+// shared index.
+inline constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// A restore keeps the database it replaces under this name beside it ("XueJi.DB.restore-old"),
+// with its journal files, until the new database has opened.
+inline constexpr const char* kSetAsideSuffix = ".restore-old";
+
 // Holds an advisory lock on a program's work file while the object lives, so that the clean-up of
 // another run (removeLeftovers) leaves a file still in use alone. The lock stays with the file when
 // it is renamed.
@@ -27,5 +35,14 @@ private:
 // the journal files SQLite made beside them ("-journal", "-wal", "-shm"), unless a running program
 // still holds them. Every other file stays. Returns the names removed.
 QStringList removeLeftovers(const QString& folder, const QRegularExpression& pattern);
+
+// What a restore stopped part-way (killed, the machine off) left of a database file, made whole
+// before the database is opened. Without a file under the database's name, the database the
+// restore set aside ("<name>.restore-old") takes its name again with its journal files. When the
+// set-aside name is only a second name of the database itself (the restore stopped before the new
+// database took the name), the journal files go back to the database and the second name goes.
+// Returns why the set-aside database could not be put back, with what to do (Chinese); empty when
+// nothing was left or all is back in place.
+QString putBackSetAside(const QString& database);
 
 } // namespace tavu

@@ -146,6 +146,11 @@ protected:
 };
 
 TEST_F(ServerSetupTest, EmptyServerGetsEveryDatabaseAndASecondRunChangesNothing) {
+    // Names as long as they may be, used whole: 63 letters (as many as PostgreSQL keeps), 50 for an
+    // account database (as many as the account sets keep).
+    names[0] = (prefix + "_std").leftJustified(50, 'x');
+    names[3] = names[3].leftJustified(63, 'x');
+    writeIni(names);
     const QStringList report = setup();
     ASSERT_EQ(report.size(), 5) << report.join("\n").toStdString();
 
@@ -543,6 +548,52 @@ TEST_F(ServerSetupTest, HostileOrReservedDatabaseNamesAreRefused) {
     writeIni(n);
     EXPECT_TRUE(setupError().contains("同一个数据库"));
     EXPECT_FALSE(exists(names[0]));
+}
+
+// PostgreSQL keeps 63 bytes of a name and silently cuts the rest: a longer name would make, or at
+// start-up open, the database named by its first 63. It is refused by the setup command and at
+// start-up, and a database under the cut name is neither made nor touched. An account database's
+// name longer than the account sets keep is refused before anything is made.
+TEST_F(ServerSetupTest, NamesLongerThanTheServerKeepsAreRefusedNotCut) {
+    const struct {
+        int key; // in names: standard, history, demonstration, system
+        QString name;
+        const char* says;
+    } cases[] = {
+        {0, (prefix + "_std").leftJustified(64, 'x'), "最长 63 个字符"},
+        {3, names[3].leftJustified(64, 'x'), "最长 63 个字符"},
+        {2, (prefix + "_demo").leftJustified(51, 'x'), "最长 50 个字符"},
+    };
+    const QStringList mine = names;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QStringList n = mine;
+        n[c.key] = c.name;
+        names << c.name << c.name.left(63); // dropped at the end, should a run make them
+        writeIni(n);
+        const QString err = setupError();
+        EXPECT_TRUE(err.contains(c.name) && err.contains(c.says) && err.contains("没有任何改动"))
+            << err.toStdString();
+        for (const QString& name : names)
+            EXPECT_FALSE(exists(name)) << name.toStdString();
+    }
+
+    const QString longer = cases[0].name;
+    const QString cut = longer.left(63);
+    create(cut);
+    const QMap<QString, QString> before = picture(cut);
+    QStringList n = mine;
+    n[0] = longer;
+    writeIni(n, true);
+    try {
+        prepareServerDatabases(ini());
+        ADD_FAILURE() << "start-up accepted it";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().contains("NormalDB") && e.text().contains(longer) && e.text().contains("不可用"))
+            << e.text().toStdString();
+    }
+    EXPECT_TRUE(getConnStr(kDbStandard, ini()).ConnStr.isEmpty());
+    EXPECT_EQ(picture(cut), before);
 }
 
 TEST_F(ServerSetupTest, ConnectionProblemsAreToldPlainlyAndChangeNothing) {

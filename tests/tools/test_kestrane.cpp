@@ -172,6 +172,43 @@ TEST_F(Kestrane, CreatesUnderExactlyAHostileNameWithTheAccountSchemaAndNoDemoDat
     EXPECT_FALSE(databaseList(testLogin()).contains(QStringLiteral("template1")));
 }
 
+// PostgreSQL keeps 63 bytes of a name (a Chinese character takes 3) and silently cuts the rest: a
+// name of 63 bytes is made whole, a longer one is refused, and nothing is made under its cut name.
+TEST_F(Kestrane, NamesLongerThanTheServerKeepsAreRefusedNotCut) {
+    DropLater drop;
+    const QString base = uniqueName(QStringLiteral("kt_")); // 13 bytes
+    const QString xue(16, QChar(0x5B66));                   // 16 × 学: 48 bytes
+    const struct {
+        QString name;
+        bool made;
+    } cases[] = {
+        {base.leftJustified(63, 'a'), true},
+        {base + xue + QStringLiteral("xx"), true},
+        {base.leftJustified(64, 'b'), false},
+        {base + xue + QChar(0x5B66), false}, // 64 bytes in 30 characters
+    };
+    drop.names << base.leftJustified(63, 'b') << base + xue; // the cut names, should any be made
+    PrompterScope prompts;
+    TfmMain w;
+    setLogin(w);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        drop.names << c.name;
+        w.newDatabaseBox()->setText(c.name);
+        w.createDatabase();
+        if (c.made) {
+            EXPECT_EQ(prompts->lastText(), QStringLiteral("恭喜！数据库已成功建立！"));
+            EXPECT_TRUE(databaseList(testLogin()).contains(c.name));
+        } else {
+            EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("数据库建立失败！原因：\r")));
+            EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("太长")))
+                << prompts->lastText().toStdString();
+        }
+    }
+    EXPECT_EQ(databaseList(testLogin()).filter(base).size(), 2)
+        << databaseList(testLogin()).join(' ').toStdString();
+}
+
 TEST_F(Kestrane, AccountSetsAreKeptInTheSystemDatabase) {
     DropLater drop;
     const QString sys = uniqueName(QStringLiteral("kt_sys_"));

@@ -4,6 +4,7 @@
 #include "platform/locale/qtchinese.h"
 #include "platform/settings/workfiles.h"
 #include "schema/schema.h"
+#include "schema/setup.h"
 #include "tools/backup/rasmelt_core.h"
 #include "tools/backup/rasmelt_window.h"
 
@@ -117,6 +118,70 @@ int rowCount(const QString& file) {
     QSqlDatabase::removeDatabase(QStringLiteral("rasmelt_count"));
     return n;
 }
+
+// A backup of this program ("b.TAV", with its checksum) of an account database ("source.DB") with n
+// rows in t, both made in the folder; the backup's path.
+QString backupOf(const QString& folder, int n) {
+    const QString source = QDir(folder).filePath(QStringLiteral("source.DB"));
+    accountDatabase(source, n);
+    const QString bak = QDir(folder).filePath(QStringLiteral("b.TAV"));
+    EXPECT_TRUE(backupDatabase(source, bak).ok);
+    return bak;
+}
+
+// The files of a folder, hidden ones too, in name order.
+QStringList filesOf(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    return names;
+}
+
+// A backup's bytes as the database restored from it holds them: without the checksum's two fields.
+QByteArray unsealed(QByteArray bytes) {
+    bytes.replace(60, 4, QByteArray(4, '\0'));
+    bytes.replace(68, 4, QByteArray(4, '\0'));
+    return bytes;
+}
+
+// What a backup or restore said of its progress.
+struct ProgressLog {
+    struct Call {
+        Stage stage;
+        qint64 done, total;
+    };
+    std::vector<Call> calls;
+    Progress progress() {
+        return [this](Stage stage, qint64 done, qint64 total) { calls.push_back({stage, done, total}); };
+    }
+    // The copy, then the check: each step's count never goes back, and each ends at its last step.
+    // Returns how many calls of the check came between its start and its end.
+    int expectSteady() const {
+        int between = 0;
+        for (const Stage stage : {Stage::Copy, Stage::Check}) {
+            std::vector<Call> of;
+            std::copy_if(calls.begin(), calls.end(), std::back_inserter(of),
+                         [&](const Call& c) { return c.stage == stage; });
+            EXPECT_FALSE(of.empty());
+            if (of.empty()) continue;
+            for (size_t i = 1; i < of.size(); ++i) {
+                EXPECT_GE(of[i].done, of[i - 1].done);
+                EXPECT_EQ(of[i].total, of.back().total);
+            }
+            EXPECT_GT(of.back().total, 0);
+            EXPECT_EQ(of.back().done, of.back().total);
+            if (stage == Stage::Check)
+                between = int(std::count_if(of.begin(), of.end(), [&](const Call& c) {
+                    return c.done > 0 && c.done < of.back().total;
+                }));
+        }
+        // The copy comes first, and the last word is the check's end.
+        const auto firstCheck =
+            std::find_if(calls.begin(), calls.end(), [](const Call& c) { return c.stage == Stage::Check; });
+        EXPECT_TRUE(
+            std::none_of(firstCheck, calls.end(), [](const Call& c) { return c.stage == Stage::Copy; }));
+        return between;
+    }
+};
 
 } // namespace
 
@@ -237,11 +302,10 @@ TEST(Rasmelt, BackupIsOneCommittedStateOfADatabaseInUse) {
             ASSERT_TRUE(q.exec(QStringLiteral("insert into t (id) values (%1)").arg(i)));
         ASSERT_TRUE(QFile::exists(db + QStringLiteral("-wal")));
 
-        std::vector<std::pair<qint64, qint64>> steps;
-        const CopyResult r = backupDatabase(db, bak, [&](qint64 d, qint64 t) { steps.emplace_back(d, t); });
+        ProgressLog log;
+        const CopyResult r = backupDatabase(db, bak, log.progress());
         ASSERT_TRUE(r.ok) << r.error.toStdString();
-        ASSERT_FALSE(steps.empty());
-        EXPECT_EQ(steps.back().first, steps.back().second);
+        log.expectSteady();
         EXPECT_EQ(rowCount(bak), 300);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
@@ -262,35 +326,59 @@ TEST(Rasmelt, BackupIsOneCommittedStateOfADatabaseInUse) {
     EXPECT_EQ(readAll(bak), kept);
 }
 
+// Every write of a restore that stops (a block of the copy, the cleared checksum, the copy of the
+// replaced database where the folder keeps no hard links) is a failure: nothing replaced, nothing
+// left, the old database's journal where it was.
 TEST(Rasmelt, RestoreReplacesTheDatabaseOnlyWhenEveryByteWasWritten) {
     QTemporaryDir dir;
-    const QString bak = dir.filePath(QStringLiteral("b.TAV"));
+    const QString bak = backupOf(dir.path(), 2);
     const QString target = dir.filePath(QStringLiteral("XueJi.DB"));
-    accountDatabase(bak, 2);
     accountDatabase(target, 1);
     const QByteArray old = readAll(target);
     writeAll(target + QStringLiteral("-journal"), "stale journal");
+    const QStringList before = filesOf(dir.path());
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                      QFile::WriteGroup | QFile::ReadOther | QFile::ReadUser |
+                                      QFile::WriteUser;
+    ASSERT_TRUE(QFile::setPermissions(target, shared));
 
-    // A write that stops one byte short is a failure: nothing replaced, no journal removed.
-    const Writer shortWrite = [](QIODevice& f, const char* data, qint64 n) { return f.write(data, n - 1); };
-    const CopyResult bad = restoreDatabase(bak, target, {}, shortWrite);
-    EXPECT_FALSE(bad.ok);
-    EXPECT_FALSE(bad.error.isEmpty());
-    EXPECT_EQ(readAll(target), old);
-    EXPECT_TRUE(QFile::exists(target + QStringLiteral("-journal")));
-    const Writer failing = [](QIODevice&, const char*, qint64) { return qint64(-1); };
-    EXPECT_FALSE(restoreDatabase(bak, target, {}, failing).ok);
-    EXPECT_EQ(readAll(target), old);
+    const auto fileOf = [](QIODevice& f) { return static_cast<QFile&>(f).fileName(); };
+    const struct {
+        const char* name;
+        bool noHardLinks;
+        Writer writer;
+    } faults[] = {
+        {"a block of the copy one byte short", false,
+         [](QIODevice& f, const char* data, qint64 n) { return f.write(data, n - 1); }},
+        {"every write failing", false, [](QIODevice&, const char*, qint64) { return qint64(-1); }},
+        {"the cleared checksum", false,
+         [](QIODevice& f, const char* data, qint64 n) { return f.pos() == 60 ? -1 : f.write(data, n); }},
+        {"the copy of the replaced database", true,
+         [&](QIODevice& f, const char* data, qint64 n) {
+             return fileOf(f).contains(QStringLiteral("restore-old")) ? -1 : f.write(data, n);
+         }},
+    };
+    for (const auto& c : faults) {
+        SCOPED_TRACE(c.name);
+        const CopyResult r = restoreDatabase(bak, target, {}, c.writer, {c.noHardLinks, {}});
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("原数据库没有任何改动"))) << r.error.toStdString();
+        EXPECT_EQ(readAll(target), old);
+        EXPECT_EQ(filesOf(dir.path()), before);
+    }
 
-    const CopyResult ok = restoreDatabase(bak, target);
-    ASSERT_TRUE(ok.ok) << ok.error.toStdString();
-    EXPECT_EQ(readAll(target), readAll(bak));
-    EXPECT_FALSE(QFile::exists(target + QStringLiteral("-journal")));
-    EXPECT_EQ(rowCount(target), 2);
-    // Neither a temporary file nor the old database is left once the new one has opened.
-    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-    left.sort();
-    EXPECT_EQ(left, (QStringList{QStringLiteral("XueJi.DB"), QStringLiteral("b.TAV")}));
+    // Whole, with a second name of the old database or, where the folder keeps no hard links, a copy:
+    // the backup's content without its checksum, and neither a work file nor the old database left.
+    for (const bool noHardLinks : {false, true}) {
+        SCOPED_TRACE(noHardLinks ? "copied aside" : "second name");
+        const CopyResult ok = restoreDatabase(bak, target, {}, {}, {noHardLinks, {}});
+        ASSERT_TRUE(ok.ok) << ok.error.toStdString();
+        EXPECT_EQ(readAll(target), unsealed(readAll(bak)));
+        EXPECT_EQ(QFileInfo(target).permissions(), shared); // as the replaced database's
+        EXPECT_EQ(rowCount(target), 2);
+        EXPECT_EQ(filesOf(dir.path()), (QStringList{QStringLiteral("XueJi.DB"), QStringLiteral("b.TAV"),
+                                                    QStringLiteral("source.DB")}));
+    }
 }
 
 // A database larger than one step of the backup (4096 pages) is backed up and restored whole through
@@ -341,15 +429,12 @@ TEST(Rasmelt, ADatabaseOfMoreThanOneStepAndBlockIsBackedUpAndRestoredWhole) {
     EXPECT_EQ(blocks, 3);
     EXPECT_EQ(readAll(target), old);
 
-    qint64 lastDone = -1, lastTotal = -2;
-    const CopyResult restored = restoreDatabase(bak, target, [&](qint64 done, qint64 total) {
-        lastDone = done;
-        lastTotal = total;
-    });
+    ProgressLog log;
+    const CopyResult restored = restoreDatabase(bak, target, log.progress());
     ASSERT_TRUE(restored.ok) << restored.error.toStdString();
-    EXPECT_EQ(lastDone, QFileInfo(bak).size());
-    EXPECT_EQ(lastTotal, lastDone);
-    EXPECT_EQ(readAll(target), readAll(bak));
+    log.expectSteady();
+    EXPECT_EQ(log.calls.front().total, QFileInfo(bak).size()); // the copy counts the backup's bytes
+    EXPECT_EQ(readAll(target), unsealed(readAll(bak)));
     EXPECT_EQ(content(target), original);
     EXPECT_EQ(rowCount(target), 3);
 }
@@ -795,10 +880,10 @@ TEST(Rasmelt, TheRestoreChecksTheChecksumABackupCarries) {
     }
     EXPECT_EQ(hiddenFiles(dir.path()), QStringList());
 
-    // Restored and then used, the database carries no checksum any more: a copy of it made by hand
-    // restores as a backup of an earlier version does.
+    // The restored database carries no checksum: used, and copied by hand, it restores as a backup of
+    // an earlier version does.
     ASSERT_TRUE(restoreDatabase(bak, target).ok);
-    EXPECT_EQ(backupSeal(target), BackupSeal::Whole);
+    EXPECT_EQ(backupSeal(target), BackupSeal::None);
     sqlite(target, {QStringLiteral("insert into t values (6)")});
     EXPECT_EQ(backupSeal(target), BackupSeal::None);
     const QString byHand = dir.filePath(QStringLiteral("byhand.TAV"));
@@ -806,6 +891,49 @@ TEST(Rasmelt, TheRestoreChecksTheChecksumABackupCarries) {
     const CopyResult again = restoreDatabase(byHand, db);
     ASSERT_TRUE(again.ok) << again.error.toStdString();
     EXPECT_EQ(rowCount(db), 6);
+}
+
+// The checksum's mark is part of what it guards: any one damaged byte of it (the mark "TV", the copy
+// of the change counter, the change counter itself) is a broken checksum, never a backup without
+// one; with a damaged row byte besides ('中专' read as '中丒'), the restore is refused.
+TEST(Rasmelt, ADamagedMarkDoesNotSwitchTheChecksumOff) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("XueJi.DB"));
+    accountDatabase(db, 5);
+    sqlite(db, {QStringLiteral("insert into bs_Class (ClassNO, ClassName) values ('Z01', '中专一班')")});
+    const QString bak = dir.filePath(QStringLiteral("sealed.TAV"));
+    ASSERT_TRUE(backupDatabase(db, bak).ok);
+    const QByteArray whole = readAll(bak);
+    ASSERT_EQ(whole.mid(68, 2), QByteArray("TV"));
+
+    const QString damaged = dir.filePath(QStringLiteral("damaged.TAV"));
+    writeAll(damaged, whole);
+    for (const int at : {26, 27, 68, 69, 70, 71}) {
+        for (int value = 0; value < 256; ++value) {
+            if (char(value) == whole[at]) continue;
+            patch(damaged, at, QByteArray(1, char(value)));
+            ASSERT_EQ(backupSeal(damaged), BackupSeal::Broken) << "byte " << at << " made " << value;
+        }
+        patch(damaged, at, whole.mid(at, 1));
+    }
+    EXPECT_EQ(backupSeal(damaged), BackupSeal::Whole);
+
+    const QString target = dir.filePath(QStringLiteral("target.DB"));
+    accountDatabase(target, 7);
+    const QByteArray old = readAll(target);
+    const QByteArray row = replacedAfter(whole, "Z01", "中专", "中丒");
+    writeAll(damaged, unsealed(row));
+    ASSERT_EQ(backupRefusal(damaged), QString()); // only the checksum can tell
+    for (const int at : {26, 27, 68, 69, 70, 71}) {
+        SCOPED_TRACE(at);
+        QByteArray bytes = row;
+        bytes[at] = char(bytes[at] ^ 0x01);
+        writeAll(damaged, bytes);
+        const CopyResult r = restoreDatabase(damaged, target);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("校验和不符"))) << r.error.toStdString();
+        EXPECT_EQ(readAll(target), old);
+    }
 }
 
 // A backup or restore killed part-way leaves its hidden work file (a whole database copy at times)
@@ -818,8 +946,9 @@ TEST(Rasmelt, TheNextRunRemovesTheWorkFilesOfAKilledOne) {
 
     // The names a run makes, seen while it runs.
     QStringList seen;
-    ASSERT_TRUE(backupDatabase(db, bak, [&](qint64, qint64) { seen << hiddenFiles(dir.path()); }).ok);
-    ASSERT_TRUE(restoreDatabase(bak, db, [&](qint64, qint64) { seen << hiddenFiles(dir.path()); }).ok);
+    const Progress look = [&](Stage, qint64, qint64) { seen << hiddenFiles(dir.path()); };
+    ASSERT_TRUE(backupDatabase(db, bak, look).ok);
+    ASSERT_TRUE(restoreDatabase(bak, db, look).ok);
     seen.removeDuplicates();
     ASSERT_GE(seen.size(), 2) << seen.join(QLatin1Char(' ')).toStdString();
     for (const QString& name : seen)
@@ -855,4 +984,178 @@ TEST(Rasmelt, TheNextRunRemovesTheWorkFilesOfAKilledOne) {
             EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
         QFile::remove(running);
     }
+}
+
+namespace {
+
+// The count and sum of t, read as the program would (a journal left beside the file is applied).
+QString rowsOf(const QString& file) {
+    QString out = QStringLiteral("<unreadable>");
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rasmelt_rows"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("select count(*), coalesce(sum(id), 0) from t")) && q.next())
+                out = q.value(0).toString() + QLatin1Char('/') + q.value(1).toString();
+            if (q.exec(QStringLiteral("pragma integrity_check")) && q.next() && q.value(0).toString() != "ok")
+                out += QStringLiteral(" damaged");
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rasmelt_rows"));
+    return out;
+}
+
+// A database of n rows in t as a program that stopped in the middle of a transaction leaves it: some
+// pages of the change already in the file, the rows before it in its rollback journal ("-journal"),
+// which SQLite plays back when the file is next opened. Or (wal) a database whose last n committed
+// rows are only in its write-ahead log ("-wal", "-shm").
+void stoppedMidWay(const QString& file, int n, bool wal) {
+    const QString made = file + QStringLiteral(".made");
+    accountDatabase(made, 0);
+    QFile::remove(file);
+    for (const char* suffix : kJournalSuffixes)
+        QFile::remove(file + QLatin1String(suffix));
+    const QString name = QStringLiteral("rasmelt_midway");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(made);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        const auto fill =
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                           "insert into t select i from n")
+                .arg(n);
+        if (wal) {
+            ASSERT_TRUE(q.exec(QStringLiteral("pragma journal_mode=wal")));
+            ASSERT_TRUE(q.exec(QStringLiteral("pragma wal_autocheckpoint=0")));
+            ASSERT_TRUE(q.exec(fill));
+        } else {
+            ASSERT_TRUE(q.exec(fill));
+            ASSERT_TRUE(q.exec(QStringLiteral("pragma cache_size=2")));
+            ASSERT_TRUE(q.exec(QStringLiteral("begin")));
+            ASSERT_TRUE(q.exec(QStringLiteral("update t set id = id + 1000000")));
+        }
+        for (const QString& suffix :
+             {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            if (QFileInfo::exists(made + suffix)) {
+                ASSERT_TRUE(QFile::copy(made + suffix, file + suffix));
+            }
+        if (!wal) {
+            ASSERT_TRUE(q.exec(QStringLiteral("rollback")));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    QFile::remove(made);
+    ASSERT_TRUE(QFileInfo(file + (wal ? QStringLiteral("-wal") : QStringLiteral("-journal"))).size() > 0);
+}
+
+} // namespace
+
+// Old journal files beside the database a restore replaces (a rollback journal that SQLite would
+// play back, a write-ahead log it would apply) go with the old database and never meet the new one:
+// the restored database holds the backup's rows, sound. While the restore runs, the old database
+// with its journals is whole under its second name.
+TEST(Rasmelt, OldJournalsNeverMeetTheRestoredDatabase) {
+    QTemporaryDir dir;
+    const QString bak = backupOf(dir.path(), 3);
+    const QString target = dir.filePath(QStringLiteral("XueJi.DB"));
+    const QString probe = dir.filePath(QStringLiteral("probe.DB"));
+    for (const bool wal : {false, true}) {
+        SCOPED_TRACE(wal ? "write-ahead log" : "rollback journal");
+        stoppedMidWay(target, 20000, wal);
+        const QString oldRows = QStringLiteral("20000/200010000");
+        QString keptRows;
+        const RestoreHooks hooks{
+            false, [&](const char* moment) {
+                if (qstrcmp(moment, "aside") != 0) return;
+                // A copy of what is set aside, read as the program would read it.
+                for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                              QStringLiteral("-shm")}) {
+                    QFile::remove(probe + suffix);
+                    QFile::copy(target + QStringLiteral(".restore-old") + suffix, probe + suffix);
+                }
+                keptRows = rowsOf(probe);
+            }};
+        const CopyResult r = restoreDatabase(bak, target, {}, {}, hooks);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(keptRows, oldRows);
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            EXPECT_FALSE(QFile::exists(target + QLatin1String(suffix))) << suffix;
+        EXPECT_EQ(rowsOf(target), QStringLiteral("3/6"));
+        EXPECT_EQ(readAll(target), unsealed(readAll(bak)));
+        EXPECT_FALSE(QFile::exists(target + QStringLiteral(".restore-old")));
+    }
+}
+
+// A restore stopped (killed, the machine off) at any moment leaves a database under its name; the
+// next start of the program goes on with it, and never makes an empty database beside a set-aside
+// one. Stopped before the new database took the name, the old one is there with its journal (a
+// transaction it was in the middle of is rolled back as SQLite does). An earlier version left the
+// old database set aside without one under its name: the start puts it back.
+TEST(Rasmelt, ARestoreStoppedAtAnyMomentLeavesADatabaseUnderItsName) {
+    struct Killed {};
+    const struct {
+        const char* name;
+        const char* moment; // nullptr: the earlier version's two renames, stopped between them
+        const char* rows;   // under the database's name after the next start
+        bool keptAfterStart;
+    } cases[] = {
+        {"the old database set aside", "aside", "20000/200010000", false},
+        {"the new database in place", "replaced", "3/6", true},
+        {"an earlier version's set-aside database", nullptr, "20000/200010000", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder folder;
+        const QString db = fileInstallation(folder, 0);
+        const QString bak = backupOf(folder.path(QStringLiteral("BackUp")), 3);
+        QFile::remove(db);
+        stoppedMidWay(db, 20000, false);
+        const QString kept = db + QStringLiteral(".restore-old");
+
+        if (c.moment) {
+            const RestoreHooks hooks{false, [&](const char* moment) {
+                                         if (qstrcmp(moment, c.moment) == 0) throw Killed{};
+                                     }};
+            EXPECT_THROW(restoreDatabase(bak, db, {}, {}, hooks), Killed);
+            EXPECT_TRUE(QFile::exists(db));
+            EXPECT_TRUE(QFile::exists(kept));
+        } else {
+            for (const QString& suffix : {QString(), QStringLiteral("-journal")})
+                ASSERT_TRUE(QFile::rename(db + suffix, kept + suffix));
+        }
+
+        schema::prepareFileInstallation(folder.path());
+        EXPECT_EQ(rowsOf(db), QString::fromLatin1(c.rows));
+        EXPECT_EQ(QFile::exists(kept), c.keptAfterStart);
+        EXPECT_FALSE(QFile::exists(db + QStringLiteral("-journal")));
+    }
+}
+
+// A long backup or restore tells how far it has come while it copies and while it checks the copy:
+// the check's count moves between its start and its end, which it reaches once the check has passed.
+TEST(Rasmelt, LongBackupsAndRestoresTellHowFarTheyHaveCome) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("XueJi.DB"));
+    accountDatabase(db, 0);
+    sqlite(db,
+           {QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 400000) "
+                           "insert into t select i from n")});
+    const QString bak = dir.filePath(QStringLiteral("b.TAV"));
+    ProgressLog backup;
+    ASSERT_TRUE(backupDatabase(db, bak, backup.progress()).ok);
+    EXPECT_GE(backup.expectSteady(), 3);
+    ProgressLog restore;
+    ASSERT_TRUE(restoreDatabase(bak, db, restore.progress()).ok);
+    EXPECT_GE(restore.expectSteady(), 3);
+
+    // A refused backup never stands at the check's end.
+    patch(bak, middleLeaf(bak, QStringLiteral("t")), QByteArray(64, '\0'));
+    ProgressLog refused;
+    EXPECT_FALSE(restoreDatabase(bak, db, refused.progress()).ok);
+    EXPECT_TRUE(std::none_of(refused.calls.begin(), refused.calls.end(), [](const ProgressLog::Call& c) {
+        return c.stage == Stage::Check && c.done == c.total;
+    }));
 }

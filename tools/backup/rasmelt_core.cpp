@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -60,8 +61,6 @@ bool renameOver(const QString& from, const QString& to, QString* error) {
 bool syncFile(QFile& f) {
     return f.flush() && ::fsync(f.handle()) == 0;
 }
-
-constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
 
 // The files SQLite may have made beside a database it opened: a database in write-ahead-log mode
 // gets its "-wal" and "-shm" even from a reader.
@@ -334,7 +333,7 @@ CopyResult onlineBackup(const QString& source, const QString& dest, const Progre
         rc = sqlite3_backup_step(b, 4096);
         if (progress) {
             const int total = sqlite3_backup_pagecount(b);
-            progress(total - sqlite3_backup_remaining(b), total);
+            progress(Stage::Copy, total - sqlite3_backup_remaining(b), total);
         }
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(50);
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
@@ -435,9 +434,11 @@ BackupSeal backupSeal(const QString& file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return BackupSeal::None;
     const Header h = headerOf(f);
-    if (!h.read || h.mark != markOf(h.counter)) return BackupSeal::None;
+    // Either letter of the mark in its place: one damaged byte of the mark leaves the other.
+    if (!h.read || ((h.mark >> 24) != (kMark >> 24) && ((h.mark >> 16) & 0xff) != ((kMark >> 16) & 0xff)))
+        return BackupSeal::None;
     quint32 sum = 0;
-    if (!contentSum(f, &sum)) return BackupSeal::Broken;
+    if (h.mark != markOf(h.counter) || !contentSum(f, &sum)) return BackupSeal::Broken;
     return sum == h.sum ? BackupSeal::Whole : BackupSeal::Broken;
 }
 
@@ -534,23 +535,6 @@ QString versionRefusal(const Handle& h) {
     return {};
 }
 
-// Renames a database and its journal files; a journal of the target name that belongs to no file
-// being moved is removed, so that it cannot be applied to the wrong database.
-bool moveWithJournals(const QString& from, const QString& to, QString* error) {
-    if (!renameOver(from, to, error)) return false;
-    for (const char* suffix : kJournalSuffixes) {
-        const QString src = from + QLatin1String(suffix);
-        const QString dst = to + QLatin1String(suffix);
-        if (QFileInfo::exists(src)) {
-            if (!renameOver(src, dst, error)) return false;
-        } else if (QFileInfo::exists(dst) && !QFile::remove(dst)) {
-            *error = QStringLiteral("无法删除旧的日志文件“%1”。").arg(dst);
-            return false;
-        }
-    }
-    return true;
-}
-
 // Whether the database now under the target name opens for the program: read-write, with its
 // version readable.
 QString opensRefusal(const QString& file) {
@@ -560,6 +544,47 @@ QString opensRefusal(const QString& file) {
         return h.error();
     sqlite3_busy_timeout(h.db, 5000);
     return versionRefusal(h);
+}
+
+// A whole number a statement answers, -1 when it does not.
+qint64 number(sqlite3* db, const QByteArray& sql, const QString& param = {}) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) return -1;
+    const QByteArray v = param.toUtf8();
+    if (!param.isNull()) sqlite3_bind_text(st, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    const qint64 n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    return n;
+}
+
+// About how many steps of SQLite's program the integrity check of a file takes, for showing how far
+// it has come: for each row of a table a few of its own, one for each column that may not be empty,
+// and a few for each index, more for a unique one. 0 when the tables cannot be counted (a damaged
+// file: the check then tells how far it got no more than that it is running).
+qint64 checkSteps(const QString& file) {
+    Handle h;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h.db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK)
+        return 0;
+    QStringList tables;
+    if (!column(h.db, "select name from sqlite_master where type = 'table' and rootpage > 0", {}, tables))
+        return 0;
+    qint64 steps = 0;
+    for (const QString& table : tables) {
+        const qint64 rows =
+            number(h.db, "select count(*) from \"" +
+                             QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")).toUtf8() + '"');
+        const qint64 notNull =
+            number(h.db, "select count(*) from pragma_table_info(?1) where \"notnull\"", table);
+        const qint64 indexes =
+            number(h.db,
+                   "select coalesce(sum(3 + (select count(*) from pragma_index_info(l.name)) + "
+                   "case when l.\"unique\" then 4 else 0 end), 0) from pragma_index_list(?1) l",
+                   table);
+        if (rows < 0 || notNull < 0 || indexes < 0) return 0;
+        steps += rows * (3 + notNull + indexes);
+    }
+    return steps;
 }
 
 // Why a file is refused as a backup, and of what kind the reason is.
@@ -576,7 +601,16 @@ Refusal refusalOf(const QString& file, const Progress& progress = {}) {
         return {Refusal::Kind::Changed,
                 QStringLiteral("文件内容与备份时记下的校验和不符，备份文件已损坏或在备份后被改动过")};
     db::FileChecker checker(file);
-    if (progress) checker.setTick([&progress] { progress(0, -1); });
+    const qint64 total = progress ? checkSteps(file) : 0;
+    qint64 ticks = 0;
+    if (progress) {
+        progress(Stage::Check, 0, total);
+        // Held one step short of the end until the check has finished.
+        checker.setTick([&] {
+            ++ticks;
+            progress(Stage::Check, total > 0 ? std::min(ticks * db::kTickSteps, total - 1) : 0, total);
+        });
+    }
     const db::FileCheck check = checker.wholeFile();
     if (check.damaged()) return {Refusal::Kind::Damaged, damageText(check)};
     if (!check.sound())
@@ -587,8 +621,132 @@ Refusal refusalOf(const QString& file, const Progress& progress = {}) {
         return {Refusal::Kind::Other, QStringLiteral("它不是可以打开的数据库（%1）").arg(h.error())};
     sqlite3_busy_timeout(h.db, 5000);
     if (QString why = versionRefusal(h); !why.isEmpty()) return {Refusal::Kind::Other, why};
+    if (progress) progress(Stage::Check, std::max<qint64>(total, 1), std::max<qint64>(total, 1));
     return {};
 }
+
+// Copies a whole file into an open one (what: how the messages call it) through the writer, block by
+// block; the reason when it fails.
+QString copyInto(const QString& from, QFile& out, const QString& what, const Writer& writer,
+                 const Progress& progress = {}) {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) return QStringLiteral("无法读取“%1”：%2").arg(from, in.errorString());
+    const qint64 total = in.size();
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    qint64 done = 0;
+    if (progress) progress(Stage::Copy, 0, total);
+    for (;;) {
+        const qint64 n = in.read(block.data(), block.size());
+        if (n < 0) return QStringLiteral("读取“%1”出错：%2").arg(from, in.errorString());
+        if (n == 0) break;
+        const qint64 written = writer ? writer(out, block.constData(), n) : out.write(block.constData(), n);
+        if (written != n)
+            return QStringLiteral("写入%1出错（应写 %2 字节，只写入 %3 字节）：%4")
+                .arg(what)
+                .arg(n)
+                .arg(std::max<qint64>(written, 0))
+                .arg(out.errorString());
+        done += n;
+        if (progress) progress(Stage::Copy, done, total);
+    }
+    if (done != total) return QStringLiteral("“%1”在复制时被改动。").arg(from);
+    if (!syncFile(out)) return QStringLiteral("写入%1出错：%2").arg(what, out.errorString());
+    return {};
+}
+
+// Clears the checksum of a backup in the database made from it (the two fields become zero, as in
+// any database): it belongs to the backup file, and the database is written to from now on.
+QString clearSeal(const QString& file, const Writer& writer) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite)) return QStringLiteral("无法写入还原文件：") + f.errorString();
+    const Header h = headerOf(f);
+    if (!h.read) return QStringLiteral("无法读取还原文件：") + f.errorString();
+    if (h.sum == 0 && h.mark == 0) return {};
+    const char zero[4] = {};
+    for (const qint64 at : {kSumAt, kMarkAt}) {
+        const qint64 written = !f.seek(at) ? -1 : writer ? writer(f, zero, 4) : f.write(zero, 4);
+        if (written != 4) return QStringLiteral("写入还原文件出错：") + f.errorString();
+    }
+    if (!syncFile(f)) return QStringLiteral("写入还原文件出错：") + f.errorString();
+    return {};
+}
+
+// Gives a file a second name: a hard link, or where the folder keeps none, a copy written under a
+// work name and renamed. The reason when it cannot.
+QString secondName(const QString& file, const QString& name, const Writer& writer, bool noHardLinks) {
+    if (!noHardLinks) {
+        if (::link(QFile::encodeName(file).constData(), QFile::encodeName(name).constData()) == 0) return {};
+        if (errno != EPERM && errno != EMLINK && errno != EXDEV && errno != EOPNOTSUPP)
+            return QStringLiteral("无法保留原数据库“%1”：%2")
+                .arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    TempBeside copy(name);
+    if (!copy.open()) return QStringLiteral("无法保留原数据库：") + copy.file.errorString();
+    if (const QString why = copyInto(file, copy.file, QStringLiteral("原数据库的副本"), writer);
+        !why.isEmpty())
+        return QStringLiteral("无法保留原数据库：") + why;
+    copy.file.close();
+    QString error;
+    if (!renameOver(copy.file.fileName(), name, &error)) return error;
+    copy.file.setAutoRemove(false);
+    return {};
+}
+
+// The old database during a restore: kept under its second name with its journal files, which leave
+// its own name, so that the new database meets none of them.
+class SetAside {
+public:
+    explicit SetAside(QString database)
+        : m_database(std::move(database)), m_kept(m_database + QLatin1String(kSetAsideSuffix)) {}
+    const QString& kept() const { return m_kept; }
+
+    // The reason when the old database cannot be kept; it then stays as it was.
+    QString keep(const Writer& writer, bool noHardLinks) {
+        remove(m_kept); // of an earlier restore
+        QString why = secondName(m_database, m_kept, writer, noHardLinks);
+        for (const char* suffix : kJournalSuffixes) {
+            const QString journal = m_database + QLatin1String(suffix);
+            if (why.isEmpty() && QFileInfo::exists(journal))
+                why = secondName(journal, m_kept + QLatin1String(suffix), writer, noHardLinks);
+        }
+        for (const char* suffix : kJournalSuffixes) {
+            const QString journal = m_database + QLatin1String(suffix);
+            if (why.isEmpty() && QFileInfo::exists(journal) && !QFile::remove(journal))
+                why = QStringLiteral("无法移走原数据库的日志文件“%1”。").arg(journal);
+        }
+        if (!why.isEmpty()) undo();
+        return why;
+    }
+    // Before the new database took the name: the journals go back, the second name goes.
+    void undo() {
+        for (const char* suffix : kJournalSuffixes) {
+            const QString journal = m_database + QLatin1String(suffix);
+            if (!QFileInfo::exists(journal)) QFile::rename(m_kept + QLatin1String(suffix), journal);
+        }
+        remove(m_kept);
+    }
+    // After: the old database takes its name again in one rename, over the new one.
+    QString putBack() {
+        QString error;
+        for (const char* suffix : kJournalSuffixes) {
+            const QString journal = m_database + QLatin1String(suffix);
+            QFile::remove(journal); // the new database's
+            if (QFileInfo::exists(m_kept + QLatin1String(suffix)) &&
+                !renameOver(m_kept + QLatin1String(suffix), journal, &error))
+                return error;
+        }
+        return renameOver(m_kept, m_database, &error) ? QString() : error;
+    }
+    // The new database has opened: the old one goes.
+    void drop() { remove(m_kept); }
+
+private:
+    static void remove(const QString& file) {
+        QFile::remove(file);
+        removeJournals(file);
+    }
+    QString m_database, m_kept;
+};
 
 } // namespace
 
@@ -613,15 +771,8 @@ CopyResult backupDatabase(const QString& source, const QString& target, const Pr
     TempBeside temp(target);
     if (!temp.open())
         return failed(QStringLiteral("无法在目标文件夹中建立文件：") + temp.file.errorString() + kept);
-    // The copy's last step is told again once the copy has been checked.
-    qint64 copied = 0, pages = 0;
-    const Progress copying = [&](qint64 done, qint64 total) {
-        copied = done;
-        pages = total;
-        if (progress) progress(done, total);
-    };
     int code = SQLITE_OK;
-    if (const CopyResult r = onlineBackup(source, temp.file.fileName(), copying, fault, &code); !r.ok) {
+    if (const CopyResult r = onlineBackup(source, temp.file.fileName(), progress, fault, &code); !r.ok) {
         // A page SQLite could not copy: the check says where the damage lies.
         if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB) {
             const db::FileCheck check = db::FileChecker(source).wholeFile();
@@ -649,7 +800,6 @@ CopyResult backupDatabase(const QString& source, const QString& target, const Pr
     case Refusal::Kind::Other:
         return refused(r.why);
     }
-    if (progress) progress(copied, pages);
     QString error;
     if (!renameOver(temp.file.fileName(), target, &error)) return failed(error + kept);
     temp.file.setAutoRemove(false);
@@ -657,68 +807,64 @@ CopyResult backupDatabase(const QString& source, const QString& target, const Pr
 }
 
 CopyResult restoreDatabase(const QString& source, const QString& target, const Progress& progress,
-                           const Writer& writer) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return failed(QStringLiteral("无法读取“%1”：%2").arg(source, in.errorString()));
+                           const Writer& writer, const RestoreHooks& hooks) {
+    const QString unchanged = QStringLiteral("原数据库没有任何改动。");
+    if (!QFileInfo(source).isFile() || !QFileInfo(source).isReadable())
+        return failed(QStringLiteral("无法读取“%1”。").arg(source));
     if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
         return failed(QStringLiteral("来源文件就是要还原的数据库文件本身。"));
+    // What an earlier restore stopped part-way left goes back in place first.
+    if (const QString why = putBackSetAside(target); !why.isEmpty()) return failed(why);
     TempBeside temp(target);
     if (!temp.open()) return failed(QStringLiteral("无法在还原文件夹中建立文件：") + temp.file.errorString());
-    const qint64 total = in.size();
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    qint64 done = 0;
-    if (progress) progress(0, total);
-    for (;;) {
-        const qint64 n = in.read(block.data(), block.size());
-        if (n < 0) return failed(QStringLiteral("读取来源文件出错：") + in.errorString());
-        if (n == 0) break;
-        const qint64 written =
-            writer ? writer(temp.file, block.constData(), n) : temp.file.write(block.constData(), n);
-        if (written != n)
-            return failed(QStringLiteral("写入还原文件出错（应写 %1 字节，只写入 %2 字节）：%3")
-                              .arg(n)
-                              .arg(std::max<qint64>(written, 0))
-                              .arg(temp.file.errorString()));
-        done += n;
-        if (progress) progress(done, total);
-    }
-    if (done != total) return failed(QStringLiteral("来源文件在复制时被改动。"));
-    if (!syncFile(temp.file)) return failed(QStringLiteral("写入还原文件出错：") + temp.file.errorString());
+    if (const QString why = copyInto(source, temp.file, QStringLiteral("还原文件"), writer, progress);
+        !why.isEmpty())
+        return failed(why + QLatin1Char('\n') + unchanged);
     temp.file.close();
 
     // The copy that would take the database's place is checked, not the source, which may change.
     if (const QString why = refusalOf(temp.file.fileName(), progress).why; !why.isEmpty())
-        return failed(
-            QStringLiteral("备份文件“%1”不能用于还原：%2。原数据库没有任何改动。").arg(source, why));
-    if (progress) progress(done, total); // checked: the copy stands whole again
+        return failed(QStringLiteral("备份文件“%1”不能用于还原：%2。").arg(source, why) + unchanged);
+    if (const QString why = clearSeal(temp.file.fileName(), writer); !why.isEmpty())
+        return failed(why + QLatin1Char('\n') + unchanged);
 
-    QString error;
-    const QString kept = target + QStringLiteral(".restore-old");
-    const bool hadDatabase = QFileInfo::exists(target);
-    if (hadDatabase && !moveWithJournals(target, kept, &error))
-        return failed(error + QStringLiteral("原数据库没有任何改动。"));
-    const auto putBack = [&](const QString& why) {
-        QString again;
-        if (hadDatabase && !moveWithJournals(kept, target, &again))
-            return failed(why + QStringLiteral("\n原数据库未能放回原处，它现在是“%1”：请把它改名为“%2”。")
-                                    .arg(kept, QFileInfo(target).fileName()));
-        return failed(why + (hadDatabase ? QStringLiteral("\n原数据库已放回，没有任何改动。") : QString()));
+    const auto at = [&](const char* moment) {
+        if (hooks.moment) hooks.moment(moment);
     };
-    // Journals of the old database went with it; none may meet the new one.
-    for (const char* suffix : kJournalSuffixes)
-        QFile::remove(target + QLatin1String(suffix));
-    if (!renameOver(temp.file.fileName(), target, &error)) return putBack(error);
-    temp.file.setAutoRemove(false);
-    if (const QString why = opensRefusal(target); !why.isEmpty()) {
-        QFile::remove(target);
-        return putBack(QStringLiteral("还原后的数据库无法打开：%1。").arg(why));
-    }
+    SetAside old(target);
+    const bool hadDatabase = QFileInfo::exists(target);
+    // Those who could use the database before can use the restored one: the work file is the owner's.
+    if (hadDatabase && !QFile::setPermissions(temp.file.fileName(), QFileInfo(target).permissions()))
+        return failed(QStringLiteral("无法设置还原文件的权限：") + temp.file.errorString() +
+                      QLatin1Char('\n') + unchanged);
     if (hadDatabase) {
-        QFile::remove(kept);
-        for (const char* suffix : kJournalSuffixes)
-            QFile::remove(kept + QLatin1String(suffix));
+        if (const QString why = old.keep(writer, hooks.noHardLinks); !why.isEmpty())
+            return failed(why + QLatin1Char('\n') + unchanged);
+    } else {
+        removeJournals(target); // of no database: none may meet the new one
     }
+    at("aside");
+    QString error;
+    if (!renameOver(temp.file.fileName(), target, &error)) {
+        if (hadDatabase) old.undo();
+        return failed(error + QLatin1Char('\n') + unchanged);
+    }
+    temp.file.setAutoRemove(false);
+    at("replaced");
+    if (const QString why = opensRefusal(target); !why.isEmpty()) {
+        const QString text = QStringLiteral("还原后的数据库无法打开：%1。").arg(why);
+        if (!hadDatabase) {
+            QFile::remove(target);
+            removeJournals(target);
+            return failed(text);
+        }
+        if (const QString again = old.putBack(); !again.isEmpty())
+            return failed(text +
+                          QStringLiteral("\n原数据库未能放回原处（%1），它现在是“%2”：请把它改名为“%3”。")
+                              .arg(again, old.kept(), QFileInfo(target).fileName()));
+        return failed(text + QStringLiteral("\n原数据库已放回，没有任何改动。"));
+    }
+    if (hadDatabase) old.drop();
     return {true, {}};
 }
 

@@ -46,10 +46,14 @@ bool confirmationAccepted(const QString& text);
 // The restore folder as the box shows it: always ending in "/".
 QString folderWithSlash(const QString& folder);
 
-// Progress of a copy: done out of total (any unit); a total below zero while the copy is checked.
-using Progress = std::function<void(qint64 done, qint64 total)>;
-// Writes part of a buffer; returns how many bytes were written (fewer, or -1, is a failure). Tests
-// replace it to inject a short write.
+// The two steps of a backup or restore: the copy, then its check.
+enum class Stage { Copy, Check };
+// Progress of a step: done out of total (any unit); a total of 0 when the step cannot tell how far it
+// has come. Each step ends at done == total once it has finished.
+using Progress = std::function<void(Stage stage, qint64 done, qint64 total)>;
+// Writes part of a buffer; returns how many bytes were written (fewer, or -1, is a failure). Every
+// write of a restore goes through it (the copy, the cleared checksum, the copy of the replaced
+// database where the folder keeps no hard links): tests replace it to inject a short write.
 using Writer = std::function<qint64(QIODevice& file, const char* data, qint64 size)>;
 
 // How a write of a backup fails, for tests that stand in for the disk.
@@ -77,12 +81,13 @@ CopyResult backupDatabase(const QString& source, const QString& target, const Pr
 // The checksum a backup of this program carries in the database header's two fields for
 // applications: the user version holds the CRC-32 of the whole file (those two fields taken as
 // zero), the application id the mark "TV" and the low half of the file's change counter. A file
-// written to after the backup (a backup put in place and used as the database) has another change
-// counter, and so carries no checksum any more.
+// with either letter of the mark in its place claims to be a backup of this program: its checksum
+// and its mark must both hold, so damage to the mark itself does not pass it off as a file without
+// one. A restore clears both fields in the database it makes, which therefore carries none.
 enum class BackupSeal {
     None,   // no checksum: a backup of an earlier version, or a database file
     Whole,  // the content matches its checksum
-    Broken, // the content does not match: damaged or changed since the backup
+    Broken, // the content or the mark does not match: damaged or changed since the backup
 };
 BackupSeal backupSeal(const QString& file);
 
@@ -93,13 +98,28 @@ BackupSeal backupSeal(const QString& file);
 // program knows. Damage names the tables the check finds it in.
 QString backupRefusal(const QString& file);
 
+// Test hooks of a restore.
+struct RestoreHooks {
+    // The folder keeps no hard links (as some removable disks): the replaced database is copied aside
+    // through the writer instead of getting a second name.
+    bool noHardLinks = false;
+    // Called at the moments a kill could stop a restore: "aside" (the old database also goes by its
+    // second name, its journal files moved to that name, the new database not yet in place) and
+    // "replaced" (the new database has taken the name, not yet opened). A test throws there to stand
+    // for the kill.
+    std::function<void(const char* moment)> moment;
+};
+
 // A backup file copied over a database file: written to a temporary file in the target's folder
-// (work files that killed runs left there go first) and checked there (backupRefusal) before anything is
-// replaced; a backup that fails is refused, naming the file and the reason, and the database stays as it was.
-// Otherwise the old database (with its journal files "-journal", "-wal", "-shm") steps aside under the name
-// "<database>.restore-old", the checked copy takes the database's name, and the old database is removed only
-// once the new one has opened; a new database that does not open is taken away and the old one put back.
+// (work files that killed runs left there go first) and checked there (backupRefusal) before anything
+// is replaced; a backup that fails is refused, naming the file and the reason, and the database stays
+// as it was. Otherwise the old database is kept as "<database>.restore-old" (a second name of the
+// same file, or a copy), its journal files ("-journal", "-wal", "-shm") move to that name, and the
+// checked copy takes the database's name in one rename: at no moment is there no database under its
+// name, and no journal of the old database ever lies beside the new one. The old database is removed
+// once the new one has opened; a new database that does not open is replaced by the old one again.
+// What a restore stopped part-way left of the target is put back first (putBackSetAside).
 CopyResult restoreDatabase(const QString& source, const QString& target, const Progress& progress = {},
-                           const Writer& writer = {});
+                           const Writer& writer = {}, const RestoreHooks& hooks = {});
 
 } // namespace tavu::rasmelt

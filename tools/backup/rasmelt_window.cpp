@@ -91,6 +91,8 @@ TfmMain::TfmMain(Page page, QWidget* parent) : QDialog(parent), m_page(page) {
     m_pages->addWidget(buildRestorePage());
     m_pages->setCurrentIndex(page);
     layout->addWidget(m_pages, 1);
+    m_progressText = named(new QLabel(this), QStringLiteral("lblProgress"));
+    layout->addWidget(m_progressText);
     m_progress = named(new QProgressBar(this), QStringLiteral("ProgressBar1"));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
@@ -246,12 +248,21 @@ void TfmMain::restoreFolderChosen(const QString& folder) {
     m_folder->setText(folderWithSlash(folder));
 }
 
-void TfmMain::setProgress(qint64 done, qint64 total) {
-    if (total < 0) { // the copy is being checked: the bar runs to and fro
+void TfmMain::setProgress(Stage stage, qint64 done, qint64 total) {
+    const bool backup = m_page == BackupPage;
+    const QString step = stage == Stage::Copy
+                             ? (backup ? QStringLiteral("第 1 步，共 2 步：正在复制数据库……")
+                                       : QStringLiteral("第 1 步，共 2 步：正在复制备份文件……"))
+                             : (backup ? QStringLiteral("第 2 步，共 2 步：正在检查写好的备份文件是否完好……")
+                                       : QStringLiteral("第 2 步，共 2 步：正在检查备份文件是否完好……"));
+    if (total <= 0) { // how far it has come is not known: the bar runs to and fro
         m_progress->setRange(0, 0);
+        m_progressText->setText(step);
     } else {
+        const int percent = static_cast<int>(done * 100 / total);
         m_progress->setRange(0, 100);
-        m_progress->setValue(total > 0 ? static_cast<int>(done * 100 / total) : 100);
+        m_progress->setValue(percent);
+        m_progressText->setText(step + QStringLiteral(" %1%").arg(percent));
     }
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -260,6 +271,7 @@ void TfmMain::report(bool ok, const QString& error) {
     // A refused copy wrote nothing: the bar does not stand full as if it had.
     m_progress->setRange(0, 100);
     m_progress->setValue(ok ? 100 : 0);
+    m_progressText->setText(ok ? QStringLiteral("已完成。") : QString());
     if (ok)
         MsgBox(QStringLiteral("数据库备份/还原成功！"));
     else
@@ -284,8 +296,8 @@ void TfmMain::startBackup() {
                           .arg(m_backupDb->text()));
         return;
     }
-    const CopyResult r =
-        backupDatabase(m_backupDb->text(), target, [this](qint64 d, qint64 t) { setProgress(d, t); });
+    const CopyResult r = backupDatabase(m_backupDb->text(), target,
+                                        [this](Stage s, qint64 d, qint64 t) { setProgress(s, d, t); });
     report(r.ok, r.error);
 }
 
@@ -309,7 +321,7 @@ void TfmMain::startRestore() {
     }
     const CopyResult r =
         restoreDatabase(m_source->text(), folderWithSlash(m_folder->text()) + m_restoreDb->text(),
-                        [this](qint64 d, qint64 t) { setProgress(d, t); });
+                        [this](Stage s, qint64 d, qint64 t) { setProgress(s, d, t); });
     report(r.ok, r.error);
 }
 

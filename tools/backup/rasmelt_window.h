@@ -1,9 +1,12 @@
 #pragma once
 
+#include "tools/backup/rasmelt_core.h"
+
 #include <QDialog>
 
 class QButtonGroup;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QStackedWidget;
@@ -38,6 +41,8 @@ public:
     QLineEdit* restoreFolderBox() const { return m_folder; }
     QLineEdit* confirmBox() const { return m_confirm; }
     QProgressBar* progressBar() const { return m_progress; }
+    // What the bar shows: the copy or its check.
+    QLabel* progressLabel() const { return m_progressText; }
     // True when "DBConFig.Ini" was missing and the program is ending.
     bool ending() const { return m_ending; }
 
@@ -49,7 +54,7 @@ private:
     QWidget* buildRestorePage();
     void chooseSource();
     void chooseRestoreFolder();
-    void setProgress(qint64 done, qint64 total);
+    void setProgress(Stage stage, qint64 done, qint64 total);
     void report(bool ok, const QString& error);
     int chosenKind() const;
 
@@ -65,6 +70,7 @@ private:
     QLineEdit* m_folder = nullptr;
     QLineEdit* m_confirm = nullptr;
     QProgressBar* m_progress = nullptr;
+    QLabel* m_progressText = nullptr;
     bool m_server = false;
     bool m_ending = false;
 };
