@@ -95,6 +95,13 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
         QCoreApplication::processEvents();
     }
+    // A click into a field, as the clerk puts the cursor there before typing.
+    static void clickInto(QWidget* field) {
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(field->isVisible() && field->isEnabled());
+        QTest::mouseClick(field, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
     // Presses a button by the keyboard: the focus on it, then Enter.
     static void press(QWidget* w, const char* name) { pressButton(w, name); }
     static QWidget* focus() { return focused(); }
@@ -158,8 +165,8 @@ TEST_P(FeeTaskWindow, ANewTaskFromTheKeyboardSavedAndApprovedWithTheFocusOnTheLi
     EXPECT_TRUE(isOpen(w));
 }
 
-// 修改 puts the cursor into the year, 删除 says what it deleted; after either the work goes on where
-// the clerk expects it.
+// 修改 puts the cursor into the year, 删除 names the task it asks about and says what it deleted; after
+// either the work goes on where the clerk expects it.
 TEST_P(FeeTaskWindow, EditStartsInTheYearAndDeleteSaysWhatItDeleted) {
     account().exec(QStringLiteral(
         "insert into fee_Task (TaskNO, TaskName, TheYear, TheTerm, GetFeeRangeID, ClassNO, DepartNO, "
@@ -177,10 +184,68 @@ TEST_P(FeeTaskWindow, EditStartsInTheYearAndDeleteSaysWhatItDeleted) {
 
     prompts->answer(true);
     press(w, "btnDelete");
+    ASSERT_EQ(prompts->shown().size(), 2u) << prompts->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompts->shown().front().question);
+    EXPECT_EQ(prompts->shown().front().caption, QStringLiteral("删除"));
+    EXPECT_EQ(prompts->shown().front().text,
+              QStringLiteral(
+                  "警告：当前操作表示删除整张单据（任务单号：RW001/25090001，任务名称：旧任务），确认删除"
+                  "吗？如果您是想删除从表中的一条数据，请通过[修改]按钮实现。"));
     EXPECT_EQ(prompts->lastText(), QStringLiteral("收费任务[RW001/25090001]已删除！"));
     EXPECT_EQ(account().scalar(QStringLiteral("select count(*) from fee_Task")).toInt(), 0);
     EXPECT_EQ(focus(), child<QTableView>(w, "DBGridEhMain")) << focusName().toStdString();
     EXPECT_TRUE(isOpen(w));
+}
+
+// The proposed name follows class, year and term in the order the clerk fills them (class first, the
+// term last), also while the term is changed again, and is saved whole; a name the clerk typed
+// himself stays through later changes of class, year and term.
+TEST_P(FeeTaskWindow, TheProposedNameFollowsClassYearAndTermUntilOneIsTyped) {
+    QWidget* w = openMenu(505);
+    ASSERT_NE(w, nullptr);
+    pick(w, QStringLiteral("001"));
+    click(w, "btnNew");
+    auto* year = child<QLineEdit>(w, "edtTheYear");
+    auto* term = child<QComboBox>(w, "cbTheTerm");
+    auto* cls = child<QComboBox>(w, "cbClassNO");
+    auto* name = child<QLineEdit>(w, "edtTaskName");
+    ASSERT_TRUE(year && term && cls && name);
+
+    clickInto(cls->lineEdit());
+    type(QStringLiteral("2024001010102"));
+    EXPECT_EQ(name->text(), QString()); // no term yet: nothing half proposed
+    clickInto(year);
+    sendKey(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("2025"));
+    EXPECT_EQ(name->text(), QString());
+    clickInto(term);
+    type(QStringLiteral("2"));
+    EXPECT_EQ(name->text(), QStringLiteral("2024001010102班2025年第2学期收费标准"));
+    type(QStringLiteral("1"));
+    EXPECT_EQ(name->text(), QStringLiteral("2024001010102班2025年第1学期收费标准"));
+
+    press(w, "btnSave");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    EXPECT_EQ(rows(QStringLiteral("select TheYear, TheTerm, ClassNO, TaskName from fee_Task")),
+              QStringList{QStringLiteral("2025|1|2024001010102|2024001010102班2025年第1学期收费标准")});
+
+    click(w, "btnEdit");
+    clickInto(name);
+    sendKey(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("春季学费"));
+    clickInto(term);
+    type(QStringLiteral("2"));
+    clickInto(year);
+    sendKey(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("2026"));
+    clickInto(cls->lineEdit());
+    sendKey(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("2024001010101"));
+    EXPECT_EQ(name->text(), QStringLiteral("春季学费"));
+    press(w, "btnSave");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    EXPECT_EQ(rows(QStringLiteral("select TheYear, TheTerm, ClassNO, TaskName from fee_Task")),
+              QStringList{QStringLiteral("2026|2|2024001010101|春季学费")});
 }
 
 // Whether a line edit shows its whole text.
