@@ -282,55 +282,82 @@ TEST_P(ScoreSheetsTest, TotalsAndRanksOfAShapedSheet) {
 }
 
 // Each mark of the overall sheet is held against its own course's top mark: 100, 150 and 120 on one
-// sheet, the last score column among them.
+// sheet, the last score column among them; then the same sheet with its first course out of 150 and
+// its second out of 100, where 130 typed in the second course is refused although the first takes it.
 TEST_P(ScoreSheetsTest, EachMarkIsCheckedAgainstItsOwnCoursesTopMark) {
     const ShapedSheet sheet = addShaped();
     struct Case {
-        int course; // 0: 100 marks (Score1), 1: 150 marks (Score2), 2: 120 marks (last column)
+        int course; // 0: Score1, 1: Score2, 2: the last column
         const char* typed;
         double top; // 0: taken
     };
-    const Case cases[] = {
-        {0, "100.5", 100}, {0, "100", 0}, {1, "150.01", 150}, {1, "130.5", 0},
-        {2, "130", 120},   {2, "120", 0}, {2, "-1", 120},     {1, "缓考", 0},
+    struct Shape {
+        const char* name;
+        const char* grading[2]; // of the first two courses; the last is out of 120
+        std::vector<Case> cases;
     };
-    QWidget* w = openSheet(403, 2025, 2, QStringLiteral("03"));
-    ASSERT_NE(w, nullptr);
-    QTableView* grid = gridOf(w, "DBGridEh_AllScore");
-    ASSERT_NE(grid, nullptr);
+    const Shape shapes[] = {
+        {"100, 150, 120",
+         {"A", "C"},
+         {{0, "100.5", 100},
+          {0, "100", 0},
+          {1, "150.01", 150},
+          {1, "130.5", 0},
+          {2, "130", 120},
+          {2, "120", 0},
+          {2, "-1", 120},
+          {1, "缓考", 0}}},
+        {"150, 100, 120", {"C", "A"}, {{1, "130", 100}, {0, "130", 0}, {1, "100", 0}, {0, "150.5", 150}}},
+    };
     const QString columns[3] = {QStringLiteral("Score1"), QStringLiteral("Score2"), sheet.lastColumn};
     const ShapedStudent& st = sheet.students[5]; // 陈五: no mark in the first two courses
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.course) + " " + c.typed);
-        const QString typedText = QString::fromUtf8(c.typed);
-        const QString name = courseName(sheet.courses[c.course]);
-        const int column = columnTitled(grid, name);
-        ASSERT_GE(column, 0) << name.toStdString();
-        const QString sql = QStringLiteral("select %1 from ks_CJDetail where KSNO = :K and StudentNO = :S")
-                                .arg(columns[c.course]);
-        const QVariantMap key{{QStringLiteral("K"), sheet.ksno}, {QStringLiteral("S"), st.studentNo}};
-        const QVariant before = value(sql, key);
-        pressButton(w, "btnEdit");
-        prompts->clear();
-        typeInto(grid, rowOf(grid, st.studentNo), column, typedText);
-        sendKey(Qt::Key_S, Qt::ControlModifier);
-        if (c.top > 0) {
-            EXPECT_EQ(
-                prompts->lastText(),
-                QStringLiteral("学生[%1]的[%2]成绩不正确：%3\n成绩必须是0到%4之间的数字，或者填写缺考(旷考)、"
-                               "缓考、作弊(舞弊)（-901、-902、-903）。")
-                    .arg(st.studentNo, name, typedText)
-                    .arg(c.top))
-                << prompts->lastText().toStdString();
-            EXPECT_EQ(value(sql, key), before);
-            pressButton(w, "btnCancel");
-        } else {
-            EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"))
-                << prompts->lastText().toStdString();
-            const QString typed = QString::fromUtf8(c.typed);
-            EXPECT_EQ(value(sql, key).toDouble(),
-                      typed == QStringLiteral("缓考") ? -902.0 : typed.toDouble());
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        for (int i = 0; i < 2; ++i)
+            account().exec(
+                QStringLiteral("update ks_CJNote set JiFenZhi_ID = :G where KSNO = :K and CourseNO = :C"),
+                {{QStringLiteral("G"), QString::fromLatin1(shape.grading[i])},
+                 {QStringLiteral("K"), sheet.ksno},
+                 {QStringLiteral("C"), sheet.courses[i]}});
+        QWidget* w = openSheet(403, 2025, 2, QStringLiteral("03"));
+        ASSERT_NE(w, nullptr);
+        QTableView* grid = gridOf(w, "DBGridEh_AllScore");
+        ASSERT_NE(grid, nullptr);
+        for (const Case& c : shape.cases) {
+            SCOPED_TRACE(std::to_string(c.course) + " " + c.typed);
+            const QString typedText = QString::fromUtf8(c.typed);
+            const QString name = courseName(sheet.courses[c.course]);
+            const int column = columnTitled(grid, name);
+            ASSERT_GE(column, 0) << name.toStdString();
+            const QString sql =
+                QStringLiteral("select %1 from ks_CJDetail where KSNO = :K and StudentNO = :S")
+                    .arg(columns[c.course]);
+            const QVariantMap key{{QStringLiteral("K"), sheet.ksno}, {QStringLiteral("S"), st.studentNo}};
+            const QVariant before = value(sql, key);
+            pressButton(w, "btnEdit");
+            prompts->clear();
+            typeInto(grid, rowOf(grid, st.studentNo), column, typedText);
+            sendKey(Qt::Key_S, Qt::ControlModifier);
+            if (c.top > 0) {
+                EXPECT_EQ(
+                    prompts->lastText(),
+                    QStringLiteral("学生[%1]的[%2]成绩不正确：%3\n成绩必须是0到%4之间的数字，或者填写缺考("
+                                   "旷考)、缓考、作弊(舞弊)（-901、-902、-903）。")
+                        .arg(st.studentNo, name, typedText)
+                        .arg(c.top))
+                    << prompts->lastText().toStdString();
+                EXPECT_EQ(value(sql, key), before);
+                pressButton(w, "btnCancel");
+            } else {
+                EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"))
+                    << prompts->lastText().toStdString();
+                EXPECT_EQ(value(sql, key).toDouble(),
+                          typedText == QStringLiteral("缓考") ? -902.0 : typedText.toDouble());
+            }
         }
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
 }
 
