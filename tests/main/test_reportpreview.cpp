@@ -1,11 +1,8 @@
 // The print preview of a report as the clerk meets it on a screen of 1024×768 (run by ctest on an
 // offscreen screen of that size): opened from a window of the menus, it takes the screen, and the
 // buttons of the print setup and of printing show on its toolbar, not behind its overflow.
-#include "common/windowkeys.h"
 #include "schema/schema.h"
-#include "tests/main/mainwindowstart.h"
-#include "tests/main/menukeys.h"
-#include "tests/main/programfixture.h"
+#include "tests/main/mainwindowfixture.h"
 #include "tests/support/nextdialog.h"
 #include "tests/support/testdb.h"
 
@@ -19,20 +16,9 @@
 namespace tavu::test {
 namespace {
 
-class ReportPreviewTest : public ProgramFixture {
+class ReportPreviewTest : public MainWindowFixture {
 protected:
-    void SetUp() override {
-        ProgramFixture::SetUp();
-        schema::ensureDemoData(account());
-        linkModules(programPath());
-        installWindowKeys(qApp);
-        m_main = loggedInMainWindow();
-    }
-    void TearDown() override {
-        closeMainWindow(m_main);
-        ProgramFixture::TearDown();
-    }
-    std::unique_ptr<TfmMain> m_main;
+    void prepareAccount() override { schema::ensureDemoData(account()); }
 };
 
 // The overall score sheet of the demonstration class printed with 打印: the preview takes the

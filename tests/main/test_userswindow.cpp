@@ -1,9 +1,6 @@
 // 用户与权限设置 in the real program, opened from the main window's menu as the administrator: after
 // 修改, pressed by the keyboard or clicked, the cursor is in 用户姓名 and what is typed there is saved.
-#include "common/windowkeys.h"
-#include "tests/main/mainwindowstart.h"
-#include "tests/main/menukeys.h"
-#include "tests/main/programfixture.h"
+#include "tests/main/mainwindowfixture.h"
 #include "tests/support/testdb.h"
 
 #include <QLineEdit>
@@ -12,27 +9,12 @@
 namespace tavu::test {
 namespace {
 
-class UsersWindow : public ProgramFixture {
+class UsersWindow : public MainWindowFixture {
 protected:
-    void SetUp() override {
-        ProgramFixture::SetUp();
-        linkModules(programPath());
-        installWindowKeys(qApp);
-        for (const char* sql : {
-                 "delete from bs_Depart",
-                 "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', '信息工程系', 0)",
-                 "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('002', '机电工程系', 0)",
-             })
-            account().exec(QString::fromUtf8(sql));
+    void prepareAccount() override {
         addUser(QStringLiteral("clerk1"), QStringLiteral("王芳"), QString());
         addUser(QStringLiteral("clerk2"), QStringLiteral("李强"), QString());
-        m_main = loggedInMainWindow();
     }
-    void TearDown() override {
-        closeMainWindow(m_main);
-        ProgramFixture::TearDown();
-    }
-    std::unique_ptr<TfmMain> m_main;
 };
 
 // The clerk picks a user in the list with the mouse, then starts 修改 by the keyboard or by a click:
