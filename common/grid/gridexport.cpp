@@ -66,14 +66,16 @@ bool isPlainNumber(const QString& s) {
     return number.match(s).hasMatch();
 }
 
+// A plain number a double holds exactly to the last digit (at most 15 digits); longer ones are codes
+// such as ID-card or student numbers.
+bool holdsEveryDigit(const QString& s) {
+    return std::count_if(s.cbegin(), s.cend(), [](QChar ch) { return ch.isDigit(); }) <= 15;
+}
+
 // Whether a cell goes out as a number: numeric columns only, and only values a double holds exactly
-// to the digit (longer ones are codes and go out as text).
+// to the digit (longer ones go out as text).
 bool exportsAsNumber(const GridTable& t, int col, const QString& s) {
-    if (!t.numeric.value(col) || !isPlainNumber(s)) return false;
-    int digits = 0;
-    for (const QChar ch : s)
-        if (ch.isDigit()) ++digits;
-    return digits <= 15;
+    return t.numeric.value(col) && isPlainNumber(s) && holdsEveryDigit(s);
 }
 
 // Text a spreadsheet would take for a formula when it opens the file.
@@ -92,9 +94,16 @@ bool looksLikeFormula(const QString& s) {
     }
 }
 
+// A text a spreadsheet would read as a number it cannot hold to the last digit.
+bool looksLikeLongNumber(const QString& s) {
+    return isPlainNumber(s) && !holdsEveryDigit(s);
+}
+
 QString csvField(const QString& raw, bool text) {
-    // A text that would run as a formula is marked as text with a leading apostrophe.
-    const QString s = text && looksLikeFormula(raw) ? QLatin1Char('\'') + raw : raw;
+    // A text that would run as a formula, or lose digits as a number, is marked as text with a leading
+    // apostrophe.
+    const QString s =
+        text && (looksLikeFormula(raw) || looksLikeLongNumber(raw)) ? QLatin1Char('\'') + raw : raw;
     if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&
         !s.contains(QLatin1Char('\r')))
         return s;

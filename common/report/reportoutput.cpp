@@ -1,6 +1,7 @@
 #include "common/report/reportoutput.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
@@ -9,6 +10,7 @@
 #include <QPrinterInfo>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QScreen>
 #include <algorithm>
 
 namespace tavu::report {
@@ -303,6 +305,12 @@ void ReportPreview::setCopies(int copies) {
 }
 
 int ReportPreview::exec() {
+    // The preview takes the screen it opens on, so its whole toolbar (打印设置 and 打印 at its end)
+    // shows also on a small screen.
+    const QScreen* screen = m_dialog->parentWidget() ? m_dialog->parentWidget()->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) m_dialog->resize(screen->availableSize());
+    m_dialog->setWindowState(m_dialog->windowState() | Qt::WindowMaximized);
     return m_dialog->exec();
 }
 

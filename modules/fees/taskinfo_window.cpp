@@ -107,13 +107,19 @@ TfmFee_TaskInfo::TfmFee_TaskInfo(QWidget* parent)
     detailLay->addLayout(form);
     createLineGrid(detail, QStringLiteral("收费任务明细"));
 
+    // The name follows the class, year and term while it is still the proposed one.
     connect(edtTheYear, &QLineEdit::textEdited, this, [this](const QString& t) {
         guarded([&] {
             writeField(QStringLiteral("TheYear"), t.trimmed().isEmpty() ? QVariant() : QVariant(t.toInt()));
+            proposeName();
         });
     });
-    connect(cbTheTerm, &QComboBox::activated, this,
-            [this] { guarded([this] { writeField(QStringLiteral("TheTerm"), cbTheTerm->currentData()); }); });
+    connect(cbTheTerm, &QComboBox::activated, this, [this] {
+        guarded([this] {
+            writeField(QStringLiteral("TheTerm"), cbTheTerm->currentData());
+            proposeName();
+        });
+    });
     connect(cbRange, &QComboBox::activated, this, [this] {
         guarded([this] {
             writeField(QStringLiteral("GetFeeRangeID"), cbRange->currentData());
@@ -224,21 +230,32 @@ void TfmFee_TaskInfo::showDocument() {
     else
         cbClassNO->setEditText(cls);
     edtTaskName->setText(text("TaskName"));
+    m_proposedName = currentProposal();
     edtUserSelfNO->setText(text("UserSelfNO"));
     edtRemark->setText(text("Remark"));
     m_showing = false;
 }
 
-void TfmFee_TaskInfo::proposeName() {
-    if (!adoMain->isEditing()) return;
+QString TfmFee_TaskInfo::currentProposal() const {
+    if (!adoMain->isOpen() || adoMain->isEmpty()) return {};
     const int row = adoMain->recNo();
     const QString cls = rowText(*adoMain, row, QStringLiteral("ClassNO"));
     const QString year = rowText(*adoMain, row, QStringLiteral("TheYear"));
     const QString term = rowText(*adoMain, row, QStringLiteral("TheTerm"));
-    // Only a whole name is proposed: class, year and term known, the name still empty.
-    if (cls.isEmpty() || year.isEmpty() || term.isEmpty() || !edtTaskName->text().trimmed().isEmpty()) return;
-    const QString name = proposedTaskName(cls, year, term);
+    // Only a whole name is proposed: class, year and term known.
+    if (cls.isEmpty() || year.isEmpty() || term.isEmpty()) return {};
+    return proposedTaskName(cls, year, term);
+}
+
+void TfmFee_TaskInfo::proposeName() {
+    if (!adoMain->isEditing()) return;
+    // A name the clerk typed himself stays; an empty one or the one proposed before follows.
+    const QString shown = edtTaskName->text().trimmed();
+    if (!shown.isEmpty() && shown != m_proposedName) return;
+    const QString name = currentProposal();
+    if (name.isEmpty() || name == shown) return;
     adoMain->setValue(QStringLiteral("TaskName"), name);
+    m_proposedName = name;
     m_showing = true;
     edtTaskName->setText(name);
     m_showing = false;
@@ -315,9 +332,13 @@ void TfmFee_TaskInfo::btnSaveClick() {
 void TfmFee_TaskInfo::btnDeleteClick() {
     if (!adoMain->isBrowsing() || adoMain->isEmpty()) return;
     const QString task = documentText(QStringLiteral("TaskNO"));
-    if (deleteCurrent(QStringLiteral("警告：当前操作表示删除整张单据，确认删除吗？如果您是想删除从表中的一条"
-                                     "数据，请通过[修改]按钮实现。"),
-                      QStringLiteral("删除失败!原因:\r"))) {
+    const QString name = documentText(QStringLiteral("TaskName")).trimmed();
+    const QString named = QStringLiteral("任务单号：") + task +
+                          (name.isEmpty() ? QString() : QStringLiteral("，任务名称：") + name);
+    if (deleteCurrent(
+            QStringLiteral("警告：当前操作表示删除整张单据（") + named +
+                QStringLiteral("），确认删除吗？如果您是想删除从表中的一条数据，请通过[修改]按钮实现。"),
+            QStringLiteral("删除失败!原因:\r"))) {
         openLines();
         showDocument();
         btnSetBtns->click();

@@ -38,10 +38,13 @@ protected:
 
 private:
     void fillClasses();
+    // The name proposed for the task's class, year and term; empty while one of them is missing.
+    QString currentProposal() const;
     void proposeName();
     void createDues();
 
     QString m_savedNumber;
+    QString m_proposedName; // the name last proposed, followed while the clerk has not typed another
 };
 
 } // namespace tavu::fees

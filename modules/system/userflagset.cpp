@@ -336,6 +336,13 @@ void Tfmsy_UserFlagSet::btnSetBtnsClick() {
         edtUserID->setPalette(p);
     }
     edtRealName->setReadOnly(!editing);
+    // Boxes that cannot be typed into only show the user and do not take the cursor: while browsing
+    // it stays in the user list, so that 修改 puts it into 用户姓名 wherever the clerk was before.
+    for (QLineEdit* box : {edtUserID, edtRealName}) {
+        box->setFocusPolicy(box->isReadOnly() ? Qt::NoFocus : Qt::StrongFocus);
+        if (box->isReadOnly() && box->hasFocus() && browsing)
+            DBGridEhUserList->setFocus(Qt::OtherFocusReason);
+    }
     cbEnabled->setEnabled(editing);
     cbNoLimitForDepart->setEnabled(editing);
     btnCopyFlag->setEnabled(open && adoUserList->state() == db::DataSetState::Edit);

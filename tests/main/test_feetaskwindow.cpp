@@ -3,12 +3,9 @@
 // proposed name, the class box at 1024×768, and what the action buttons tell and where they leave
 // the focus. Every key goes to the widget that has the focus.
 #include "common/globals.h"
-#include "common/windowkeys.h"
 #include "main/mainwin.h"
 #include "platform/db/command.h"
-#include "tests/main/mainwindowstart.h"
-#include "tests/main/menukeys.h"
-#include "tests/main/programfixture.h"
+#include "tests/main/mainwindowfixture.h"
 #include "tests/support/testdb.h"
 
 #include <QAbstractButton>
@@ -28,12 +25,9 @@
 namespace tavu::test {
 namespace {
 
-class FeeTaskWindow : public ProgramFixture {
+class FeeTaskWindow : public MainWindowFixture {
 protected:
-    void SetUp() override {
-        ProgramFixture::SetUp();
-        linkModules(programPath());
-        installWindowKeys(qApp);
+    void prepareAccount() override {
         // Numeric codes as a school gives them, a class of another department, a class name longer
         // than its code.
         for (const char* sql : {
@@ -50,11 +44,6 @@ protected:
                  "'001', 1)",
              })
             account().exec(QString::fromUtf8(sql));
-        m_main = loggedInMainWindow();
-    }
-    void TearDown() override {
-        closeMainWindow(m_main);
-        ProgramFixture::TearDown();
     }
 
     // The window of a menu item, opened by triggering the item.
@@ -95,6 +84,19 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
         QCoreApplication::processEvents();
     }
+    // A click into a field, as the clerk puts the cursor there before typing.
+    static void clickInto(QWidget* field) {
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(field->isVisible() && field->isEnabled());
+        QTest::mouseClick(field, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    // A click into a field, its text selected and typed over.
+    static void typeOver(QWidget* field, const QString& text) {
+        clickInto(field);
+        sendKey(Qt::Key_A, Qt::ControlModifier);
+        typeText(text);
+    }
     // Presses a button by the keyboard: the focus on it, then Enter.
     static void press(QWidget* w, const char* name) { pressButton(w, name); }
     static QWidget* focus() { return focused(); }
@@ -102,8 +104,15 @@ protected:
     static void key(int k) { sendKey(k); }
     static void type(const QString& text) { typeText(text); }
     QStringList rows(const QString& sql) { return rowsOf(account(), sql); }
-
-    std::unique_ptr<TfmMain> m_main;
+    // 收费任务 opened from the menu, a node of its tree picked and a button clicked; null when the window
+    // did not open.
+    QWidget* openAt(const QString& node, const char* button) {
+        QWidget* w = openMenu(505);
+        if (!w) return nullptr;
+        pick(w, node);
+        click(w, button);
+        return w;
+    }
 };
 
 // A new task of a class: the year proposed is this year and typed over; the term taken by its digit
@@ -111,10 +120,8 @@ protected:
 // save and the approval, pressed by the keyboard, each say so and leave the focus on the task list,
 // so the next Enter does not close the window.
 TEST_P(FeeTaskWindow, ANewTaskFromTheKeyboardSavedAndApprovedWithTheFocusOnTheList) {
-    QWidget* w = openMenu(505);
+    QWidget* w = openAt(QStringLiteral("2024001010101"), "btnNew");
     ASSERT_NE(w, nullptr);
-    pick(w, QStringLiteral("2024001010101"));
-    click(w, "btnNew");
     auto* year = child<QLineEdit>(w, "edtTheYear");
     ASSERT_EQ(focus(), year) << focusName().toStdString();
     EXPECT_EQ(year->text(), QString::number(QDate::currentDate().year()));
@@ -158,17 +165,15 @@ TEST_P(FeeTaskWindow, ANewTaskFromTheKeyboardSavedAndApprovedWithTheFocusOnTheLi
     EXPECT_TRUE(isOpen(w));
 }
 
-// 修改 puts the cursor into the year, 删除 says what it deleted; after either the work goes on where
-// the clerk expects it.
+// 修改 puts the cursor into the year, 删除 names the task it asks about and says what it deleted; after
+// either the work goes on where the clerk expects it.
 TEST_P(FeeTaskWindow, EditStartsInTheYearAndDeleteSaysWhatItDeleted) {
     account().exec(QStringLiteral(
         "insert into fee_Task (TaskNO, TaskName, TheYear, TheTerm, GetFeeRangeID, ClassNO, DepartNO, "
         "CheckID, "
         "CreatedDueID) values ('RW001/25090001', '旧任务', 2024, 2, 1, '2024001010101', '001', 'F', 'F')"));
-    QWidget* w = openMenu(505);
+    QWidget* w = openAt(QStringLiteral("2024001010101"), "btnEdit");
     ASSERT_NE(w, nullptr);
-    pick(w, QStringLiteral("2024001010101"));
-    click(w, "btnEdit");
     auto* year = child<QLineEdit>(w, "edtTheYear");
     EXPECT_EQ(focus(), year) << focusName().toStdString();
     EXPECT_EQ(year->text(), QStringLiteral("2024"));
@@ -177,10 +182,58 @@ TEST_P(FeeTaskWindow, EditStartsInTheYearAndDeleteSaysWhatItDeleted) {
 
     prompts->answer(true);
     press(w, "btnDelete");
+    ASSERT_EQ(prompts->shown().size(), 2u) << prompts->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompts->shown().front().question);
+    EXPECT_EQ(prompts->shown().front().caption, QStringLiteral("删除"));
+    EXPECT_EQ(prompts->shown().front().text,
+              QStringLiteral(
+                  "警告：当前操作表示删除整张单据（任务单号：RW001/25090001，任务名称：旧任务），确认删除"
+                  "吗？如果您是想删除从表中的一条数据，请通过[修改]按钮实现。"));
     EXPECT_EQ(prompts->lastText(), QStringLiteral("收费任务[RW001/25090001]已删除！"));
     EXPECT_EQ(account().scalar(QStringLiteral("select count(*) from fee_Task")).toInt(), 0);
     EXPECT_EQ(focus(), child<QTableView>(w, "DBGridEhMain")) << focusName().toStdString();
     EXPECT_TRUE(isOpen(w));
+}
+
+// The proposed name follows class, year and term in the order the clerk fills them (class first, the
+// term last), also while the term is changed again, and is saved whole; a name the clerk typed
+// himself stays through later changes of class, year and term.
+TEST_P(FeeTaskWindow, TheProposedNameFollowsClassYearAndTermUntilOneIsTyped) {
+    QWidget* w = openAt(QStringLiteral("001"), "btnNew");
+    ASSERT_NE(w, nullptr);
+    auto* year = child<QLineEdit>(w, "edtTheYear");
+    auto* term = child<QComboBox>(w, "cbTheTerm");
+    auto* cls = child<QComboBox>(w, "cbClassNO");
+    auto* name = child<QLineEdit>(w, "edtTaskName");
+    ASSERT_TRUE(year && term && cls && name);
+
+    clickInto(cls->lineEdit());
+    type(QStringLiteral("2024001010102"));
+    EXPECT_EQ(name->text(), QString()); // no term yet: nothing half proposed
+    typeOver(year, QStringLiteral("2025"));
+    EXPECT_EQ(name->text(), QString());
+    clickInto(term);
+    type(QStringLiteral("2"));
+    EXPECT_EQ(name->text(), QStringLiteral("2024001010102班2025年第2学期收费标准"));
+    type(QStringLiteral("1"));
+    EXPECT_EQ(name->text(), QStringLiteral("2024001010102班2025年第1学期收费标准"));
+
+    press(w, "btnSave");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    EXPECT_EQ(rows(QStringLiteral("select TheYear, TheTerm, ClassNO, TaskName from fee_Task")),
+              QStringList{QStringLiteral("2025|1|2024001010102|2024001010102班2025年第1学期收费标准")});
+
+    click(w, "btnEdit");
+    typeOver(name, QStringLiteral("春季学费"));
+    clickInto(term);
+    type(QStringLiteral("2"));
+    typeOver(year, QStringLiteral("2026"));
+    typeOver(cls->lineEdit(), QStringLiteral("2024001010101"));
+    EXPECT_EQ(name->text(), QStringLiteral("春季学费"));
+    press(w, "btnSave");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    EXPECT_EQ(rows(QStringLiteral("select TheYear, TheTerm, ClassNO, TaskName from fee_Task")),
+              QStringList{QStringLiteral("2026|2|2024001010101|春季学费")});
 }
 
 // Whether a line edit shows its whole text.
@@ -220,10 +273,8 @@ TEST_P(FeeTaskWindow, TheClassBoxShowsTheWholeCodeAndName) {
 // Every term box of the fee windows takes the term's digit: the task's, typed after Tab, and the query
 // windows' one, typed into its list opened by a click.
 TEST_P(FeeTaskWindow, EveryTermBoxTakesTheTermsDigit) {
-    QWidget* tasks = openMenu(505);
+    QWidget* tasks = openAt(QStringLiteral("2024001010101"), "btnNew");
     ASSERT_NE(tasks, nullptr);
-    pick(tasks, QStringLiteral("2024001010101"));
-    click(tasks, "btnNew");
     key(Qt::Key_Tab);
     auto* term = child<QComboBox>(tasks, "cbTheTerm");
     ASSERT_EQ(focus(), term) << focusName().toStdString();

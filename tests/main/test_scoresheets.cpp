@@ -3,11 +3,8 @@
 // the widget that has the focus: what the sheet page shows, the totals, ranks and top marks of a sheet
 // with the shapes schools have, what an unreadable score says, and a save that another office
 // overtook.
-#include "common/windowkeys.h"
 #include "schema/schema.h"
-#include "tests/main/mainwindowstart.h"
-#include "tests/main/menukeys.h"
-#include "tests/main/programfixture.h"
+#include "tests/main/mainwindowfixture.h"
 #include "tests/support/scoreshapes.h"
 #include "tests/support/testdb.h"
 
@@ -25,19 +22,9 @@ namespace {
 
 const QString kClass = QStringLiteral("2024001010101"); // 24级计算机应用1班 of department 001
 
-class ScoreSheetsTest : public ProgramFixture {
+class ScoreSheetsTest : public MainWindowFixture {
 protected:
-    void SetUp() override {
-        ProgramFixture::SetUp();
-        schema::ensureDemoData(account());
-        linkModules(programPath());
-        installWindowKeys(qApp);
-        m_main = loggedInMainWindow();
-    }
-    void TearDown() override {
-        closeMainWindow(m_main);
-        ProgramFixture::TearDown();
-    }
+    void prepareAccount() override { schema::ensureDemoData(account()); }
 
     // The window of the score menu item (402 单科成绩, 403 总成绩) with the demonstration class's
     // sheet of the year, term and exam type confirmed (and the course, for single-course entry).
@@ -80,6 +67,26 @@ protected:
     QVariant value(const QString& sql, const QVariantMap& params = {}) {
         return account().scalar(sql, params);
     }
+    // After 修改, types a score into a cell and saves with Ctrl+S: the refusal expected (when one is)
+    // is shown and nothing is written, and the edit is given up; else the save says so and the score
+    // read back by sql is the number stored.
+    void saveTypedScore(QWidget* w, QTableView* grid, int row, int column, const QString& typed,
+                        const QString& sql, const QVariantMap& key, const QString& refusal, double stored) {
+        const QVariant before = value(sql, key);
+        pressButton(w, "btnEdit");
+        prompts->clear();
+        typeInto(grid, row, column, typed);
+        sendKey(Qt::Key_S, Qt::ControlModifier);
+        if (!refusal.isEmpty()) {
+            EXPECT_EQ(prompts->lastText(), refusal) << prompts->lastText().toStdString();
+            EXPECT_EQ(value(sql, key), before);
+            pressButton(w, "btnCancel");
+        } else {
+            EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"))
+                << prompts->lastText().toStdString();
+            EXPECT_EQ(value(sql, key).toDouble(), stored);
+        }
+    }
     // The shaped sheet of the demonstration class in 2025, term 2, exam 03 (期末考试), its three
     // courses in the class's plan of that term.
     ShapedSheet addShaped(int fillers = 0) {
@@ -104,8 +111,6 @@ protected:
             .toString()
             .trimmed();
     }
-
-    std::unique_ptr<TfmMain> m_main;
 };
 
 // Every label of the sheet page shows its whole text in the main window of 1024×768, also with the
@@ -181,25 +186,13 @@ TEST_P(ScoreSheetsTest, ATypedSingleCourseScoreIsStoredOrRefusedNamingTheStudent
         ASSERT_FALSE(student.isEmpty() || name.isEmpty());
         const QString sql = QStringLiteral("select Score1 from ks_CJDetail where KSNO=:K and StudentNO=:S");
         const QVariantMap key{{QStringLiteral("K"), ksno}, {QStringLiteral("S"), student}};
-        const QVariant before = value(sql, key);
-        pressButton(w, "btnEdit");
-        prompts->clear();
-        typeInto(grid, row, score, typed);
-        sendKey(Qt::Key_S, Qt::ControlModifier);
-        if (c.why) {
-            EXPECT_EQ(prompts->lastText(),
-                      QStringLiteral("学生[%1 %2]的成绩“%3”%4！")
-                              .arg(student, name, typed, QString::fromUtf8(c.why)) +
-                          QStringLiteral("成绩必须是0到100之间的数字，或者填写缺考(旷考)、缓考、作弊(舞弊)"
-                                         "（-901、-902、-903）。"))
-                << prompts->lastText().toStdString();
-            EXPECT_EQ(value(sql, key), before);
-            pressButton(w, "btnCancel");
-        } else {
-            EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"))
-                << prompts->lastText().toStdString();
-            EXPECT_EQ(value(sql, key).toDouble(), c.stored);
-        }
+        const QString refusal =
+            c.why ? QStringLiteral("学生[%1 %2]的成绩“%3”%4！")
+                            .arg(student, name, typed, QString::fromUtf8(c.why)) +
+                        QStringLiteral("成绩必须是0到100之间的数字，或者填写缺考(旷考)、缓考、作弊(舞弊)"
+                                       "（-901、-902、-903）。")
+                  : QString();
+        saveTypedScore(w, grid, row, score, typed, sql, key, refusal, c.stored);
         ++row;
     }
 }
@@ -282,55 +275,70 @@ TEST_P(ScoreSheetsTest, TotalsAndRanksOfAShapedSheet) {
 }
 
 // Each mark of the overall sheet is held against its own course's top mark: 100, 150 and 120 on one
-// sheet, the last score column among them.
+// sheet, the last score column among them; then the same sheet with its first course out of 150 and
+// its second out of 100, where 130 typed in the second course is refused although the first takes it.
 TEST_P(ScoreSheetsTest, EachMarkIsCheckedAgainstItsOwnCoursesTopMark) {
     const ShapedSheet sheet = addShaped();
     struct Case {
-        int course; // 0: 100 marks (Score1), 1: 150 marks (Score2), 2: 120 marks (last column)
+        int course; // 0: Score1, 1: Score2, 2: the last column
         const char* typed;
         double top; // 0: taken
     };
-    const Case cases[] = {
-        {0, "100.5", 100}, {0, "100", 0}, {1, "150.01", 150}, {1, "130.5", 0},
-        {2, "130", 120},   {2, "120", 0}, {2, "-1", 120},     {1, "缓考", 0},
+    struct Shape {
+        const char* name;
+        const char* grading[2]; // of the first two courses; the last is out of 120
+        std::vector<Case> cases;
     };
-    QWidget* w = openSheet(403, 2025, 2, QStringLiteral("03"));
-    ASSERT_NE(w, nullptr);
-    QTableView* grid = gridOf(w, "DBGridEh_AllScore");
-    ASSERT_NE(grid, nullptr);
+    const Shape shapes[] = {
+        {"100, 150, 120",
+         {"A", "C"},
+         {{0, "100.5", 100},
+          {0, "100", 0},
+          {1, "150.01", 150},
+          {1, "130.5", 0},
+          {2, "130", 120},
+          {2, "120", 0},
+          {2, "-1", 120},
+          {1, "缓考", 0}}},
+        {"150, 100, 120", {"C", "A"}, {{1, "130", 100}, {0, "130", 0}, {1, "100", 0}, {0, "150.5", 150}}},
+    };
     const QString columns[3] = {QStringLiteral("Score1"), QStringLiteral("Score2"), sheet.lastColumn};
     const ShapedStudent& st = sheet.students[5]; // 陈五: no mark in the first two courses
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.course) + " " + c.typed);
-        const QString typedText = QString::fromUtf8(c.typed);
-        const QString name = courseName(sheet.courses[c.course]);
-        const int column = columnTitled(grid, name);
-        ASSERT_GE(column, 0) << name.toStdString();
-        const QString sql = QStringLiteral("select %1 from ks_CJDetail where KSNO = :K and StudentNO = :S")
-                                .arg(columns[c.course]);
-        const QVariantMap key{{QStringLiteral("K"), sheet.ksno}, {QStringLiteral("S"), st.studentNo}};
-        const QVariant before = value(sql, key);
-        pressButton(w, "btnEdit");
-        prompts->clear();
-        typeInto(grid, rowOf(grid, st.studentNo), column, typedText);
-        sendKey(Qt::Key_S, Qt::ControlModifier);
-        if (c.top > 0) {
-            EXPECT_EQ(
-                prompts->lastText(),
-                QStringLiteral("学生[%1]的[%2]成绩不正确：%3\n成绩必须是0到%4之间的数字，或者填写缺考(旷考)、"
-                               "缓考、作弊(舞弊)（-901、-902、-903）。")
-                    .arg(st.studentNo, name, typedText)
-                    .arg(c.top))
-                << prompts->lastText().toStdString();
-            EXPECT_EQ(value(sql, key), before);
-            pressButton(w, "btnCancel");
-        } else {
-            EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"))
-                << prompts->lastText().toStdString();
-            const QString typed = QString::fromUtf8(c.typed);
-            EXPECT_EQ(value(sql, key).toDouble(),
-                      typed == QStringLiteral("缓考") ? -902.0 : typed.toDouble());
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        for (int i = 0; i < 2; ++i)
+            account().exec(
+                QStringLiteral("update ks_CJNote set JiFenZhi_ID = :G where KSNO = :K and CourseNO = :C"),
+                {{QStringLiteral("G"), QString::fromLatin1(shape.grading[i])},
+                 {QStringLiteral("K"), sheet.ksno},
+                 {QStringLiteral("C"), sheet.courses[i]}});
+        QWidget* w = openSheet(403, 2025, 2, QStringLiteral("03"));
+        ASSERT_NE(w, nullptr);
+        QTableView* grid = gridOf(w, "DBGridEh_AllScore");
+        ASSERT_NE(grid, nullptr);
+        for (const Case& c : shape.cases) {
+            SCOPED_TRACE(std::to_string(c.course) + " " + c.typed);
+            const QString typedText = QString::fromUtf8(c.typed);
+            const QString name = courseName(sheet.courses[c.course]);
+            const int column = columnTitled(grid, name);
+            ASSERT_GE(column, 0) << name.toStdString();
+            const QString sql =
+                QStringLiteral("select %1 from ks_CJDetail where KSNO = :K and StudentNO = :S")
+                    .arg(columns[c.course]);
+            const QVariantMap key{{QStringLiteral("K"), sheet.ksno}, {QStringLiteral("S"), st.studentNo}};
+            const QString refusal =
+                c.top > 0
+                    ? QStringLiteral("学生[%1]的[%2]成绩不正确：%3\n成绩必须是0到%4之间的数字，或者填写缺考("
+                                     "旷考)、缓考、作弊(舞弊)（-901、-902、-903）。")
+                          .arg(st.studentNo, name, typedText)
+                          .arg(c.top)
+                    : QString();
+            saveTypedScore(w, grid, rowOf(grid, st.studentNo), column, typedText, sql, key, refusal,
+                           typedText == QStringLiteral("缓考") ? -902.0 : typedText.toDouble());
         }
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
 }
 

@@ -18,7 +18,8 @@ void failOnLostRows(QtMsgType type, const QMessageLogContext& context, const QSt
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Headless; a test program may give the offscreen platform its options (a screen's size).
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir programDir, dataDir;
     if (qEnvironmentVariableIsEmpty("TAVU_PROGRAM_DIR"))
         qputenv("TAVU_PROGRAM_DIR", programDir.path().toLocal8Bit());

@@ -19,6 +19,9 @@ static void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << (s.size() > 80 ? s.left(80) + QStringLiteral("…") : s).toStdString() << "\" (" << s.size()
         << ")";
 }
+static void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join(QStringLiteral("] [")).toStdString() << ']';
+}
 
 namespace {
 
@@ -221,13 +224,13 @@ protected:
         ds.reset();
         BaseWinFixture::TearDown();
     }
-    bool exportTo(const QString& name, ExportKind kind) {
+    bool exportTo(const QString& name, ExportKind kind, DataGrid* from = nullptr) {
         setExportFileChooser([name, kind](QWidget*, const QString&, const QString&,
                                           const QString&) -> std::optional<ExportChoice> {
             return ExportChoice{name, kind};
         });
         prompts->clear();
-        return ExportGrid(grid.get(), QStringLiteral("名单"), true, true);
+        return ExportGrid(from ? from : grid.get(), QStringLiteral("名单"), true, true);
     }
     QString out(const QString& name) const { return QDir(outDir.path()).filePath(name); }
     // What the grid shows, row by row, titles first.
@@ -305,6 +308,71 @@ TEST_P(ExportReadBackTest, CsvAndHtmlOpenWithoutRunningFormulasAndWithEveryText)
             << code.toStdString();
     EXPECT_TRUE(htm.contains(QStringLiteral("<td align=\"right\">123.45</td>")));
     EXPECT_FALSE(htm.contains(QStringLiteral("&nbsp;")));
+}
+
+// CSV of addresses over two lines and of numbers longer than a spreadsheet's number holds (student
+// numbers stored as numbers, ID-card numbers stored as text, 16 to 18 digits): each address stays one
+// cell, quoted, and each number opens with every digit; a short number goes out as it is.
+TEST_P(ExportReadBackTest, CsvQuotesLineBreaksAndKeepsEveryDigitOfLongNumbers) {
+    conn().exec(QStringLiteral(
+        "create table t_Long (Code varchar(20) primary key, StuNum integer, IdNo varchar(20), Addr text)"));
+    const QVariantList rows[] = {
+        {QStringLiteral("S01"), Q_INT64_C(2024000100020003), QStringLiteral("110105194912310021"),
+         QStringLiteral("北湖路1号\n3栋201室")},
+        {QStringLiteral("S02"), Q_INT64_C(123456789012345678), QStringLiteral("11010519491231002X"),
+         QStringLiteral("南山路2号,\r\n\"东\"门")},
+        {QStringLiteral("S03"), 12345, QStringLiteral("12345678901234567"), QString()},
+    };
+    for (const QVariantList& r : rows)
+        conn().exec(QStringLiteral("insert into t_Long values (:a, :b, :c, :d)"),
+                    {{QStringLiteral("a"), r[0]},
+                     {QStringLiteral("b"), r[1]},
+                     {QStringLiteral("c"), r[2]},
+                     {QStringLiteral("d"), r[3]}});
+    db::DataSet longs(&conn());
+    longs.setCommandText(QStringLiteral("select * from t_Long order by Code"));
+    longs.open();
+    DataGrid g;
+    const auto col = [](const char* f, const char* t) {
+        db::ColumnSpec c;
+        c.field = QString::fromUtf8(f);
+        c.title = QString::fromUtf8(t);
+        return c;
+    };
+    g.setDataSet(&longs, {col("Code", "学号"), col("StuNum", "学籍号"), col("IdNo", "身份证号"),
+                          col("Addr", "家庭住址")});
+    const GridTable shown = g.snapshot();
+    ASSERT_EQ(shown.rows.size(), 3);
+    ASSERT_EQ(shown.rows[1][1], QStringLiteral("123456789012345678"));
+    ASSERT_TRUE(shown.numeric.value(1));
+
+    const QString path = out(QStringLiteral("地址.csv"));
+    ASSERT_TRUE(exportTo(path, ExportKind::Csv, &g));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("恭喜您！数据已经成功导出！"));
+    // as written: the line breaks inside quotes, a quote doubled, so the file has a line per grid row
+    QString text = QString::fromUtf8(readAll(path));
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    EXPECT_TRUE(text.contains(QStringLiteral(",\"北湖路1号\n3栋201室\"\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(",\"南山路2号,\r\n\"\"东\"\"门\"\r\n"))) << text.toStdString();
+    const Rows written = parseCsv(text);
+    ASSERT_EQ(written.size(), 4);
+    EXPECT_EQ(written[0], shown.titles);
+    EXPECT_EQ(written[1][3], shown.rows[0][3]);
+    EXPECT_EQ(written[2][3], shown.rows[1][3]);
+    EXPECT_EQ(written[3][1], QStringLiteral("12345")); // a number a spreadsheet holds goes out bare
+
+    if (!haveSpreadsheet()) GTEST_SKIP() << "ssconvert (gnumeric) is not installed";
+    const std::optional<Rows> opened = openInSpreadsheet(path, outDir.path());
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(opened->size(), 4);
+    EXPECT_EQ(opened->at(0), shown.titles);
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        QStringList got = opened->at(r + 1);
+        while (got.size() < 4)
+            got << QString();
+        EXPECT_EQ(got, shown.rows[r]); // every digit, and each address in one cell
+    }
 }
 
 TEST_P(ExportReadBackTest, XlsxKeepsCodesAndDatesAndRefusesToLoseALongText) {

@@ -2,7 +2,9 @@
 
 #include "modules/scores/getkcinfo_window.h"
 #include "modules/scores/propset_dialog.h"
+#include "modules/scores/zhscore_rules.h"
 #include "modules/scores/zhscore_window.h"
+#include "platform/db/dataset.h"
 #include "tests/modules/scores/oveltifixture.h"
 
 #include <QAbstractButton>
@@ -397,6 +399,62 @@ TEST_P(ZHScoreTest, ThePickerOutlivesTheSheetWindowOnlyToSaySo) {
     click(picker, "btnOK");
     EXPECT_EQ(prompts->lastText(), QStringLiteral("没有相应的成绩窗体被打开！"));
     delete picker.data();
+}
+
+// The row rules without the window: each mark is held against the top of its own course, on a sheet
+// whose courses have three different tops and whose first course has the highest; a mark typed as
+// text and one held as a number take the same rule, for a single row and for the rows of a save.
+TEST_P(ZHScoreTest, EachMarkIsHeldAgainstItsOwnCoursesTop) {
+    const QVector<ovelti::SheetCourse> courses{
+        {QStringLiteral("K01"), QStringLiteral("Score1"), QStringLiteral("数学"), QStringLiteral("C"), false},
+        {QStringLiteral("K02"), QStringLiteral("Score2"), QStringLiteral("语文"), QStringLiteral("A"), false},
+        {QStringLiteral("K03"), QStringLiteral("Score3"), QStringLiteral("英语"), QStringLiteral("B"),
+         false}};
+    db::DataSet ds(&conn());
+    ds.setCommandText(QStringLiteral("select * from ks_CJDetail where 1=0"));
+    ds.open();
+    core::Maintenance m(ds, &core::table(QStringLiteral("ks_CJDetail")));
+    ovelti::applyZHScoreRules(m, [courses] { return courses; });
+    const struct {
+        const char* column;
+        QVariant value;
+        int top; // 0: taken
+        const char* course;
+    } cases[] = {
+        {"Score2", 130, 100, "语文"},
+        {"Score2", QStringLiteral("130"), 100, "语文"},
+        {"Score2", 110.5, 100, "语文"},
+        {"Score2", 100, 0, ""},
+        {"Score2", -901, 0, ""}, // 缺考
+        {"Score1", 130, 0, ""},
+        {"Score1", QStringLiteral("150"), 0, ""},
+        {"Score1", 150.5, 150, "数学"},
+        {"Score3", 121, 120, "英语"},
+        {"Score3", QStringLiteral("120"), 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.value.toString().toStdString());
+        ds.append();
+        ds.setValue(QStringLiteral("KSNO"), QStringLiteral("KS1"));
+        ds.setValue(QStringLiteral("StudentNO"), QStringLiteral("S1"));
+        ds.setValue(QString::fromLatin1(c.column), c.value);
+        const core::Refusal one = m.checkRow(ds.recNo());
+        ds.post();
+        const core::Refusal all = m.checkPending();
+        for (const core::Refusal& r : {one, all}) {
+            if (c.top == 0) {
+                EXPECT_FALSE(r) << r.text.toStdString();
+                continue;
+            }
+            EXPECT_EQ(r.text,
+                      QStringLiteral("学生[S1]的[%1]成绩不正确：%2\n成绩必须是0到%3之间的数字，或者填写"
+                                     "缺考(旷考)、缓考、作弊(舞弊)（-901、-902、-903）。")
+                          .arg(QString::fromUtf8(c.course), c.value.toString())
+                          .arg(c.top));
+            EXPECT_EQ(r.column, QString::fromLatin1(c.column));
+        }
+        ds.cancelUpdates();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ZHScoreTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
