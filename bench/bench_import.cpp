@@ -296,8 +296,9 @@ School& exportSchool() {
     std::unique_ptr<School>& s = schools()[2];
     if (!s) {
         s = std::make_unique<School>(db::DbKind::SQLite);
+        // The school's department 001 is there already: only its name and kind are this export's own.
         s->conn->exec(QStringLiteral(
-            "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', '信息技术系', 0)"));
+            "update bs_Depart set DepartName = '信息技术系', HasMajor = 0 where DepartNO = '001'"));
         db::Transaction tx(*s->conn);
         db::Command ins(*s->conn,
                         QStringLiteral("insert into bs_Student (StudentNO, DepartNO, ClassNO, SN_NO, "
