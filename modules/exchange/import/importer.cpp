@@ -376,6 +376,46 @@ CheckResult duplicatesExisting(db::Connection& conn, const ImportKindInfo& info)
     return out;
 }
 
+namespace {
+
+// The caption the staging grid shows over a staged column.
+QString stagedCaption(const ImportKindInfo& info, const char* field) {
+    const core::ColumnDesc* c = core::table(staging(info)).column(QString::fromLatin1(field));
+    return c ? c->caption : QString::fromLatin1(field);
+}
+
+// The validity lines of codes found at staged rows, one line per row ("上表第 n 行 label>>" and what
+// is wrong with each of its codes), then the hint to keep the sheet's code columns as text, led by
+// `lead`. Rows are counted in `found`.
+template <typename Code, typename Describe>
+void listCodes(CheckResult& out, const QVector<Code>& codes, const Describe& describe, const QString& lead) {
+    QStringList columns;
+    for (int i = 0; i < codes.size();) {
+        const Code& first = codes[i];
+        QString line = QStringLiteral("上表第 %1 行").arg(first.row);
+        if (!first.label.trimmed().isEmpty()) line += QLatin1Char(' ') + first.label.trimmed();
+        line += QStringLiteral(">>");
+        for (; i < codes.size() && codes[i].row == first.row; ++i) {
+            line += describe(codes[i]) + QStringLiteral("  ");
+            const QString column = QLatin1Char('[') + codes[i].caption + QLatin1Char(']');
+            if (!columns.contains(column)) columns << column;
+        }
+        ++out.found;
+        out.lines << line.trimmed();
+    }
+    if (!codes.isEmpty())
+        out.lines << lead + QStringLiteral(
+                                "电子表格会把以 0 开头的数字代码（如 001）当作数字存成 1：请把电子表格中的"
+                                "%1列设为文本格式，重新输入这些代码后再导入，或在上表中直接改正。")
+                                .arg(columns.join(QStringLiteral("、")));
+}
+
+bool isDigits(const QString& s) {
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
+
 CheckResult checkValidity(db::Connection& conn, const ImportKindInfo& info) {
     CheckResult out;
     useStaging(conn, info);
@@ -394,28 +434,18 @@ CheckResult checkValidity(db::Connection& conn, const ImportKindInfo& info) {
         ++out.found;
         out.lines << q.value(fields.size()).toString() + QStringLiteral(">>") + messages;
     }
-    // Codes that name nothing: each row with its codes, then what to do about them.
-    const QVector<UnknownCode> unknown = unknownCodes(conn, info);
-    QStringList columns;
-    for (int i = 0; i < unknown.size();) {
-        const UnknownCode& first = unknown[i];
-        QString line = QStringLiteral("上表第 %1 行").arg(first.row);
-        if (!first.label.trimmed().isEmpty()) line += QLatin1Char(' ') + first.label.trimmed();
-        line += QStringLiteral(">>");
-        for (; i < unknown.size() && unknown[i].row == first.row; ++i) {
-            line += QStringLiteral("[%1]“%2”在系统中找不到.  ").arg(unknown[i].caption, unknown[i].code);
-            const QString column = QLatin1Char('[') + unknown[i].caption + QLatin1Char(']');
-            if (!columns.contains(column)) columns << column;
-        }
-        ++out.found;
-        out.lines << line.trimmed();
-    }
-    if (!unknown.isEmpty())
-        out.lines << QStringLiteral(
-                         "以上代码在系统中找不到，这些行不能写入数据库。电子表格会把以 0 开头的数字代码"
-                         "（如 001）当作数字存成 1：请把电子表格中的%1列设为文本格式，重新输入这些代码后"
-                         "再导入，或在上表中直接改正。")
-                         .arg(columns.join(QStringLiteral("、")));
+    listCodes(
+        out, unknownCodes(conn, info),
+        [](const UnknownCode& u) { return QStringLiteral("[%1]“%2”在系统中找不到.").arg(u.caption, u.code); },
+        QStringLiteral("以上代码在系统中找不到，这些行不能写入数据库。"));
+    listCodes(
+        out, codesWithoutZeros(conn, info),
+        [](const ShortCode& c) {
+            return QStringLiteral("[%1]“%2”可能丢了开头的 0（系统中已有的代码如“%3”）.")
+                .arg(c.caption, c.code, c.example);
+        },
+        QStringLiteral(
+            "以上新代码比系统中已有的同类代码少了开头的 0 或位数，写入后按带 0 的代码将找不到它们。"));
     out.lines << QStringLiteral("数据有效性检测完毕！");
     return out;
 }
@@ -424,26 +454,93 @@ QVector<UnknownCode> unknownCodes(db::Connection& conn, const ImportKindInfo& in
     QVector<UnknownCode> out;
     if (info.references.isEmpty()) return out;
     useStaging(conn, info);
-    // Per code: the code, and whether it is empty or names a row of its table.
-    QStringList columns{QString::fromLatin1(info.rowLabel)};
-    for (const CodeReference& r : info.references)
-        columns << QString::fromLatin1(r.field)
+    // Every referenced table joined once on its key (each key names at most one row), so the codes
+    // are looked up in one pass rather than one search per staged row; only the rows with a code
+    // that names nothing come back, numbered in the grid's order.
+    QStringList columns{QStringLiteral("row_number() over (order by s.RowID) as n"),
+                        QStringLiteral("s.%1 as label").arg(QString::fromLatin1(info.rowLabel))};
+    QStringList joins, missing;
+    for (int i = 0; i < info.references.size(); ++i) {
+        const CodeReference& r = info.references[i];
+        const QString field = QString::fromLatin1(r.field), key = QString::fromLatin1(r.key);
+        columns << QStringLiteral("s.%1 as c%2").arg(field).arg(i)
                 << QStringLiteral(
-                       "case when s.%1 is null or s.%1 = '' or exists (select 1 from %2 t where t.%3 = "
-                       "s.%1) then 1 else 0 end")
-                       .arg(QString::fromLatin1(r.field), QString::fromLatin1(r.table),
-                            QString::fromLatin1(r.key));
-    db::Command q(conn, QStringLiteral("select %1 from %2 s order by s.RowID")
-                            .arg(columns.join(QLatin1Char(',')), staging(info)));
+                       "case when s.%1 is null or s.%1 = '' or t%2.%3 is not null then 1 else 0 end "
+                       "as k%2")
+                       .arg(field)
+                       .arg(i)
+                       .arg(key);
+        joins << QStringLiteral(" left join %1 t%2 on t%2.%3 = s.%4")
+                     .arg(QString::fromLatin1(r.table))
+                     .arg(i)
+                     .arg(key, field);
+        missing << QStringLiteral("k%1 = 0").arg(i);
+    }
+    db::Command q(conn, QStringLiteral("select * from (select %1 from %2 s%3) x where %4 order by n")
+                            .arg(columns.join(QLatin1Char(',')), staging(info), joins.join(QString()),
+                                 missing.join(QStringLiteral(" or "))));
     q.exec();
-    int row = 0;
     while (q.next()) {
-        ++row;
+        const int row = q.value(0).toInt();
         for (int i = 0; i < info.references.size(); ++i) {
-            if (q.value(2 + 2 * i).toInt() == 1) continue;
-            out.push_back({row, q.value(0).toString(), text(info.references[i].caption),
-                           q.value(1 + 2 * i).toString()});
+            if (q.value(3 + 2 * i).toInt() == 1) continue;
+            out.push_back({row, q.value(1).toString(), stagedCaption(info, info.references[i].field),
+                           q.value(2 + 2 * i).toString()});
         }
+    }
+    return out;
+}
+
+QVector<ShortCode> codesWithoutZeros(db::Connection& conn, const ImportKindInfo& info) {
+    QVector<ShortCode> out;
+    const QString key = QString::fromLatin1(info.keyField);
+    // A key that must name an existing row is no new code: unknownCodes() looks at it.
+    for (const CodeReference& r : info.references)
+        if (key.compare(QLatin1String(r.field), Qt::CaseInsensitive) == 0) return out;
+    useStaging(conn, info);
+    // How the table writes its codes of digits (only those can have lost a 0 in a number cell): the
+    // longest one led by a 0, and the one width they all have, if they have one; with a code of
+    // each form to show.
+    int zeroLed = 0, fixedWidth = -1;
+    QString zeroExample, widthExample;
+    {
+        db::Command form(conn,
+                         QStringLiteral("select %1 from %2").arg(key, QString::fromLatin1(info.target)));
+        form.exec();
+        while (form.next()) {
+            const QString code = form.value(0).toString().trimmed();
+            if (!isDigits(code)) continue;
+            if (code.startsWith(QLatin1Char('0')) &&
+                (code.size() > zeroLed || (code.size() == zeroLed && code < zeroExample))) {
+                zeroLed = int(code.size());
+                zeroExample = code;
+            }
+            if (fixedWidth < 0 || (fixedWidth > 0 && code.size() == fixedWidth)) {
+                fixedWidth = int(code.size());
+                if (widthExample.isEmpty() || code < widthExample) widthExample = code;
+            } else {
+                fixedWidth = 0;
+            }
+        }
+    }
+    fixedWidth = std::max(fixedWidth, 0);
+    const int bound = std::max(zeroLed, fixedWidth);
+    if (bound <= 1) return out;
+    // New codes as a spreadsheet shows a number (digits, no leading 0) shorter than that form.
+    db::Command q(
+        conn, QStringLiteral("select * from (select row_number() over (order by RowID) as n, %1 as label, "
+                             "%2 as code from %3) x where length(code) < :Bound order by n")
+                  .arg(QString::fromLatin1(info.rowLabel), key, staging(info)));
+    q.bind(QStringLiteral("Bound"), bound);
+    q.exec();
+    const QString caption = stagedCaption(info, info.keyField);
+    while (q.next()) {
+        const QString code = q.value(2).toString().trimmed();
+        if (!isDigits(code) || code.startsWith(QLatin1Char('0'))) continue;
+        if (code.size() < zeroLed)
+            out.push_back({q.value(0).toInt(), q.value(1).toString(), caption, code, zeroExample});
+        else if (code.size() < fixedWidth)
+            out.push_back({q.value(0).toInt(), q.value(1).toString(), caption, code, widthExample});
     }
     return out;
 }
