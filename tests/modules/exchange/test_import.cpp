@@ -590,8 +590,8 @@ TEST_P(ImportTest, NewCodesThatLostTheirLeadingZerosAreTold) {
     exec(
         "insert into bs_Room (RoomBuildNO, RoomNO, RoomName, RoomSex, BedNum) values ('A', '0201', '二零一', "
         "'男', 4)");
-    exec("insert into bs_Room (RoomBuildNO, RoomNO, RoomName, RoomSex, BedNum) values ('A', '1202', "
-         "'一二零二', "
+    exec("insert into bs_Room (RoomBuildNO, RoomNO, RoomName, RoomSex, BedNum) values ('A', '301', "
+         "'三零一', "
          "'女', 4)");
     exec("insert into bs_Student (StudentNO, StudentName, Sex, DepartNO, ClassNO) values "
          "('2024001', '数字', '女', '001', 'C01')");
@@ -606,8 +606,8 @@ TEST_P(ImportTest, NewCodesThatLostTheirLeadingZerosAreTold) {
         QStringList listed; // the lines of the codes told
         const char* column; // the column the hint names
     } cases[] = {
-        // Rooms led by 0 (0201): 101 and 7 have lost theirs; 0102 as "0000", 0103 as text and 1104 as
-        // long as the table's codes are kept.
+        // Rooms led by 0 (0201, beside 301): 101 and 7 have lost theirs; 0102 as "0000", 0103 as text
+        // and 1104 as long as 0201 are kept.
         {ImportKind::Rooms,
          {"楼宇代码", "宿舍代码(必须唯一)", "房间性别"},
          {{t("A"), n(101), t("男")},
