@@ -302,23 +302,26 @@ CheckResult duplicatesInside(db::Connection& conn, const ImportKindInfo& info) {
     CheckResult out;
     useStaging(conn, info);
     const QString key = QString::fromLatin1(info.keyField);
-    QStringList keys;
-    db::Command read(conn, QStringLiteral("select %1 from %2 order by RowID").arg(key, staging(info)));
+    // Each key with its letter case folded once, so that the sort compares plain texts.
+    QVector<std::pair<QString, QString>> keys;
+    db::Command read(conn, QStringLiteral("select %1 from %2").arg(key, staging(info)));
     read.exec();
-    while (read.next())
-        keys << read.value(0).toString().trimmed();
+    while (read.next()) {
+        QString k = read.value(0).toString().trimmed();
+        QString folded = k.toCaseFolded();
+        keys.push_back({std::move(folded), std::move(k)});
+    }
     if (keys.size() <= 1) return out;
-    std::sort(keys.begin(), keys.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::sort(keys.begin(), keys.end());
     const QString detail = QString::fromLatin1(info.detailField);
     for (int i = 0; i + 1 < keys.size(); ++i) {
-        if (keys[i].isEmpty() || keys[i].compare(keys[i + 1], Qt::CaseInsensitive) != 0) continue;
+        if (keys[i].first.isEmpty() || keys[i].first != keys[i + 1].first) continue;
         ++out.found;
         out.lines << QStringLiteral("  #") + QString::number(out.found) + text(info.keyCaption) +
-                         QStringLiteral(" 重复:") + keys[i];
+                         QStringLiteral(" 重复:") + keys[i].second;
         db::Command rows(
             conn, QStringLiteral("Select * from  %1 Where %2=:Key order by RowID").arg(staging(info), key));
-        rows.bind(QStringLiteral("Key"), keys[i]);
+        rows.bind(QStringLiteral("Key"), keys[i].second);
         rows.exec();
         while (rows.next())
             out.lines << text(info.detailCaption) + rows.value(detail).toString();
@@ -410,6 +413,31 @@ void listCodes(CheckResult& out, const QVector<Code>& codes, const Describe& des
                                 .arg(columns.join(QStringLiteral("、")));
 }
 
+// The places (from 1) of staged rows in the grid's order, by RowID. The row numbers are read
+// unsorted and sorted here: a sort of the whole staging table on the server spills to disk on a
+// long sheet, so the checks ask the server only for the rows they report.
+class GridOrder {
+public:
+    GridOrder(db::Connection& conn, const ImportKindInfo& info) {
+        db::Command q(conn, QStringLiteral("select RowID from %1").arg(staging(info)));
+        q.exec();
+        while (q.next())
+            m_ids.push_back(q.value(0).toLongLong());
+        std::sort(m_ids.begin(), m_ids.end());
+    }
+    int place(qint64 rowId) const {
+        return int(std::lower_bound(m_ids.begin(), m_ids.end(), rowId) - m_ids.begin()) + 1;
+    }
+
+private:
+    QVector<qint64> m_ids;
+};
+
+// Rows read with their RowID in column 0, in the grid's order.
+template <typename Row> void sortByRowId(QVector<std::pair<qint64, Row>>& rows) {
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
 bool isDigits(const QString& s) {
     return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
@@ -423,17 +451,24 @@ CheckResult checkValidity(db::Connection& conn, const ImportKindInfo& info) {
     for (const RequiredField& f : info.required)
         fields << QString::fromLatin1(f.field);
     const QString label = QString::fromLatin1(info.rowLabel);
-    db::Command q(conn, QStringLiteral("select %1,%2 from %3 order by RowID")
-                            .arg(fields.join(QLatin1Char(',')), label, staging(info)));
-    q.exec();
-    while (q.next()) {
-        QString messages;
-        for (int i = 0; i < info.required.size(); ++i)
-            if (q.value(i).toString().trimmed().isEmpty()) messages += text(info.required[i].message);
-        if (messages.isEmpty()) continue;
-        ++out.found;
-        out.lines << q.value(fields.size()).toString() + QStringLiteral(">>") + messages;
+    QVector<std::pair<qint64, QString>> missing;
+    {
+        db::Command q(conn, QStringLiteral("select RowID,%1,%2 from %3")
+                                .arg(fields.join(QLatin1Char(',')), label, staging(info)));
+        q.exec();
+        while (q.next()) {
+            QString messages;
+            for (int i = 0; i < info.required.size(); ++i)
+                if (q.value(1 + i).toString().trimmed().isEmpty()) messages += text(info.required[i].message);
+            if (!messages.isEmpty())
+                missing.push_back({q.value(0).toLongLong(),
+                                   q.value(1 + fields.size()).toString() + QStringLiteral(">>") + messages});
+        }
     }
+    sortByRowId(missing);
+    for (const auto& [rowId, line] : missing)
+        out.lines << line;
+    out.found += int(missing.size());
     listCodes(
         out, unknownCodes(conn, info),
         [](const UnknownCode& u) { return QStringLiteral("[%1]“%2”在系统中找不到.").arg(u.caption, u.code); },
@@ -456,36 +491,43 @@ QVector<UnknownCode> unknownCodes(db::Connection& conn, const ImportKindInfo& in
     useStaging(conn, info);
     // Every referenced table joined once on its key (each key names at most one row), so the codes
     // are looked up in one pass rather than one search per staged row; only the rows with a code
-    // that names nothing come back, numbered in the grid's order.
-    QStringList columns{QStringLiteral("row_number() over (order by s.RowID) as n"),
-                        QStringLiteral("s.%1 as label").arg(QString::fromLatin1(info.rowLabel))};
+    // that names nothing come back.
+    QStringList columns{QStringLiteral("s.RowID"), QStringLiteral("s.") + QString::fromLatin1(info.rowLabel)};
     QStringList joins, missing;
     for (int i = 0; i < info.references.size(); ++i) {
         const CodeReference& r = info.references[i];
         const QString field = QString::fromLatin1(r.field), key = QString::fromLatin1(r.key);
-        columns << QStringLiteral("s.%1 as c%2").arg(field).arg(i)
-                << QStringLiteral(
-                       "case when s.%1 is null or s.%1 = '' or t%2.%3 is not null then 1 else 0 end "
-                       "as k%2")
-                       .arg(field)
-                       .arg(i)
-                       .arg(key);
+        const QString found =
+            QStringLiteral("s.%1 is null or s.%1 = '' or t%2.%3 is not null").arg(field).arg(i).arg(key);
+        columns << QStringLiteral("s.") + field
+                << QStringLiteral("case when %1 then 1 else 0 end").arg(found);
         joins << QStringLiteral(" left join %1 t%2 on t%2.%3 = s.%4")
                      .arg(QString::fromLatin1(r.table))
                      .arg(i)
                      .arg(key, field);
-        missing << QStringLiteral("k%1 = 0").arg(i);
+        missing << QStringLiteral("not (%1)").arg(found);
     }
-    db::Command q(conn, QStringLiteral("select * from (select %1 from %2 s%3) x where %4 order by n")
-                            .arg(columns.join(QLatin1Char(',')), staging(info), joins.join(QString()),
-                                 missing.join(QStringLiteral(" or "))));
-    q.exec();
-    while (q.next()) {
-        const int row = q.value(0).toInt();
+    QVector<std::pair<qint64, QVector<QVariant>>> rows;
+    {
+        db::Command q(conn, QStringLiteral("select %1 from %2 s%3 where %4")
+                                .arg(columns.join(QLatin1Char(',')), staging(info), joins.join(QString()),
+                                     missing.join(QStringLiteral(" or "))));
+        q.exec();
+        while (q.next()) {
+            QVector<QVariant> values;
+            for (int c = 1; c < columns.size(); ++c)
+                values << q.value(c);
+            rows.push_back({q.value(0).toLongLong(), values});
+        }
+    }
+    if (rows.isEmpty()) return out;
+    sortByRowId(rows);
+    const GridOrder order(conn, info);
+    for (const auto& [rowId, values] : rows) {
         for (int i = 0; i < info.references.size(); ++i) {
-            if (q.value(3 + 2 * i).toInt() == 1) continue;
-            out.push_back({row, q.value(1).toString(), stagedCaption(info, info.references[i].field),
-                           q.value(2 + 2 * i).toString()});
+            if (values[2 + 2 * i].toInt() == 1) continue;
+            out.push_back({order.place(rowId), values[0].toString(),
+                           stagedCaption(info, info.references[i].field), values[1 + 2 * i].toString()});
         }
     }
     return out;
@@ -527,20 +569,30 @@ QVector<ShortCode> codesWithoutZeros(db::Connection& conn, const ImportKindInfo&
     const int bound = std::max(zeroLed, fixedWidth);
     if (bound <= 1) return out;
     // New codes as a spreadsheet shows a number (digits, no leading 0) shorter than that form.
-    db::Command q(
-        conn, QStringLiteral("select * from (select row_number() over (order by RowID) as n, %1 as label, "
-                             "%2 as code from %3) x where length(code) < :Bound order by n")
-                  .arg(QString::fromLatin1(info.rowLabel), key, staging(info)));
-    q.bind(QStringLiteral("Bound"), bound);
-    q.exec();
-    const QString caption = stagedCaption(info, info.keyField);
-    while (q.next()) {
-        const QString code = q.value(2).toString().trimmed();
-        if (!isDigits(code) || code.startsWith(QLatin1Char('0'))) continue;
-        if (code.size() < zeroLed)
-            out.push_back({q.value(0).toInt(), q.value(1).toString(), caption, code, zeroExample});
-        else if (code.size() < fixedWidth)
-            out.push_back({q.value(0).toInt(), q.value(1).toString(), caption, code, widthExample});
+    QVector<std::pair<qint64, ShortCode>> rows;
+    {
+        db::Command q(conn, QStringLiteral("select RowID,%1,%2 from %3 where length(%2) < :Bound")
+                                .arg(QString::fromLatin1(info.rowLabel), key, staging(info)));
+        q.bind(QStringLiteral("Bound"), bound);
+        q.exec();
+        const QString caption = stagedCaption(info, info.keyField);
+        while (q.next()) {
+            const QString code = q.value(2).toString().trimmed();
+            if (!isDigits(code) || code.startsWith(QLatin1Char('0'))) continue;
+            if (code.size() < zeroLed)
+                rows.push_back(
+                    {q.value(0).toLongLong(), {0, q.value(1).toString(), caption, code, zeroExample}});
+            else if (code.size() < fixedWidth)
+                rows.push_back(
+                    {q.value(0).toLongLong(), {0, q.value(1).toString(), caption, code, widthExample}});
+        }
+    }
+    if (rows.isEmpty()) return out;
+    sortByRowId(rows);
+    const GridOrder order(conn, info);
+    for (auto& [rowId, code] : rows) {
+        code.row = order.place(rowId);
+        out << code;
     }
     return out;
 }
