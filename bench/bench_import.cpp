@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 
+#include "bench/fixtures.h"
 #include "bench/ratioreporter.h"
 
 using RatioReporter = tavu::bench::TimeCollector;
@@ -37,7 +38,7 @@ using namespace tavu::lumbrix;
 
 namespace {
 
-constexpr int kStudents = 50000;
+const int kStudents = tavu::bench::fixtureSize(50000);
 
 const ImportKindInfo& students() {
     return kindInfo(ImportKind::Students);
@@ -225,7 +226,7 @@ void BM_ImportStudentsXls(benchmark::State& state) {
 }
 // The .xlsx import on PostgreSQL by the number of rows.
 void BM_ImportStudentsXlsxRows(benchmark::State& state) {
-    const int students = int(state.range(0));
+    const int students = tavu::bench::fixtureSize(int(state.range(0)));
     importFrom(state, school(1), workbooks().xlsxOf(students), students);
 }
 

@@ -1,5 +1,6 @@
 // The file database's backup and restore on a 200 MB database, beside a plain file copy. Both check
 // the copy (checksum, integrity and tables) before it replaces the backup or the database.
+#include "bench/fixtures.h"
 #include "platform/db/connection.h"
 #include "schema/schema.h"
 #include "tools/backup/rasmelt_core.h"
@@ -37,7 +38,8 @@ struct Database {
             db.transaction();
             q.prepare(QStringLiteral("insert into bench_Student values (?, ?, ?)"));
             const QByteArray photo(2000, 'p');
-            for (int i = 0; QFile(file).size() < 200LL * 1024 * 1024 || i % 1000 != 0; ++i) {
+            const qint64 size = tavu::bench::fixtureSize<qint64>(200LL * 1024 * 1024);
+            for (int i = 0; QFile(file).size() < size || i % 1000 != 0; ++i) {
                 q.addBindValue(QStringLiteral("S%1").arg(i, 8, 10, QLatin1Char('0')));
                 q.addBindValue(QStringLiteral("学生%1").arg(i));
                 q.addBindValue(photo);
