@@ -143,6 +143,29 @@ protected:
         press(w, "btnNext");
     }
 
+    // Stages the rows, under a title row of the captions, from a workbook (.xls or .xlsx) as the
+    // wizard reads it.
+    void stageBook(const ImportKindInfo& info, const QStringList& captions, const XRows& rows, bool xls) {
+        XRows book;
+        QVector<XCell> title;
+        for (const QString& caption : captions)
+            title << XCell::t(caption);
+        book << title << rows;
+        const sheet::ReadResult read = readImportSheet(sheetFile(book, xls), 2);
+        ASSERT_TRUE(read.ok()) << read.error.toStdString();
+        const StageResult staged =
+            stageSheet(conn(), info, *read.sheet, measureSheet(*read.sheet, 1, 2), 2, captions, true);
+        ASSERT_TRUE(staged.done) << staged.error.toStdString();
+    }
+    // The validity check's hint to format code columns as text names these columns.
+    static void expectTextHint(const CheckResult& valid, const char* columns) {
+        ASSERT_GE(valid.lines.size(), 2);
+        const QString hint = valid.lines[valid.lines.size() - 2];
+        EXPECT_TRUE(hint.contains(QStringLiteral("请把电子表格中的") + QString::fromUtf8(columns) +
+                                  QStringLiteral("设为文本格式")))
+            << hint.toStdString();
+    }
+
     // Stages rows straight into a staging table.
     void stage(const QString& table, const QStringList& columns, const QVector<QStringList>& values) {
         for (const QStringList& v : values) {
@@ -491,25 +514,12 @@ TEST_P(ImportTest, CodesThatNameNothingAreListedAndNeverWritten) {
         for (const bool xls : {true, false}) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(info.caption, xls ? "xls" : "xlsx").toStdString());
             conn().exec(QString::fromUtf8(c.clear));
-            XRows book;
-            QVector<XCell> title;
-            for (const QString& caption : c.captions)
-                title << XCell::t(caption);
-            book << title << c.rows;
-            const sheet::ReadResult read = readImportSheet(sheetFile(book, xls), 2);
-            ASSERT_TRUE(read.ok()) << read.error.toStdString();
-            const SheetLayout layout = measureSheet(*read.sheet, 1, 2);
-            const StageResult staged = stageSheet(conn(), info, *read.sheet, layout, 2, c.captions, true);
-            ASSERT_TRUE(staged.done) << staged.error.toStdString();
+            ASSERT_NO_FATAL_FAILURE(stageBook(info, c.captions, c.rows, xls));
 
             const CheckResult valid = checkValidity(conn(), info);
             const QStringList codeLines = valid.lines.filter(QStringLiteral("在系统中找不到."));
             EXPECT_EQ(codeLines, c.listed);
-            ASSERT_GE(valid.lines.size(), 2);
-            const QString hint = valid.lines[valid.lines.size() - 2];
-            EXPECT_TRUE(hint.contains(QStringLiteral("请把电子表格中的") + QString::fromUtf8(c.columns) +
-                                      QStringLiteral("设为文本格式")))
-                << hint.toStdString();
+            expectTextHint(valid, c.columns);
 
             const int before =
                 count(QStringLiteral("select count(*) from ") + QString::fromLatin1(info.target));
@@ -617,7 +627,7 @@ TEST_P(ImportTest, NewCodesThatLostTheirLeadingZerosAreTold) {
           {t("A"), n(7), t("男")}},
          {"上表第 1 行 A>>[宿舍代码(必须唯一)]“101”可能丢了开头的 0（系统中已有的代码如“0201”）.",
           "上表第 5 行 A>>[宿舍代码(必须唯一)]“7”可能丢了开头的 0（系统中已有的代码如“0201”）."},
-         "[宿舍代码(必须唯一)]"},
+         "[宿舍代码(必须唯一)]列"},
         // Student numbers of digits all seven wide (S90 and S91 are no numbers): 24002 is short.
         {ImportKind::Students,
          {"科系代码", "班级代码", "学号", "姓名", "性别"},
@@ -625,7 +635,7 @@ TEST_P(ImportTest, NewCodesThatLostTheirLeadingZerosAreTold) {
           {t("001"), t("C01"), n(2024003), t("乙"), t("女")},
           {t("001"), t("C01"), t("S05"), t("丙"), t("男")}},
          {"上表第 1 行 甲>>[学号]“24002”可能丢了开头的 0（系统中已有的代码如“2024001”）."},
-         "[学号]"},
+         "[学号]列"},
         // Teacher codes of several widths, none led by 0: nothing to go by.
         {ImportKind::Teachers, {"科系代码", "教师代码", "教师姓名"}, {{t("001"), n(7), t("丙")}}, {}, ""},
     };
@@ -633,25 +643,12 @@ TEST_P(ImportTest, NewCodesThatLostTheirLeadingZerosAreTold) {
         const ImportKindInfo& info = kindInfo(c.kind);
         for (const bool xls : {true, false}) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(info.caption, xls ? "xls" : "xlsx").toStdString());
-            XRows book;
-            QVector<XCell> title;
-            for (const QString& caption : c.captions)
-                title << XCell::t(caption);
-            book << title << c.rows;
-            const sheet::ReadResult read = readImportSheet(sheetFile(book, xls), 2);
-            ASSERT_TRUE(read.ok()) << read.error.toStdString();
-            const StageResult staged =
-                stageSheet(conn(), info, *read.sheet, measureSheet(*read.sheet, 1, 2), 2, c.captions, true);
-            ASSERT_TRUE(staged.done) << staged.error.toStdString();
+            ASSERT_NO_FATAL_FAILURE(stageBook(info, c.captions, c.rows, xls));
 
             const CheckResult valid = checkValidity(conn(), info);
             EXPECT_EQ(valid.lines.filter(QStringLiteral("可能丢了开头的 0")), c.listed);
             if (c.listed.isEmpty()) continue;
-            ASSERT_GE(valid.lines.size(), 2);
-            const QString hint = valid.lines[valid.lines.size() - 2];
-            EXPECT_TRUE(hint.contains(QStringLiteral("请把电子表格中的") + QString::fromUtf8(c.column) +
-                                      QStringLiteral("列设为文本格式")))
-                << hint.toStdString();
+            expectTextHint(valid, c.column);
         }
     }
 }
