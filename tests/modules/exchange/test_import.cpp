@@ -56,6 +56,14 @@ XRows textRows(const QVector<QStringList>& rows) {
     return out;
 }
 
+// Cells of the case tables: a text, and a number in a number format (empty: general).
+XCell t(const char* s) {
+    return XCell::t(QString::fromUtf8(s));
+}
+XCell n(double v, const char* format = "") {
+    return XCell::n(v, QString::fromUtf8(format));
+}
+
 class ImportTest : public ::testing::TestWithParam<db::DbKind> {
 protected:
     void SetUp() override {
@@ -435,8 +443,6 @@ TEST_P(ImportTest, CodesThatNameNothingAreListedAndNeverWritten) {
          "'东一零二', '女', 4)");
     exec("insert into bs_Student (StudentNO, StudentName, Sex, DepartNO, ClassNO) values "
          "('2024001', '数字', '女', '002', '0101')");
-    const auto t = [](const char* s) { return XCell::t(QString::fromUtf8(s)); };
-    const auto n = [](double v, const char* format = "") { return XCell::n(v, QString::fromUtf8(format)); };
     const struct {
         ImportKind kind;
         QStringList captions;
@@ -607,8 +613,6 @@ TEST_P(ImportTest, NewCodesThatLostTheirLeadingZerosAreTold) {
          "('2024001', '数字', '女', '001', 'C01')");
     exec("insert into bs_Teacher (TeacherNO, TeacherName, DepartNO) values ('101', '甲', '001')");
     exec("insert into bs_Teacher (TeacherNO, TeacherName, DepartNO) values ('1002', '乙', '001')");
-    const auto t = [](const char* s) { return XCell::t(QString::fromUtf8(s)); };
-    const auto n = [](double v, const char* format = "") { return XCell::n(v, QString::fromUtf8(format)); };
     const struct {
         ImportKind kind;
         QStringList captions;
