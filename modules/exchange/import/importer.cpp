@@ -433,7 +433,7 @@ private:
     QVector<qint64> m_ids;
 };
 
-// Rows read with their RowID in column 0, in the grid's order.
+// Rows paired with their RowID, put in the grid's order.
 template <typename Row> void sortByRowId(QVector<std::pair<qint64, Row>>& rows) {
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
