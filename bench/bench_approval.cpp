@@ -1,6 +1,7 @@
 // 1,000 class-change approvals in a row, each as a status window runs it (a transaction, the approval
 // library, the document's mark, commit), beside the same work as plain prepared statements. The
 // school: 50,000 students in 1,000 classes, 20,000 earlier documents and as many history lines.
+#include "bench/fixtures.h"
 #include "libs/approval/fendrix_api.h"
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
@@ -17,10 +18,10 @@
 
 namespace {
 
-constexpr int kStudents = 50000;
-constexpr int kClasses = 1000;
-constexpr int kEarlierDocuments = 20000;
-constexpr int kApprovals = 1000;
+const int kStudents = tavu::bench::fixtureSize(50000);
+const int kClasses = tavu::bench::fixtureSize(1000);
+const int kEarlierDocuments = tavu::bench::fixtureSize(20000);
+const int kApprovals = tavu::bench::fixtureSize(1000);
 
 const QDateTime kOpDay(QDate(2026, 11, 2), QTime(0, 0));
 

@@ -35,10 +35,11 @@ using namespace tavu;
 
 namespace {
 
-constexpr int kReportStudents = 50000;
 constexpr int kSchools = 20;
-constexpr int kBrowsedStudents = 200000;
 constexpr int kClassSize = 40;
+// Whole classes of students (fewer of them in the test that runs every benchmark).
+const int kReportStudents = tavu::bench::fixtureSize(50000 / kClassSize) * kClassSize;
+const int kBrowsedStudents = tavu::bench::fixtureSize(200000 / kSchools / kClassSize) * kSchools * kClassSize;
 
 std::unique_ptr<db::Connection> openFile(const QString& path) {
     db::ConnectionSpec spec;

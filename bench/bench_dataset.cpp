@@ -34,8 +34,15 @@ using namespace tavu::db;
 
 namespace {
 
-constexpr int kRows = 50000;
+// The benchmarks' argument, and the rows made for it (fewer in the test that runs every benchmark).
+constexpr int kRowsArg = 50000;
+const int kRows = tavu::bench::fixtureSize(kRowsArg);
 constexpr int kColumns = 30;
+
+// The rows a benchmark's argument asks for.
+int rowsAsked(const benchmark::State& state) {
+    return tavu::bench::fixtureSize(int(state.range(0)));
+}
 
 QString columnName(int c) {
     return c == 0 ? QStringLiteral("StudentNO") : QStringLiteral("Col%1").arg(c, 2, 10, QLatin1Char('0'));
@@ -249,7 +256,7 @@ QString studentNo(int row) {
 }
 
 void BM_OpenRows(benchmark::State& state) {
-    const int n = int(state.range(0));
+    const int n = rowsAsked(state);
     Database& db = bigDatabase(n);
     double perRow = 0, perRowSorted = 0;
     for (auto _ : state) {
@@ -286,7 +293,7 @@ DataSet& bigDataSet(int n) {
 
 // One edited row of a large set saved as a window saves it: the undo copy first, then the batch.
 void BM_SaveOneEditedRow(benchmark::State& state) {
-    const int n = int(state.range(0));
+    const int n = rowsAsked(state);
     DataSet& ds = bigDataSet(n);
     QTemporaryDir dir;
     const QString undo = dir.filePath(QStringLiteral("Save.Dat"));
@@ -306,7 +313,7 @@ BENCHMARK(BM_SaveOneEditedRow)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 // The same update of another row through a plain prepared statement in one transaction.
 void BM_ApplyOneRowRaw(benchmark::State& state) {
-    const int n = int(state.range(0));
+    const int n = rowsAsked(state);
     Connection& conn = *bigDatabase(n).conn;
     const QString key = studentNo(n / 5 + 1);
     int round = 0;
@@ -355,7 +362,7 @@ SortData& sortData(int n) {
 }
 
 void BM_SortRows(benchmark::State& state) {
-    DataSet& ds = *sortData(int(state.range(0))).ds;
+    DataSet& ds = *sortData(rowsAsked(state)).ds;
     for (auto _ : state) {
         state.PauseTiming();
         ds.setSort(QString());
@@ -366,7 +373,7 @@ void BM_SortRows(benchmark::State& state) {
 BENCHMARK(BM_SortRows)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 void BM_SortKeysArray(benchmark::State& state) {
-    const std::vector<qint64>& keys = sortData(int(state.range(0))).keys;
+    const std::vector<qint64>& keys = sortData(rowsAsked(state)).keys;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<qint64> a = keys;
@@ -379,7 +386,7 @@ BENCHMARK(BM_SortKeysArray)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 // Removing every 50th row of a large set, one remove() at a time, as a user's multi-row delete does.
 void BM_RemoveRows(benchmark::State& state) {
-    const int n = int(state.range(0));
+    const int n = rowsAsked(state);
     DataSet& ds = *sortData(n).ds;
     const int step = 50;
     for (auto _ : state) {
@@ -446,7 +453,7 @@ PgDatabase& pgDatabase() {
 }
 
 void BM_PgApplyNewRows(benchmark::State& state) {
-    const int n = int(state.range(0));
+    const int n = rowsAsked(state);
     PgDatabase& pg = pgDatabase();
     const auto& rows = sourceRows();
     for (auto _ : state) {
@@ -489,7 +496,7 @@ void copyText(QByteArray& out, const QVariant& v) {
 }
 
 void BM_PgCopyRows(benchmark::State& state) {
-    const int n = int(state.range(0));
+    const int n = rowsAsked(state);
     PgDatabase& pg = pgDatabase();
     const auto& rows = sourceRows();
     PGconn* c = PQconnectdb(pg.conninfo().constData());
@@ -562,9 +569,9 @@ void BM_PgOpenRows(benchmark::State& state) {
         ds.setCommandText(QStringLiteral("select * from bs_Open where Col02 >= :Low order by StudentNO"));
         ds.setParam(QStringLiteral("Low"), 0);
         ds.open();
-        if (ds.rowCount() != state.range(0)) state.SkipWithError("rows missing");
+        if (ds.rowCount() != rowsAsked(state)) state.SkipWithError("rows missing");
     }
-    state.counters["rows"] = double(state.range(0));
+    state.counters["rows"] = double(rowsAsked(state));
 }
 
 // The same rows, every value read through a command, as the windows' own loops read them.
@@ -580,7 +587,7 @@ void BM_PgReadRows(benchmark::State& state) {
                 benchmark::DoNotOptimize(c.value(i));
             ++rows;
         }
-        if (rows != state.range(0)) state.SkipWithError("rows missing");
+        if (rows != rowsAsked(state)) state.SkipWithError("rows missing");
     }
 }
 
@@ -600,14 +607,14 @@ void BM_PgReadRows_Raw(benchmark::State& state) {
                 benchmark::DoNotOptimize(q.value(i));
             ++rows;
         }
-        if (rows != state.range(0)) state.SkipWithError("rows missing");
+        if (rows != rowsAsked(state)) state.SkipWithError("rows missing");
     }
 }
 
 // Single-row updates by key, each through its own statement as a window's save runs them.
 void BM_PgExecStatements(benchmark::State& state) {
     Connection& conn = pgFilledDatabase();
-    const int n = int(state.range(0));
+    const int n = rowsAsked(state);
     int round = 0;
     for (auto _ : state) {
         ++round;
@@ -624,7 +631,7 @@ void BM_PgExecStatements(benchmark::State& state) {
 // The same updates through one statement prepared once and executed again and again.
 void BM_PgExecStatements_Raw(benchmark::State& state) {
     Connection& conn = pgFilledDatabase();
-    const int n = int(state.range(0));
+    const int n = rowsAsked(state);
     int round = 0;
     for (auto _ : state) {
         ++round;
@@ -648,19 +655,19 @@ int main(int argc, char** argv) {
     tavu::bench::FixtureScope fixtures;
     if (!qEnvironmentVariableIsEmpty("TAVU_TEST_PG_HOST")) {
         benchmark::RegisterBenchmark("BM_PgApplyNewRows", BM_PgApplyNewRows)
-            ->Arg(kRows)
+            ->Arg(kRowsArg)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_PgCopyRows", BM_PgCopyRows)
-            ->Arg(kRows)
+            ->Arg(kRowsArg)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_PgOpenRows", BM_PgOpenRows)
-            ->Arg(kRows)
+            ->Arg(kRowsArg)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_PgReadRows", BM_PgReadRows)
-            ->Arg(kRows)
+            ->Arg(kRowsArg)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_PgReadRows_Raw", BM_PgReadRows_Raw)
-            ->Arg(kRows)
+            ->Arg(kRowsArg)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_PgExecStatements", BM_PgExecStatements)
             ->Arg(1000)

@@ -10,6 +10,7 @@
 // The ratio of each pair is printed after the runs.
 //
 // The module's code is compiled into this program directly (its library exports only its entry).
+#include "bench/fixtures.h"
 #include "modules/fees/feecommon.cpp"
 #include "modules/fees/feedesk.cpp"
 #include "modules/fees/feehistory.cpp"
@@ -45,7 +46,7 @@ namespace {
 
 constexpr int kStudents = 5000;
 constexpr int kItems = 10;
-constexpr int kReceiptLines = 500000;
+const int kReceiptLines = tavu::bench::fixtureSize(500000);
 const QString kTask = QStringLiteral("RW001/BENCH");
 
 struct Data {

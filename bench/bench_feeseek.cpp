@@ -6,6 +6,7 @@
 // The ratio of each pair is printed after the runs.
 //
 // The module's code is compiled into this program directly (its library exports only its entry).
+#include "bench/fixtures.h"
 #include "modules/fees/feeseek_query.cpp"
 
 #include "common/globals.h"
@@ -30,7 +31,7 @@ using namespace tavu;
 
 namespace {
 
-constexpr int kStudents = 5000;
+const int kStudents = tavu::bench::fixtureSize(5000);
 constexpr int kItems = 10;
 const QString kTask = QStringLiteral("RW001/BENCH");
 

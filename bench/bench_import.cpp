@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 
+#include "bench/fixtures.h"
 #include "bench/ratioreporter.h"
 
 using RatioReporter = tavu::bench::TimeCollector;
@@ -37,7 +38,7 @@ using namespace tavu::lumbrix;
 
 namespace {
 
-constexpr int kStudents = 50000;
+const int kStudents = tavu::bench::fixtureSize(50000);
 
 const ImportKindInfo& students() {
     return kindInfo(ImportKind::Students);
@@ -225,7 +226,7 @@ void BM_ImportStudentsXls(benchmark::State& state) {
 }
 // The .xlsx import on PostgreSQL by the number of rows.
 void BM_ImportStudentsXlsxRows(benchmark::State& state) {
-    const int students = int(state.range(0));
+    const int students = tavu::bench::fixtureSize(int(state.range(0)));
     importFrom(state, school(1), workbooks().xlsxOf(students), students);
 }
 
@@ -296,8 +297,9 @@ School& exportSchool() {
     std::unique_ptr<School>& s = schools()[2];
     if (!s) {
         s = std::make_unique<School>(db::DbKind::SQLite);
+        // The school's department 001 is there already: only its name and kind are this export's own.
         s->conn->exec(QStringLiteral(
-            "insert into bs_Depart (DepartNO, DepartName, HasMajor) values ('001', '信息技术系', 0)"));
+            "update bs_Depart set DepartName = '信息技术系', HasMajor = 0 where DepartNO = '001'"));
         db::Transaction tx(*s->conn);
         db::Command ins(*s->conn,
                         QStringLiteral("insert into bs_Student (StudentNO, DepartNO, ClassNO, SN_NO, "

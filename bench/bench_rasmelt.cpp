@@ -3,6 +3,7 @@
 // of their time is that check: BM_VerifiedBackup (the tool's backup as its window runs it, with its
 // progress) is set beside BM_VerifiedBackup_Raw, SQLite's own online backup of the same file followed
 // by its integrity check through the C interface, the least a verified backup can cost.
+#include "bench/fixtures.h"
 #include "bench/ratioreporter.h"
 #include "platform/db/connection.h"
 #include "schema/schema.h"
@@ -42,7 +43,8 @@ struct Database {
             db.transaction();
             q.prepare(QStringLiteral("insert into bench_Student values (?, ?, ?)"));
             const QByteArray photo(2000, 'p');
-            for (int i = 0; QFile(file).size() < 200LL * 1024 * 1024 || i % 1000 != 0; ++i) {
+            const qint64 size = tavu::bench::fixtureSize<qint64>(200LL * 1024 * 1024);
+            for (int i = 0; QFile(file).size() < size || i % 1000 != 0; ++i) {
                 q.addBindValue(QStringLiteral("S%1").arg(i, 8, 10, QLatin1Char('0')));
                 q.addBindValue(QStringLiteral("学生%1").arg(i));
                 q.addBindValue(photo);

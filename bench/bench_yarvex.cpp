@@ -1,4 +1,5 @@
 // The compression tool on a 200 MB file, beside raw zlib calls on the same buffer.
+#include "bench/fixtures.h"
 #include "tools/zip/yzip.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr qsizetype kSize = 200 * 1024 * 1024;
+const qsizetype kSize = tavu::bench::fixtureSize<qsizetype>(200 * 1024 * 1024);
 
 // Text-like content with some noise, so that zlib has real work to do.
 const QByteArray& content() {

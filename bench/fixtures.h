@@ -11,12 +11,25 @@
 //         ...
 //     }
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace tavu::bench {
+
+// The size of a benchmark's data (rows, students, bytes): `full` when the program is started by
+// hand. The test that runs every benchmark program once, to see that each still runs, sets
+// TAVU_BENCH_SHRINK to a factor: the data is then made that many times smaller, but never below
+// `least`. The benchmarks keep their names (an argument of 500000 still reads "/500000").
+template <typename T> T fixtureSize(T full, T least = 1) {
+    const char* shrink = std::getenv("TAVU_BENCH_SHRINK");
+    const long long factor = shrink ? std::atoll(shrink) : 0;
+    if (factor <= 1) return full;
+    return std::max<T>(std::min(full, least), static_cast<T>(full / factor));
+}
 
 namespace detail {
 // What drops each fixture made, in the order they were made.

@@ -132,6 +132,11 @@ void Connection::startSession() {
     } else {
         q.exec(QStringLiteral("set client_min_messages = warning"));
         q.exec(QStringLiteral("set datestyle = 'ISO, YMD'"));
+        // A connection's own tables (the import's staging rows: up to 100,000 rows of a sheet) are
+        // kept in the session's memory up to this size (the server's default, 8 MB, holds some
+        // 30,000 students); beyond it every pass over them goes through temporary files, and a long
+        // sheet's checks grow faster than its rows. It can only be set before such a table is used.
+        q.exec(QStringLiteral("set temp_buffers = '64MB'"));
     }
 }
 

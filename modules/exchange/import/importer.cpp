@@ -302,23 +302,26 @@ CheckResult duplicatesInside(db::Connection& conn, const ImportKindInfo& info) {
     CheckResult out;
     useStaging(conn, info);
     const QString key = QString::fromLatin1(info.keyField);
-    QStringList keys;
-    db::Command read(conn, QStringLiteral("select %1 from %2 order by RowID").arg(key, staging(info)));
+    // Each key with its letter case folded once, so that the sort compares plain texts.
+    QVector<std::pair<QString, QString>> keys;
+    db::Command read(conn, QStringLiteral("select %1 from %2").arg(key, staging(info)));
     read.exec();
-    while (read.next())
-        keys << read.value(0).toString().trimmed();
+    while (read.next()) {
+        QString k = read.value(0).toString().trimmed();
+        QString folded = k.toCaseFolded();
+        keys.push_back({std::move(folded), std::move(k)});
+    }
     if (keys.size() <= 1) return out;
-    std::sort(keys.begin(), keys.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::sort(keys.begin(), keys.end());
     const QString detail = QString::fromLatin1(info.detailField);
     for (int i = 0; i + 1 < keys.size(); ++i) {
-        if (keys[i].isEmpty() || keys[i].compare(keys[i + 1], Qt::CaseInsensitive) != 0) continue;
+        if (keys[i].first.isEmpty() || keys[i].first != keys[i + 1].first) continue;
         ++out.found;
         out.lines << QStringLiteral("  #") + QString::number(out.found) + text(info.keyCaption) +
-                         QStringLiteral(" 重复:") + keys[i];
+                         QStringLiteral(" 重复:") + keys[i].second;
         db::Command rows(
             conn, QStringLiteral("Select * from  %1 Where %2=:Key order by RowID").arg(staging(info), key));
-        rows.bind(QStringLiteral("Key"), keys[i]);
+        rows.bind(QStringLiteral("Key"), keys[i].second);
         rows.exec();
         while (rows.next())
             out.lines << text(info.detailCaption) + rows.value(detail).toString();
@@ -376,6 +379,71 @@ CheckResult duplicatesExisting(db::Connection& conn, const ImportKindInfo& info)
     return out;
 }
 
+namespace {
+
+// The caption the staging grid shows over a staged column.
+QString stagedCaption(const ImportKindInfo& info, const char* field) {
+    const core::ColumnDesc* c = core::table(staging(info)).column(QString::fromLatin1(field));
+    return c ? c->caption : QString::fromLatin1(field);
+}
+
+// The validity lines of codes found at staged rows, one line per row ("上表第 n 行 label>>" and what
+// is wrong with each of its codes), then the hint to keep the sheet's code columns as text, led by
+// `lead`. Rows are counted in `found`.
+template <typename Code, typename Describe>
+void listCodes(CheckResult& out, const QVector<Code>& codes, const Describe& describe, const QString& lead) {
+    QStringList columns;
+    for (int i = 0; i < codes.size();) {
+        const Code& first = codes[i];
+        QString line = QStringLiteral("上表第 %1 行").arg(first.row);
+        if (!first.label.trimmed().isEmpty()) line += QLatin1Char(' ') + first.label.trimmed();
+        line += QStringLiteral(">>");
+        for (; i < codes.size() && codes[i].row == first.row; ++i) {
+            line += describe(codes[i]) + QStringLiteral("  ");
+            const QString column = QLatin1Char('[') + codes[i].caption + QLatin1Char(']');
+            if (!columns.contains(column)) columns << column;
+        }
+        ++out.found;
+        out.lines << line.trimmed();
+    }
+    if (!codes.isEmpty())
+        out.lines << lead + QStringLiteral(
+                                "电子表格会把以 0 开头的数字代码（如 001）当作数字存成 1：请把电子表格中的"
+                                "%1列设为文本格式，重新输入这些代码后再导入，或在上表中直接改正。")
+                                .arg(columns.join(QStringLiteral("、")));
+}
+
+// The places (from 1) of staged rows in the grid's order, by RowID. The row numbers are read
+// unsorted and sorted here: a sort of the whole staging table on the server spills to disk on a
+// long sheet, so the checks ask the server only for the rows they report.
+class GridOrder {
+public:
+    GridOrder(db::Connection& conn, const ImportKindInfo& info) {
+        db::Command q(conn, QStringLiteral("select RowID from %1").arg(staging(info)));
+        q.exec();
+        while (q.next())
+            m_ids.push_back(q.value(0).toLongLong());
+        std::sort(m_ids.begin(), m_ids.end());
+    }
+    int place(qint64 rowId) const {
+        return int(std::lower_bound(m_ids.begin(), m_ids.end(), rowId) - m_ids.begin()) + 1;
+    }
+
+private:
+    QVector<qint64> m_ids;
+};
+
+// Rows paired with their RowID, put in the grid's order.
+template <typename Row> void sortByRowId(QVector<std::pair<qint64, Row>>& rows) {
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+bool isDigits(const QString& s) {
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
+
 CheckResult checkValidity(db::Connection& conn, const ImportKindInfo& info) {
     CheckResult out;
     useStaging(conn, info);
@@ -383,39 +451,36 @@ CheckResult checkValidity(db::Connection& conn, const ImportKindInfo& info) {
     for (const RequiredField& f : info.required)
         fields << QString::fromLatin1(f.field);
     const QString label = QString::fromLatin1(info.rowLabel);
-    db::Command q(conn, QStringLiteral("select %1,%2 from %3 order by RowID")
-                            .arg(fields.join(QLatin1Char(',')), label, staging(info)));
-    q.exec();
-    while (q.next()) {
-        QString messages;
-        for (int i = 0; i < info.required.size(); ++i)
-            if (q.value(i).toString().trimmed().isEmpty()) messages += text(info.required[i].message);
-        if (messages.isEmpty()) continue;
-        ++out.found;
-        out.lines << q.value(fields.size()).toString() + QStringLiteral(">>") + messages;
-    }
-    // Codes that name nothing: each row with its codes, then what to do about them.
-    const QVector<UnknownCode> unknown = unknownCodes(conn, info);
-    QStringList columns;
-    for (int i = 0; i < unknown.size();) {
-        const UnknownCode& first = unknown[i];
-        QString line = QStringLiteral("上表第 %1 行").arg(first.row);
-        if (!first.label.trimmed().isEmpty()) line += QLatin1Char(' ') + first.label.trimmed();
-        line += QStringLiteral(">>");
-        for (; i < unknown.size() && unknown[i].row == first.row; ++i) {
-            line += QStringLiteral("[%1]“%2”在系统中找不到.  ").arg(unknown[i].caption, unknown[i].code);
-            const QString column = QLatin1Char('[') + unknown[i].caption + QLatin1Char(']');
-            if (!columns.contains(column)) columns << column;
+    QVector<std::pair<qint64, QString>> missing;
+    {
+        db::Command q(conn, QStringLiteral("select RowID,%1,%2 from %3")
+                                .arg(fields.join(QLatin1Char(',')), label, staging(info)));
+        q.exec();
+        while (q.next()) {
+            QString messages;
+            for (int i = 0; i < info.required.size(); ++i)
+                if (q.value(1 + i).toString().trimmed().isEmpty()) messages += text(info.required[i].message);
+            if (!messages.isEmpty())
+                missing.push_back({q.value(0).toLongLong(),
+                                   q.value(1 + fields.size()).toString() + QStringLiteral(">>") + messages});
         }
-        ++out.found;
-        out.lines << line.trimmed();
     }
-    if (!unknown.isEmpty())
-        out.lines << QStringLiteral(
-                         "以上代码在系统中找不到，这些行不能写入数据库。电子表格会把以 0 开头的数字代码"
-                         "（如 001）当作数字存成 1：请把电子表格中的%1列设为文本格式，重新输入这些代码后"
-                         "再导入，或在上表中直接改正。")
-                         .arg(columns.join(QStringLiteral("、")));
+    sortByRowId(missing);
+    for (const auto& [rowId, line] : missing)
+        out.lines << line;
+    out.found += int(missing.size());
+    listCodes(
+        out, unknownCodes(conn, info),
+        [](const UnknownCode& u) { return QStringLiteral("[%1]“%2”在系统中找不到.").arg(u.caption, u.code); },
+        QStringLiteral("以上代码在系统中找不到，这些行不能写入数据库。"));
+    listCodes(
+        out, codesWithoutZeros(conn, info),
+        [](const ShortCode& c) {
+            return QStringLiteral("[%1]“%2”可能丢了开头的 0（系统中已有的代码如“%3”）.")
+                .arg(c.caption, c.code, c.example);
+        },
+        QStringLiteral(
+            "以上新代码比系统中已有的同类代码少了开头的 0 或位数，写入后按带 0 的代码将找不到它们。"));
     out.lines << QStringLiteral("数据有效性检测完毕！");
     return out;
 }
@@ -424,26 +489,110 @@ QVector<UnknownCode> unknownCodes(db::Connection& conn, const ImportKindInfo& in
     QVector<UnknownCode> out;
     if (info.references.isEmpty()) return out;
     useStaging(conn, info);
-    // Per code: the code, and whether it is empty or names a row of its table.
-    QStringList columns{QString::fromLatin1(info.rowLabel)};
-    for (const CodeReference& r : info.references)
-        columns << QString::fromLatin1(r.field)
-                << QStringLiteral(
-                       "case when s.%1 is null or s.%1 = '' or exists (select 1 from %2 t where t.%3 = "
-                       "s.%1) then 1 else 0 end")
-                       .arg(QString::fromLatin1(r.field), QString::fromLatin1(r.table),
-                            QString::fromLatin1(r.key));
-    db::Command q(conn, QStringLiteral("select %1 from %2 s order by s.RowID")
-                            .arg(columns.join(QLatin1Char(',')), staging(info)));
-    q.exec();
-    int row = 0;
-    while (q.next()) {
-        ++row;
-        for (int i = 0; i < info.references.size(); ++i) {
-            if (q.value(2 + 2 * i).toInt() == 1) continue;
-            out.push_back({row, q.value(0).toString(), text(info.references[i].caption),
-                           q.value(1 + 2 * i).toString()});
+    // Every referenced table joined once on its key (each key names at most one row), so the codes
+    // are looked up in one pass rather than one search per staged row; only the rows with a code
+    // that names nothing come back.
+    QStringList columns{QStringLiteral("s.RowID"), QStringLiteral("s.") + QString::fromLatin1(info.rowLabel)};
+    QStringList joins, missing;
+    for (int i = 0; i < info.references.size(); ++i) {
+        const CodeReference& r = info.references[i];
+        const QString field = QString::fromLatin1(r.field), key = QString::fromLatin1(r.key);
+        const QString found =
+            QStringLiteral("s.%1 is null or s.%1 = '' or t%2.%3 is not null").arg(field).arg(i).arg(key);
+        columns << QStringLiteral("s.") + field
+                << QStringLiteral("case when %1 then 1 else 0 end").arg(found);
+        joins << QStringLiteral(" left join %1 t%2 on t%2.%3 = s.%4")
+                     .arg(QString::fromLatin1(r.table))
+                     .arg(i)
+                     .arg(key, field);
+        missing << QStringLiteral("not (%1)").arg(found);
+    }
+    QVector<std::pair<qint64, QVector<QVariant>>> rows;
+    {
+        db::Command q(conn, QStringLiteral("select %1 from %2 s%3 where %4")
+                                .arg(columns.join(QLatin1Char(',')), staging(info), joins.join(QString()),
+                                     missing.join(QStringLiteral(" or "))));
+        q.exec();
+        while (q.next()) {
+            QVector<QVariant> values;
+            for (int c = 1; c < columns.size(); ++c)
+                values << q.value(c);
+            rows.push_back({q.value(0).toLongLong(), values});
         }
+    }
+    if (rows.isEmpty()) return out;
+    sortByRowId(rows);
+    const GridOrder order(conn, info);
+    for (const auto& [rowId, values] : rows) {
+        for (int i = 0; i < info.references.size(); ++i) {
+            if (values[2 + 2 * i].toInt() == 1) continue;
+            out.push_back({order.place(rowId), values[0].toString(),
+                           stagedCaption(info, info.references[i].field), values[1 + 2 * i].toString()});
+        }
+    }
+    return out;
+}
+
+QVector<ShortCode> codesWithoutZeros(db::Connection& conn, const ImportKindInfo& info) {
+    QVector<ShortCode> out;
+    const QString key = QString::fromLatin1(info.keyField);
+    // A key that must name an existing row is no new code: unknownCodes() looks at it.
+    for (const CodeReference& r : info.references)
+        if (key.compare(QLatin1String(r.field), Qt::CaseInsensitive) == 0) return out;
+    useStaging(conn, info);
+    // How the table writes its codes of digits (only those can have lost a 0 in a number cell): the
+    // longest one led by a 0, and the one width they all have, if they have one; with a code of
+    // each form to show.
+    int zeroLed = 0, fixedWidth = -1;
+    QString zeroExample, widthExample;
+    {
+        db::Command form(conn,
+                         QStringLiteral("select %1 from %2").arg(key, QString::fromLatin1(info.target)));
+        form.exec();
+        while (form.next()) {
+            const QString code = form.value(0).toString().trimmed();
+            if (!isDigits(code)) continue;
+            if (code.startsWith(QLatin1Char('0')) &&
+                (code.size() > zeroLed || (code.size() == zeroLed && code < zeroExample))) {
+                zeroLed = int(code.size());
+                zeroExample = code;
+            }
+            if (fixedWidth < 0 || (fixedWidth > 0 && code.size() == fixedWidth)) {
+                fixedWidth = int(code.size());
+                if (widthExample.isEmpty() || code < widthExample) widthExample = code;
+            } else {
+                fixedWidth = 0;
+            }
+        }
+    }
+    fixedWidth = std::max(fixedWidth, 0);
+    const int bound = std::max(zeroLed, fixedWidth);
+    if (bound <= 1) return out;
+    // New codes as a spreadsheet shows a number (digits, no leading 0) shorter than that form.
+    QVector<std::pair<qint64, ShortCode>> rows;
+    {
+        db::Command q(conn, QStringLiteral("select RowID,%1,%2 from %3 where length(%2) < :Bound")
+                                .arg(QString::fromLatin1(info.rowLabel), key, staging(info)));
+        q.bind(QStringLiteral("Bound"), bound);
+        q.exec();
+        const QString caption = stagedCaption(info, info.keyField);
+        while (q.next()) {
+            const QString code = q.value(2).toString().trimmed();
+            if (!isDigits(code) || code.startsWith(QLatin1Char('0'))) continue;
+            if (code.size() < zeroLed)
+                rows.push_back(
+                    {q.value(0).toLongLong(), {0, q.value(1).toString(), caption, code, zeroExample}});
+            else if (code.size() < fixedWidth)
+                rows.push_back(
+                    {q.value(0).toLongLong(), {0, q.value(1).toString(), caption, code, widthExample}});
+        }
+    }
+    if (rows.isEmpty()) return out;
+    sortByRowId(rows);
+    const GridOrder order(conn, info);
+    for (auto& [rowId, code] : rows) {
+        code.row = order.place(rowId);
+        out << code;
     }
     return out;
 }

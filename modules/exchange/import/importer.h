@@ -75,12 +75,12 @@ struct CheckResult {
 CheckResult duplicatesInside(db::Connection& conn, const ImportKindInfo& info);
 // Staged rows whose key the real table has already.
 CheckResult duplicatesExisting(db::Connection& conn, const ImportKindInfo& info);
-// Staged rows leaving required values empty, and staged codes that name nothing (with the hint to
-// keep the sheet's code columns as text).
+// Staged rows leaving required values empty, staged codes that name nothing and new codes that seem
+// to have lost their leading zeros (each with the hint to keep the sheet's code columns as text).
 CheckResult checkValidity(db::Connection& conn, const ImportKindInfo& info);
 
 // A staged code that names nothing: its row (in the grid's order, from 1), the row's label, the
-// column's caption and the code.
+// column's caption in the staging grid and the code.
 struct UnknownCode {
     int row = 0;
     QString label;
@@ -90,6 +90,20 @@ struct UnknownCode {
 // The staged codes that name no department, class, building, room or student of the database, row by
 // row (an empty code is the required-value check's).
 QVector<UnknownCode> unknownCodes(db::Connection& conn, const ImportKindInfo& info);
+
+// A new row's own code that reads as a spreadsheet shows a number typed with leading zeros (0101
+// kept as the number 101): as UnknownCode, with a code of the table in the form it lacks.
+struct ShortCode {
+    int row = 0;
+    QString label;
+    QString caption;
+    QString code;
+    QString example;
+};
+// The staged keys (of the kinds whose key is a new code) made of digits without a leading 0 that are
+// shorter than the table's codes of digits: than a stored one led by 0, or than the one width all of
+// them have. Nothing when the table holds no such code yet.
+QVector<ShortCode> codesWithoutZeros(db::Connection& conn, const ImportKindInfo& info);
 
 // Resident auto-fill on bsMod_RoomMan; each returns the number of rows changed.
 int fillResidentClass(db::Connection& conn);

@@ -34,7 +34,7 @@ const ImportKindInfo& students() {
         "StudentName",
         " Select ClassNO,StudentNO,StudentName from  bsmod_Student  Where StudentNO in (  select StudentNO "
         "from  bs_Student ) order by ClassNO,StudentNO ",
-        {{"DepartNO", "科系代码", "bs_Depart", "DepartNO"}, {"ClassNO", "班级代码", "bs_Class", "ClassNO"}}};
+        {{"DepartNO", "bs_Depart", "DepartNO"}, {"ClassNO", "bs_Class", "ClassNO"}}};
     return info;
 }
 
@@ -65,7 +65,7 @@ const ImportKindInfo& teachers() {
         "TeacherName",
         " Select DepartNO,TeacherNO,TeacherName from  bsmod_Teacher  Where TeacherNO in (  select TeacherNO "
         "from  bs_Teacher ) order by TeacherNO ",
-        {{"DepartNO", "科系代码", "bs_Depart", "DepartNO"}}};
+        {{"DepartNO", "bs_Depart", "DepartNO"}}};
     return info;
 }
 
@@ -94,7 +94,7 @@ const ImportKindInfo& rooms() {
          {"RoomSex", "     无[性别]."}},
         "RoomBuildNO",
         " Select *   from  bsmod_Room  Where RoomNO in (  select RoomNO from  bs_Room ) order by RoomNO ",
-        {{"RoomBuildNO", "楼宇代码", "bs_RoomBuild", "RoomBuildNO"}}};
+        {{"RoomBuildNO", "bs_RoomBuild", "RoomBuildNO"}}};
     return info;
 }
 
@@ -123,7 +123,7 @@ const ImportKindInfo& residents() {
         "StudentName",
         " Select *   from  bsmod_RoomMan  Where StudentNO in (  select StudentNO from  rm_RoomMan ) order by "
         "RoomNO ",
-        {{"RoomNO", "宿舍代码", "bs_Room", "RoomNO"}, {"StudentNO", "学号", "bs_Student", "StudentNO"}}};
+        {{"RoomNO", "bs_Room", "RoomNO"}, {"StudentNO", "bs_Student", "StudentNO"}}};
     return info;
 }
 

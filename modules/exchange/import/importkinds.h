@@ -18,12 +18,11 @@ struct RequiredField {
 };
 
 // A code a staged row gives that must name a row of another table: a code that names nothing is
-// never written.
+// never written. The checks name the column by the staging grid's caption.
 struct CodeReference {
-    const char* field;   // the staged column
-    const char* caption; // what the sheet's column is called
-    const char* table;   // where the code must stand
-    const char* key;     // its column there
+    const char* field; // the staged column
+    const char* table; // where the code must stand
+    const char* key;   // its column there
 };
 
 struct ImportKindInfo {

@@ -56,6 +56,14 @@ XRows textRows(const QVector<QStringList>& rows) {
     return out;
 }
 
+// Cells of the case tables: a text, and a number in a number format (empty: general).
+XCell t(const char* s) {
+    return XCell::t(QString::fromUtf8(s));
+}
+XCell n(double v, const char* format = "") {
+    return XCell::n(v, QString::fromUtf8(format));
+}
+
 class ImportTest : public ::testing::TestWithParam<db::DbKind> {
 protected:
     void SetUp() override {
@@ -141,6 +149,29 @@ protected:
             chosen->addItem(avail->takeItem(avail->row(found.first())));
         }
         press(w, "btnNext");
+    }
+
+    // Stages the rows, under a title row of the captions, from a workbook (.xls or .xlsx) as the
+    // wizard reads it.
+    void stageBook(const ImportKindInfo& info, const QStringList& captions, const XRows& rows, bool xls) {
+        XRows book;
+        QVector<XCell> title;
+        for (const QString& caption : captions)
+            title << XCell::t(caption);
+        book << title << rows;
+        const sheet::ReadResult read = readImportSheet(sheetFile(book, xls), 2);
+        ASSERT_TRUE(read.ok()) << read.error.toStdString();
+        const StageResult staged =
+            stageSheet(conn(), info, *read.sheet, measureSheet(*read.sheet, 1, 2), 2, captions, true);
+        ASSERT_TRUE(staged.done) << staged.error.toStdString();
+    }
+    // The validity check's hint to format code columns as text names these columns.
+    static void expectTextHint(const CheckResult& valid, const char* columns) {
+        ASSERT_GE(valid.lines.size(), 2);
+        const QString hint = valid.lines[valid.lines.size() - 2];
+        EXPECT_TRUE(hint.contains(QStringLiteral("请把电子表格中的") + QString::fromUtf8(columns) +
+                                  QStringLiteral("设为文本格式")))
+            << hint.toStdString();
     }
 
     // Stages rows straight into a staging table.
@@ -412,8 +443,6 @@ TEST_P(ImportTest, CodesThatNameNothingAreListedAndNeverWritten) {
          "'东一零二', '女', 4)");
     exec("insert into bs_Student (StudentNO, StudentName, Sex, DepartNO, ClassNO) values "
          "('2024001', '数字', '女', '002', '0101')");
-    const auto t = [](const char* s) { return XCell::t(QString::fromUtf8(s)); };
-    const auto n = [](double v, const char* format = "") { return XCell::n(v, QString::fromUtf8(format)); };
     const struct {
         ImportKind kind;
         QStringList captions;
@@ -434,10 +463,10 @@ TEST_P(ImportTest, CodesThatNameNothingAreListedAndNeverWritten) {
           {t("002"), t("C9"), t("S04"), t("丁"), t("女")},
           {n(2, "000"), n(101, "0000"), t("S05"), t("戊"), t("男")},
           {n(2), n(101), t("S06"), t("己"), t("女")}},
-         {"上表第 3 行 丙>>[科系代码]“1”在系统中找不到.", "上表第 4 行 丁>>[班级代码]“C9”在系统中找不到.",
-          "上表第 6 行 己>>[科系代码]“2”在系统中找不到.  [班级代码]“101”在系统中找不到."},
-         "[科系代码]、[班级代码]列",
-         "上表第 3 行[科系代码]“1”",
+         {"上表第 3 行 丙>>[学部代码]“1”在系统中找不到.", "上表第 4 行 丁>>[班级代码]“C9”在系统中找不到.",
+          "上表第 6 行 己>>[学部代码]“2”在系统中找不到.  [班级代码]“101”在系统中找不到."},
+         "[学部代码]、[班级代码]列",
+         "上表第 3 行[学部代码]“1”",
          "update bsMod_Student set DepartNO = case when length(DepartNO) = 1 then '00' || DepartNO else "
          "DepartNO end, ClassNO = case when ClassNO = '101' then '0101' when ClassNO = 'C9' then 'M01' else "
          "ClassNO end",
@@ -491,25 +520,12 @@ TEST_P(ImportTest, CodesThatNameNothingAreListedAndNeverWritten) {
         for (const bool xls : {true, false}) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(info.caption, xls ? "xls" : "xlsx").toStdString());
             conn().exec(QString::fromUtf8(c.clear));
-            XRows book;
-            QVector<XCell> title;
-            for (const QString& caption : c.captions)
-                title << XCell::t(caption);
-            book << title << c.rows;
-            const sheet::ReadResult read = readImportSheet(sheetFile(book, xls), 2);
-            ASSERT_TRUE(read.ok()) << read.error.toStdString();
-            const SheetLayout layout = measureSheet(*read.sheet, 1, 2);
-            const StageResult staged = stageSheet(conn(), info, *read.sheet, layout, 2, c.captions, true);
-            ASSERT_TRUE(staged.done) << staged.error.toStdString();
+            ASSERT_NO_FATAL_FAILURE(stageBook(info, c.captions, c.rows, xls));
 
             const CheckResult valid = checkValidity(conn(), info);
             const QStringList codeLines = valid.lines.filter(QStringLiteral("在系统中找不到."));
             EXPECT_EQ(codeLines, c.listed);
-            ASSERT_GE(valid.lines.size(), 2);
-            const QString hint = valid.lines[valid.lines.size() - 2];
-            EXPECT_TRUE(hint.contains(QStringLiteral("请把电子表格中的") + QString::fromUtf8(c.columns) +
-                                      QStringLiteral("设为文本格式")))
-                << hint.toStdString();
+            expectTextHint(valid, c.columns);
 
             const int before =
                 count(QStringLiteral("select count(*) from ") + QString::fromLatin1(info.target));
@@ -554,23 +570,91 @@ TEST_P(ImportTest, WizardListsACodeTypedAsANumberAndWritesNothing) {
     EXPECT_EQ(rows(QStringLiteral("select DepartNO from bsMod_Student order by RowID")),
               (QStringList{QStringLiteral("1"), QStringLiteral("001")}));
 
+    // The check names the column as the grid above it is titled.
+    auto* grid = w->findChild<QTableView*>(QStringLiteral("DBGridImport"));
+    ASSERT_NE(grid, nullptr);
+    QStringList titles;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        titles << grid->model()->headerData(c, Qt::Horizontal).toString();
+    const QString departTitle = QStringLiteral("学部代码");
+    EXPECT_TRUE(titles.contains(departTitle)) << titles.join(QLatin1Char(' ')).toStdString();
     auto* memo = w->findChild<QPlainTextEdit*>(QStringLiteral("memoDataCheck"));
     msgs().clear();
     trigger(w, "actCheckValid");
     EXPECT_EQ(msgs().lastText(), QStringLiteral("数据有效性检测完毕!"));
-    EXPECT_TRUE(
-        memo->toPlainText().contains(QStringLiteral("上表第 1 行 张三>>[科系代码]“1”在系统中找不到.")))
+    EXPECT_TRUE(memo->toPlainText().contains(
+        QStringLiteral("上表第 1 行 张三>>[%1]“1”在系统中找不到.").arg(departTitle)))
         << memo->toPlainText().toStdString();
-    EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("请把电子表格中的[科系代码]列设为文本格式")));
+    EXPECT_TRUE(
+        memo->toPlainText().contains(QStringLiteral("请把电子表格中的[%1]列设为文本格式").arg(departTitle)));
 
     msgs().clear();
     const int before = count(QStringLiteral("select count(*) from bs_Student"));
     press(w, "btnWrite");
     EXPECT_TRUE(msgs().lastText().startsWith(QStringLiteral(
-        "数据写入时出错！原因：上表中有 1 行的代码在系统中找不到（第一处：上表第 1 行[科系代码]“1”）")))
+        "数据写入时出错！原因：上表中有 1 行的代码在系统中找不到（第一处：上表第 1 行[学部代码]“1”）")))
         << msgs().lastText().toStdString();
     EXPECT_TRUE(memo->toPlainText().endsWith(msgs().lastText()));
     EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Student")), before);
+}
+
+// New codes typed as numbers in general cells (0101 kept as 101) where the table writes its codes
+// of digits led by 0 or all of one width: the validity check lists them row by row with the hint to
+// format the column as text. Codes kept by their cells (text, "0000"), codes as long as the
+// table's, and tables without one form to go by are left alone.
+TEST_P(ImportTest, NewCodesThatLostTheirLeadingZerosAreTold) {
+    exec(
+        "insert into bs_Room (RoomBuildNO, RoomNO, RoomName, RoomSex, BedNum) values ('A', '0201', '二零一', "
+        "'男', 4)");
+    exec("insert into bs_Room (RoomBuildNO, RoomNO, RoomName, RoomSex, BedNum) values ('A', '301', "
+         "'三零一', "
+         "'女', 4)");
+    exec("insert into bs_Student (StudentNO, StudentName, Sex, DepartNO, ClassNO) values "
+         "('2024001', '数字', '女', '001', 'C01')");
+    exec("insert into bs_Teacher (TeacherNO, TeacherName, DepartNO) values ('101', '甲', '001')");
+    exec("insert into bs_Teacher (TeacherNO, TeacherName, DepartNO) values ('1002', '乙', '001')");
+    const struct {
+        ImportKind kind;
+        QStringList captions;
+        XRows rows;         // under a title row
+        QStringList listed; // the lines of the codes told
+        const char* column; // the column the hint names
+    } cases[] = {
+        // Rooms led by 0 (0201, beside 301): 101 and 7 have lost theirs; 0102 as "0000", 0103 as text
+        // and 1104 as long as 0201 are kept.
+        {ImportKind::Rooms,
+         {"楼宇代码", "宿舍代码(必须唯一)", "房间性别"},
+         {{t("A"), n(101), t("男")},
+          {t("A"), n(102, "0000"), t("女")},
+          {t("A"), t("0103"), t("男")},
+          {t("A"), n(1104), t("女")},
+          {t("A"), n(7), t("男")}},
+         {"上表第 1 行 A>>[宿舍代码(必须唯一)]“101”可能丢了开头的 0（系统中已有的代码如“0201”）.",
+          "上表第 5 行 A>>[宿舍代码(必须唯一)]“7”可能丢了开头的 0（系统中已有的代码如“0201”）."},
+         "[宿舍代码(必须唯一)]列"},
+        // Student numbers of digits all seven wide (S90 and S91 are no numbers): 24002 is short.
+        {ImportKind::Students,
+         {"科系代码", "班级代码", "学号", "姓名", "性别"},
+         {{t("001"), t("C01"), n(24002), t("甲"), t("男")},
+          {t("001"), t("C01"), n(2024003), t("乙"), t("女")},
+          {t("001"), t("C01"), t("S05"), t("丙"), t("男")}},
+         {"上表第 1 行 甲>>[学号]“24002”可能丢了开头的 0（系统中已有的代码如“2024001”）."},
+         "[学号]列"},
+        // Teacher codes of several widths, none led by 0: nothing to go by.
+        {ImportKind::Teachers, {"科系代码", "教师代码", "教师姓名"}, {{t("001"), n(7), t("丙")}}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        const ImportKindInfo& info = kindInfo(c.kind);
+        for (const bool xls : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(info.caption, xls ? "xls" : "xlsx").toStdString());
+            ASSERT_NO_FATAL_FAILURE(stageBook(info, c.captions, c.rows, xls));
+
+            const CheckResult valid = checkValidity(conn(), info);
+            EXPECT_EQ(valid.lines.filter(QStringLiteral("可能丢了开头的 0")), c.listed);
+            if (c.listed.isEmpty()) continue;
+            expectTextHint(valid, c.column);
+        }
+    }
 }
 
 TEST_P(ImportTest, ResidentAutoFillAndBedNumbers) {
