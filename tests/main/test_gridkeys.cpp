@@ -655,6 +655,8 @@ TEST_P(ChangeFocus, AfterNewOrEditTheKeysLandWhereTheClerkTypes) {
     // (their windows share the base window's 修改, which the others show).
     const QStringList nothingToChange = {QStringLiteral("505 btnEdit"), QStringLiteral("506 btnEdit"),
                                          QStringLiteral("508 btnEdit"), QStringLiteral("509 btnEdit")};
+    // The windows whose 取消 asks before it throws typed rows away.
+    const QList<int> asksBeforeCancel = {304};
     for (const ModuleCommand& cmd : moduleCommands()) {
         if (!cmd.enabled || cmd.tag == 9901 || cmd.tag == 9902 || cmd.library == QLatin1String("Zentaro"))
             continue;
@@ -691,10 +693,12 @@ TEST_P(ChangeFocus, AfterNewOrEditTheKeysLandWhereTheClerkTypes) {
             EXPECT_TRUE(typeable(focus()))
                 << button << ": focus on " << focus()->metaObject()->className() << " " << at << " | "
                 << prompts->texts().join(QLatin1Char('|')).toStdString();
+            bool typed = false;
             if (QTableView* g = typedGridOf(focus())) {
                 const QModelIndex cell = textCellOf(g, dataModelOf(g));
                 if (cell.isValid()) {
                     ++typedIntoGrids;
+                    typed = true;
                     if (g->currentIndex() != cell) clickCell(g, cell); // the cursor onto it first
                     clickCell(g, cell);                                // then the click on the current cell
                     type(QStringLiteral("85"));
@@ -709,8 +713,10 @@ TEST_P(ChangeFocus, AfterNewOrEditTheKeysLandWhereTheClerkTypes) {
                 }
             }
             if (auto* cancel = w->findChild<QAbstractButton*>(QStringLiteral("btnCancel"));
-                cancel && cancel->isVisible() && cancel->isEnabled())
+                cancel && cancel->isVisible() && cancel->isEnabled()) {
+                if (typed && asksBeforeCancel.contains(cmd.tag)) prompts->answer(true);
                 cancel->click();
+            }
             QCoreApplication::processEvents();
         }
         if (w) sub->close();
