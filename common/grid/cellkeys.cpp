@@ -292,8 +292,7 @@ bool CellKeys::editorKey(QWidget* editor, QKeyEvent* key) {
         return true;
     }
     if (!moveTo(tabTarget(m_view, current, tabForward(key)))) {
-        if (tabForward(key) && appendRow()) return true;
-        // past the last cell: on to the window's next control, as Tab on the table itself goes
+        // past the last cell: as Tab on the table itself goes (a new row, or the window's next control)
         QKeyEvent tab(QEvent::KeyPress, key->key(), key->modifiers());
         QCoreApplication::sendEvent(m_view, &tab);
     }
