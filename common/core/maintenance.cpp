@@ -175,6 +175,10 @@ Refusal Maintenance::checkPending() const {
     // Rows waiting to be deleted are not in the view; they are what the pending count holds beyond
     // the rows seen above.
     if (!m_rights.canDelete && m_ds.pendingCount() > touched.size()) return refuse(kNoDeleteRight);
+    return {};
+}
+
+Refusal Maintenance::checkDetails() const {
     // The lines the window writes itself: told by their line, without moving the cursor of the list.
     for (const Detail& d : m_details) {
         if (!d.ds->isOpen() || !d.ds->connection()) continue;
@@ -267,9 +271,12 @@ Result Maintenance::save() {
     const int recNo = m_ds.recNo();
     const bool inserting = m_ds.state() == db::DataSetState::Insert;
 
-    // 1. The row being edited is checked, then posted.
-    if (m_ds.isEditing()) {
+    // 1. The row being edited is checked, the codes of the window's lines, then the row is posted (a
+    // refusal leaves it being edited, with its lines).
+    if (m_ds.isEditing())
         if (Refusal r = checkRow(recNo)) return refused(r);
+    if (Refusal r = checkDetails()) return refused(r);
+    if (m_ds.isEditing()) {
         m_checkingOwnPost = true;
         try {
             m_ds.post();
