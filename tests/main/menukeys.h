@@ -134,13 +134,18 @@ inline void fillScoreConditions(QWidget* w, const QString& classNo, int year, in
     QCoreApplication::processEvents();
 }
 
-// At a test's end: the main window's windows closed (each as its close button would), then the main
-// window itself.
+// The main window's windows closed, each as its close button would.
+inline void closeChildWindows(TfmMain& main) {
+    for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
+        sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// At a test's end: the main window's windows closed, then the main window itself.
 inline void closeMainWindow(std::unique_ptr<TfmMain>& main) {
     if (main) {
-        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
-            sub->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeChildWindows(*main);
         main.reset();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

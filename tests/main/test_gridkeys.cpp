@@ -897,11 +897,21 @@ protected:
                rowsOf(account(), QStringLiteral("select StudentNO, BedNO, RoomTelNO from bs_Student where "
                                                 "RoomNO='1203' order by StudentNO"));
     }
+    // 宿舍入住人员信息 opened from the menu on that room; its grid.
+    QTableView* openRoom() {
+        start();
+        QWidget* w = open(MenuHandler::RoomMenuFunc, 304);
+        if (!w) return nullptr;
+        chooseBranch(w, QStringLiteral("1203"));
+        window = w;
+        return gridOf(w, "DBGridEhMain");
+    }
     QModelIndex cellOf(QTableView* grid, int row, const char* field) {
         const db::DataSetModel* m = dataModelOf(grid);
         return m ? grid->model()->index(row, m->columnOfField(QString::fromLatin1(field))) : QModelIndex();
     }
     QStringList boys;
+    QWidget* window = nullptr;
 };
 
 // An empty room, 修改, a click on the first row's 床位编号: ↓ adds a row; a bed, Tab, a student
@@ -910,11 +920,9 @@ protected:
 // number that is no student's is refused at 保存 with its row and number, nothing written; put
 // right, the room holds exactly the residents typed.
 TEST_P(ResidentKeys, TypedRowsAreAddedByTheKeysAndOnlyRealStudentsAreSaved) {
-    start();
-    QWidget* w = open(MenuHandler::RoomMenuFunc, 304);
-    ASSERT_NE(w, nullptr);
-    chooseBranch(w, QStringLiteral("1203"));
-    QTableView* grid = gridOf(w, "DBGridEhMain");
+    QTableView* grid = openRoom();
+    ASSERT_NE(grid, nullptr);
+    QWidget* w = window;
     ASSERT_EQ(grid->model()->rowCount(), 1); // the room without a student
     press(w, "btnEdit");
     clickCell(grid, cellOf(grid, 0, "BedNO"));
@@ -964,11 +972,9 @@ TEST_P(ResidentKeys, TypedRowsAreAddedByTheKeysAndOnlyRealStudentsAreSaved) {
 
 // 取消 asks before it throws typed rows away, and only then: 否 keeps them for the save.
 TEST_P(ResidentKeys, CancelAsksBeforeItThrowsTypedRowsAway) {
-    start();
-    QWidget* w = open(MenuHandler::RoomMenuFunc, 304);
-    ASSERT_NE(w, nullptr);
-    chooseBranch(w, QStringLiteral("1203"));
-    QTableView* grid = gridOf(w, "DBGridEhMain");
+    QTableView* grid = openRoom();
+    ASSERT_NE(grid, nullptr);
+    QWidget* w = window;
     press(w, "btnEdit");
     prompts->clear();
     press(w, "btnCancel"); // nothing typed: nothing asked

@@ -3,11 +3,7 @@
 // the widget that has the focus: what the sheet page shows, the totals, ranks and top marks of a sheet
 // with the shapes schools have, what an unreadable score says, and a save that another office
 // overtook.
-#include "common/windowkeys.h"
-#include "schema/schema.h"
-#include "tests/main/mainwindowstart.h"
-#include "tests/main/menukeys.h"
-#include "tests/main/programfixture.h"
+#include "tests/main/demoprogram.h"
 #include "tests/support/scoreshapes.h"
 #include "tests/support/testdb.h"
 
@@ -25,20 +21,8 @@ namespace {
 
 const QString kClass = QStringLiteral("2024001010101"); // 24级计算机应用1班 of department 001
 
-class ScoreSheetsTest : public ProgramFixture {
+class ScoreSheetsTest : public DemoProgramTest {
 protected:
-    void SetUp() override {
-        ProgramFixture::SetUp();
-        schema::ensureDemoData(account());
-        linkModules(programPath());
-        installWindowKeys(qApp);
-        m_main = loggedInMainWindow();
-    }
-    void TearDown() override {
-        closeMainWindow(m_main);
-        ProgramFixture::TearDown();
-    }
-
     // The window of the score menu item (402 单科成绩, 403 总成绩) with the demonstration class's
     // sheet of the year, term and exam type confirmed (and the course, for single-course entry).
     QWidget* openSheet(int tag, int year, int term, const QString& examType, const QString& course = {}) {
@@ -104,8 +88,6 @@ protected:
             .toString()
             .trimmed();
     }
-
-    std::unique_ptr<TfmMain> m_main;
 };
 
 // Every label of the sheet page shows its whole text in the main window of 1024×768, also with the

@@ -2,22 +2,15 @@
 // each window opened from the main window's menu, the code typed where the clerk types it, the save
 // (or the field) refused with the row, the column and the code and nothing written; the same code in
 // another letter case and with a blank after it is taken and stored trimmed.
-#include "common/windowkeys.h"
-#include "main/mainwin.h"
 #include "platform/db/datasetmodel.h"
-#include "schema/schema.h"
+#include "tests/main/demoprogram.h"
 #include "tests/main/dialogwatch.h"
-#include "tests/main/mainwindowstart.h"
-#include "tests/main/menukeys.h"
-#include "tests/main/programfixture.h"
 #include "tests/support/testdb.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QTableView>
 #include <QTest>
 #include <functional>
@@ -30,13 +23,10 @@ const QString kClass = QStringLiteral("2024001010101");
 
 // The demonstration school, with codes that hold letters (a student, a class, a room and a fee item)
 // and an open reduction voucher of the class's last student.
-class TypedCodes : public ProgramFixture {
+class TypedCodes : public DemoProgramTest {
 protected:
     void SetUp() override {
-        ProgramFixture::SetUp();
-        schema::ensureDemoData(account());
-        linkModules(programPath());
-        installWindowKeys(qApp);
+        DemoProgramTest::SetUp();
         for (const QString& sql : {
                  QStringLiteral("insert into bs_Class (DepartNO, ClassNO, ClassName) values ('001', 'ZC01', "
                                 "'测试班')"),
@@ -52,17 +42,11 @@ protected:
                      "insert into fee_Reduce (OS_NO, DepartNO, ClassNO, StudentNO, TaskNO, TheYear, TheTerm, "
                      "SumReduceFee, CreateMan, CreateDate, CheckID, CancelID) select 'JM24099001', DepartNO, "
                      "ClassNO, StudentNO, 'RW001/24090001', 2024, 1, 0, '系统管理员', '2024-09-05 09:00:00', "
-                     "'F', "
-                     "'F' from bs_Student where StudentNO = (select max(StudentNO) from bs_Student where "
-                     "ClassNO = :C and StudentNO <> 'ZS01')"),
+                     "'F', 'F' from bs_Student where StudentNO = (select max(StudentNO) from bs_Student "
+                     "where ClassNO = :C and StudentNO <> 'ZS01')"),
              })
             account().exec(sql, sql.contains(QLatin1String(":C")) ? QVariantMap{{QStringLiteral("C"), kClass}}
                                                                   : QVariantMap{});
-        m_main = loggedInMainWindow();
-    }
-    void TearDown() override {
-        closeMainWindow(m_main);
-        ProgramFixture::TearDown();
     }
     // A query of the case, with the code bound where it names it.
     QVariant read(const QString& sql, const QString& code) {
@@ -70,8 +54,6 @@ protected:
         if (sql.contains(QLatin1String(":V"))) params.insert(QStringLiteral("V"), code);
         return account().scalar(sql, params);
     }
-
-    std::unique_ptr<TfmMain> m_main;
 };
 
 // The grid that has the focus (or holds the widget that has it).
@@ -281,10 +263,7 @@ TEST_P(TypedCodes, ACodeThatNamesNothingIsRefusedWhereverItIsTyped) {
             EXPECT_EQ(read(c.stored, trimmed).toString().toUpper().toStdString(),
                       trimmed.toUpper().toStdString());
         });
-        for (QMdiSubWindow* sub : m_main->mdiArea()->subWindowList())
-            sub->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        closeChildWindows(*m_main);
     }
 }
 
