@@ -248,7 +248,7 @@ bool CellKeys::editing() const {
 bool CellKeys::viewKey(QKeyEvent* key) {
     if (editing()) return false; // a key the cell editor passed on
     if (!typable(m_view)) return false;
-    if (isDown(key) && m_append && onLastRow() && appendRow()) return true;
+    if (isDown(key) && appendRow()) return true;
     const QModelIndex current = m_view->currentIndex();
     if (!current.isValid()) return false;
     if (isTab(key)) {
