@@ -12,6 +12,9 @@ inline const QString kCaptionNotice = QStringLiteral("Tavu软件提示");
 inline const QString kCaptionAsk = QStringLiteral("Tavu软件询问");
 inline const QString kCaptionError = QStringLiteral("错误");
 
+// The question before 取消 throws away what the user has typed.
+inline const QString kDiscardTypedQuestion = QStringLiteral("取消将放弃已输入的内容，确定要取消吗？");
+
 enum class MsgIcon { Information, Warning, Error, Question };
 
 // Everything the system tells or asks the user goes through one prompter: the program shows real

@@ -254,10 +254,14 @@ bool passesAsHeld(const ColumnDesc& c, const db::DataSet& ds, int row, int col) 
 } // namespace
 
 Refusal checkFields(const TableDesc& table, const db::DataSet& ds, int row, const QVector<int>& cols) {
+    // A loaded row is held to the rules where it was changed: a value stored long ago (a bed column
+    // holding a student number longer than the column) does not stop the change of another one.
+    const bool fresh = (row == ds.recNo() && ds.state() == db::DataSetState::Insert) ||
+                       ds.rowState(row) == db::RowState::New;
     for (int i = 0; i < table.columns.size(); ++i) {
         const ColumnDesc& c = table.columns[i];
         const int col = cols[i];
-        if (col < 0 || passesAsHeld(c, ds, row, col)) continue;
+        if (col < 0 || (!fresh && !ds.valueDiffers(row, col)) || passesAsHeld(c, ds, row, col)) continue;
         Refusal r = checkValue(c, ds.value(row, col));
         if (r) {
             r.row = row;

@@ -25,7 +25,8 @@ Refusal checkValue(const ColumnDesc& column, const QVariant& value);
 // The first required column of the table that the row leaves empty.
 Refusal checkRequired(const TableDesc& table, const db::DataSet& ds, int row);
 
-// The first fault of a row of the data set against the described columns it holds (view row).
+// The first fault of a row of the data set against the described columns it holds (view row): every
+// value of a new row, the changed values of a loaded one.
 Refusal checkFields(const TableDesc& table, const db::DataSet& ds, int row);
 
 // The column of the data set of every described column, in the description's order (-1 where the data

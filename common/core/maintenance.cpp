@@ -1,12 +1,14 @@
 #include "common/core/maintenance.h"
 
 #include "common/core/fieldrules.h"
+#include "common/core/references.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
 
 #include <QDir>
+#include <QHash>
 #include <QScopeGuard>
 #include <algorithm>
 
@@ -101,8 +103,11 @@ bool Maintenance::canEditRow(int row) const {
 namespace {
 
 // A row's checks (see Maintenance::checkRow), with the described columns found in the data set
-// beforehand (fieldColumns): the checks of many rows find them once.
-Refusal checkRowWith(const Maintenance& m, int row, const QVector<int>& columns) {
+// beforehand (fieldColumns): the checks of many rows find them once. unknown holds the codes of the
+// rows checked together that name nothing (row → first such code); null: the row's codes are looked
+// up here once its other checks have passed.
+Refusal checkRowWith(const Maintenance& m, int row, const QVector<int>& columns,
+                     const QHash<int, TypedCode>* unknown) {
     const db::DataSet& ds = m.dataSet();
     const bool inserting = isNewRow(ds, row);
     const auto at = [row](Refusal r) {
@@ -113,19 +118,43 @@ Refusal checkRowWith(const Maintenance& m, int row, const QVector<int>& columns)
     if (!inserting && !m.rights().canEdit) return refuse(kNoEditRight, row);
     if (m.requiredCheck)
         if (Refusal r = m.requiredCheck(ds, row, inserting)) return at(r);
-    if (const TableDesc* table = m.table()) {
+    const TableDesc* table = m.table();
+    if (table) {
         if (Refusal r = checkRequired(*table, ds, row, columns)) return at(r);
         if (Refusal r = checkFields(*table, ds, row, columns)) return at(r);
     }
     if (m.rowCheck)
         if (Refusal r = m.rowCheck(ds, row, inserting)) return at(r);
+    if (table && !table->references.isEmpty()) {
+        if (unknown) {
+            if (const auto it = unknown->constFind(row); it != unknown->constEnd())
+                return refuseUnknownCode(*table, *it);
+        } else if (db::Connection* conn = ds.connection()) {
+            if (Refusal r = checkTypedCodes(*conn, *table, ds, {row})) return r;
+        }
+    }
     return {};
+}
+
+// The codes of the rows that name nothing: row → the first of them.
+QHash<int, TypedCode> unknownCodesOf(const Maintenance& m, const QVector<int>& rows) {
+    QHash<int, TypedCode> out;
+    const db::DataSet& ds = m.dataSet();
+    const TableDesc* table = m.table();
+    if (!table || table->references.isEmpty() || !ds.connection()) return out;
+    for (const TypedCode& c : unknownCodes(*ds.connection(), *table, typedCodes(*table, ds, rows)))
+        if (!out.contains(c.row)) out.insert(c.row, c);
+    return out;
 }
 
 } // namespace
 
 Refusal Maintenance::checkRow(int row) const {
-    return checkRowWith(*this, row, m_table ? fieldColumns(*m_table, m_ds) : QVector<int>());
+    return checkRowWith(*this, row, m_table ? fieldColumns(*m_table, m_ds) : QVector<int>(), nullptr);
+}
+
+void Maintenance::checkCodesOf(const db::DataSet& detail, const TableDesc& table) {
+    m_details.append({&detail, &table});
 }
 
 Refusal Maintenance::checkPending() const {
@@ -133,18 +162,35 @@ Refusal Maintenance::checkPending() const {
     for (int r = 0; r < m_ds.rowCount(); ++r)
         if (isTouchedRow(m_ds, r)) touched << r;
     const QVector<int> columns = m_table ? fieldColumns(*m_table, m_ds) : QVector<int>();
+    const QHash<int, TypedCode> unknown = unknownCodesOf(*this, touched);
     if (aroundRowChecks && !touched.isEmpty()) {
         aroundRowChecks(m_ds, touched);
         const auto over = qScopeGuard([this] { aroundRowChecks(m_ds, {}); });
         for (int r : touched)
-            if (Refusal why = checkRowWith(*this, r, columns)) return why;
+            if (Refusal why = checkRowWith(*this, r, columns, &unknown)) return why;
     } else {
         for (int r : touched)
-            if (Refusal why = checkRowWith(*this, r, columns)) return why;
+            if (Refusal why = checkRowWith(*this, r, columns, &unknown)) return why;
     }
     // Rows waiting to be deleted are not in the view; they are what the pending count holds beyond
     // the rows seen above.
     if (!m_rights.canDelete && m_ds.pendingCount() > touched.size()) return refuse(kNoDeleteRight);
+    return {};
+}
+
+Refusal Maintenance::checkDetails() const {
+    // The lines the window writes itself: told by their line, without moving the cursor of the list.
+    for (const Detail& d : m_details) {
+        if (!d.ds->isOpen() || !d.ds->connection()) continue;
+        QVector<int> lines;
+        for (int r = 0; r < d.ds->rowCount(); ++r)
+            if (isTouchedRow(*d.ds, r)) lines << r;
+        if (Refusal why = checkTypedCodes(*d.ds->connection(), *d.table, *d.ds, lines)) {
+            why.row = -1;
+            why.column.clear();
+            return why;
+        }
+    }
     return {};
 }
 
@@ -225,9 +271,12 @@ Result Maintenance::save() {
     const int recNo = m_ds.recNo();
     const bool inserting = m_ds.state() == db::DataSetState::Insert;
 
-    // 1. The row being edited is checked, then posted.
-    if (m_ds.isEditing()) {
+    // 1. The row being edited is checked, the codes of the window's lines, then the row is posted (a
+    // refusal leaves it being edited, with its lines).
+    if (m_ds.isEditing())
         if (Refusal r = checkRow(recNo)) return refused(r);
+    if (Refusal r = checkDetails()) return refused(r);
+    if (m_ds.isEditing()) {
         m_checkingOwnPost = true;
         try {
             m_ds.post();

@@ -4,14 +4,15 @@
 // widgets. A window describes its table, gives its rules and shows what the core answers; the core
 // checks rows, keeps rights, saves and deletes.
 //
-// The save: rights → required values → field rules of the description → the window's row rules, for
-// every pending row; no key twice among the loaded rows; the undo copy; then, in one transaction, the
-// window's write check, the window's writes before the batch (rows it replaces), the batch, the
-// window's extra writes (mirrors, stamps, cascades, money), commit. Any failure rolls back what the
-// save began (a savepoint when the caller has a transaction open) and brings the rows back from the
-// undo copy. The delete: refused while changes wait, without the delete right or by the
-// window's guard; then in one transaction the window's cascade and the row itself, found by its key
-// and every value it was loaded with.
+// The save: the row being edited checked, the codes of the new and changed rows of the window's detail
+// data sets, the row posted; rights → required values → field rules of the description → the window's
+// row rules → codes that must name rows of other tables (references.h), for every pending row; no key
+// twice among the loaded rows; the undo copy; then, in one transaction, the window's write check, the
+// window's writes before the batch (rows it replaces), the batch, the window's extra writes (mirrors,
+// stamps, cascades, money), commit. Any failure rolls back what the save began (a savepoint when the
+// caller has a transaction open) and brings the rows back from the undo copy. The delete: refused while
+// changes wait, without the delete right or by the window's guard; then in one transaction the
+// window's cascade and the row itself, found by its key and every value it was loaded with.
 //
 // Nothing is shown here: checks give a Refusal (text, row, column), saves and deletes a Result.
 
@@ -109,6 +110,11 @@ public:
     // Writes that belong to the delete's transaction, before the row goes (dependent rows).
     std::function<void(db::Connection& conn, const db::DataSet& ds, int row)> cascade;
 
+    // A data set of lines the window writes itself in its extra writes (a voucher's lines): the codes
+    // of its new and changed rows are checked against the references of its table before anything is
+    // written. The data set and the description outlive the core.
+    void checkCodesOf(const db::DataSet& detail, const TableDesc& table);
+
     // --- the undo copy: <folder>/<file>, written before every save
     void setUndoFile(const QString& folder, const QString& fileName);
     QString undoPath() const;
@@ -126,6 +132,8 @@ public:
     // checkRow for every new or changed row and the rights of every deleted one, in view order.
     Refusal checkPending() const;
     Refusal checkDuplicateKeys() const;
+    // The codes of the new and changed lines of the detail data sets (checkCodesOf).
+    Refusal checkDetails() const;
 
     // Installs the post check on the data set: the row being posted is checked; a refusal goes to
     // the handler (the window shows it) and aborts the post.
@@ -153,6 +161,11 @@ private:
     QString m_undoFile;
     QByteArray m_undoMemory;
     bool m_checkingOwnPost = false;
+    struct Detail {
+        const db::DataSet* ds;
+        const TableDesc* table;
+    };
+    QVector<Detail> m_details;
 };
 
 // The text of an exception for "原因：" (data-layer errors carry their own Chinese text; a row

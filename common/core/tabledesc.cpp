@@ -36,6 +36,12 @@ QString TableDesc::identityColumn() const {
     return {};
 }
 
+const Reference* TableDesc::referenceOf(const QString& column) const {
+    for (const Reference& r : references)
+        if (r.column.compare(column, Qt::CaseInsensitive) == 0) return &r;
+    return nullptr;
+}
+
 QString TableDesc::captionOf(const QString& column) const {
     const ColumnDesc* c = this->column(column);
     return c ? c->caption : column;
@@ -48,6 +54,8 @@ TableDesc TableDesc::renamed(const QString& table, const QString& column, const 
         if (c.name.compare(column, Qt::CaseInsensitive) == 0) c.name = as;
     for (QString& k : t.key)
         if (k.compare(column, Qt::CaseInsensitive) == 0) k = as;
+    for (Reference& r : t.references)
+        if (r.column.compare(column, Qt::CaseInsensitive) == 0) r.column = as;
     return t;
 }
 

@@ -58,12 +58,24 @@ struct ColumnDesc {
     bool isDate() const { return kind == ColumnKind::Date || kind == ColumnKind::DateTime; }
 };
 
+// A column whose value is a code of another table: it names the row of `table` whose column `key`
+// holds it (letter case and blanks around the code ignored). With a separator the value is a list of
+// such codes ("001;002").
+struct Reference {
+    QString column;
+    QString table;
+    QString key;
+    QString separator;
+};
+
 struct TableDesc {
     QString name;
     QString caption; // what the user calls the table ("原始成绩表", "学生信息")
     TableHome home = TableHome::Account;
     QStringList key;
     QVector<ColumnDesc> columns;
+    // The columns that name rows of other tables.
+    QVector<Reference> references;
 
     // The column of this name (letter case ignored); null when the table has none.
     const ColumnDesc* column(const QString& name) const;
@@ -73,10 +85,12 @@ struct TableDesc {
     QStringList maskedColumns() const;
     // The column the database numbers; empty when there is none.
     QString identityColumn() const;
+    // The reference of a column (letter case of the name ignored); null when it names nothing.
+    const Reference* referenceOf(const QString& column) const;
     // The caption of a column, or its name when the table does not describe it.
     QString captionOf(const QString& column) const;
-    // The same description under another table name, with one column (in the key too) named
-    // otherwise: the education bureau's copies of the school's tables ("ClassNO" → "ClassNO_L").
+    // The same description under another table name, with one column (in the key and the references
+    // too) named otherwise: the education bureau's copies of the school's tables ("ClassNO" → "ClassNO_L").
     TableDesc renamed(const QString& table, const QString& column, const QString& as) const;
 };
 

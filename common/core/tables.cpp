@@ -356,6 +356,60 @@ void addStatusTables(QVector<TableDesc>& tables) {
                      {"Lisence", "批文", Text, 100}}});
 }
 
+// The codes a clerk types that must name a row of another table: the column, the table and column
+// it names, and for a list of codes its separator. The maintenance core refuses a new or changed code
+// that names nothing (references.h).
+void addReferences(QVector<TableDesc>& tables) {
+    struct Row {
+        const char* table;
+        const char* column;
+        const char* refTable;
+        const char* refColumn;
+        const char* separator;
+    };
+    static const Row rows[] = {
+        {"bs_Major", "DepartNO", "bs_Depart", "DepartNO", ""},
+        {"bs_Class", "DepartNO", "bs_Depart", "DepartNO", ""},
+        {"bs_Class", "MajorNO", "bs_Major", "MajorNO", ""},
+        {"bs_Student", "DepartNO", "bs_Depart", "DepartNO", ""},
+        {"bs_Student", "ClassNO", "bs_Class", "ClassNO", ""},
+        {"bs_Student", "RoomNO", "bs_Room", "RoomNO", ""},
+        {"bs_Teacher", "DepartNO", "bs_Depart", "DepartNO", ""},
+        {"bs_Course", "DepartNO", "bs_Depart", "DepartNO", ""},
+        {"bs_ClassCourse", "ClassNO", "bs_Class", "ClassNO", ""},
+        {"bs_ClassCourse", "CourseNO", "bs_Course", "CourseNO", ""},
+        {"bs_ClassCourse", "TeacherNO", "bs_Teacher", "TeacherNO", ""},
+        {"bs_Room", "RoomBuildNO", "bs_RoomBuild", "RoomBuildNO", ""},
+        {"bs_Room", "DepartNO", "bs_Depart", "DepartNO", ""},
+        {"bs_Room", "BookedByClassesList", "bs_Class", "ClassNO", ";"},
+        {"rm_RoomMan", "StudentNO", "bs_Student", "StudentNO", ""},
+        {"fee_FeeItem", "StyleNO", "fee_FeeRevertByStyle", "StyleNO", ""},
+        {"fee_TicketStore", "TicketStyleCode", "fee_TicketStyle", "TicketStyleCode", ""},
+        {"fee_TicketStore", "PowerByUserID", "sy_Users", "UserID", ""},
+        {"fee_Task", "DepartNO", "bs_Depart", "DepartNO", ""},
+        {"fee_Task", "ClassNO", "bs_Class", "ClassNO", ""},
+        {"fee_TaskDetail", "FeeItemNO", "fee_FeeItem", "ItemNO", ""},
+        {"fee_DueOrder", "StudentNO", "bs_Student", "StudentNO", ""},
+        {"fee_DueOrder", "TaskNO", "fee_Task", "TaskNO", ""},
+        {"fee_DueOrderDetail", "FeeItemNO", "fee_FeeItem", "ItemNO", ""},
+        {"fee_Reduce", "DepartNO", "bs_Depart", "DepartNO", ""},
+        {"fee_Reduce", "ClassNO", "bs_Class", "ClassNO", ""},
+        {"fee_Reduce", "StudentNO", "bs_Student", "StudentNO", ""},
+        {"fee_Reduce", "TaskNO", "fee_Task", "TaskNO", ""},
+        {"fee_ReduceDetail", "FeeItemNO", "fee_FeeItem", "ItemNO", ""},
+        {"fee_Refund", "DepartNO", "bs_Depart", "DepartNO", ""},
+        {"fee_Refund", "ClassNO", "bs_Class", "ClassNO", ""},
+        {"fee_Refund", "TaskNO", "fee_Task", "TaskNO", ""},
+        // (the students of a refund's lines are the window's own check, with the user's departments)
+        {"fee_RefundDetail", "FeeItemNO", "fee_FeeItem", "ItemNO", ""},
+    };
+    for (TableDesc& t : tables)
+        for (const Row& r : rows)
+            if (t.name == QLatin1String(r.table))
+                t.references << Reference{QString::fromLatin1(r.column), QString::fromLatin1(r.refTable),
+                                          QString::fromLatin1(r.refColumn), QString::fromLatin1(r.separator)};
+}
+
 // The education bureau's tables: its subordinate schools, and its copies of the schools' departments,
 // majors, classes and students, each keyed by the school's code and the school's own key, with the
 // class code as ClassNO_L.
@@ -377,6 +431,7 @@ void addBureauTables(QVector<TableDesc>& tables) {
             TableDesc c = t.renamed(QString::fromLatin1(bureau), QStringLiteral("ClassNO"),
                                     QStringLiteral("ClassNO_L"));
             c.caption = QString::fromUtf8(caption);
+            c.references.clear(); // the schools' codes, read from their reports, not typed
             c.key.prepend(QStringLiteral("SchoolNO"));
             c.columns.prepend(
                 ColumnDesc{QStringLiteral("SchoolNO"), QStringLiteral("学校代码"), Code, 15, Required});
@@ -407,6 +462,10 @@ QVector<TableDesc> bureauNamed(QVector<TableDesc> tables) {
         } else if (n == QLatin1String("ks_CJNote")) {
             t.columns.removeIf([](const ColumnDesc& c) { return c.name == QLatin1String("TheTerm"); });
         }
+        // the classes named by other tables under their own name
+        for (Reference& r : t.references)
+            if (r.table == QLatin1String("bs_Class") && r.key == QLatin1String("ClassNO"))
+                r.key = QStringLiteral("ClassNO_L");
     }
     return tables;
 }
@@ -1495,6 +1554,7 @@ const QVector<TableDesc>& schoolTables() {
         addRecordCardTables(out);
         addExchangeStampColumns(out);
         addStatusTables(out);
+        addReferences(out);
         addBureauTables(out);
         return out;
     }();

@@ -16,6 +16,8 @@ namespace {
 const char* const kCellKeys = "tavuCellKeys";
 const char* const kEnter = "tavuCellEnter";
 const char* const kTabFollowsEnter = "tavuCellTabFollowsEnter";
+// The keys' own object below the view, found by the window's keys of the program.
+const char* const kKeysObject = "tavuCellKeysObject";
 
 bool isEnter(const QKeyEvent* key) {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -28,6 +30,10 @@ bool isTab(const QKeyEvent* key) {
 
 bool tabForward(const QKeyEvent* key) {
     return key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+}
+
+bool isDown(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Down && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 // A key that types a character into a cell (letters, digits, signs; Shift allowed).
@@ -120,6 +126,7 @@ int shownNeighbour(const QList<int>& screenOrder, const QList<int>& hidden, int 
 }
 
 CellKeys::CellKeys(QTableView* view) : QObject(view), m_view(view), m_viewport(view->viewport()) {
+    setObjectName(QString::fromLatin1(kKeysObject));
     view->setProperty(kCellKeys, true);
     // Tab is this table's own (see takesTab); the view's built-in walk would wrap round its cells.
     view->setTabKeyNavigation(false);
@@ -151,13 +158,51 @@ void CellKeys::setEnter(QTableView* view, Enter enter, bool tabFollowsEnter) {
     view->setProperty(kTabFollowsEnter, tabFollowsEnter);
 }
 
+void CellKeys::setRowAppender(QTableView* view, std::function<bool()> canAppend,
+                              std::function<void()> append) {
+    if (!view) return;
+    if (!isAttached(view)) attach(view);
+    auto* keys = view->findChild<CellKeys*>(QString::fromLatin1(kKeysObject), Qt::FindDirectChildrenOnly);
+    if (!keys) return;
+    keys->m_canAppend = std::move(canAppend);
+    keys->m_append = std::move(append);
+}
+
 bool CellKeys::takesTab(QWidget* focus, bool forward) {
     QTableView* view = nullptr;
     for (QWidget* w = focus; w && !w->isWindow() && !view; w = w->parentWidget()) {
         auto* t = qobject_cast<QTableView*>(w);
         if (t && isAttached(t) && (t == focus || t->viewport()->isAncestorOf(focus))) view = t;
     }
-    return view && typable(view) && tabTarget(view, view->currentIndex(), forward).isValid();
+    if (!view || !typable(view)) return false;
+    if (tabTarget(view, view->currentIndex(), forward).isValid()) return true;
+    if (!forward) return false;
+    // Past the last cell: a table that adds rows by the keys decides once what was typed is taken.
+    QObject* keys = view->findChild<QObject*>(QString::fromLatin1(kKeysObject), Qt::FindDirectChildrenOnly);
+    bool appends = false;
+    if (keys)
+        QMetaObject::invokeMethod(keys, "canAppendRow", Qt::DirectConnection, Q_RETURN_ARG(bool, appends));
+    return appends;
+}
+
+bool CellKeys::canAppendRow() const {
+    if (!m_append || !m_canAppend || !typable(m_view) || !onLastRow()) return false;
+    // An editor's text is taken first: the row may then be one typed into.
+    return editing() || m_canAppend();
+}
+
+bool CellKeys::onLastRow() const {
+    const QAbstractItemModel* model = m_view->model();
+    if (!model) return false;
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid()) return nextRow(m_view, -1, 1) < 0; // no row at all
+    return nextRow(m_view, current.row(), 1) < 0;
+}
+
+bool CellKeys::appendRow() {
+    if (!m_append || !m_canAppend || !onLastRow() || !m_canAppend()) return false;
+    m_append();
+    return true;
 }
 
 bool CellKeys::eventFilter(QObject* watched, QEvent* event) {
@@ -202,9 +247,14 @@ bool CellKeys::editing() const {
 
 bool CellKeys::viewKey(QKeyEvent* key) {
     if (editing()) return false; // a key the cell editor passed on
+    if (!typable(m_view)) return false;
+    if (isDown(key) && appendRow()) return true;
     const QModelIndex current = m_view->currentIndex();
-    if (!current.isValid() || !typable(m_view)) return false;
-    if (isTab(key)) return moveTo(tabTarget(m_view, current, tabForward(key)));
+    if (!current.isValid()) return false;
+    if (isTab(key)) {
+        if (moveTo(tabTarget(m_view, current, tabForward(key)))) return true;
+        return tabForward(key) && appendRow();
+    }
     if (isEnter(key) && plainKey(key)) return moveTo(enterTarget(m_view, current));
     if (!typesText(key) || !(current.flags() & Qt::ItemIsEditable)) return false;
 
@@ -242,7 +292,7 @@ bool CellKeys::editorKey(QWidget* editor, QKeyEvent* key) {
         return true;
     }
     if (!moveTo(tabTarget(m_view, current, tabForward(key)))) {
-        // past the last cell: on to the window's next control, as Tab on the table itself goes
+        // past the last cell: as Tab on the table itself goes (a new row, or the window's next control)
         QKeyEvent tab(QEvent::KeyPress, key->key(), key->modifiers());
         QCoreApplication::sendEvent(m_view, &tab);
     }
@@ -266,6 +316,11 @@ bool CellKeys::typedEditorKey(QKeyEvent* key) {
         break;
     case Qt::Key_Down:
         moved = moveTo(current.row() + 1, current.column());
+        if (!moved && m_append && onLastRow()) {
+            // below the last row: what was typed is kept, and the table may add a row
+            if (m_typedEditor) commitAndClose(m_typedEditor);
+            if (appendRow()) return true;
+        }
         break;
     default:
         return false;

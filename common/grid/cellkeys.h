@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <QList>
+#include <functional>
 
 class QKeyEvent;
 class QTableView;
@@ -38,6 +39,9 @@ inline constexpr QAbstractItemView::EditTriggers kTypingEditTriggers =
 //   into (along the row, wrapping to the next or the previous row); past the table's last cell (or
 //   before its first) they leave the table for the window's next control. A table can have Tab
 //   follow Enter's direction instead.
+// - in a table whose rows the clerk adds by the keys (setRowAppender), ↓ on the last row and Tab past
+//   the last cell of the last row keep what was typed and add a row below; where the table adds none
+//   (its last row is a new one with nothing typed yet), ↓ stays and Tab leaves the table.
 // Whether a cell may be typed into at all stays the view's own choice: its edit triggers (typing
 // edits only with AnyKeyPressed) and the model's editable flags. A table that may not be typed into
 // leaves Tab to the window.
@@ -55,6 +59,14 @@ public:
     // with these keys, or a cell editor of one, the table may be typed into and has a cell to go to.
     // The window's keys leave such a Tab to the table.
     static bool takesTab(QWidget* focus, bool forward);
+    // The rows of the table are added by the keys: canAppend tells whether a row may be added below
+    // the last one now (asked after what was typed has been taken), append adds it and puts the
+    // cursor in it.
+    static void setRowAppender(QTableView* view, std::function<bool()> canAppend,
+                               std::function<void()> append);
+
+    // Asked by the window's keys of the program, whose copy of this class is not this object's.
+    Q_INVOKABLE bool canAppendRow() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,12 +83,17 @@ private:
     bool moveTo(int row, int column);
     bool moveTo(const QModelIndex& cell);
     int neighbourColumn(int column, int step) const;
+    bool onLastRow() const;
+    // ↓ or Tab past the end: a row added below (false when the table adds none).
+    bool appendRow();
 
     QTableView* m_view;
     // The view's viewport, asked without the view: the focus moves and events come while the view
     // is being destroyed, when it is no table any more.
     QPointer<QWidget> m_viewport;
     QPointer<QWidget> m_typedEditor; // the editor started by typing, while it is open
+    std::function<bool()> m_canAppend;
+    std::function<void()> m_append;
 };
 
 } // namespace tavu

@@ -10,4 +10,8 @@ namespace tavu {
 // on purpose (no persistent editors, no widgets in cells).
 void dropOpenEditors(QWidget* root);
 
+// Writes what the cell editors open in the item views of a window (or of one view) hold, leaving them
+// open: what was typed counts before a window decides on its rows.
+void commitOpenEditors(QWidget* root);
+
 } // namespace tavu

@@ -11,7 +11,8 @@ namespace tavu::hulvane {
 QString rowText(const db::DataSet& ds, int row, const QString& field) {
     const int col = ds.fieldIndex(field);
     if (col < 0 || row < 0) return QString();
-    return ds.value(row, col).toString().trimmed();
+    const QVariant v = ds.value(row, col);
+    return v.isNull() ? QString() : v.toString().trimmed(); // a null number reads "0" otherwise
 }
 
 QString originalText(const db::DataSet& ds, int row, const QString& field) {

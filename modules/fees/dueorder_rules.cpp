@@ -34,6 +34,7 @@ QVector<DueOrderLine> dueOrderLinesOf(const db::DataSet& lines) {
 
 void applyDueOrderRules(core::Maintenance& m, const db::DataSet& lines, const QString& createMan) {
     m.duplicateKeyField.clear();
+    m.checkCodesOf(lines, core::table(QStringLiteral("fee_DueOrderDetail")));
     m.cascade = [](db::Connection& conn, const db::DataSet& ds, int row) {
         conn.exec(
             QStringLiteral("Delete from fee_DueOrderDetail where TaskNO=:TaskNO and StudentNO=:StudentNO"),

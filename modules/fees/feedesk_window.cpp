@@ -664,8 +664,7 @@ void TfmFee_FeeDesk::cancel() {
                 ? QString()
                 : QStringLiteral("学生：") + (student + QLatin1Char(' ') + edtStudentName->text()).trimmed() +
                       QStringLiteral("\r实收小计：") + edtSumFact->text() + QStringLiteral(" 元\r");
-        if (!Ask(QStringLiteral("当前收款单尚未保存。\r") + who +
-                     QStringLiteral("取消将放弃已输入的内容，确定要取消吗？"),
+        if (!Ask(QStringLiteral("当前收款单尚未保存。\r") + who + kDiscardTypedQuestion,
                  QStringLiteral("取消"), true))
             return;
     }

@@ -2,6 +2,7 @@
 
 #include "common/depttree.h"
 #include "common/globals.h"
+#include "common/grid/cellkeys.h"
 #include "common/grid/datagrid.h"
 #include "common/helpers.h"
 #include "common/msg.h"
@@ -100,6 +101,15 @@ void TfmFee_VoucherBase::createLineGrid(QWidget* page, const QString& accessible
     lay->addWidget(gridDetail, 1);
     gridDetail->installEventFilter(this);
     gridDetail->viewport()->installEventFilter(this);
+    // ↓ below the last line (and Tab past its last cell) adds a line, unless that line has no item yet.
+    CellKeys::setRowAppender(
+        gridDetail,
+        [this] {
+            return linesEditable() &&
+                   (adoDetail->isEmpty() ||
+                    !rowText(*adoDetail, adoDetail->rowCount() - 1, QStringLiteral("FeeItemNO")).isEmpty());
+        },
+        [this] { guarded([this] { addLine(); }); });
     connect(btnAddLine, &QToolButton::clicked, this, [this] { guarded([this] { addLine(); }); });
     connect(btnDelLine, &QToolButton::clicked, this, [this] { guarded([this] { removeLine(); }); });
 }
@@ -540,13 +550,7 @@ bool TfmFee_VoucherBase::eventFilter(QObject* watched, QEvent* event) {
         event->type() == QEvent::KeyPress && linesEditable()) {
         auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-        const bool lastLine =
-            adoDetail->isEmpty() || gridDetail->currentIndex().row() >= adoDetail->rowCount() - 1;
-        const bool lastHasItem =
-            adoDetail->isEmpty() ||
-            !rowText(*adoDetail, adoDetail->rowCount() - 1, QStringLiteral("FeeItemNO")).isEmpty();
-        if ((key->key() == Qt::Key_Down && mods == Qt::NoModifier && lastLine && lastHasItem) ||
-            (key->key() == Qt::Key_Insert && mods == Qt::NoModifier)) {
+        if (key->key() == Qt::Key_Insert && mods == Qt::NoModifier) {
             guarded([this] { addLine(); });
             return true;
         }

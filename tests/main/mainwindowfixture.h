@@ -2,8 +2,10 @@
 
 // A fresh program folder (ProgramFixture) with the module libraries of the build linked into it, the
 // window keys installed and the administrator's main window at 1024×768; closed again at the end.
+// DemoProgramTest: the same on the demonstration school.
 
 #include "common/windowkeys.h"
+#include "schema/schema.h"
 #include "tests/main/mainwindowstart.h"
 #include "tests/main/menukeys.h"
 #include "tests/main/programfixture.h"
@@ -29,6 +31,11 @@ protected:
     virtual void prepareAccount() {}
 
     std::unique_ptr<TfmMain> m_main;
+};
+
+class DemoProgramTest : public MainWindowFixture {
+protected:
+    void prepareAccount() override { schema::ensureDemoData(account()); }
 };
 
 } // namespace tavu::test

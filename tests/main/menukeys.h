@@ -9,10 +9,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -72,6 +75,38 @@ inline void pressButton(QWidget* w, const char* name) {
     sendKey(Qt::Key_Return);
 }
 
+// A click of the mouse on the place of a cell in its grid.
+inline void clickCell(QTableView* grid, const QModelIndex& cell) {
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+    QCoreApplication::processEvents();
+}
+
+// A branch of a window's tree (the department, class or room of that code, else its first branch) or
+// the first line of its list (a kind of codes), clicked as the clerk does before 新增.
+inline void chooseBranch(QWidget* w, const QString& code = {}) {
+    if (auto* tree = w->findChild<QTreeWidget*>(QStringLiteral("TreeView1"))) {
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        ASSERT_NE(root, nullptr);
+        QTreeWidgetItem* node = root->childCount() > 0 ? root->child(0) : root;
+        const QString bracketed = QLatin1Char('[') + code + QLatin1Char(']');
+        for (QTreeWidgetItemIterator it(tree); *it && !code.isEmpty(); ++it) {
+            const QString text = (*it)->text(0);
+            // a room's node carries its sex after the code: "二楼203[1203]--男"
+            if (text.endsWith(bracketed) || text.contains(bracketed + QStringLiteral("--"))) node = *it;
+        }
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(node).center());
+    } else {
+        auto* list = w->findChild<QListWidget*>(QStringLiteral("ListMain"));
+        ASSERT_NE(list, nullptr);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(list->item(0)).center());
+    }
+    QCoreApplication::processEvents();
+}
+
 // Picks the entry of a code in a choice box as the clerk does.
 inline void chooseCode(QWidget* w, const char* name, const QString& code) {
     auto* box = w->findChild<QComboBox*>(QString::fromLatin1(name));
@@ -99,13 +134,18 @@ inline void fillScoreConditions(QWidget* w, const QString& classNo, int year, in
     QCoreApplication::processEvents();
 }
 
-// At a test's end: the main window's windows closed (each as its close button would), then the main
-// window itself.
+// The main window's windows closed, each as its close button would.
+inline void closeChildWindows(TfmMain& main) {
+    for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
+        sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// At a test's end: the main window's windows closed, then the main window itself.
 inline void closeMainWindow(std::unique_ptr<TfmMain>& main) {
     if (main) {
-        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
-            sub->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeChildWindows(*main);
         main.reset();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

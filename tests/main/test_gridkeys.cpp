@@ -83,12 +83,6 @@ protected:
     static QTableView* gridOf(QWidget* w, const char* name) {
         return w->findChild<QTableView*>(QString::fromLatin1(name));
     }
-    // A click of the mouse on the place of a cell in its grid.
-    static void clickCell(QTableView* grid, const QModelIndex& cell) {
-        ASSERT_TRUE(cell.isValid());
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
-        QCoreApplication::processEvents();
-    }
     static bool inside(QWidget* outer, QWidget* w) { return w && (w == outer || outer->isAncestorOf(w)); }
     // The data model of a grid made by a module library (whose own copy of the class qobject_cast
     // does not know): found by the class's name.
@@ -560,27 +554,6 @@ void pickLevelExams(QWidget* w) {
     QCoreApplication::processEvents();
 }
 
-// A branch of a window's tree (the department of that code, else its first branch) or the first
-// line of its list (a kind of codes), clicked as the clerk does before 新增.
-void chooseBranch(QWidget* w, const QString& code = {}) {
-    if (auto* tree = w->findChild<QTreeWidget*>(QStringLiteral("TreeView1"))) {
-        QTreeWidgetItem* root = tree->topLevelItem(0);
-        ASSERT_NE(root, nullptr);
-        QTreeWidgetItem* node = root->childCount() > 0 ? root->child(0) : root;
-        for (QTreeWidgetItemIterator it(tree); *it && !code.isEmpty(); ++it)
-            if ((*it)->text(0).endsWith(QLatin1Char('[') + code + QLatin1Char(']'))) node = *it;
-        tree->scrollToItem(node);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          tree->visualItemRect(node).center());
-    } else {
-        auto* list = w->findChild<QListWidget*>(QStringLiteral("ListMain"));
-        ASSERT_NE(list, nullptr);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          list->visualItemRect(list->item(0)).center());
-    }
-    QCoreApplication::processEvents();
-}
-
 // The windows whose 新增 and 修改 stand on a page that conditions lead to, or that take a new row
 // only under a branch of their tree: what the clerk does there first. Every other window of the
 // menus starts a change as it opens.
@@ -655,6 +628,8 @@ TEST_P(ChangeFocus, AfterNewOrEditTheKeysLandWhereTheClerkTypes) {
     // (their windows share the base window's 修改, which the others show).
     const QStringList nothingToChange = {QStringLiteral("505 btnEdit"), QStringLiteral("506 btnEdit"),
                                          QStringLiteral("508 btnEdit"), QStringLiteral("509 btnEdit")};
+    // The windows whose 取消 asks before it throws typed rows away.
+    const QList<int> asksBeforeCancel = {304};
     for (const ModuleCommand& cmd : moduleCommands()) {
         if (!cmd.enabled || cmd.tag == 9901 || cmd.tag == 9902 || cmd.library == QLatin1String("Zentaro"))
             continue;
@@ -691,10 +666,12 @@ TEST_P(ChangeFocus, AfterNewOrEditTheKeysLandWhereTheClerkTypes) {
             EXPECT_TRUE(typeable(focus()))
                 << button << ": focus on " << focus()->metaObject()->className() << " " << at << " | "
                 << prompts->texts().join(QLatin1Char('|')).toStdString();
+            bool typed = false;
             if (QTableView* g = typedGridOf(focus())) {
                 const QModelIndex cell = textCellOf(g, dataModelOf(g));
                 if (cell.isValid()) {
                     ++typedIntoGrids;
+                    typed = true;
                     if (g->currentIndex() != cell) clickCell(g, cell); // the cursor onto it first
                     clickCell(g, cell);                                // then the click on the current cell
                     type(QStringLiteral("85"));
@@ -709,8 +686,10 @@ TEST_P(ChangeFocus, AfterNewOrEditTheKeysLandWhereTheClerkTypes) {
                 }
             }
             if (auto* cancel = w->findChild<QAbstractButton*>(QStringLiteral("btnCancel"));
-                cancel && cancel->isVisible() && cancel->isEnabled())
+                cancel && cancel->isVisible() && cancel->isEnabled()) {
+                if (typed && asksBeforeCancel.contains(cmd.tag)) prompts->answer(true);
                 cancel->click();
+            }
             QCoreApplication::processEvents();
         }
         if (w) sub->close();
@@ -895,6 +874,127 @@ TEST_P(ClickThenType, EveryKeyTypedRightAfterAClickIsSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ClickThenType, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
+
+// ---------------------------------------------------------------- the residents of a room, row by row
+
+class ResidentKeys : public GridKeysTest {
+protected:
+    // The demonstration school's eight-bed boys' room, empty, and three boys who live elsewhere.
+    void SetUp() override {
+        GridKeysTest::SetUp();
+        ASSERT_EQ(value(QStringLiteral("select count(*) from bs_Student where RoomNO='1203'")).toInt(), 0);
+        boys = rowsOf(account(),
+                      QStringLiteral("select StudentNO from bs_Student where Sex='男' and ClassNO=:C "
+                                     "order by StudentNO"),
+                      {{QStringLiteral("C"), kClass}})
+                   .mid(0, 3);
+        ASSERT_EQ(boys.size(), 3);
+    }
+    // The room's residents as saved: rm_RoomMan and the students' own records.
+    QStringList residents() {
+        return rowsOf(account(), QStringLiteral("select StudentNO, BedNO from rm_RoomMan where RoomNO='1203' "
+                                                "order by StudentNO")) +
+               rowsOf(account(), QStringLiteral("select StudentNO, BedNO, RoomTelNO from bs_Student where "
+                                                "RoomNO='1203' order by StudentNO"));
+    }
+    // 宿舍入住人员信息 opened from the menu on that room; its grid.
+    QTableView* openRoom() {
+        start();
+        QWidget* w = open(MenuHandler::RoomMenuFunc, 304);
+        if (!w) return nullptr;
+        chooseBranch(w, QStringLiteral("1203"));
+        window = w;
+        return gridOf(w, "DBGridEhMain");
+    }
+    QModelIndex cellOf(QTableView* grid, int row, const char* field) {
+        const db::DataSetModel* m = dataModelOf(grid);
+        return m ? grid->model()->index(row, m->columnOfField(QString::fromLatin1(field))) : QModelIndex();
+    }
+    QStringList boys;
+    QWidget* window = nullptr;
+};
+
+// An empty room, 修改, a click on the first row's 床位编号: ↓ adds a row; a bed, Tab, a student
+// number and ↓ add the next row, so the digit typed then is the next bed, not a change of that
+// number; Tab past the row's last cell adds the one after, and ↓ on that untouched row adds none. A
+// number that is no student's is refused at 保存 with its row and number, nothing written; put
+// right, the room holds exactly the residents typed.
+TEST_P(ResidentKeys, TypedRowsAreAddedByTheKeysAndOnlyRealStudentsAreSaved) {
+    QTableView* grid = openRoom();
+    ASSERT_NE(grid, nullptr);
+    QWidget* w = window;
+    ASSERT_EQ(grid->model()->rowCount(), 1); // the room without a student
+    press(w, "btnEdit");
+    clickCell(grid, cellOf(grid, 0, "BedNO"));
+    key(Qt::Key_Down);
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(grid->currentIndex(), cellOf(grid, 1, "BedNO"));
+    type(QStringLiteral("1"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(grid->currentIndex(), cellOf(grid, 1, "StudentNO"));
+    type(boys[0]);
+    key(Qt::Key_Down);
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(cellOf(grid, 1, "StudentNO").data().toString(), boys[0]);
+    type(QStringLiteral("2"));
+    EXPECT_EQ(cellOf(grid, 1, "StudentNO").data().toString(), boys[0]); // the digit went below
+    key(Qt::Key_Tab);
+    type(boys[1]);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_TRUE(inside(grid, focus())) << "focus on " << focus()->objectName().toStdString();
+    EXPECT_EQ(grid->currentIndex(), cellOf(grid, 3, "BedNO"));
+    key(Qt::Key_Down); // an untouched new row: no other one below it
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    type(QStringLiteral("3"));
+    key(Qt::Key_Tab);
+    type(QStringLiteral("3")); // a student number that is no student's
+    prompts->clear();
+    key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("第4行[学号]“3”在[学生信息]中不存在！\n请更正后再保存。"))
+        << prompts->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(residents(), QStringList());
+    EXPECT_EQ(grid->currentIndex(), cellOf(grid, 3, "StudentNO"));
+
+    // the number put right, in the cell the refusal points at
+    clickCell(grid, cellOf(grid, 3, "StudentNO"));
+    type(boys[2].toLower() + QLatin1Char(' '));
+    prompts->clear();
+    key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据保存成功！"))
+        << prompts->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(
+        residents(),
+        (QStringList{boys[0] + QStringLiteral("|1"), boys[1] + QStringLiteral("|2"),
+                     boys[2] + QStringLiteral("|3"), boys[0] + QStringLiteral("|1|86001203"),
+                     boys[1] + QStringLiteral("|2|86001203"), boys[2] + QStringLiteral("|3|86001203")}));
+}
+
+// 取消 asks before it throws typed rows away, and only then: 否 keeps them for the save.
+TEST_P(ResidentKeys, CancelAsksBeforeItThrowsTypedRowsAway) {
+    QTableView* grid = openRoom();
+    ASSERT_NE(grid, nullptr);
+    QWidget* w = window;
+    press(w, "btnEdit");
+    prompts->clear();
+    press(w, "btnCancel"); // nothing typed: nothing asked
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('|')).toStdString();
+
+    press(w, "btnEdit");
+    clickCell(grid, cellOf(grid, 0, "StudentNO"));
+    type(boys[0]);
+    prompts->answer(false);
+    press(w, "btnCancel");
+    EXPECT_EQ(prompts->lastText(), kDiscardTypedQuestion);
+    EXPECT_EQ(cellOf(grid, 0, "StudentNO").data().toString(), boys[0]);
+    prompts->answer(true);
+    press(w, "btnCancel");
+    EXPECT_EQ(cellOf(grid, 0, "StudentNO").data().toString(), QString());
+    EXPECT_FALSE(w->findChild<QAbstractButton*>(QStringLiteral("btnSave"))->isEnabled());
+    EXPECT_EQ(residents(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ResidentKeys, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 // ---------------------------------------------------------------- menus opened by a button
 

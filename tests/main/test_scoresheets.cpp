@@ -3,7 +3,6 @@
 // the widget that has the focus: what the sheet page shows, the totals, ranks and top marks of a sheet
 // with the shapes schools have, what an unreadable score says, and a save that another office
 // overtook.
-#include "schema/schema.h"
 #include "tests/main/mainwindowfixture.h"
 #include "tests/support/scoreshapes.h"
 #include "tests/support/testdb.h"
@@ -22,10 +21,8 @@ namespace {
 
 const QString kClass = QStringLiteral("2024001010101"); // 24级计算机应用1班 of department 001
 
-class ScoreSheetsTest : public MainWindowFixture {
+class ScoreSheetsTest : public DemoProgramTest {
 protected:
-    void prepareAccount() override { schema::ensureDemoData(account()); }
-
     // The window of the score menu item (402 单科成绩, 403 总成绩) with the demonstration class's
     // sheet of the year, term and exam type confirmed (and the course, for single-course entry).
     QWidget* openSheet(int tag, int year, int term, const QString& examType, const QString& course = {}) {

@@ -1,5 +1,6 @@
 #include "modules/dormitory/roomman/roomman_rules.h"
 
+#include "common/core/references.h"
 #include "modules/dormitory/dorm_rules.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -88,6 +89,16 @@ core::Refusal checkResidents(const QString& buildNo, const QString& roomNo,
             return core::refuse(QStringLiteral("床位编号越界！建议更改！"), i, QStringLiteral("BedNO"));
     }
     return {};
+}
+
+core::Refusal checkResidentNumbers(db::Connection& conn, const QVector<ResidentRow>& rows) {
+    const QString column = QStringLiteral("StudentNO");
+    QVector<core::TypedCode> numbers;
+    for (int i = 0; i < rows.size(); ++i)
+        if (!rows[i].studentNo.trimmed().isEmpty()) numbers.append({i, column, rows[i].studentNo});
+    const core::TableDesc& residents = core::table(QStringLiteral("rm_RoomMan"));
+    const QVector<core::TypedCode> unknown = core::unknownCodes(conn, residents, numbers);
+    return unknown.isEmpty() ? core::Refusal{} : core::refuseUnknownCode(residents, unknown.first());
 }
 
 void saveResidents(db::Connection& conn, const QString& buildNo, const QString& roomNo,

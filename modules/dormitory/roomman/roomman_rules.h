@@ -61,6 +61,10 @@ struct ResidentRow {
 // Refuses a save: no room chosen, or a student number twice among the rows.
 core::Refusal checkResidents(const QString& buildNo, const QString& roomNo, const QVector<ResidentRow>& rows);
 
+// Refuses a save whose rows name a student number that is no student's, with the row and the number:
+// a resident is always a student of the school (numbers compared without regard to letter case).
+core::Refusal checkResidentNumbers(db::Connection& conn, const QVector<ResidentRow>& rows);
+
 // Writes the residents of one room in one transaction (a savepoint inside an open one): the students
 // whose rows were deleted from the grid (leavers) lose their room fields (RoomNO, BedNO, RoomTelNO,
 // only while they still name this room), the room's rm_RoomMan rows are replaced by the rows with a

@@ -2,7 +2,9 @@
 
 #include "common/basewin/flowlayout.h"
 #include "common/core/maintenance.h"
+#include "common/grid/cellkeys.h"
 #include "common/grid/datagrid.h"
+#include "common/grid/editorclose.h"
 #include "common/helpers.h"
 #include "common/msg.h"
 #include "modules/dormitory/dorm_maint.h"
@@ -104,6 +106,16 @@ Tfmrm_RoomManWHP::Tfmrm_RoomManWHP(QWidget* parent)
 
     createMainGrid({});
     DBGridEhMain->installEventFilter(this);
+    // ↓ below the last row, and Tab past its last cell, add a resident row, as in the other grids
+    // where rows are typed one after another; not below a new row with nothing typed in it yet.
+    CellKeys::setRowAppender(
+        DBGridEhMain, [this] { return adoMain->isOpen() && btnSave->isEnabled() && !lastRowUntyped(); },
+        [this] {
+            guarded([this] {
+                if (adoMain->isEditing()) adoMain->post();
+                appendResidentRow();
+            });
+        });
 
     // Bed numbers 0 to 50 (an empty one counts as 0); after the check the sex warning.
     core::Maintenance& m = maintenance();
@@ -309,7 +321,21 @@ void Tfmrm_RoomManWHP::removeCurrentRow() {
     btnSetBtns->click();
 }
 
+bool Tfmrm_RoomManWHP::hasTypedRows() const {
+    if (!adoMain->isOpen()) return false;
+    if (!m_leavers.isEmpty()) return true;
+    const int bed = adoMain->fieldIndex(QStringLiteral("BedNO"));
+    const int no = adoMain->fieldIndex(QStringLiteral("StudentNO"));
+    const int name = adoMain->fieldIndex(QStringLiteral("StudentName"));
+    for (int r = 0; r < adoMain->rowCount(); ++r)
+        for (const int c : {bed, no, name})
+            if (adoMain->valueDiffers(r, c)) return true;
+    return false;
+}
+
 void Tfmrm_RoomManWHP::btnCancelClick() {
+    commitOpenEditors(DBGridEhMain); // an open editor's text counts too
+    if (hasTypedRows() && !Ask(kDiscardTypedQuestion, QStringLiteral("取消"), true)) return;
     TMBFM_TreeBaseInfo::btnCancelClick();
     m_leavers.clear();
 }
@@ -321,16 +347,18 @@ bool Tfmrm_RoomManWHP::eventFilter(QObject* watched, QEvent* event) {
             deleteResidentRow();
             return true;
         }
-        if (key->key() == Qt::Key_Down && adoMain->isOpen() && btnSave->isEnabled() &&
-            adoMain->recNo() == adoMain->rowCount() - 1 && adoMain->state() != db::DataSetState::Insert) {
-            guarded([this] {
-                if (adoMain->isEditing()) adoMain->post();
-                appendResidentRow();
-            });
-            return true;
-        }
     }
     return TMBFM_TreeBaseInfo::eventFilter(watched, event);
+}
+
+bool Tfmrm_RoomManWHP::lastRowUntyped() const {
+    const int last = adoMain->rowCount() - 1;
+    if (last < 0) return false;
+    const bool fresh = (last == adoMain->recNo() && adoMain->state() == db::DataSetState::Insert) ||
+                       adoMain->rowState(last) == db::RowState::New;
+    return fresh && rowText(*adoMain, last, QStringLiteral("BedNO")).isEmpty() &&
+           rowText(*adoMain, last, QStringLiteral("StudentNO")).isEmpty() &&
+           rowText(*adoMain, last, QStringLiteral("StudentName")).isEmpty();
 }
 
 QString Tfmrm_RoomManWHP::roomTelNO() const {
@@ -350,8 +378,11 @@ void Tfmrm_RoomManWHP::btnSaveClick() {
         rows.append({v("StudentNO").toString(), v("StudentName").toString(), v("ClassNO").toString(),
                      v("BedNO").toString().trimmed().isEmpty() ? QVariant() : v("BedNO")});
     }
-    if (const core::Refusal refusal = checkResidents(edtRoomBuildNO->text(), edtRoomNO->text(), rows)) {
+    core::Refusal refusal = checkResidents(edtRoomBuildNO->text(), edtRoomNO->text(), rows);
+    if (!refusal) refusal = checkResidentNumbers(*connection(), rows);
+    if (refusal) {
         showRefusal(refusal);
+        btnSetBtns->click();
         return;
     }
     const int at = adoMain->recNo();

@@ -56,6 +56,10 @@ private:
     void rememberCurrentRow();
     void bedZeroClick();
     QString roomTelNO() const;
+    // Bed numbers, students or names typed, or rows deleted, since the room was opened or saved.
+    bool hasTypedRows() const;
+    // The last row is a new one nothing has been typed into yet.
+    bool lastRowUntyped() const;
     StudentList m_students;
     QString m_condBuild, m_condRoom;
     // Students whose rows were deleted since the room was opened; the save clears their room fields.

@@ -202,6 +202,34 @@ TEST_P(MaintenanceTest, AnUnwritableUndoFolderDoesNotBlockTheSave) {
     EXPECT_EQ(nameOf(QStringLiteral("001")), QStringLiteral("信息系"));
 }
 
+// A value stored long ago that breaks its column's rule (a department name longer than the column,
+// which a file database keeps) does not stop the change of another value of its row; typed, it is
+// refused, and so is it in a new row.
+TEST_P(MaintenanceTest, ALoadedRowIsHeldToTheFieldRulesWhereItWasChanged) {
+    const QString tooLong = QString(51, QChar(u'长'));
+    if (GetParam() == db::DbKind::SQLite) {
+        conn().exec(QStringLiteral("update bs_Depart set DepartName=:N where DepartNO='002'"),
+                    {{QStringLiteral("N"), tooLong}});
+        ds->reopen();
+        ds->setRecNo(1);
+        ds->setValue(QStringLiteral("Remark"), QStringLiteral("老名称"));
+        ds->post();
+        ASSERT_TRUE(core->save().done());
+        EXPECT_EQ(count(QStringLiteral("Remark = '老名称'")), 1);
+    }
+    ds->setRecNo(0);
+    ds->setValue(QStringLiteral("DepartName"), tooLong);
+    const core::Result changed = core->save();
+    EXPECT_EQ(changed.outcome, core::Result::Outcome::Refused);
+    EXPECT_EQ(changed.refusal.column, QStringLiteral("DepartName"));
+    core->dataSet().cancel();
+    ds->append();
+    ds->setValue(QStringLiteral("DepartNO"), QStringLiteral("004"));
+    ds->setValue(QStringLiteral("DepartName"), tooLong);
+    EXPECT_EQ(core->save().outcome, core::Result::Outcome::Refused);
+    EXPECT_EQ(count(QStringLiteral("DepartNO = '004'")), 0);
+}
+
 TEST_P(MaintenanceTest, RightsDecideWhichRowsMayBeTypedSavedAndDeleted) {
     core->setRights({/*canNew*/ true, /*canEdit*/ false, /*canDelete*/ false});
     EXPECT_FALSE(core->canEditRow(0));

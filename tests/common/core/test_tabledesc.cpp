@@ -193,6 +193,17 @@ TEST_P(TableDescTest, EveryDescriptionMatchesTheLiveSchema) {
             for (QString& k : descKey)
                 k = k.toLower();
             EXPECT_EQ(liveKey, descKey);
+            // A code that names a row of another table: a column of this table, and a code column of
+            // the table it names, in the same database, under this database's names.
+            for (const core::Reference& r : d.references) {
+                EXPECT_NE(d.column(r.column), nullptr) << r.column.toStdString();
+                const core::TableDesc* named = core::findTable(r.table, k.names);
+                ASSERT_NE(named, nullptr) << r.table.toStdString();
+                EXPECT_EQ(named->home, d.home) << r.table.toStdString();
+                const core::ColumnDesc* key = named->column(r.key);
+                ASSERT_NE(key, nullptr) << r.table.toStdString() << "." << r.key.toStdString();
+                EXPECT_EQ(int(key->kind), int(core::ColumnKind::Code)) << r.key.toStdString();
+            }
         }
         for (const QString& t : conn.tables()) {
             if (t.compare(QLatin1String("tavu_SchemaVersion"), Qt::CaseInsensitive) == 0) continue;

@@ -51,6 +51,7 @@ TEST_P(ResidenceRecords, EachWindowChangesOnlyItsOwnRecords) {
         QTableView* g = grid(w);
         g->setCurrentIndex(g->model()->index(rowOf(g, QStringLiteral("学号"), QStringLiteral("S02")), 0));
         QMetaObject::invokeMethod(w, "deleteResidentRow");
+        if (QLatin1String(button) == QLatin1String("btnCancel")) msgs().answer(true); // asked first
         press(w, button);
     };
     const Case cases[] = {

@@ -90,6 +90,7 @@ TEST_P(ResidentsStyle1, SavesWithoutARoomAndTwiceTheSameStudentAreRefused) {
         EXPECT_EQ(msgs().lastText(),
                   QStringLiteral("请先在左边的目录树中选择一个房间，再保存该房间的入住人员！\n"
                                  "选中楼宇或[所有宿舍]时不能保存。"));
+        msgs().answer(true); // 取消 asks before it throws the typed bed away
         press(w, "btnCancel");
     }
     chooseNode(w, 2, QStringLiteral("A101"));
@@ -100,6 +101,7 @@ TEST_P(ResidentsStyle1, SavesWithoutARoomAndTwiceTheSameStudentAreRefused) {
     EXPECT_EQ(
         msgs().lastText(),
         QStringLiteral("学号[S01]在当前房间中出现了不止一次！\n一个学生只能占用一个床位，请更正后再保存。"));
+    msgs().answer(true);
     press(w, "btnCancel");
     EXPECT_EQ(roomManRows(), roomMan);
     EXPECT_EQ(studentRoomRows(), students);
@@ -129,6 +131,7 @@ TEST_P(ResidentsStyle1, DeletedRowsClearTheStudentsRoomOnlyWhenSaved) {
     deleteRow(w);
     EXPECT_EQ(g->model()->rowCount(), 2);
     EXPECT_EQ(studentRoomRows(), students); // nothing written before the save
+    msgs().answer(true);
     press(w, "btnCancel");
     EXPECT_EQ(g->model()->rowCount(), 3);
     EXPECT_EQ(studentRoomRows(), students);
@@ -219,6 +222,7 @@ TEST_P(ResidentsStyle1, BedNumbersNamesUnknownNumbersAndTheSexWarning) {
     type(g, row, QStringLiteral("姓名"), QStringLiteral("张一")); // two: skipped
     EXPECT_EQ(cell(g, row, QStringLiteral("学号")), QString());
     EXPECT_EQ(cell(g, row, QStringLiteral("班级代码")), QString());
+    msgs().answer(true);
     press(w, "btnCancel");
     EXPECT_EQ(count(QStringLiteral("select count(*) from rm_RoomMan")), 0);
 }
