@@ -25,6 +25,9 @@ if(NOT EXISTS "${OUT}")
     message(FATAL_ERROR "${name} wrote no results to ${OUT}")
 endif()
 file(READ "${OUT}" results)
+# A counter that is 0/0 or x/0 over the repetitions (its coefficient of variation) is written as NaN
+# or Infinity, which JSON does not know.
+string(REGEX REPLACE ": -?(NaN|Infinity)" ": null" results "${results}")
 string(JSON count ERROR_VARIABLE bad LENGTH "${results}" benchmarks)
 if(bad)
     message(FATAL_ERROR "${name}: the results in ${OUT} cannot be read: ${bad}")

@@ -15,8 +15,9 @@ QString damageNotice(const QString& file, const db::FileCheck& check);
 
 // The check of the account database that follows the login on a file installation: SQLite's
 // integrity check, which finds damage SQLite otherwise reads past without a word (a list that shows
-// some of its rows), run table by table on a thread of its own. The clerk works on meanwhile: a save
-// waits for one table's check at most. Damage is told once per session and database file.
+// some of its rows), run table by table on a thread of its own. The clerk works on meanwhile: the
+// check gives way to every write into the file, of this program or of another one, and reads the
+// table it was reading again later. Damage is told once per session and database file.
 class TDamageCheck : public QObject {
     Q_OBJECT
 public:

@@ -242,6 +242,8 @@ void Connection::begin() {
     }
     m_inTransaction = true;
     m_savepointSerial = 0;
+    // The file's check (if one runs) lets go of it now, not when the commit waits for it.
+    if (kind() == DbKind::SQLite) writerBegins(m_spec.database);
 }
 
 void Connection::commit() {
@@ -252,8 +254,10 @@ void Connection::commit() {
     if (!m_inTransaction) return;
     settleReads();
     m_savepointSerial = 0;
-    if (!m_db.commit()) {
-        const QString why = failureText(m_db.lastError());
+    // The file's check (if one runs) has let go of it: the commit does not wait for it.
+    if (kind() == DbKind::SQLite) writerCommits(m_spec.database);
+    if (QSqlError failure; !m_dialect.commit(m_db, failure)) {
+        const QString why = failureText(failure);
         if (m_db.isOpen()) m_db.rollback();
         m_inTransaction = false;
         m_transactionLost = false;

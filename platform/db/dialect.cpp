@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 #include <cstdio>
 #include <libpq-fe.h>
@@ -180,6 +181,18 @@ int sqlitePrimaryCode(const QSqlError& error) {
     return ok ? code & 0xff : -1;
 }
 } // namespace
+
+bool Dialect::commit(QSqlDatabase& db, QSqlError& error) const {
+    if (isPostgres()) {
+        if (db.commit()) return true;
+        error = db.lastError();
+        return false;
+    }
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("commit"))) return true;
+    error = q.lastError();
+    return false;
+}
 
 bool Dialect::isBusy(const QSqlError& error) const {
     if (isPostgres()) return false;

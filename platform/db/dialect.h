@@ -35,6 +35,11 @@ public:
         return isPostgres() ? QStringLiteral("begin") : QStringLiteral("begin immediate");
     }
 
+    // Commits the transaction open on the connection; false with the error when the database
+    // refuses. On a file the commit runs as a statement, so that the error keeps the engine's code
+    // (a file held by another program tells itself as busy; Qt's own commit drops the code).
+    bool commit(QSqlDatabase& db, QSqlError& error) const;
+
     // Database kind numbers the rest of the system knows: 64 server installation, 128 file installation.
     int dbType() const { return isPostgres() ? 64 : 128; }
 

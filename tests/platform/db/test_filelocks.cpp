@@ -109,7 +109,8 @@ TEST(FileLocks, FileHeldByAnotherProgramIsInUseNotDamaged) {
 }
 
 // A writer that waits past the busy time-out for a file another office holds is told so in Chinese,
-// not with the driver's "database is locked", whether it wrote alone or started a transaction.
+// not with the driver's "database is locked", whether it wrote alone or started a transaction, and
+// whether the other office writes (the writer waits to begin) or reads (it waits to commit).
 TEST(FileLocks, AWriterHeldUpPastTheWaitIsToldInChinese) {
     TestDatabase file(db::DbKind::SQLite);
     file.conn().exec(QStringLiteral("create table tst_T (A integer)"));
@@ -122,7 +123,17 @@ TEST(FileLocks, AWriterHeldUpPastTheWaitIsToldInChinese) {
     rows.setUpdateTable(QStringLiteral("tst_T"), {QStringLiteral("A")});
     rows.open();
     auto holder = file.connect();
-    holder->exec(QStringLiteral("begin exclusive"));
+    const struct {
+        const char* name;
+        std::function<void()> hold;
+    } holders[] = {
+        {"another office writes", [&] { holder->exec(QStringLiteral("begin exclusive")); }},
+        {"another office reads",
+         [&] {
+             holder->exec(QStringLiteral("begin"));
+             holder->scalar(QStringLiteral("select count(*) from tst_T"));
+         }},
+    };
     const struct {
         const char* name;
         std::function<void()> write;
@@ -140,21 +151,26 @@ TEST(FileLocks, AWriterHeldUpPastTheWaitIsToldInChinese) {
              rows.applyUpdates();
          }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            c.write();
-            ADD_FAILURE() << "written into a held file";
-        } catch (const db::DbError& e) {
-            EXPECT_TRUE(
-                e.text().contains(QStringLiteral("数据库文件 %1 正被其他办公室或其他程序使用（已等待 1 秒）")
-                                      .arg(spec.database)))
-                << e.text().toStdString();
-            EXPECT_TRUE(e.text().contains(QStringLiteral("请稍后再试"))) << e.text().toStdString();
-            EXPECT_FALSE(e.text().contains(QLatin1String("locked"))) << e.text().toStdString();
+    for (const auto& h : holders) {
+        SCOPED_TRACE(h.name);
+        h.hold();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            try {
+                c.write();
+                ADD_FAILURE() << "written into a held file";
+            } catch (const db::DbError& e) {
+                EXPECT_TRUE(e.text().contains(
+                    QStringLiteral("数据库文件 %1 正被其他办公室或其他程序使用（已等待 1 秒）")
+                        .arg(spec.database)))
+                    << e.text().toStdString();
+                EXPECT_TRUE(e.text().contains(QStringLiteral("请稍后再试"))) << e.text().toStdString();
+                EXPECT_FALSE(e.text().contains(QLatin1String("locked"))) << e.text().toStdString();
+            }
+            EXPECT_FALSE(writer->inTransaction());
         }
+        holder->exec(QStringLiteral("rollback"));
     }
-    holder->exec(QStringLiteral("rollback"));
     EXPECT_TRUE(rows.hasPendingChanges()) << "the edit refused by the held file is kept";
     writer->exec(QStringLiteral("insert into tst_T values (3)"));
     EXPECT_EQ(file.conn().scalar(QStringLiteral("select sum(A) from tst_T")).toInt(), 3);
