@@ -1,6 +1,7 @@
 // The data grid and the shared save against the plain statements: opening 50,000 rows into the
 // grid, saving 5,000 edited rows through SaveDS beside one prepared UPDATE per row, and appending
 // 40,000 rows to a data set shown in a grid beside the same appends with no view.
+#include "bench/ratioreporter.h"
 #include "common/dbfuncs.h"
 #include "common/globals.h"
 #include "common/grid/datagrid.h"
@@ -206,7 +207,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    tavu::bench::RatioReporter reporter;
+    reporter.compare("BM_AppendShownGrid/40000", "BM_AppendNoView/40000");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

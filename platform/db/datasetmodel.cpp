@@ -4,7 +4,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QScopedValueRollback>
 #include <QSize>
+#include <utility>
 
 namespace tavu::db {
 
@@ -124,6 +126,7 @@ void DataSetModel::rebind() {
 }
 
 void DataSetModel::onReset() {
+    m_freshFrom = m_heldFrom = m_heldTo = -1; // the views read every row anew
     beginResetModel();
     rebind();
     m_rowCount = m_ds ? m_ds->rowCount() : 0;
@@ -132,16 +135,38 @@ void DataSetModel::onReset() {
 
 void DataSetModel::onRowChanged(int row) {
     if (row < 0 || row >= m_rowCount || m_fieldOfColumn.isEmpty()) return;
+    if (!m_settingData && m_freshFrom >= 0 && row >= m_freshFrom) {
+        // A row appended in this turn of the event loop, filled by code field by field (an import, a
+        // copy, a window's defaults): the views hear of the new rows' values together when the turn
+        // is over, not once per field and row. What the clerk types is told at once.
+        m_heldFrom = m_heldFrom < 0 ? row : std::min(m_heldFrom, row);
+        m_heldTo = std::max(m_heldTo, row);
+        return;
+    }
     Q_EMIT dataChanged(index(row, 0), index(row, int(m_fieldOfColumn.size()) - 1));
 }
 
+void DataSetModel::endTurn() {
+    m_turnQueued = false;
+    m_freshFrom = -1;
+    const int from = std::exchange(m_heldFrom, -1),
+              to = std::min(std::exchange(m_heldTo, -1), m_rowCount - 1);
+    if (from < 0 || from > to || m_fieldOfColumn.isEmpty()) return;
+    Q_EMIT dataChanged(index(from, 0), index(to, int(m_fieldOfColumn.size()) - 1));
+}
+
 void DataSetModel::onRowAppended(int row) {
+    if (m_freshFrom < 0) m_freshFrom = row;
+    if (!std::exchange(m_turnQueued, true))
+        QMetaObject::invokeMethod(this, &DataSetModel::endTurn, Qt::QueuedConnection);
     beginInsertRows({}, row, row);
     ++m_rowCount;
     endInsertRows();
 }
 
 void DataSetModel::onRowRemoved(int row) {
+    if (m_heldFrom > row) --m_heldFrom; // the rows held back move up with the others
+    if (m_freshFrom > row) --m_freshFrom;
     if (row < 0 || row >= m_rowCount) return onReset();
     beginRemoveRows({}, row, row);
     --m_rowCount;
@@ -247,6 +272,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
             m_ds->fieldType(field) != QMetaType::QString)
             stored = QVariant(QMetaType(m_ds->fieldType(field)));
     }
+    const QScopedValueRollback<bool> typed(m_settingData, true);
     try {
         m_ds->setValue(row, field, stored);
     } catch (const AbortPost&) {

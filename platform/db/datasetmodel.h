@@ -76,7 +76,15 @@ private:
     void onRowAppended(int row);
     void onRowRemoved(int row);
     void onAllRowsChanged();
-    int m_rowCount = 0;           // rows the views know of
+    void endTurn();
+    int m_rowCount = 0; // rows the views know of
+    // Rows appended in this turn of the event loop (from m_freshFrom on, -1: none) whose changes by
+    // code are told together when the turn is over: those changed lie within m_heldFrom..m_heldTo.
+    int m_freshFrom = -1;
+    int m_heldFrom = -1;
+    int m_heldTo = -1;
+    bool m_turnQueued = false;    // endTurn() comes when the turn is over
+    bool m_settingData = false;   // setData() changes the data set
     QVector<int> m_fieldOfColumn; // column → data-set field index
     QPointer<DataSet> m_ds;
     QVector<ColumnSpec> m_columns;

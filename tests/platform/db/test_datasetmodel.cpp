@@ -120,4 +120,44 @@ TEST_P(DataSetModelTest, EditsThroughTheBufferAndSignalsOnlyTheChangedRow) {
     EXPECT_EQ(model.rowCount(), 4);
 }
 
+// Rows that code appends and fills field by field (an import, a copy) are told to the views together
+// when the turn of the event loop is over, with every value in place; a value the clerk types into a
+// new row is told at once, and so is a change of a row that was there before.
+TEST_P(DataSetModelTest, NewRowsFilledByCodeAreToldWhenTheTurnIsOver) {
+    auto ds = openItems();
+    DataSetModel model(ds.get());
+    model.setColumns(columns());
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    for (int i = 0; i < 3; ++i) {
+        ds->append();
+        ds->setValue(QStringLiteral("ItemNO"), QStringLiteral("N%1").arg(i));
+        ds->setValue(QStringLiteral("Qty"), 10 + i);
+    }
+    ds->post();
+    EXPECT_EQ(inserted.count(), 3);
+    EXPECT_EQ(changed.count(), 0) << "told once per field and row";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 4);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), 6);
+    EXPECT_EQ(model.displayText(6, 0), QStringLiteral("N2"));
+    EXPECT_EQ(model.displayText(6, 6), QStringLiteral("12"));
+    changed.clear();
+
+    ds->append(); // the clerk's new row: typed values are told at once
+    ASSERT_TRUE(model.setData(model.index(7, 6), 5));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 7);
+    ds->cancel();
+    changed.clear();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 0) << "a row given up leaves nothing to tell";
+
+    ds->setRecNo(0); // a row that was there: a change by code is told at once
+    ds->setValue(QStringLiteral("Qty"), 3);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, DataSetModelTest, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
