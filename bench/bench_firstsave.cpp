@@ -7,6 +7,7 @@
 // The school is built once per run of the program, in a temporary folder; its setup time is printed.
 #include "bench/fixtures.h"
 #include "bench/ratioreporter.h"
+#include "bench/studentrows.h"
 #include "common/core/maintenance.h"
 #include "common/depttree.h"
 #include "common/globals.h"
@@ -60,31 +61,11 @@ struct School {
             db::Command cls(*conn,
                             QStringLiteral("insert into bs_Class (DepartNO, ClassNO, ClassName, InYear, "
                                            "StudyYears, IsGraduated) values (:D, :C, :C, 2024, 3, 0)"));
-            db::Command ins(
-                *conn, QStringLiteral(
-                           "insert into bs_Student (StudentNO, DepartNO, ClassNO, SN_NO, StudentName, "
-                           "Sex, BirthDay, BodyID, Nation, JiGuan, Address, MobileNO) values (:StudentNO, "
-                           ":DepartNO, :ClassNO, :SN_NO, :StudentName, :Sex, :BirthDay, :BodyID, "
-                           ":Nation, :JiGuan, :Address, :MobileNO)"));
             for (int c = 0; c < kClasses; ++c) {
                 const QString depart = QStringLiteral("%1").arg(c % 10 + 1, 3, 10, QLatin1Char('0'));
                 cls.bind(QStringLiteral("D"), depart).bind(QStringLiteral("C"), classNo(c)).exec();
-                for (const schema::DemoStudent& s :
-                     schema::makeDemoClass(rnd, depart, classNo(c), 2024, kClassSize, {})) {
-                    ins.bind(QStringLiteral("StudentNO"), s.studentNo)
-                        .bind(QStringLiteral("DepartNO"), s.departNo)
-                        .bind(QStringLiteral("ClassNO"), s.classNo)
-                        .bind(QStringLiteral("SN_NO"), s.snNo)
-                        .bind(QStringLiteral("StudentName"), s.name)
-                        .bind(QStringLiteral("Sex"), s.sex)
-                        .bind(QStringLiteral("BirthDay"), s.birthDay)
-                        .bind(QStringLiteral("BodyID"), s.bodyId)
-                        .bind(QStringLiteral("Nation"), s.nation)
-                        .bind(QStringLiteral("JiGuan"), s.jiGuan)
-                        .bind(QStringLiteral("Address"), s.address)
-                        .bind(QStringLiteral("MobileNO"), s.mobileNo)
-                        .exec();
-                }
+                bench::insertStudents(*conn,
+                                      schema::makeDemoClass(rnd, depart, classNo(c), 2024, kClassSize, {}));
             }
             // Every student's row on each score sheet, with marks in the first courses.
             for (int k = 1; k <= kSheets; ++k)

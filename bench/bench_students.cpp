@@ -10,6 +10,7 @@
 #include "modules/base/student/student_rules.cpp"
 
 #include "bench/ratioreporter.h"
+#include "bench/studentrows.h"
 #include "common/depttree.h"
 #include "common/globals.h"
 #include "platform/db/command.h"
@@ -37,29 +38,6 @@ constexpr int kNew = 1000;
 constexpr int kClassSize = 40;
 const QString kBigClassNo = QStringLiteral("2024001BIG");
 const QString kNewClassNo = QStringLiteral("2024001NEW");
-
-void insertStudents(db::Connection& conn, const QVector<schema::DemoStudent>& students) {
-    db::Command ins(
-        conn, QStringLiteral("insert into bs_Student (StudentNO, DepartNO, ClassNO, SN_NO, StudentName, Sex, "
-                             "BirthDay, BodyID, Nation, JiGuan, Address, MobileNO) values (:StudentNO, "
-                             ":DepartNO, :ClassNO, :SN_NO, :StudentName, :Sex, :BirthDay, :BodyID, "
-                             ":Nation, :JiGuan, :Address, :MobileNO)"));
-    for (const schema::DemoStudent& s : students) {
-        ins.bind(QStringLiteral("StudentNO"), s.studentNo)
-            .bind(QStringLiteral("DepartNO"), s.departNo)
-            .bind(QStringLiteral("ClassNO"), s.classNo)
-            .bind(QStringLiteral("SN_NO"), s.snNo)
-            .bind(QStringLiteral("StudentName"), s.name)
-            .bind(QStringLiteral("Sex"), s.sex)
-            .bind(QStringLiteral("BirthDay"), s.birthDay)
-            .bind(QStringLiteral("BodyID"), s.bodyId)
-            .bind(QStringLiteral("Nation"), s.nation)
-            .bind(QStringLiteral("JiGuan"), s.jiGuan)
-            .bind(QStringLiteral("Address"), s.address)
-            .bind(QStringLiteral("MobileNO"), s.mobileNo);
-        ins.exec();
-    }
-}
 
 // The generated school: ten departments, one class of 2,000 students and 1,200 classes of 40.
 struct School {
@@ -93,13 +71,13 @@ struct School {
                 schema::makeDemoClass(rnd, QStringLiteral("001"), kBigClassNo, 2024, kBigClass, {});
             for (int i = 0; i < big.size(); ++i)
                 big[i].studentNo = kBigClassNo + QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0'));
-            insertStudents(*conn, big);
+            bench::insertStudents(*conn, big);
             const int classes = (kSchool - kBigClass) / kClassSize;
             for (int c = 0; c < classes; ++c) {
                 const QString depart = QStringLiteral("%1").arg(c % 10 + 1, 3, 10, QLatin1Char('0'));
                 const QString cls = QStringLiteral("2024%1%2").arg(depart).arg(c, 5, 10, QLatin1Char('0'));
                 addClass(depart, cls);
-                insertStudents(*conn, schema::makeDemoClass(rnd, depart, cls, 2024, kClassSize, {}));
+                bench::insertStudents(*conn, schema::makeDemoClass(rnd, depart, cls, 2024, kClassSize, {}));
             }
         });
         fresh = schema::makeDemoClass(rnd, QStringLiteral("001"), kNewClassNo, 2024, kNew, {});
@@ -235,7 +213,7 @@ void BM_Save1000NewStudents_Raw(benchmark::State& state) {
         state.PauseTiming();
         s.clearNewClass();
         state.ResumeTiming();
-        s.conn->inTransactionScope([&] { insertStudents(*s.conn, s.fresh); });
+        s.conn->inTransactionScope([&] { bench::insertStudents(*s.conn, s.fresh); });
     }
 }
 

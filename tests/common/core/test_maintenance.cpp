@@ -1,4 +1,5 @@
 #include "common/core/maintenance.h"
+#include "coretable.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "schema/schema.h"
@@ -16,24 +17,15 @@ using namespace tavu::test;
 namespace {
 
 // Departments 001..003 in a fresh account database; a data set on them under the core.
-class MaintenanceTest : public ::testing::TestWithParam<db::DbKind> {
+class MaintenanceTest : public CoreTableTest {
 public:
     void SetUp() override {
-        core.reset();
-        ds.reset();
-        m_db = std::make_unique<TestDatabase>(GetParam());
-        schema::ensureSchema(conn(), schema::DbRole::Account);
-        conn().exec(QStringLiteral("delete from bs_Depart")); // the seeded public-course department
-        for (const char* row : {"('001', '信息系')", "('002', '机电系')", "('003', '财经系')"})
-            conn().exec(QStringLiteral("insert into bs_Depart (DepartNO, DepartName) values ") +
-                        QString::fromUtf8(row));
-        ds = std::make_unique<db::DataSet>(&conn());
-        ds->setCommandText(QStringLiteral("select * from bs_Depart order by DepartNO"));
-        core = std::make_unique<core::Maintenance>(*ds, &core::table(QStringLiteral("bs_Depart")));
-        core->setUndoFile(m_undoDir.path(), QStringLiteral("Depart.Dat"));
-        ds->open();
+        openUnderCore("bs_Depart", "select * from bs_Depart order by DepartNO", "Depart.Dat",
+                      {"delete from bs_Depart", // the seeded public-course department
+                       "insert into bs_Depart (DepartNO, DepartName) values ('001', '信息系')",
+                       "insert into bs_Depart (DepartNO, DepartName) values ('002', '机电系')",
+                       "insert into bs_Depart (DepartNO, DepartName) values ('003', '财经系')"});
     }
-    db::Connection& conn() { return m_db->conn(); }
     int count(const QString& where) {
         return conn().scalar(QStringLiteral("select count(*) from bs_Depart where ") + where).toInt();
     }
@@ -62,11 +54,6 @@ public:
         EXPECT_EQ(ds->value(1, ds->fieldIndex(QStringLiteral("DepartName"))).toString(),
                   QStringLiteral("机电工程系"));
     }
-
-    std::unique_ptr<TestDatabase> m_db;
-    QTemporaryDir m_undoDir;
-    std::unique_ptr<db::DataSet> ds;
-    std::unique_ptr<core::Maintenance> core;
 };
 
 TEST_P(MaintenanceTest, SaveWritesEveryPendingRowAndTheExtraWritesInOneTransaction) {

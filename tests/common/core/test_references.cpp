@@ -1,8 +1,8 @@
 // Codes that must name rows of other tables, as the maintenance core's save checks them: new and
 // changed codes only, lists part by part, letter case and blanks aside, a batch of many codes, the
 // post of one row and the lines a window writes itself.
-#include "common/core/maintenance.h"
 #include "common/core/references.h"
+#include "coretable.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
@@ -21,31 +21,21 @@ namespace {
 
 // Departments 001 and 002, classes C1 and C2, building B1; room R1 of department 001 booked by C1,
 // room R2 booked by "C9;C1" (C9 a class long gone); the rooms under the core.
-class ReferencesTest : public ::testing::TestWithParam<db::DbKind> {
+class ReferencesTest : public CoreTableTest {
 public:
     void SetUp() override {
-        core.reset();
-        ds.reset();
-        m_db = std::make_unique<TestDatabase>(GetParam());
-        schema::ensureSchema(conn(), schema::DbRole::Account);
-        for (const char* sql :
-             {"delete from bs_Depart",
-              "insert into bs_Depart (DepartNO, DepartName) values ('001', '信息系')",
-              "insert into bs_Depart (DepartNO, DepartName) values ('002', '机电系')",
-              "insert into bs_Class (DepartNO, ClassNO, ClassName) values ('001', 'C1', '一班')",
-              "insert into bs_Class (DepartNO, ClassNO, ClassName) values ('002', 'C2', '二班')",
-              "insert into bs_RoomBuild (RoomBuildNO, RoomBuildName) values ('B1', '一号楼')",
-              "insert into bs_Room (RoomBuildNO, RoomNO, DepartNO, BookedByClassesList) values "
-              "('B1', 'R1', '001', 'C1')",
-              "insert into bs_Room (RoomBuildNO, RoomNO, BookedByClassesList) values ('B1', 'R2', 'C9;C1')"})
-            conn().exec(QString::fromUtf8(sql));
-        ds = std::make_unique<db::DataSet>(&conn());
-        ds->setCommandText(QStringLiteral("select * from bs_Room order by RoomNO"));
-        core = std::make_unique<core::Maintenance>(*ds, &core::table(QStringLiteral("bs_Room")));
-        core->setUndoFile(m_undo.path(), QStringLiteral("Room.Dat"));
-        ds->open();
+        openUnderCore("bs_Room", "select * from bs_Room order by RoomNO", "Room.Dat",
+                      {"delete from bs_Depart",
+                       "insert into bs_Depart (DepartNO, DepartName) values ('001', '信息系')",
+                       "insert into bs_Depart (DepartNO, DepartName) values ('002', '机电系')",
+                       "insert into bs_Class (DepartNO, ClassNO, ClassName) values ('001', 'C1', '一班')",
+                       "insert into bs_Class (DepartNO, ClassNO, ClassName) values ('002', 'C2', '二班')",
+                       "insert into bs_RoomBuild (RoomBuildNO, RoomBuildName) values ('B1', '一号楼')",
+                       "insert into bs_Room (RoomBuildNO, RoomNO, DepartNO, BookedByClassesList) values "
+                       "('B1', 'R1', '001', 'C1')",
+                       "insert into bs_Room (RoomBuildNO, RoomNO, BookedByClassesList) values "
+                       "('B1', 'R2', 'C9;C1')"});
     }
-    db::Connection& conn() { return m_db->conn(); }
     QStringList rooms() {
         return rowsOf(conn(), QStringLiteral("select RoomNO, RoomBuildNO, DepartNO, BookedByClassesList, "
                                              "Remark from bs_Room order by RoomNO"));
@@ -63,11 +53,6 @@ public:
         ds->setValue(QString::fromLatin1(field), value);
         ds->post();
     }
-
-    std::unique_ptr<TestDatabase> m_db;
-    QTemporaryDir m_undo;
-    std::unique_ptr<db::DataSet> ds;
-    std::unique_ptr<core::Maintenance> core;
 };
 
 const QStringList kRoomsBefore = {QStringLiteral("R1|B1|001|C1|"), QStringLiteral("R2|B1||C9;C1|")};

@@ -1,0 +1,37 @@
+#pragma once
+
+// Generated students written into bs_Student, as the benchmarks of large schools build them: one
+// prepared statement, a row per student (the caller holds the transaction).
+
+#include "platform/db/command.h"
+#include "platform/db/connection.h"
+#include "schema/demo_students.h"
+
+#include <QVector>
+
+namespace tavu::bench {
+
+inline void insertStudents(db::Connection& conn, const QVector<schema::DemoStudent>& students) {
+    db::Command ins(
+        conn, QStringLiteral("insert into bs_Student (StudentNO, DepartNO, ClassNO, SN_NO, StudentName, Sex, "
+                             "BirthDay, BodyID, Nation, JiGuan, Address, MobileNO) values (:StudentNO, "
+                             ":DepartNO, :ClassNO, :SN_NO, :StudentName, :Sex, :BirthDay, :BodyID, "
+                             ":Nation, :JiGuan, :Address, :MobileNO)"));
+    for (const schema::DemoStudent& s : students) {
+        ins.bind(QStringLiteral("StudentNO"), s.studentNo)
+            .bind(QStringLiteral("DepartNO"), s.departNo)
+            .bind(QStringLiteral("ClassNO"), s.classNo)
+            .bind(QStringLiteral("SN_NO"), s.snNo)
+            .bind(QStringLiteral("StudentName"), s.name)
+            .bind(QStringLiteral("Sex"), s.sex)
+            .bind(QStringLiteral("BirthDay"), s.birthDay)
+            .bind(QStringLiteral("BodyID"), s.bodyId)
+            .bind(QStringLiteral("Nation"), s.nation)
+            .bind(QStringLiteral("JiGuan"), s.jiGuan)
+            .bind(QStringLiteral("Address"), s.address)
+            .bind(QStringLiteral("MobileNO"), s.mobileNo);
+        ins.exec();
+    }
+}
+
+} // namespace tavu::bench
