@@ -87,6 +87,10 @@ School& school() {
     return bench::fixture<School>();
 }
 
+// Counts the saves of the whole program: the library runs each benchmark more than once, and a save
+// that wrote the address an earlier run wrote would change nothing and write nothing.
+int g_saves = 0;
+
 // The login, then a changed student of one class saved as the students window saves it. The save
 // comes a moment after the login (the clerk opens the window), when the check is well inside the
 // students' table, which takes it seconds; the time is that of opening the class, changing the
@@ -95,10 +99,10 @@ void firstSave(benchmark::State& state, bool withCheck) {
     School& s = school();
     gUserID = QStringLiteral("admin");
     const prandel::StudentWindowNames names = prandel::schoolStudentNames();
-    int round = 0, gaveWay = 0;
+    int gaveWay = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ++round;
+        const int round = ++g_saves;
         TDamageCheck check;
         auto conn = db::Connection::open(s.spec);
         if (withCheck) check.start(s.spec.database);
@@ -120,6 +124,12 @@ void firstSave(benchmark::State& state, bool withCheck) {
         const core::Result saved = m.save();
         state.PauseTiming();
         if (!saved.done()) state.SkipWithError(qPrintable(QStringLiteral("save refused: ") + saved.error));
+        const QString written =
+            conn->scalar(QStringLiteral("select Address from bs_Student where StudentNO = :S"),
+                         {{QStringLiteral("S"), ds.value(0, ds.fieldIndex(QStringLiteral("StudentNO")))}})
+                .toString();
+        if (written != QStringLiteral("第%1次修改的地址").arg(round))
+            state.SkipWithError("the save wrote nothing");
         check.cancel();
         if (check.result().gaveWay > 0) ++gaveWay;
         state.ResumeTiming();
