@@ -53,11 +53,7 @@ struct School {
         conn->exec(QStringLiteral("pragma cache_size = -200000"));
         schema::DemoRandom rnd(7);
         conn->inTransactionScope([&] {
-            for (int d = 1; d <= 10; ++d)
-                conn->exec(QStringLiteral(
-                               "insert into bs_Depart (DepartNO, DepartName, HasMajor) values (:D, :N, 0)"),
-                           {{QStringLiteral("D"), QStringLiteral("%1").arg(d, 3, 10, QLatin1Char('0'))},
-                            {QStringLiteral("N"), QStringLiteral("第%1系").arg(d)}});
+            bench::insertDepartments(*conn, 10);
             db::Command cls(*conn,
                             QStringLiteral("insert into bs_Class (DepartNO, ClassNO, ClassName, InYear, "
                                            "StudyYears, IsGraduated) values (:D, :C, :C, 2024, 3, 0)"));

@@ -54,11 +54,7 @@ struct School {
         gUserID = QStringLiteral("admin");
         schema::DemoRandom rnd(42);
         conn->inTransactionScope([&] {
-            for (int d = 1; d <= 10; ++d)
-                conn->exec(QStringLiteral(
-                               "insert into bs_Depart (DepartNO, DepartName, HasMajor) values (:D, :N, 0)"),
-                           {{QStringLiteral("D"), QStringLiteral("%1").arg(d, 3, 10, QLatin1Char('0'))},
-                            {QStringLiteral("N"), QStringLiteral("第%1系").arg(d)}});
+            bench::insertDepartments(*conn, 10);
             const auto addClass = [&](const QString& depart, const QString& cls) {
                 conn->exec(
                     QStringLiteral("insert into bs_Class (DepartNO, ClassNO, ClassName, InYear, StudyYears, "

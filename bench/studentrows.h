@@ -1,7 +1,7 @@
 #pragma once
 
-// Generated students written into bs_Student, as the benchmarks of large schools build them: one
-// prepared statement, a row per student (the caller holds the transaction).
+// The departments and generated students of the benchmarks' large schools (the caller holds the
+// transaction).
 
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
@@ -10,6 +10,16 @@
 #include <QVector>
 
 namespace tavu::bench {
+
+// Departments 001, 002, ... named 第1系, 第2系, ..., without majors.
+inline void insertDepartments(db::Connection& conn, int count) {
+    for (int d = 1; d <= count; ++d)
+        conn.exec(QStringLiteral("insert into bs_Depart (DepartNO, DepartName, HasMajor) values (:D, :N, 0)"),
+                  {{QStringLiteral("D"), QStringLiteral("%1").arg(d, 3, 10, QLatin1Char('0'))},
+                   {QStringLiteral("N"), QStringLiteral("第%1系").arg(d)}});
+}
+
+// One prepared statement, a row per student.
 
 inline void insertStudents(db::Connection& conn, const QVector<schema::DemoStudent>& students) {
     db::Command ins(
