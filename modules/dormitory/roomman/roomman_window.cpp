@@ -201,6 +201,15 @@ void Tfmrm_RoomManWHP::openResidents() {
         }
     }
     adoMain->setCommandText(kSelect + cond + kOrder);
+    // A room's rows as loaded, read before the list: its save holds them against the database.
+    m_roomRows.forget();
+    if (!m_condRoom.isEmpty()) {
+        try {
+            m_roomRows.remember(*connection(), roomRowSets(m_condBuild, m_condRoom));
+        } catch (const std::exception& e) {
+            ErrMsg(core::errorTextOf(e));
+        }
+    }
     OpenWithMsg(*adoMain);
     lbRecordCount->setText(QStringLiteral("记录数:") +
                            QString::number(adoMain->isOpen() ? adoMain->rowCount() : 0));
@@ -387,7 +396,13 @@ void Tfmrm_RoomManWHP::btnSaveClick() {
     }
     const int at = adoMain->recNo();
     try {
-        saveResidents(*connection(), edtRoomBuildNO->text(), edtRoomNO->text(), roomTelNO(), rows, m_leavers);
+        // A room another office saved since it was opened is refused; what was typed stays.
+        if (const core::Refusal r = saveResidents(*connection(), edtRoomBuildNO->text(), edtRoomNO->text(),
+                                                  roomTelNO(), rows, m_leavers, &m_roomRows)) {
+            showRefusal(r);
+            btnSetBtns->click();
+            return;
+        }
     } catch (const db::DbError& e) {
         ErrMsg(e.text());
         return;
