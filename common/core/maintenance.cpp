@@ -202,7 +202,9 @@ Refusal refuseLineWithoutCode(const db::DataSet& ds, const TableDesc& table, con
         for (const QString& name : valueColumns) {
             const int col = ds.fieldIndex(name);
             const QVariant v = col < 0 ? QVariant() : ds.value(r, col);
+            const ColumnDesc* desc = table.column(name);
             if (v.isNull() || v.toString().trimmed().isEmpty()) continue;
+            if (desc && desc->isNumeric() && v.toDouble() == 0) continue; // 0 is no amount
             const QString codeCaption = table.captionOf(codeColumn);
             return refuse(
                 QStringLiteral("第%1行[%2]不可为空！该行[%3]为 %4。\n请输入%2，或删除该行后再保存。")
@@ -312,6 +314,18 @@ Result Maintenance::save() {
     if (!m_ds.isOpen()) return {};
     const int recNo = m_ds.recNo();
     const bool inserting = m_ds.state() == db::DataSetState::Insert;
+    const bool editing = m_ds.state() == db::DataSetState::Edit;
+    // A refusal inside the transaction (nothing written) leaves the row as the user had it: a row he
+    // had open without changing it (only the window's lines changed) is open again, so that the window
+    // stays in its editing state for another try.
+    const auto refusedInside = [&](const Refusal& r) {
+        if (editing && m_ds.isBrowsing() && recNo >= 0 && recNo < m_ds.rowCount() &&
+            m_ds.rowState(recNo) == db::RowState::Unchanged) {
+            m_ds.setRecNo(recNo);
+            m_ds.edit();
+        }
+        return refused(r);
+    };
 
     // 1. The row being edited is checked, the codes of the window's lines, then the row is posted (a
     // refusal leaves it being edited, with its lines).
@@ -349,12 +363,12 @@ Result Maintenance::save() {
         db::Transaction tx(*conn);
         if (Refusal r = rowSets.check(*conn)) {
             tx.rollback();
-            return refused(r);
+            return refusedInside(r);
         }
         if (writeCheck)
             if (Refusal r = writeCheck(*conn)) {
                 tx.rollback();
-                return refused(r);
+                return refusedInside(r);
             }
         if (writesBeforeBatch) writesBeforeBatch(*conn);
         m_ds.applyUpdates();
