@@ -42,6 +42,8 @@ protected:
                  "('2024002010101', '机电一体化2024级1班', '002', 0)",
                  "insert into fee_FeeItem (ItemNO, ItemName, StyleNO, IsEnabled) values ('01', '学费', "
                  "'001', 1)",
+                 "insert into fee_FeeItem (ItemNO, ItemName, StyleNO, IsEnabled) values ('001', '住宿费', "
+                 "'001', 1)",
              })
             account().exec(QString::fromUtf8(sql));
     }
@@ -297,6 +299,50 @@ TEST_P(FeeTaskWindow, EveryTermBoxTakesTheTermsDigit) {
     box->setFocus(Qt::TabFocusReason);
     type(QStringLiteral("1"));
     EXPECT_EQ(box->currentText(), QStringLiteral("第1学期"));
+}
+
+// A line with an amount is never dropped: item code 999 (no item), Tab, 100, Enter, then Insert and a
+// real line 001 with 1500, then 保存. The save is refused on the first line, its caption named; nothing
+// is written and both lines stay with their sum. Without the first line the task saves with the other.
+TEST_P(FeeTaskWindow, ALineWithAnAmountIsNeverDroppedAtTheSave) {
+    QWidget* w = openAt(QStringLiteral("2024001010101"), "btnNew");
+    ASSERT_NE(w, nullptr);
+    type(QStringLiteral("2025"));
+    key(Qt::Key_Tab);
+    type(QStringLiteral("1"));
+    auto* lines = child<QTableView>(w, "gridDetail");
+    ASSERT_NE(lines, nullptr);
+    clickCell(lines, lines->model()->index(0, 0));
+    type(QStringLiteral("999"));
+    key(Qt::Key_Tab);
+    type(QStringLiteral("100"));
+    key(Qt::Key_Return);
+    key(Qt::Key_Insert);
+    ASSERT_EQ(lines->model()->rowCount(), 2);
+    type(QStringLiteral("001"));
+    key(Qt::Key_Tab);
+    type(QStringLiteral("1500"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(lines->model()->index(1, 0).data().toString(), QStringLiteral("001"));
+    EXPECT_EQ(lines->model()->index(1, 2).data().toString(), QStringLiteral("1500.00"));
+
+    prompts->clear();
+    click(w, "btnSave");
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("第1行[收费项目代码]")))
+        << prompts->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(account().scalar(QStringLiteral("select count(*) from fee_Task")).toInt(), 0);
+    EXPECT_EQ(account().scalar(QStringLiteral("select count(*) from fee_TaskDetail")).toInt(), 0);
+    ASSERT_EQ(lines->model()->rowCount(), 2);
+    EXPECT_EQ(lines->model()->index(0, 2).data().toString(), QStringLiteral("100.00"));
+
+    clickCell(lines, lines->model()->index(0, 0));
+    key(Qt::Key_Delete);
+    ASSERT_EQ(lines->model()->rowCount(), 1);
+    click(w, "btnSave");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    EXPECT_EQ(rows(QStringLiteral("select SumFee from fee_Task")), QStringList{QStringLiteral("150000")});
+    EXPECT_EQ(rows(QStringLiteral("select FeeItemNO, NormalFee from fee_TaskDetail")),
+              QStringList{QStringLiteral("001|150000")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, FeeTaskWindow, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
