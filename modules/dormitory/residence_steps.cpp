@@ -5,6 +5,8 @@
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
 
+#include <QHash>
+
 #include <exception>
 
 namespace tavu::hulvane {
@@ -26,6 +28,50 @@ QString clearAllBedsText() {
     for (int k = 2; k <= kBedColumnCount; ++k)
         s += QStringLiteral(",NO%1=NULL ").arg(k);
     return s;
+}
+
+const RoomResident* RoomOccupancy::resident(const QString& studentNo) const {
+    const QString key = studentNo.trimmed();
+    for (const RoomResident& r : residents)
+        if (r.studentNo.compare(key, Qt::CaseInsensitive) == 0) return &r;
+    return nullptr;
+}
+
+RoomOccupancy readRoomOccupancy(db::Connection& conn, const QString& roomNo) {
+    RoomOccupancy room;
+    room.roomNo = roomNo.trimmed();
+    const QVariantMap key{{QStringLiteral("RoomNO"), room.roomNo}};
+    {
+        db::Command q(conn, QStringLiteral("select RoomBuildNO, BedNum from bs_Room where RoomNO=:RoomNO"));
+        q.bind(QStringLiteral("RoomNO"), room.roomNo);
+        q.exec();
+        if (q.next()) {
+            room.found = true;
+            room.buildNo = q.value(0).toString().trimmed();
+            room.bedNum = q.value(1).isNull() ? 0 : q.value(1).toInt();
+        }
+    }
+    QHash<QString, size_t> at; // upper-case number → index in residents
+    db::Command q(conn,
+                  QStringLiteral("select StudentNO, BedNO from rm_RoomMan where RoomNO=:RoomNO "
+                                 "union all "
+                                 "select StudentNO, BedNO from bs_Student where RoomNO=:StudentRoomNO"));
+    q.bind(QStringLiteral("RoomNO"), room.roomNo);
+    q.bind(QStringLiteral("StudentRoomNO"), room.roomNo);
+    q.exec();
+    while (q.next()) {
+        const QString no = q.value(0).toString().trimmed();
+        if (no.isEmpty()) continue; // a row without a student is nobody's bed
+        auto it = at.constFind(no.toUpper());
+        if (it == at.constEnd()) {
+            it = at.insert(no.toUpper(), room.residents.size());
+            room.residents.push_back({no, {}});
+        }
+        const int bed = bedNumberOf(q.value(1));
+        QList<int>& beds = room.residents[*it].beds;
+        if (bed > 0 && !beds.contains(bed)) beds.append(bed);
+    }
+    return room;
 }
 
 QString execStep(db::Connection& conn, const QString& sql, const QVariantMap& params) {
