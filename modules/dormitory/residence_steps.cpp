@@ -30,26 +30,14 @@ QString clearAllBedsText() {
     return s;
 }
 
-const RoomResident* RoomOccupancy::resident(const QString& studentNo) const {
-    const QString key = studentNo.trimmed();
-    for (const RoomResident& r : residents)
-        if (r.studentNo.compare(key, Qt::CaseInsensitive) == 0) return &r;
-    return nullptr;
-}
-
 RoomOccupancy readRoomOccupancy(db::Connection& conn, const QString& roomNo) {
     RoomOccupancy room;
     room.roomNo = roomNo.trimmed();
-    const QVariantMap key{{QStringLiteral("RoomNO"), room.roomNo}};
     {
-        db::Command q(conn, QStringLiteral("select RoomBuildNO, BedNum from bs_Room where RoomNO=:RoomNO"));
+        db::Command q(conn, QStringLiteral("select BedNum from bs_Room where RoomNO=:RoomNO"));
         q.bind(QStringLiteral("RoomNO"), room.roomNo);
         q.exec();
-        if (q.next()) {
-            room.found = true;
-            room.buildNo = q.value(0).toString().trimmed();
-            room.bedNum = q.value(1).isNull() ? 0 : q.value(1).toInt();
-        }
+        if (q.next()) room.bedNum = q.value(0).isNull() ? 0 : q.value(0).toInt();
     }
     QHash<QString, size_t> at; // upper-case number → index in residents
     db::Command q(conn,

@@ -36,12 +36,9 @@ struct RoomResident {
 
 // A room with the students who live in it, each once (numbers compared without regard to letter case).
 struct RoomOccupancy {
-    bool found = false; // the room is in bs_Room
-    QString buildNo, roomNo;
-    int bedNum = 0; // an empty bed count is 0
+    QString roomNo;
+    int bedNum = 0; // an empty bed count, or a room not in bs_Room, is 0
     std::vector<RoomResident> residents;
-    // The resident of this number; null when none.
-    const RoomResident* resident(const QString& studentNo) const;
 };
 
 RoomOccupancy readRoomOccupancy(db::Connection& conn, const QString& roomNo);
