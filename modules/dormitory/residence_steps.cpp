@@ -5,6 +5,8 @@
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
 
+#include <QHash>
+
 #include <exception>
 
 namespace tavu::hulvane {
@@ -26,6 +28,38 @@ QString clearAllBedsText() {
     for (int k = 2; k <= kBedColumnCount; ++k)
         s += QStringLiteral(",NO%1=NULL ").arg(k);
     return s;
+}
+
+RoomOccupancy readRoomOccupancy(db::Connection& conn, const QString& roomNo) {
+    RoomOccupancy room;
+    room.roomNo = roomNo.trimmed();
+    {
+        db::Command q(conn, QStringLiteral("select BedNum from bs_Room where RoomNO=:RoomNO"));
+        q.bind(QStringLiteral("RoomNO"), room.roomNo);
+        q.exec();
+        if (q.next()) room.bedNum = q.value(0).isNull() ? 0 : q.value(0).toInt();
+    }
+    QHash<QString, size_t> at; // upper-case number → index in residents
+    db::Command q(conn,
+                  QStringLiteral("select StudentNO, BedNO from rm_RoomMan where RoomNO=:RoomNO "
+                                 "union all "
+                                 "select StudentNO, BedNO from bs_Student where RoomNO=:StudentRoomNO"));
+    q.bind(QStringLiteral("RoomNO"), room.roomNo);
+    q.bind(QStringLiteral("StudentRoomNO"), room.roomNo);
+    q.exec();
+    while (q.next()) {
+        const QString no = q.value(0).toString().trimmed();
+        if (no.isEmpty()) continue; // a row without a student is nobody's bed
+        auto it = at.constFind(no.toUpper());
+        if (it == at.constEnd()) {
+            it = at.insert(no.toUpper(), room.residents.size());
+            room.residents.push_back({no, {}});
+        }
+        const int bed = bedNumberOf(q.value(1));
+        QList<int>& beds = room.residents[*it].beds;
+        if (bed > 0 && !beds.contains(bed)) beds.append(bed);
+    }
+    return room;
 }
 
 QString execStep(db::Connection& conn, const QString& sql, const QVariantMap& params) {

@@ -5,9 +5,11 @@
 
 #include "modules/dormitory/dorm_rules.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <vector>
 
 namespace tavu::db {
 class Command;
@@ -23,6 +25,23 @@ QString checkedBedColumn(int bed);
 int bedNumberOf(const QVariant& value, bool* ok = nullptr);
 // " Set NO1=NULL ,NO2=NULL … ,NO20=NULL ".
 QString clearAllBedsText();
+
+// A student who lives in a room by either record of residence: a rm_RoomMan row of the room with
+// his number, or RoomNO of his bs_Student record. beds: the bed numbers these records give him
+// (an empty bed number or 0 is no bed).
+struct RoomResident {
+    QString studentNo;
+    QList<int> beds;
+};
+
+// A room with the students who live in it, each once (numbers compared without regard to letter case).
+struct RoomOccupancy {
+    QString roomNo;
+    int bedNum = 0; // an empty bed count, or a room not in bs_Room, is 0
+    std::vector<RoomResident> residents;
+};
+
+RoomOccupancy readRoomOccupancy(db::Connection& conn, const QString& roomNo);
 
 // Runs one statement in a savepoint of the open transaction (or a transaction of its own): a
 // failure undoes only this statement and returns the reason; empty on success.

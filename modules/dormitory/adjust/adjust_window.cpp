@@ -250,10 +250,18 @@ void Tfmrm_AdjustRoom::adjust() {
                 Gauge1->setMaximum(qMax(1, count));
                 Gauge1->setValue(pos);
             });
+        if (!r.refused.isEmpty()) {
+            ErrMsg(r.refused);
+            cbNewRoom->setFocus();
+            return;
+        }
         Memo1->setPlainText(r.lines.join(QLatin1Char('\n')));
+        if (r.moved == 0) MsgBox(r.lines.constLast());
     } catch (const db::DbError& e) {
         ErrMsg(e.text());
     }
+    // The list shows the students where they live now.
+    search();
 }
 
 QWidget* openAdjustRoom(HostScreen* host, db::Connection* conn) {

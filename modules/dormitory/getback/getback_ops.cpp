@@ -189,10 +189,16 @@ GetbackResult runGetback(db::Connection& conn, const GetbackRun& run,
                          "BedNO is NULL and COALESCE(StudentNO,'')='' "),
                      key);
             }
+            // The bed column is freed unless it names a resident who keeps his row in the room (a
+            // row without a student taken back from the bed of one who stays).
             const QString column = checkedBedColumn(bedNumberOf(bedText));
             if (!column.isEmpty())
                 exec(QStringLiteral("Update bs_Room  set ") + column +
-                         QStringLiteral("=NULL  Where RoomBuildNO=:RoomBuildNO and RoomNO=:RoomNO "),
+                         QStringLiteral(
+                             "=NULL  Where RoomBuildNO=:RoomBuildNO and RoomNO=:RoomNO and not exists "
+                             "(select 1 from rm_RoomMan m where m.RoomNO=bs_Room.RoomNO and "
+                             "m.StudentNO=bs_Room.") +
+                         column + QStringLiteral(")"),
                      {{QStringLiteral("RoomBuildNO"), build}, {QStringLiteral("RoomNO"), room}});
             break;
         }

@@ -2,10 +2,13 @@
 
 #include "common/core/references.h"
 #include "modules/dormitory/dorm_rules.h"
+#include "modules/dormitory/residence_steps.h"
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 #include "platform/db/transaction.h"
+
+#include <QSet>
 
 #include <functional>
 
@@ -60,12 +63,28 @@ QString sexWarning(const QString& roomSex, const StudentList& list, const QStrin
                    const QString& studentName) {
     const QString room = roomSexText(roomSex.trimmed().toUpper());
     const StudentEntry* s = list.byNumber(studentNo);
-    const QString sex = s ? s->sex : QString();
+    if (!s) return QString();
+    const QString sex = s->sex;
     if (room == sex) return QString();
     return QStringLiteral("警告：当前房间性别为：") + room + QStringLiteral("\n而当前学生性别为：") + sex +
            QStringLiteral("\n学号：") + studentNo + QStringLiteral("\n姓名：") + studentName +
            QStringLiteral("\n这似乎是输入错误！建议核查并更改！");
 }
+
+namespace {
+
+// A bed of the room given twice: the row (shown from 1), the bed and the student who holds it.
+core::Refusal refuseTakenBed(int row, int bed, const QString& holder, bool notShown) {
+    return core::refuse(
+        QStringLiteral("第%1行的床位编号[%2]已被学号[%3]占用%4！\n"
+                       "一个床位只能住一个学生，请更正后再保存。")
+            .arg(row + 1)
+            .arg(bed)
+            .arg(holder, notShown ? QStringLiteral("（该生住在本房间，但不在当前表格中）") : QString()),
+        row, QStringLiteral("BedNO"));
+}
+
+} // namespace
 
 core::Refusal checkResidents(const QString& buildNo, const QString& roomNo,
                              const QVector<ResidentRow>& rows) {
@@ -73,6 +92,7 @@ core::Refusal checkResidents(const QString& buildNo, const QString& roomNo,
         return core::refuse(QStringLiteral("请先在左边的目录树中选择一个房间，再保存该房间的入住人员！\n"
                                            "选中楼宇或[所有宿舍]时不能保存。"));
     QHash<QString, int> seen;
+    QHash<int, QString> beds; // bed number → the student on it
     for (int i = 0; i < rows.size(); ++i) {
         const QString no = rows[i].studentNo.trimmed();
         if (no.isEmpty()) continue;
@@ -87,6 +107,30 @@ core::Refusal checkResidents(const QString& buildNo, const QString& roomNo,
         const int bed = rows[i].bedNO.isNull() ? 0 : rows[i].bedNO.toInt(&ok);
         if (!ok || !bedNumberInRange(bed))
             return core::refuse(QStringLiteral("床位编号越界！建议更改！"), i, QStringLiteral("BedNO"));
+        if (bed == 0) continue;
+        if (beds.contains(bed)) return refuseTakenBed(i, bed, beds.value(bed), false);
+        beds.insert(bed, no);
+    }
+    return {};
+}
+
+core::Refusal checkBedsOfOthers(db::Connection& conn, const QString& roomNo, const QVector<ResidentRow>& rows,
+                                const QStringList& leavers) {
+    QSet<QString> shown;
+    for (const ResidentRow& r : rows)
+        shown.insert(r.studentNo.trimmed().toUpper());
+    for (const QString& no : leavers)
+        shown.insert(no.trimmed().toUpper());
+    QHash<int, QString> others; // bed number → the resident not shown who holds it
+    const RoomOccupancy room = readRoomOccupancy(conn, roomNo);
+    for (const RoomResident& r : room.residents)
+        if (!shown.contains(r.studentNo.toUpper()))
+            for (const int bed : r.beds)
+                if (!others.contains(bed)) others.insert(bed, r.studentNo);
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows[i].studentNo.trimmed().isEmpty()) continue;
+        const int bed = bedNumberOf(rows[i].bedNO);
+        if (bed > 0 && others.contains(bed)) return refuseTakenBed(i, bed, others.value(bed), true);
     }
     return {};
 }

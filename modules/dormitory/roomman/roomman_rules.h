@@ -49,7 +49,8 @@ struct NameLookup {
 NameLookup lookUpName(const StudentList& list, const QString& name, NameChoice choice);
 
 // The sex warning after a row is posted: empty when the room sex (upper-cased, "T" read as "男",
-// "F" as "女") equals the student's sex (empty for a student not in the list), else the warning.
+// "F" as "女") equals the student's sex, else the warning. A number that is no student's gets none:
+// the save refuses it, and that refusal is told alone.
 QString sexWarning(const QString& roomSex, const StudentList& list, const QString& studentNo,
                    const QString& studentName);
 
@@ -59,8 +60,15 @@ struct ResidentRow {
     QVariant bedNO; // null: no number
 };
 
-// Refuses a save: no room chosen, or a student number twice among the rows.
+// Refuses a save: no room chosen, a student number twice among the rows (letter case ignored), a bed
+// number outside 0 … 50, or a bed number taken by two rows (an empty bed number or 0 is no bed).
 core::Refusal checkResidents(const QString& buildNo, const QString& roomNo, const QVector<ResidentRow>& rows);
+
+// Refuses a save whose rows put a student on a bed that a resident of the room holds whom the rows do
+// not show: stored in rm_RoomMan or bs_Student as living in the room, neither among the rows nor one
+// of the leavers (students whose rows were deleted).
+core::Refusal checkBedsOfOthers(db::Connection& conn, const QString& roomNo, const QVector<ResidentRow>& rows,
+                                const QStringList& leavers);
 
 // Refuses a save whose rows name a student number that is no student's, with the row and the number:
 // a resident is always a student of the school (numbers compared without regard to letter case).

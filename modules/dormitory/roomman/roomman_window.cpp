@@ -389,6 +389,7 @@ void Tfmrm_RoomManWHP::btnSaveClick() {
     }
     core::Refusal refusal = checkResidents(edtRoomBuildNO->text(), edtRoomNO->text(), rows);
     if (!refusal) refusal = checkResidentNumbers(*connection(), rows);
+    if (!refusal) refusal = checkBedsOfOthers(*connection(), edtRoomNO->text(), rows, m_leavers);
     if (refusal) {
         showRefusal(refusal);
         btnSetBtns->click();

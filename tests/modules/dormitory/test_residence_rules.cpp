@@ -1,7 +1,8 @@
-// The bed-column and booking-list rules as tables of cases.
+// The bed-column, booking-list and resident-row rules as tables of cases.
 #include "modules/dormitory/dorm_rules.h"
 #include "modules/dormitory/freebed/freebed_rules.h"
 #include "modules/dormitory/residence_steps.h"
+#include "modules/dormitory/roomman/roomman_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,58 @@ TEST(FreeBedColumns, ValidEmptyOrNBedsInColumnOrder) {
     EXPECT_EQ(freeBedColumns(cols, value, 6), (QStringList{"NO2", "NO4", "NO5", "NO6"}));
     EXPECT_TRUE(freeBedColumns(cols, value, 0).isEmpty());
     EXPECT_EQ(freeBedColumns(cols, value, 1), QStringList());
+}
+
+// The rows of one room at save: a student once (letter case ignored, in either order of the
+// spellings), a bed number once (an empty one or 0 is no bed; a row without a student holds none),
+// bed numbers 0 … 50. A refusal names the row and puts the cursor in its column.
+TEST(ResidentRows, StudentsAndBedsOnceInARoom) {
+    const QString sameStudent =
+        QStringLiteral("学号[%1]在当前房间中出现了不止一次！\n一个学生只能占用一个床位，请更正后再保存。");
+    const QString bedTaken =
+        QStringLiteral("第%1行的床位编号[%2]已被学号[%3]占用！\n一个床位只能住一个学生，请更正后再保存。");
+    const struct {
+        const char* label;
+        QVector<ResidentRow> rows;
+        QString text; // empty: accepted
+        int row;
+        const char* column;
+    } cases[] = {
+        {"s01 then S01", {{"s01", "", "", 1}, {"S01", "", "", 2}}, sameStudent.arg("S01"), 1, "StudentNO"},
+        {"S01 then s01", {{"S01", "", "", 1}, {"s01", "", "", 2}}, sameStudent.arg("s01"), 1, "StudentNO"},
+        {"bed 2 twice",
+         {{"S01", "", "", 2}, {"S02", "", "", 3}, {"S03", "", "", 2}},
+         bedTaken.arg(3).arg(2).arg("S01"),
+         2,
+         "BedNO"},
+        {"bed 2 twice, once as text",
+         {{"S01", "", "", QStringLiteral("2")}, {"S02", "", "", 2}},
+         bedTaken.arg(2).arg(2).arg("S01"),
+         1,
+         "BedNO"},
+        {"no bed, several times",
+         {{"S01", "", "", 0}, {"S02", "", "", 0}, {"S03", "", "", {}}, {"S04", "", "", {}}},
+         {},
+         -1,
+         ""},
+        {"a row without a student holds no bed", {{"", "", "", 3}, {"S01", "", "", 3}}, {}, -1, ""},
+        {"bed 51",
+         {{"S01", "", "", 1}, {"S02", "", "", 51}},
+         QStringLiteral("床位编号越界！建议更改！"),
+         1,
+         "BedNO"},
+        {"beds 1 to 50 each once",
+         {{"S01", "", "", 1}, {"S02", "", "", 50}, {"S03", "", "", 20}},
+         {},
+         -1,
+         ""},
+    };
+    for (const auto& c : cases) {
+        const core::Refusal r = checkResidents(QStringLiteral("A"), QStringLiteral("A101"), c.rows);
+        EXPECT_EQ(r.text, c.text) << c.label;
+        EXPECT_EQ(r.row, c.row) << c.label;
+        EXPECT_EQ(r.column, QString::fromLatin1(c.column)) << c.label;
+    }
 }
 
 } // namespace

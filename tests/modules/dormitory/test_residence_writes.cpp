@@ -3,6 +3,7 @@
 // room fields of bs_Student, the bed columns NO1..NO20) change; the others must stay as they were.
 #include "tests/modules/dormitory/residencefixture.h"
 
+#include "modules/dormitory/adjust/adjust_ops.h"
 #include "modules/dormitory/bedcopy/bedcopy_dialog.h"
 #include "modules/dormitory/residence_widgets.h"
 #include "platform/db/connection.h"
@@ -304,6 +305,112 @@ TEST_P(ResidenceWrites, MoveSearchCoversOnlyTheUsersDepartments) {
               QStringLiteral("对不起，在当前模块中您没有任何执行权限！\r系统将强行退出此模块！"));
 }
 
+// The move's rules on the residents of the fixture. A101 holds four (S01 bed 1, S02 bed 2, S05 without
+// a bed by both records, S04 by rm_RoomMan only) in 4 beds; B202 two (S07 bed 21 by both records, S09
+// bed 4 by bs_Student only) in 4; B201 S08 on bed 2 of 8; A102 S03 bed 1 and S06 bed 3 of 6.
+TEST_P(ResidenceWrites, MoveNeedsFreeBedsGivesFreeBedNumbersAndLeavesResidentsOfTheRoom) {
+    struct Moved {
+        const char* student;
+        const char* room;
+        int bed; // the bed he has after the move (-1: none)
+    };
+    const struct {
+        const char* label;
+        QStringList picks; // in list order
+        const char* build;
+        const char* room;
+        QString refused;         // the move is refused with this text, nothing written
+        QVector<Moved> moved;    // the students who change room
+        QStringList reportLines; // lines the report must hold
+    } cases[] = {
+        {"into a full room",
+         {"S03"},
+         "A",
+         "A101",
+         QStringLiteral("房间[A101]的空闲床位不够：床位数4，已住4人，空闲床位0个，不能调入1名学生！\n"
+                        "调整未执行，请另选房间或减少调入的学生。"),
+         {},
+         {}},
+        {"three into two free beds",
+         {"S03", "S06", "S08"},
+         "B",
+         "B202",
+         QStringLiteral("房间[B202]的空闲床位不够：床位数4，已住2人，空闲床位2个，不能调入3名学生！\n"
+                        "调整未执行，请另选房间或减少调入的学生。"),
+         {},
+         {}},
+        // S02's bed 2 is S08's; S03's bed 1 went to S01 moved before him: each gets the lowest free bed.
+        {"beds taken by a resident and by a student moved before",
+         {"S01", "S02", "S03"},
+         "B",
+         "B201",
+         {},
+         {{"S01", "B201", 1}, {"S02", "B201", 3}, {"S03", "B201", 4}},
+         {"行号：1==>OK ", "行号：2==>OK 学号：S02 的床位[2]在房间[B201]已有人住，改为床位[3]",
+          "行号：3==>OK 学号：S03 的床位[1]在房间[B201]已有人住，改为床位[4]"}},
+        // A full room's own resident: nothing to do, and not refused as a move into a full room.
+        {"into his own room",
+         {"S01"},
+         "A",
+         "A101",
+         {},
+         {},
+         {"行号：1==>学号：S01 已住在房间[A101]，未作调整", "所选学生均已住在房间[A101]中，未作任何调整！"}},
+        // S03 lives in A102 already and stays; S01 needs one of its four free beds, his bed 1 is S03's.
+        {"one of two in the room already",
+         {"S01", "S03"},
+         "A",
+         "A102",
+         {},
+         {{"S01", "A102", 2}},
+         {"行号：1==>OK 学号：S01 的床位[1]在房间[A102]已有人住，改为床位[2]",
+          "行号：2==>学号：S03 已住在房间[A102]，未作调整"}},
+        // Two into the two beds of an empty room, each keeping his bed.
+        {"exactly as many free beds",
+         {"S03", "S08"},
+         "A",
+         "A103",
+         {},
+         {{"S03", "A103", 1}, {"S08", "A103", 2}},
+         {"行号：1==>OK ", "行号：2==>OK "}},
+    };
+    const QMap<QString, QString> telOf{
+        {"A101", "8001"}, {"A102", "8002"}, {"A103", "8003"}, {"B201", "9001"}, {"B202", "9002"}};
+    for (const auto& c : cases) {
+        placeResidents();
+        const Records before = snapshot();
+        std::vector<AdjustPick> picks;
+        for (const QString& no : c.picks)
+            picks.push_back({int(picks.size()) + 1, no});
+        const AdjustResult r =
+            moveStudents(conn(), picks, QString::fromLatin1(c.build), QString::fromLatin1(c.room));
+        EXPECT_EQ(r.refused, c.refused) << c.label;
+        EXPECT_EQ(r.failed, 0) << c.label;
+        EXPECT_EQ(r.moved, int(c.moved.size())) << c.label;
+        for (const QString& line : c.reportLines)
+            EXPECT_TRUE(r.lines.contains(line)) << c.label << ": " << line.toStdString() << "\n"
+                                                << r.lines.join(QLatin1Char('\n')).toStdString();
+        Records want = before;
+        for (const Moved& m : c.moved) {
+            const QString no = QString::fromLatin1(m.student), room = QString::fromLatin1(m.room);
+            const QString bed = m.bed < 0 ? QStringLiteral("~") : QString::number(m.bed);
+            for (QString& row : want.students)
+                if (row.section(QLatin1Char('|'), 0, 0) == no)
+                    row = QStringList{no, room, bed, telOf.value(room)}.join(QLatin1Char('|'));
+            for (QString& row : want.roomMan)
+                if (row.section(QLatin1Char('|'), 2, 2) == no) {
+                    QStringList cols = row.split(QLatin1Char('|'));
+                    cols[0] = QString::fromLatin1(c.build);
+                    cols[1] = room;
+                    cols[4] = bed;
+                    row = cols.join(QLatin1Char('|'));
+                }
+        }
+        want.roomMan.sort();
+        expectRecords(want, c.label);
+    }
+}
+
 // --- take-back
 
 TEST_P(ResidenceWrites, TakeBackByEachCriterion) {
@@ -378,6 +485,22 @@ TEST_P(ResidenceWrites, TakeBackByEachCriterion) {
          false,
          [](const Records& b) {
              return Records{without(b.roomMan, {"S07"}), b.students, b.beds};
+         },
+         {}},
+        // A row without a student on bed 3 of A102, where S06 sleeps: only that row goes, and bed
+        // column 3 keeps S06.
+        {"row without a student on S06's bed",
+         [this](QWidget* w) {
+             conn().exec(QStringLiteral("insert into rm_RoomMan (RoomBuildNO, RoomNO, StudentNO, BedNO) "
+                                        "values ('A', 'A102', NULL, 3)"));
+             part<QRadioButton>(w, "rbRoomMan")->setChecked(true),
+                 pickCode(part<QComboBox>(w, "cbRoom"), "A102");
+         },
+         {},
+         {"A"}, // the row without a number is named by its building
+         false,
+         [](const Records& b) {
+             return Records{without(b.roomMan, {"~"}), b.students, b.beds};
          },
          {}},
         // Department 001 with only C2401 ticked: C2001's residents (S05, S06) keep their rows and

@@ -34,7 +34,7 @@ TEST_P(ResidentsStyle1, SavingARoomReplacesItsResidentsAndMovesStudentsFromOther
                        "values ('B', 'B201', 'S05', '钱五', 3, 'C2001')"));
     conn().exec(
         QStringLiteral("insert into rm_RoomMan (RoomBuildNO, RoomNO, StudentNO, StudentName, BedNO, ClassNO) "
-                       "values ('A', 'A101', 'S07', '周七', 2, 'M2501')"));
+                       "values ('A', 'A101', 'S07', '周七', 3, 'M2501')"));
     conn().exec(QStringLiteral("update bs_Student set RoomNO='B201', BedNO=3 where StudentNO='S05'"));
     conn().exec(QStringLiteral("update bs_Student set RoomNO='A101', BedNO=4 where StudentNO='S04'"));
     QWidget* w = open(304);
