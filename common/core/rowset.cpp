@@ -98,6 +98,10 @@ Refusal RowSetGuard::check(db::Connection& conn) const {
         for (const QString& key : keys)
             conn.exec(lockSql, {{QStringLiteral("LockKey"), key}});
     }
+    return differs(conn);
+}
+
+Refusal RowSetGuard::differs(db::Connection& conn) const {
     for (const Kept& k : m_kept) {
         if (readRows(conn, k.set) == k.rows) continue;
         QStringList values;

@@ -49,6 +49,9 @@ public:
     // read again, and the first that is no longer as kept is refused. Throws db::DbError when a read
     // fails.
     Refusal check(db::Connection& conn) const;
+    // The same comparison without the lock, for a window that tells a changed set before its other
+    // checks (which would judge the typed rows against rows it does not show); the save still checks.
+    Refusal differs(db::Connection& conn) const;
 
 private:
     struct Kept {

@@ -387,7 +387,10 @@ void Tfmrm_RoomManWHP::btnSaveClick() {
         rows.append({v("StudentNO").toString(), v("StudentName").toString(), v("ClassNO").toString(),
                      v("BedNO").toString().trimmed().isEmpty() ? QVariant() : v("BedNO")});
     }
-    core::Refusal refusal = checkResidents(edtRoomBuildNO->text(), edtRoomNO->text(), rows);
+    // A room another office saved since it was read is told first: the checks below would judge the
+    // typed rows against residents the window does not show (the save checks it again).
+    core::Refusal refusal = m_roomRows.differs(*connection());
+    if (!refusal) refusal = checkResidents(edtRoomBuildNO->text(), edtRoomNO->text(), rows);
     if (!refusal) refusal = checkResidentNumbers(*connection(), rows);
     if (!refusal) refusal = checkBedsOfOthers(*connection(), edtRoomNO->text(), rows, m_leavers);
     if (refusal) {

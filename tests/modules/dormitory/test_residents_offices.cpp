@@ -169,6 +169,24 @@ TEST_P(ResidentsTwoOffices, EveryChangeToTheRoomsRowsRefusesTheSaveAndOthersDoNo
     }
 }
 
+// The save path holds the room's rows again inside its transaction, whatever the window checked
+// before: a resident another office saved in between refuses it and nothing is written.
+TEST_P(ResidentsTwoOffices, TheSaveHoldsTheRoomAgainstTheRowsKeptInsideItsTransaction) {
+    core::RowSetGuard kept;
+    kept.remember(conn(), hulvane::roomRowSets(QStringLiteral("A"), QStringLiteral("A101")));
+    auto other = db::Connection::open(conn().spec());
+    other->exec(QStringLiteral("insert into rm_RoomMan (RoomBuildNO, RoomNO, StudentNO, StudentName, BedNO, "
+                               "ClassNO) values ('A', 'A101', 'S02', '王二', 1, 'C2401')"));
+    const QVector<hulvane::ResidentRow> rows{
+        {QStringLiteral("S01"), QStringLiteral("张一"), QStringLiteral("C2401"), 2}};
+    const core::Refusal r = hulvane::saveResidents(conn(), QStringLiteral("A"), QStringLiteral("A101"),
+                                                   QStringLiteral("8001"), rows, {}, &kept);
+    EXPECT_EQ(r.text, kRoomChanged);
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(roomManRows(), QStringList{QStringLiteral("A|A101|S02|王二|1|C2401")});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Student where RoomNO is not null")), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, ResidentsTwoOffices, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace
