@@ -6,9 +6,7 @@
 #include "modules/dormitory/roomman/roomman_window.h"
 #include "platform/db/connection.h"
 #include "tests/modules/dormitory/hulvanefixture.h"
-
-#include <QApplication>
-#include <QTest>
+#include "tests/support/celltyping.h"
 
 namespace tavu::test {
 namespace {
@@ -44,15 +42,7 @@ protected:
     // A click into the cell of the row under the title, the text typed, Enter.
     static void typeInto(QWidget* w, int row, const QString& title, const QString& text) {
         QTableView* g = grid(w);
-        const QModelIndex i = g->model()->index(row, column(g, title));
-        // The click brings the office's window to the front, as the window manager does.
-        g->window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(g->window()));
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->visualRect(i).center());
-        for (const QChar ch : text) // each key to what has the focus then: the cell's editor once open
-            QTest::keyClicks(QApplication::focusWidget(), QString(ch));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCoreApplication::processEvents();
+        typeIntoCell(g, g->model()->index(row, column(g, title)), text);
     }
     static void typeResident(QWidget* w, int row, const QString& no, const QString& bed) {
         typeInto(w, row, QStringLiteral("学号"), no);

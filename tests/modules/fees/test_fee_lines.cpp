@@ -8,12 +8,11 @@
 #include "modules/fees/refundfee_rules.h"
 #include "modules/fees/taskinfo_window.h"
 #include "tests/modules/fees/feesfixture.h"
+#include "tests/support/celltyping.h"
 
 #include "common/grid/datagrid.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTreeWidget>
 
 namespace tavu::test {
@@ -199,14 +198,7 @@ std::unique_ptr<fees::TfmFee_TaskInfo> editTask(db::Connection& conn) {
 
 // A click into a line's amount, the amount typed key by key, Enter.
 void typeAmount(fees::TfmFee_TaskInfo* w, int line, const QString& amount) {
-    DataGrid* g = w->gridDetail;
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      g->visualRect(g->model()->index(line, 2)).center());
-    for (const QChar ch : amount)
-        QTest::keyClicks(QApplication::focusWidget(), QString(ch));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    typeIntoCell(w->gridDetail, w->gridDetail->model()->index(line, 2), amount);
 }
 
 // Two offices 修改 the same task, each window opened before either save: B types a new amount on the

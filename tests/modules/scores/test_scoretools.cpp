@@ -3,8 +3,8 @@
 #include "common/globals.h"
 #include "modules/scores/cetjsj_window.h"
 #include "tests/modules/scores/oveltifixture.h"
+#include "tests/support/celltyping.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTest>
 #include <QTreeWidget>
 
 namespace tavu::test {
@@ -430,14 +429,7 @@ TEST_P(LevelExamTest, TheLaterOfTwoOfficesSavingOneClassIsRefused) {
     chooseClass(&b, "D01", "C01");
     const auto typeResult = [this](QWidget* w, int row, const QString& result) {
         QTableView* g = grid(w);
-        w->window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
-        const QModelIndex at = g->model()->index(row, columnOf(g->model(), QStringLiteral("CET4")));
-        g->scrollTo(at);
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->visualRect(at).center());
-        for (const QChar ch : result)
-            QTest::keyClicks(QApplication::focusWidget(), QString(ch));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        typeIntoCell(g, g->model()->index(row, columnOf(g->model(), QStringLiteral("CET4"))), result);
     };
     click(a, "btnEdit");
     click(&b, "btnEdit");

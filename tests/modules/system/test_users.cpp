@@ -5,10 +5,10 @@
 #include "platform/rights/rights.h"
 #include "platform/usercheck/usercheck.h"
 #include "tests/modules/system/sidranefixture.h"
+#include "tests/support/celltyping.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
-#include <QTest>
 
 namespace tavu::test {
 namespace {
@@ -333,14 +333,7 @@ TEST_P(Users, TheLaterOfTwoOfficesSavingOneUsersRightsIsRefused) {
     b.show();
     const auto typeInto = [](QWidget* w, const char* gridName, int row, int column, const QString& text) {
         auto* g = child<QTableView>(w, gridName);
-        w->window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
-        const QModelIndex cellAt = g->model()->index(row, column);
-        g->scrollTo(cellAt); // the clerk scrolls the row into sight first
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->visualRect(cellAt).center());
-        for (const QChar ch : text)
-            QTest::keyClicks(QApplication::focusWidget(), QString(ch));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        typeIntoCell(g, g->model()->index(row, column), text);
     };
     for (QWidget* w : {a, static_cast<QWidget*>(&b)}) {
         selectUser(w, QStringLiteral("u1"));
