@@ -9,7 +9,6 @@
 #include "platform/db/dataset.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
