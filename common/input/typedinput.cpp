@@ -49,7 +49,13 @@ QString captionOf(const QWidget* input) {
 namespace {
 
 QString placed(const QString& caption, const QString& typed, int row) {
-    const QString field = QStringLiteral("[%1]“%2”").arg(caption, typed);
+    // a grid's title marks a required column with "**": not part of its name
+    QString name = caption.trimmed();
+    while (name.startsWith(QLatin1Char('*')))
+        name.remove(0, 1);
+    while (name.endsWith(QLatin1Char('*')))
+        name.chop(1);
+    const QString field = QStringLiteral("[%1]“%2”").arg(name, typed);
     return row < 0 ? field : QStringLiteral("第%1行").arg(row + 1) + field;
 }
 

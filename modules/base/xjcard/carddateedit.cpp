@@ -2,6 +2,7 @@
 
 #include <QCalendarWidget>
 #include <QDateTime>
+#include <QEvent>
 
 namespace tavu::prandel {
 

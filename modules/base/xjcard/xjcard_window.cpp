@@ -515,6 +515,9 @@ void Tfmbs_StdXJCard::editorEdited(int index, const QString& text, bool finished
     const CardField& f = cardFields(m_n)[index];
     db::DataSet* ds = m_data->dataSetOf(f.source);
     if (!ds->isOpen() || ds->recNo() < 0) return;
+    // A date is read once it is typed in full (leaving the field, saving): "2026-02-3" on the way to
+    // "2026-02-30" is no date of its own.
+    if (!finished && (f.editor == CardEditor::Date || f.editor == CardEditor::DateTime)) return;
     QVariant value;
     if (!cardValueOf(f, text, &value)) {
         if (finished) {

@@ -61,8 +61,8 @@ protected:
 };
 
 // A date typed in full lands wherever the editor was clicked; one or two digits after a click on the
-// day set the day; after → the parts take their digits as before; an impossible date is refused in
-// the editor's caption and the date stays.
+// day or the month set that part; ↑ steps it; an impossible date is refused in the editor's caption
+// and the date stays.
 TEST_F(Editors, DateInputTakesWhatWasTyped) {
     DateInput d;
     d.setAccessibleName(QStringLiteral("入校时间"));
@@ -83,9 +83,8 @@ TEST_F(Editors, DateInputTakesWhatWasTyped) {
     QTest::keyClicks(&d, QStringLiteral("7"));
     QTest::keyClick(&d, Qt::Key_Return);
     EXPECT_EQ(d.date(), QDate(2025, 10, 7));
-    clickAt(1); // on the year: the part keys after →
-    QTest::keyClick(&d, Qt::Key_Right);
-    QTest::keyClicks(&d, QStringLiteral("03"));
+    clickAt(6); // on the month
+    QTest::keyClicks(&d, QStringLiteral("3"));
     QTest::keyClick(&d, Qt::Key_Return);
     EXPECT_EQ(d.date(), QDate(2025, 3, 7));
     QTest::keyClick(&d, Qt::Key_Up); // the arrows step the part as ever
@@ -126,7 +125,8 @@ TEST_F(Editors, PickBoxTakesOnlyCodesOfItsList) {
     show(&box);
     const auto typeInto = [&](const QString& text) {
         box.lineEdit()->selectAll();
-        QTest::keyClicks(&box, text);
+        for (const QChar ch : text) // as an input method hands the characters over
+            QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
         QTest::keyClick(&box, Qt::Key_Return);
     };
     typeInto(QStringLiteral("t0101"));

@@ -1,6 +1,7 @@
 // Base data settings: written by the dialog, read back by the dialog and by the classes window;
 // a missing settings file is created, a file that cannot be written is reported.
 
+#include "common/input/dateinput.h"
 #include "common/globals.h"
 #include "common/helpers.h"
 #include "modules/base/settings/propset_dialog.h"
@@ -9,7 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
