@@ -9,9 +9,9 @@
 
 #include <QLineEdit>
 #include <QPersistentModelIndex>
-#include <QTimer>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 
 namespace tavu {
 
@@ -148,7 +148,8 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
             // the box shows the cell's value again first: a second commit (the focus leaving for the
             // message) writes nothing
             cb->setEditText(start);
-            refuseCell(m_grid, index, unknownPickText(m_grid->columnTitle(index.column()), typed, index.row()));
+            refuseCell(m_grid, index,
+                       unknownPickText(m_grid->columnTitle(index.column()), typed, index.row()));
             return;
         }
         model->setData(index, item < 0 ? QVariant() : cb->itemData(item), Qt::EditRole);

@@ -32,7 +32,8 @@ int PickBox::typedIndex() const {
     if (current >= 0 && itemText(current).trimmed() == text) return current;
     for (int i = 0; i < count(); ++i) {
         const QVariant data = itemData(i);
-        const QString code = data.isValid() && !data.isNull() ? data.toString().trimmed() : itemText(i).trimmed();
+        const QString code =
+            data.isValid() && !data.isNull() ? data.toString().trimmed() : itemText(i).trimmed();
         if (code.compare(text, Qt::CaseInsensitive) == 0) return i;
     }
     for (int i = 0; i < count(); ++i)
@@ -56,7 +57,8 @@ void PickBox::showCode(const QString& code) {
     int found = -1;
     for (int i = 0; i < count() && !wanted.isEmpty() && found < 0; ++i) {
         const QVariant data = itemData(i);
-        const QString c = data.isValid() && !data.isNull() ? data.toString().trimmed() : itemText(i).trimmed();
+        const QString c =
+            data.isValid() && !data.isNull() ? data.toString().trimmed() : itemText(i).trimmed();
         if (c.compare(wanted, Qt::CaseInsensitive) == 0) found = i;
     }
     setCurrentIndex(found);
@@ -126,8 +128,7 @@ void PickBox::focusOutEvent(QFocusEvent* event) {
 }
 
 void PickBox::keyPressEvent(QKeyEvent* event) {
-    if (m_takesTyped && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !takeTyped()) {
+    if (m_takesTyped && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !takeTyped()) {
         event->accept();
         return;
     }

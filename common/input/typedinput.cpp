@@ -10,7 +10,8 @@ std::optional<QDate> typedDate(const QString& text, const QDate& shown) {
     const QString t = text.normalized(QString::NormalizationForm_KC).trimmed();
     int year = 0, month = -1, day = -1; // -1: not typed
     static const QRegularExpression digits(QStringLiteral("^(\\d{4})(\\d{2})?(\\d{2})?$"));
-    static const QRegularExpression parts(QStringLiteral("^(\\d{4})(?:([-/.])(\\d{1,2})(?:\\2(\\d{1,2}))?)?$"));
+    static const QRegularExpression parts(
+        QStringLiteral("^(\\d{4})(?:([-/.])(\\d{1,2})(?:\\2(\\d{1,2}))?)?$"));
     if (const QRegularExpressionMatch m = digits.match(t); m.hasMatch()) {
         year = m.captured(1).toInt();
         month = m.capturedLength(2) ? m.captured(2).toInt() : -1;
@@ -62,7 +63,8 @@ QString placed(const QString& caption, const QString& typed, int row) {
 } // namespace
 
 QString unknownPickText(const QString& caption, const QString& typed, int row) {
-    return placed(caption, typed, row) + QStringLiteral("在列表中不存在！\n请从列表中选择，或输入列表中的代码。");
+    return placed(caption, typed, row) +
+           QStringLiteral("在列表中不存在！\n请从列表中选择，或输入列表中的代码。");
 }
 
 QString badDateText(const QString& caption, const QString& typed, int row) {

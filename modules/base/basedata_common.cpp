@@ -137,8 +137,9 @@ core::Refusal refuseTakenCode(const db::DataSet& ds, int row, bool inserting, co
 }
 
 core::Refusal refuseUnknownDepart(const QString& departCaption, const QString& depart, int row) {
-    return core::refuse(QStringLiteral("第%1行：%2代码[%3]不存在或您无权使用该%2！").arg(row + 1).arg(departCaption, depart),
-                        row, QStringLiteral("DepartNO"));
+    return core::refuse(
+        QStringLiteral("第%1行：%2代码[%3]不存在或您无权使用该%2！").arg(row + 1).arg(departCaption, depart),
+        row, QStringLiteral("DepartNO"));
 }
 
 void applyDepartCodeListRules(core::Maintenance& m, const DepartCodeListRules& r) {

@@ -14,10 +14,10 @@
 #include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
 
+#include "common/input/dateinput.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include "common/input/dateinput.h"
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>

@@ -7,10 +7,10 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
+#include "common/input/dateinput.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include "common/input/dateinput.h"
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>

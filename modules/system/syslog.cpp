@@ -10,9 +10,9 @@
 #include "platform/db/dberror.h"
 #include "platform/settings/paths.h"
 
+#include "common/input/dateinput.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include "common/input/dateinput.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 // what the database holds read back. A code that names no item and a date that names no day are
 // refused with what was typed and change nothing; a code is stored as its item spells it, a date as
 // typed, with or without separators.
-#include "platform/db/datasetmodel.h"
 #include "tests/main/dialogwatch.h"
+#include "tests/main/gridcells.h"
 #include "tests/main/mainwindowfixture.h"
 #include "tests/support/testdb.h"
 
@@ -28,12 +28,16 @@ protected:
     void SetUp() override {
         DemoProgramTest::SetUp();
         for (const char* sql : {
-                 "insert into bs_Major (MajorNO, MajorName, DepartNO, StudyYears) values ('ZM01', '测试专业', '001', 3)",
-                 "insert into bs_Class (DepartNO, MajorNO, ClassNO, ClassName, InDate, StudyYears, NewCLassID, "
+                 "insert into bs_Major (MajorNO, MajorName, DepartNO, StudyYears) values ('ZM01', "
+                 "'测试专业', '001', 3)",
+                 "insert into bs_Class (DepartNO, MajorNO, ClassNO, ClassName, InDate, StudyYears, "
+                 "NewCLassID, "
                  "IsGraduated) values ('001', '00101', 'ZC01', '测试班', '2024-09-01', 3, 'F', 0)",
-                 "insert into bs_Student (StudentNO, StudentName, DepartNO, ClassNO, Sex) values ('ZS01', '赵一', "
+                 "insert into bs_Student (StudentNO, StudentName, DepartNO, ClassNO, Sex) values ('ZS01', "
+                 "'赵一', "
                  "'001', 'ZC01', '男')",
-                 "insert into bs_ClassCourse (DepartNO, ClassNO, TheYear, TheTerm, CourseNO, TeacherNO, KHFS_ID) "
+                 "insert into bs_ClassCourse (DepartNO, ClassNO, TheYear, TheTerm, CourseNO, TeacherNO, "
+                 "KHFS_ID) "
                  "values ('001', 'ZC01', 2025, 1, '00002', 'T0102', 'T')",
              })
             account().exec(QString::fromUtf8(sql));
@@ -48,24 +52,6 @@ protected:
         return stamp.match(s).hasMatch() ? s.left(10) : s;
     }
 };
-
-QTableView* focusedGrid() {
-    for (QWidget* w = focused(); w && !w->isWindow(); w = w->parentWidget())
-        if (auto* g = qobject_cast<QTableView*>(w)) return g;
-    return nullptr;
-}
-
-QModelIndex cellOf(QTableView* grid, int row, const QString& field) {
-    QAbstractItemModel* m = grid ? grid->model() : nullptr;
-    if (!m || !m->inherits("tavu::db::DataSetModel")) return {};
-    return m->index(row, static_cast<const db::DataSetModel*>(m)->columnOfField(field));
-}
-
-int rowWith(QTableView* grid, const QString& field, const QString& text) {
-    for (int r = 0; grid && r < grid->model()->rowCount(); ++r)
-        if (cellOf(grid, r, field).data(Qt::EditRole).toString().trimmed() == text) return r;
-    return -1;
-}
 
 // A grid's cell: the branch chosen, 修改 pressed, a click on the cell of the field in the row that
 // shows the text in rowField (or the first row).
@@ -163,7 +149,8 @@ QString pickRefusal(const char* caption, const char* typed, bool inGrid = true) 
 
 QString dateRefusal(const char* caption, const char* typed, bool inGrid = true) {
     return (inGrid ? QStringLiteral("第%1行") : QString()) +
-           QStringLiteral("[%1]“%2”不是有效的日期！\n日期请按 年-月-日 输入，如 2026-09-01、2026/9/1 或 20260901。")
+           QStringLiteral(
+               "[%1]“%2”不是有效的日期！\n日期请按 年-月-日 输入，如 2026-09-01、2026/9/1 或 20260901。")
                .arg(QString::fromUtf8(caption), QString::fromUtf8(typed));
 }
 
@@ -295,9 +282,10 @@ TEST_P(TypedInput, ASuspensionTypedByKeysIsStoredAsTyped) {
     typeText(QStringLiteral("2026.9.1"));
     sendKey(Qt::Key_Tab);
     sendKey(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(read(QStringLiteral("select count(*) from xj_Suspend where DepartNO='001' and ClassNO='ZC01' and "
-                                  "StudentNO='ZS01'")),
-              QStringLiteral("1"))
+    EXPECT_EQ(
+        read(QStringLiteral("select count(*) from xj_Suspend where DepartNO='001' and ClassNO='ZC01' and "
+                            "StudentNO='ZS01'")),
+        QStringLiteral("1"))
         << prompts->texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(read(QStringLiteral("select OPDate from xj_Suspend where StudentNO='ZS01'")),
               QStringLiteral("2026-09-01"));

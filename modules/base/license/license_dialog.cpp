@@ -5,9 +5,9 @@
 #include "common/report/reportoutput.h"
 #include "platform/db/dberror.h"
 
+#include "common/input/dateinput.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include "common/input/dateinput.h"
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>

@@ -8,9 +8,9 @@
 #include "platform/db/dberror.h"
 #include "platform/settings/ini.h"
 
+#include "common/input/dateinput.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include "common/input/dateinput.h"
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

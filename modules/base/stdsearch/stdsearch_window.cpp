@@ -6,10 +6,10 @@
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 
+#include "common/input/dateinput.h"
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
-#include "common/input/dateinput.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "modules/base/xjcard/xjcard_window.h"
 
 #include "common/dbfuncs.h"
-#include "common/windowkeys.h"
 #include "common/input/pickbox.h"
+#include "common/windowkeys.h"
 #include "modules/base/xjcard/carddateedit.h"
 
 #include "common/depttree.h"

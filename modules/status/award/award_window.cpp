@@ -11,9 +11,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
-#include <QComboBox>
 #include "common/input/dateinput.h"
 #include "common/input/pickbox.h"
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -201,7 +201,8 @@ Tfmxj_Award_Punish::Tfmxj_Award_Punish(QWidget* parent)
     connect(edtTheOrderUnit, &QLineEdit::textEdited, this,
             [this](const QString& t) { write("TheOrderUnit", t); });
     connect(edtOPMan, &QLineEdit::textEdited, this, [this](const QString& t) { write("OPMan", t); });
-    connect(edtOrderDate, &QDateTimeEdit::dateChanged, this, [this](const QDate& d) { write("OrderDate", d); });
+    connect(edtOrderDate, &QDateTimeEdit::dateChanged, this,
+            [this](const QDate& d) { write("OrderDate", d); });
     connect(edtOPDate, &QDateTimeEdit::dateChanged, this, [this](const QDate& d) { write("OPDate", d); });
     connect(btnDoSeek, &QPushButton::clicked, this, [this] { guarded([this] { doSeek(); }); });
     connect(btnHideSeek, &QPushButton::clicked, pnLeft_Seek, &QWidget::hide);

@@ -10,9 +10,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
+#include "common/input/dateinput.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include "common/input/dateinput.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

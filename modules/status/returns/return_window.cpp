@@ -12,9 +12,9 @@
 #include "platform/db/dataset.h"
 #include "platform/rights/rights.h"
 
-#include <QComboBox>
 #include "common/input/dateinput.h"
 #include "common/input/pickbox.h"
+#include <QComboBox>
 #include <QEvent>
 #include <QFont>
 #include <QGridLayout>

@@ -27,7 +27,7 @@ TEST(TypedDate, ReadsTheDateAsTypedOrNamesNone) {
         {"20260901", {2026, 9, 1}},
         {" 2026-9-1 ", {2026, 9, 1}},
         {"２０２６－０９－０１", {2026, 9, 1}}, // full-width, as a Chinese input method types it
-        {"2026", {2026, 12, 15}},              // the year alone keeps month and day
+        {"2026", {2026, 12, 15}},               // the year alone keeps month and day
         {"2026-9", {2026, 9, 15}},
         {"202609", {2026, 9, 15}},
         {"2026-02-30", {}},
@@ -138,7 +138,8 @@ TEST_F(Editors, PickBoxTakesOnlyCodesOfItsList) {
         typeInto(QString::fromLatin1(nothing));
         EXPECT_EQ(box.currentIndex(), 1) << nothing;
         EXPECT_EQ(box.currentText(), QStringLiteral("00102 会计")) << nothing;
-        EXPECT_EQ(prompts->lastText(), unknownPickText(QStringLiteral("专业代码"), QString::fromLatin1(nothing)));
+        EXPECT_EQ(prompts->lastText(),
+                  unknownPickText(QStringLiteral("专业代码"), QString::fromLatin1(nothing)));
     }
     EXPECT_EQ(chosen.size(), 2);
     // the open list: the first letters and Enter choose

@@ -1,9 +1,9 @@
 // Base data settings: written by the dialog, read back by the dialog and by the classes window;
 // a missing settings file is created, a file that cannot be written is reported.
 
-#include "common/input/dateinput.h"
 #include "common/globals.h"
 #include "common/helpers.h"
+#include "common/input/dateinput.h"
 #include "modules/base/settings/propset_dialog.h"
 #include "platform/settings/ini.h"
 #include "tests/modules/base_data2/prandelfixture.h"

@@ -4,11 +4,11 @@
 #include "platform/db/datasetmodel.h"
 #include "tests/modules/status_docs/vardosifixture.h"
 
-#include <QTest>
 #include <QComboBox>
 #include <QDate>
 #include <QFrame>
 #include <QLineEdit>
+#include <QTest>
 
 namespace tavu::test {
 namespace {
@@ -239,8 +239,18 @@ TEST_P(StatusDocsTest, StudentListsLeaveOutStudentsTheKindCannotTake) {
 TEST_P(StatusDocsTest, TheListStaysInEntryOrderAfterADocumentIsChanged) {
     for (const char* student : {"S1", "S2", "S3"})
         addDocument(QStringLiteral("xj_Suspend"), {{"StudentNO", student}, {"LoginUserID", "admin"}});
+    const auto studentsShown = [](QWidget* w) {
+        QAbstractItemModel* m = grid(w)->model();
+        EXPECT_TRUE(m->inherits("tavu::db::DataSetModel"));
+        const int column =
+            static_cast<const db::DataSetModel*>(m)->columnOfField(QStringLiteral("StudentNO"));
+        QStringList shown;
+        for (int r = 0; r < m->rowCount(); ++r)
+            shown << m->index(r, column).data().toString().trimmed();
+        return shown;
+    };
     QWidget* w = open(209);
-    ASSERT_EQ(rows(w), 3);
+    ASSERT_EQ(studentsShown(w), (QStringList{"S1", "S2", "S3"}));
     selectRow(w, 0);
     click(w, "btnEdit");
     type(w, "edtXJTheReason", QStringLiteral("身体原因"));
@@ -249,13 +259,7 @@ TEST_P(StatusDocsTest, TheListStaysInEntryOrderAfterADocumentIsChanged) {
         << prompts->texts().join('|').toStdString();
     delete w;
     w = open(209);
-    QAbstractItemModel* m = grid(w)->model();
-    ASSERT_TRUE(m->inherits("tavu::db::DataSetModel"));
-    const int column = static_cast<const db::DataSetModel*>(m)->columnOfField(QStringLiteral("StudentNO"));
-    QStringList shown;
-    for (int r = 0; r < m->rowCount(); ++r)
-        shown << m->index(r, column).data().toString().trimmed();
-    EXPECT_EQ(shown, (QStringList{"S1", "S2", "S3"}));
+    EXPECT_EQ(studentsShown(w), (QStringList{"S1", "S2", "S3"}));
     delete w;
 }
 
