@@ -255,6 +255,17 @@ private:
         return false;
     }
 
+    // The field's own "takeTyped" (a date input or a pick-list of the modules' copy of the code).
+    static bool takeTypedOf(QWidget* focus, QWidget* window) {
+        for (QWidget* p = focus; p && p != window; p = p->parentWidget()) {
+            if (p->metaObject()->indexOfMethod("takeTyped()") < 0) continue;
+            bool taken = true;
+            QMetaObject::invokeMethod(p, "takeTyped", Qt::DirectConnection, Q_RETURN_ARG(bool, taken));
+            return taken;
+        }
+        return true;
+    }
+
     static bool pressSave(QWidget* focus) {
         QWidget* window = contentOf(childWindowOf(focus));
         if (!window) return false;
@@ -265,6 +276,9 @@ private:
             for (QWidget* p = focus; p && p != window; p = p->parentWidget())
                 if (qobject_cast<QAbstractItemView*>(p)) grid = p;
             if (grid && grid != focus) grid->setFocus(Qt::OtherFocusReason);
+            // A date or code being typed into a field of the form is taken first; one that names
+            // nothing is refused there, and nothing is saved.
+            if (!grid && !takeTypedOf(focus, window)) return true;
             if (!b->isEnabled()) return true;
             b->click();
             return true;

@@ -1,14 +1,17 @@
 #include "common/grid/griddelegate.h"
 
 #include "common/grid/datagrid.h"
+#include "common/input/dateinput.h"
+#include "common/input/pickbox.h"
+#include "common/input/typedinput.h"
+#include "common/msg.h"
 #include "platform/db/dataset.h"
 
-#include <QComboBox>
-#include <QDateEdit>
-#include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 
 namespace tavu {
 
@@ -58,9 +61,13 @@ QVariant storedValue(const DataGrid* grid, const QModelIndex& index) {
 // so an empty date does not become today and a code outside the list is not cleared.
 const char* const kShownAtStart = "tavuShownAtStart";
 
-bool sameStored(const QVariant& a, const QVariant& b) {
-    if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
-    return a.toString().trimmed().compare(b.toString().trimmed(), Qt::CaseInsensitive) == 0;
+// A refused cell: the clerk is told, and the cursor comes back to the cell once the editor has closed
+// and the keys have moved on.
+void refuseCell(DataGrid* grid, const QModelIndex& index, const QString& text) {
+    ErrMsg(text);
+    QTimer::singleShot(0, grid, [grid, cell = QPersistentModelIndex(index)] {
+        if (cell.isValid() && grid->isVisible()) grid->setCurrentIndex(cell);
+    });
 }
 
 } // namespace
@@ -75,19 +82,13 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     if (spec && spec->kind == ColumnSpec::Kind::Check) {
         return nullptr; // ticked in place
     } else if (spec && spec->kind == ColumnSpec::Kind::LookUp) {
-        auto* cb = new QComboBox(parent);
+        auto* cb = new PickBox(parent);
         for (const auto& [stored, shown] : spec->lookUp)
             cb->addItem(shown, stored);
         w = cb;
-    } else if (spec && spec->kind == ColumnSpec::Kind::Date) {
-        auto* de = new QDateEdit(parent);
-        de->setCalendarPopup(true);
-        de->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        w = de;
-    } else if (spec && spec->kind == ColumnSpec::Kind::DateTime) {
-        auto* de = new QDateTimeEdit(parent);
-        de->setCalendarPopup(true);
-        de->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    } else if (spec && (spec->kind == ColumnSpec::Kind::Date || spec->kind == ColumnSpec::Kind::DateTime)) {
+        auto* de = new DateInput(parent, spec->kind == ColumnSpec::Kind::DateTime);
+        de->setRefusesItself(false); // refused here, with the row
         w = de;
     } else if (m_grid->isMoneyField(m_grid->columnField(index.column()))) {
         auto* le = new QLineEdit(parent);
@@ -107,19 +108,17 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     const QVariant v = storedValue(m_grid, index);
-    if (auto* cb = qobject_cast<QComboBox*>(editor)) {
-        int found = -1;
-        for (int i = 0; i < cb->count(); ++i)
-            if (sameStored(cb->itemData(i), v)) found = i;
-        cb->setCurrentIndex(found);
-        cb->setProperty(kShownAtStart, found);
+    if (auto* cb = qobject_cast<PickBox*>(editor)) {
+        cb->showCode(v.isNull() ? QString() : v.toString());
+        cb->setProperty(kShownAtStart, cb->currentText());
+        cb->lineEdit()->selectAll(); // typing replaces what the cell held
         return;
     }
-    if (auto* de = qobject_cast<QDateTimeEdit*>(editor)) {
-        if (qobject_cast<QDateEdit*>(editor))
-            de->setDate(v.toDate().isValid() ? v.toDate() : QDate::currentDate());
-        else
+    if (auto* de = qobject_cast<DateInput*>(editor)) {
+        if (de->displayedSections() & QDateTimeEdit::TimeSections_Mask)
             de->setDateTime(v.toDateTime().isValid() ? v.toDateTime() : QDateTime::currentDateTime());
+        else
+            de->setDate(v.toDate().isValid() ? v.toDate() : QDate::currentDate());
         de->setProperty(kShownAtStart, de->dateTime());
         return;
     }
@@ -140,22 +139,34 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         if (le && le->isModified()) model->setData(index, le->text(), Qt::EditRole);
         return;
     }
-    if (auto* cb = qobject_cast<QComboBox*>(editor)) {
-        const QVariant start = cb->property(kShownAtStart);
-        if (start.isValid() && start.toInt() == cb->currentIndex()) return;
-        model->setData(index, cb->currentIndex() < 0 ? QVariant() : cb->currentData(), Qt::EditRole);
+    if (auto* cb = qobject_cast<PickBox*>(editor)) {
+        const QString start = cb->property(kShownAtStart).toString();
+        if (cb->currentText() == start) return;
+        const QString typed = cb->typedText();
+        const int item = cb->typedIndex();
+        if (!typed.isEmpty() && item < 0) {
+            // the box shows the cell's value again first: a second commit (the focus leaving for the
+            // message) writes nothing
+            cb->setEditText(start);
+            refuseCell(m_grid, index,
+                       unknownPickText(m_grid->columnTitle(index.column()), typed, index.row()));
+            return;
+        }
+        model->setData(index, item < 0 ? QVariant() : cb->itemData(item), Qt::EditRole);
         return;
     }
-    if (auto* de = qobject_cast<QDateTimeEdit*>(editor)) {
+    if (auto* de = qobject_cast<DateInput*>(editor)) {
+        if (!de->takeTyped()) {
+            refuseCell(m_grid, index,
+                       badDateText(m_grid->columnTitle(index.column()), de->takeRefused(), index.row()));
+            return;
+        }
         const QVariant start = de->property(kShownAtStart);
         if (start.isValid() && start.toDateTime() == de->dateTime()) return;
-    }
-    if (auto* de = qobject_cast<QDateEdit*>(editor)) {
-        model->setData(index, de->date(), Qt::EditRole);
-        return;
-    }
-    if (auto* de = qobject_cast<QDateTimeEdit*>(editor)) {
-        model->setData(index, de->dateTime(), Qt::EditRole);
+        if (de->displayedSections() & QDateTimeEdit::TimeSections_Mask)
+            model->setData(index, de->dateTime(), Qt::EditRole);
+        else
+            model->setData(index, de->date(), Qt::EditRole);
         return;
     }
     if (m_grid->isMoneyField(m_grid->columnField(index.column()))) {

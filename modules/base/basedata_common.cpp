@@ -136,6 +136,12 @@ core::Refusal refuseTakenCode(const db::DataSet& ds, int row, bool inserting, co
     return core::refuse(takenText + QStringLiteral("\n重复的代码:") + code, row, codeField);
 }
 
+core::Refusal refuseUnknownDepart(const QString& departCaption, const QString& depart, int row) {
+    return core::refuse(
+        QStringLiteral("第%1行：%2代码[%3]不存在或您无权使用该%2！").arg(row + 1).arg(departCaption, depart),
+        row, QStringLiteral("DepartNO"));
+}
+
 void applyDepartCodeListRules(core::Maintenance& m, const DepartCodeListRules& r) {
     m.duplicateKeyCaption = r.keyCaption;
     m.requiredCheck = [r](const db::DataSet& ds, int row, bool) -> core::Refusal {
@@ -148,8 +154,7 @@ void applyDepartCodeListRules(core::Maintenance& m, const DepartCodeListRules& r
         if (!ds.connection()) return {};
         const QString depart = rowText(ds, row, QStringLiteral("DepartNO"));
         if (!depart.isEmpty() && !isUserDepart(*ds.connection(), QStringLiteral("bs_Depart"), depart))
-            return core::refuse(QStringLiteral("科系代码[%1]不存在或您无权使用该科系！").arg(depart), row,
-                                QStringLiteral("DepartNO"));
+            return refuseUnknownDepart(QStringLiteral("科系"), depart, row);
         return refuseTakenCode(ds, row, inserting, r.table, r.codeField, r.takenText);
     };
 }

@@ -72,13 +72,17 @@ bool isKeyTaken(db::Connection& conn, const QString& table, const QString& keyFi
 QHash<QString, int> keyCounts(db::Connection& conn, const QString& table, const QString& keyField,
                               const QStringList& keys);
 
+// A department code that names no department the user may see, refused with its row:
+// "第N行：科系代码[x]不存在或您无权使用该科系！" (the caption "科系" or the edition's own), on DepartNO.
+core::Refusal refuseUnknownDepart(const QString& departCaption, const QString& depart, int row);
+
 // A code already used in the table (isKeyTaken) refused as the windows word it: the text, a line
 // "重复的代码:" and the code, on the code column. Nothing without a connection.
 core::Refusal refuseTakenCode(const db::DataSet& ds, int row, bool inserting, const QString& table,
                               const QString& codeField, const QString& takenText);
 
 // The rules of a list of codes kept per department (teachers, courses): code and name required with
-// the window's text, a department the user may see ("科系代码[x]不存在或您无权使用该科系！"), a code not
+// the window's text, a department the user may see (refuseUnknownDepart), a code not
 // used in the table yet, and the caption of the code in the duplicate check of the loaded rows.
 struct DepartCodeListRules {
     QString table;

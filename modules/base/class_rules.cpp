@@ -48,9 +48,7 @@ void applyClassRules(core::Maintenance& m, const ClassWindowNames& names) {
         if (!conn) return {};
         const QString depart = rowText(ds, row, QStringLiteral("DepartNO"));
         if (!isUserDepart(*conn, names.departTable, depart))
-            return core::refuse(
-                QStringLiteral("%1代码[%2]不存在或您无权使用该%1！").arg(names.departCaption, depart), row,
-                QStringLiteral("DepartNO"));
+            return refuseUnknownDepart(names.departCaption, depart, row);
         return refuseTakenCode(ds, row, inserting, names.classTable, names.classNo,
                                QStringLiteral("当前班级代码已经存在!"));
     };

@@ -31,8 +31,7 @@ void applyMajorRules(core::Maintenance& m) {
         if (!conn) return {};
         const QString depart = rowText(ds, row, QStringLiteral("DepartNO"));
         if (!isUserDepart(*conn, QStringLiteral("bs_Depart"), depart))
-            return core::refuse(QStringLiteral("科系代码[%1]不存在或您无权使用该科系！").arg(depart), row,
-                                QStringLiteral("DepartNO"));
+            return refuseUnknownDepart(QStringLiteral("科系"), depart, row);
         return refuseTakenCode(ds, row, inserting, QStringLiteral("bs_Major"), code,
                                QStringLiteral("当前专业代码已经存在!"));
     };

@@ -14,10 +14,10 @@
 #include "platform/db/dataset.h"
 #include "platform/db/dberror.h"
 
+#include "common/input/dateinput.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -57,12 +57,12 @@ Tfmbs_ExportDataToJW::Tfmbs_ExportDataToJW(QWidget* parent) : QWidget(parent) {
     m_class->setMaxLength(15);
     m_byInDate = new QCheckBox(QStringLiteral("入学日期(从...到)"), this);
     m_byInDate->setObjectName(QStringLiteral("chkIndate"));
-    m_from = new QDateEdit(QDate::currentDate(), this);
+    m_from = new DateInput(this);
     m_from->setObjectName(QStringLiteral("edtInDate1"));
     m_from->setAccessibleName(QStringLiteral("入学日期(从)"));
     m_from->setCalendarPopup(true);
     m_from->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_to = new QDateEdit(QDate::currentDate(), this);
+    m_to = new DateInput(this);
     m_to->setObjectName(QStringLiteral("edtInDate2"));
     m_to->setAccessibleName(QStringLiteral("入学日期(到)"));
     m_to->setCalendarPopup(true);

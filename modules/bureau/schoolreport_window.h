@@ -12,11 +12,14 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+
+namespace tavu {
+class DateInput;
+}
 
 namespace tavu {
 class DataGrid;
@@ -64,8 +67,8 @@ private:
     QCheckBox* m_byClass = nullptr;
     QLineEdit* m_class = nullptr;
     QCheckBox* m_byInDate = nullptr;
-    QDateEdit* m_from = nullptr;
-    QDateEdit* m_to = nullptr;
+    DateInput* m_from = nullptr;
+    DateInput* m_to = nullptr;
     QCheckBox* m_showSql = nullptr;
     QPushButton* m_export = nullptr;
     ReportPanes m_panes; // the report memo, the gauge and the four pages of the report's tables

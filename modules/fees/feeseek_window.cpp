@@ -7,10 +7,10 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
+#include "common/input/dateinput.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -116,13 +116,13 @@ TMBFM_FeeSeek::TMBFM_FeeSeek(const QString& name, const QString& caption, QWidge
     edtCreateMan->setAccessibleName(QStringLiteral("开单人"));
     edtCreateMan->setMaxLength(15);
     cbCreateDate = filterBox(pnFilter, "cbCreateDate", "开单时间：");
-    dtFrom = new QDateEdit(pnFilter);
+    dtFrom = new DateInput(pnFilter);
     dtFrom->setObjectName(QStringLiteral("dtFrom"));
     dtFrom->setAccessibleName(QStringLiteral("开单时间从"));
-    dtTo = new QDateEdit(pnFilter);
+    dtTo = new DateInput(pnFilter);
     dtTo->setObjectName(QStringLiteral("dtTo"));
     dtTo->setAccessibleName(QStringLiteral("开单时间到"));
-    for (QDateEdit* d : {dtFrom, dtTo}) {
+    for (DateInput* d : {dtFrom, dtTo}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
     }

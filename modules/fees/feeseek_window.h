@@ -9,12 +9,15 @@
 class QCheckBox;
 class QGridLayout;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+
+namespace tavu {
+class DateInput;
+}
 
 namespace tavu::fees {
 
@@ -35,7 +38,7 @@ public:
               *cmbTerm = nullptr;
     QSpinBox* seYear = nullptr;
     QLineEdit* edtCreateMan = nullptr;
-    QDateEdit *dtFrom = nullptr, *dtTo = nullptr;
+    DateInput *dtFrom = nullptr, *dtTo = nullptr;
     QLabel *lbFrom = nullptr, *lbTo = nullptr; // "从：" and "到：" before the dates
     QPushButton* btnQuery = nullptr;
     QPushButton* btnTaskPick = nullptr; // the task look-up dialog

@@ -141,6 +141,7 @@ QComboBox* TfmFee_VoucherBase::pickerBox(QWidget* page, const char* name) {
     auto* c = new QComboBox(page);
     c->setObjectName(QString::fromLatin1(name));
     c->setEditable(true);
+    c->setCompleter(nullptr); // a typed code is kept as typed, never completed into another
     return c;
 }
 

@@ -90,6 +90,7 @@ TfmFee_TaskInfo::TfmFee_TaskInfo(QWidget* parent)
     cbClassNO = new QComboBox(detail);
     cbClassNO->setObjectName(QStringLiteral("cbClassNO"));
     cbClassNO->setEditable(true);
+    cbClassNO->setCompleter(nullptr); // a typed code is kept as typed, never completed into another
     edtTaskName = new QLineEdit(detail);
     edtTaskName->setObjectName(QStringLiteral("edtTaskName"));
     edtUserSelfNO = new QLineEdit(detail);

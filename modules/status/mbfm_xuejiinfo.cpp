@@ -4,6 +4,8 @@
 #include "common/depttree.h"
 #include "common/globals.h"
 #include "common/grid/datagrid.h"
+#include "common/input/dateinput.h"
+#include "common/input/pickbox.h"
 #include "common/msg.h"
 #include "modules/status/approval_call.h"
 #include "modules/status/recordcard.h"
@@ -14,7 +16,6 @@
 #include "platform/db/transaction.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -125,13 +126,11 @@ QLineEdit* TMBFM_XueJiInfo::makeEdit(const char* name, int maxLength, bool readO
     return e;
 }
 
-QDateEdit* TMBFM_XueJiInfo::makeDate(const char* name, bool readOnly) {
-    auto* d = new QDateEdit(pnEditor);
+DateInput* TMBFM_XueJiInfo::makeDate(const char* name, bool readOnly) {
+    auto* d = new DateInput(pnEditor);
     d->setObjectName(QString::fromLatin1(name));
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     d->setCalendarPopup(!readOnly);
-    d->setMinimumDate(kNoDate);
-    d->setSpecialValueText(QStringLiteral(" ")); // the minimum stands for "no date"
+    d->setEmptyAllowed(true); // the minimum stands for "no date"
     d->setDate(kNoDate);
     d->setReadOnly(readOnly);
     return d;
@@ -145,7 +144,8 @@ QHBoxLayout* TMBFM_XueJiInfo::codeNameRow(QComboBox* code, QLineEdit* name) {
 }
 
 QComboBox* TMBFM_XueJiInfo::makeCombo(const char* name) {
-    auto* c = new QComboBox(pnEditor);
+    auto* c = new PickBox(pnEditor);
+    c->setTakesTyped(true);
     c->setObjectName(QString::fromLatin1(name));
     c->setMinimumContentsLength(8);
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -158,8 +158,6 @@ void TMBFM_XueJiInfo::buildEditor() {
     m_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     lay->addLayout(m_form);
     edtXJDepartNO = makeCombo("edtXJDepartNO");
-    edtXJDepartNO->setEditable(true);
-    edtXJDepartNO->setInsertPolicy(QComboBox::NoInsert);
     edtXJDepartName = makeEdit("edtXJDepartName", 0, true);
     m_form->addRow(QStringLiteral("科系代码："), codeNameRow(edtXJDepartNO, edtXJDepartName));
     edtXJClassNO = makeCombo("edtXJClassNO");
@@ -209,17 +207,8 @@ void TMBFM_XueJiInfo::buildEditor() {
 
     connect(edtXJDepartNO, qOverload<int>(&QComboBox::activated), this,
             [this](int) { guarded([this] { edtXJDepartNOCloseUp(); }); });
-    connect(edtXJDepartNO->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        guarded([this] {
-            if (m_showing || !adoMain->isEditing()) return;
-            const QString typed = codeOf(edtXJDepartNO);
-            if (typed.compare(currentText(*adoMain, QStringLiteral("DepartNO")), Qt::CaseInsensitive) == 0)
-                return;
-            if (!typed.isEmpty() && findCode(edtXJDepartNO, typed) < 0)
-                edtXJDepartNONotInList(typed);
-            else
-                edtXJDepartNOCloseUp();
-        });
+    static_cast<PickBox*>(edtXJDepartNO)->setRefusal([this](const QString& typed) {
+        guarded([&] { edtXJDepartNONotInList(typed); });
     });
     connect(edtXJClassNO, qOverload<int>(&QComboBox::activated), this,
             [this](int) { guarded([this] { edtXJClassNOCloseUp(); }); });
@@ -236,7 +225,8 @@ void TMBFM_XueJiInfo::bindEdit(QLineEdit* edit, const QString& field) {
 
 void TMBFM_XueJiInfo::bindCombo(QComboBox* combo, const QString& field) {
     m_bindings.append({combo, field});
-    connect(combo, &QComboBox::currentTextChanged, this, [this, combo, field](const QString&) {
+    // an item chosen, or a typed code taken as the clerk leaves the box
+    connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, field](int) {
         guarded([&] {
             const QString code = codeOf(combo);
             writeField(field, code.isEmpty() ? QVariant() : QVariant(code));
@@ -244,9 +234,9 @@ void TMBFM_XueJiInfo::bindCombo(QComboBox* combo, const QString& field) {
     });
 }
 
-void TMBFM_XueJiInfo::bindDate(QDateEdit* date, const QString& field) {
+void TMBFM_XueJiInfo::bindDate(DateInput* date, const QString& field) {
     m_bindings.append({date, field});
-    connect(date, &QDateEdit::dateChanged, this, [this, field](const QDate& d) {
+    connect(date, &QDateTimeEdit::dateChanged, this, [this, field](const QDate& d) {
         guarded([&] { writeField(field, d <= kNoDate ? QVariant() : QVariant(d)); });
     });
 }
@@ -270,7 +260,7 @@ void TMBFM_XueJiInfo::showDocument() {
                 c->addItem(t, t);
                 c->setCurrentIndex(c->count() - 1);
             }
-        } else if (auto* d = qobject_cast<QDateEdit*>(b.widget)) {
+        } else if (auto* d = qobject_cast<DateInput*>(b.widget)) {
             const QDate date = v.toDate().isValid() ? v.toDate() : v.toDateTime().date();
             d->setDate(date.isValid() && date > kNoDate ? date : kNoDate);
         }
@@ -390,11 +380,9 @@ void TMBFM_XueJiInfo::edtXJDepartNOCloseUp() {
     reopenClasses(depart);
 }
 
+// The box already shows the document's department again and takes the focus back.
 void TMBFM_XueJiInfo::edtXJDepartNONotInList(const QString& typed) {
-    ErrMsg(QStringLiteral("指定的科系代码不存在！"));
-    m_showing = true;
-    showCode(edtXJDepartNO, currentText(*adoMain, QStringLiteral("DepartNO")));
-    m_showing = false;
+    ErrMsg(QStringLiteral("指定的科系代码不存在！\n科系代码：") + typed);
     reopenClasses(typed);
 }
 

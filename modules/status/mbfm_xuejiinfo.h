@@ -7,11 +7,14 @@
 #include <memory>
 
 class QComboBox;
-class QDateEdit;
 class QFormLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+
+namespace tavu {
+class DateInput;
+}
 
 namespace tavu::db {
 class Connection;
@@ -55,8 +58,8 @@ public:
     QComboBox* edtXJSex = nullptr;
     QLineEdit* edtXJOPMan = nullptr;
     QLineEdit* edtXJCheckMan = nullptr;
-    QDateEdit* edtXJTurnDate = nullptr;
-    QDateEdit* edtCheckDate = nullptr;
+    DateInput* edtXJTurnDate = nullptr;
+    DateInput* edtCheckDate = nullptr;
     QLineEdit* edtXJTheReason = nullptr;
     db::DataSet* adoDepart_lookup = nullptr;
     db::DataSet* adoClass_lookup = nullptr;
@@ -98,7 +101,7 @@ protected:
     // Field bindings: the widget shows the current document's column and writes it while editing.
     void bindEdit(QLineEdit* edit, const QString& field);
     void bindCombo(QComboBox* combo, const QString& field);
-    void bindDate(QDateEdit* date, const QString& field);
+    void bindDate(DateInput* date, const QString& field);
     // Shows the current document in the bound fields.
     void showDocument();
     // Writes a value into the document being edited (nothing while browsing or showing).
@@ -109,9 +112,11 @@ protected:
                            const QString& nameField);
     // The name kept beside a code in a look-up combo; empty when the code is not listed.
     static QString lookupName(QComboBox* box, const QString& code);
-    // Makes a line edit or a date picker for the editing panel.
+    // Makes a line edit, a date picker (that may stay empty) or a pick-list for the editing panel. A
+    // code or date typed into these lands when the clerk leaves the field; one that names nothing is
+    // refused there.
     QLineEdit* makeEdit(const char* name, int maxLength, bool readOnly = false);
-    QDateEdit* makeDate(const char* name, bool readOnly = false);
+    DateInput* makeDate(const char* name, bool readOnly = false);
     QComboBox* makeCombo(const char* name);
     // A form row of a code picker and the box beside it that shows the chosen code's name.
     static QHBoxLayout* codeNameRow(QComboBox* code, QLineEdit* name);

@@ -3,13 +3,13 @@
 #include "common/depttree.h"
 #include "common/globals.h"
 #include "common/grid/datagrid.h"
+#include "common/input/dateinput.h"
 #include "common/msg.h"
 #include "modules/status/status_pickers.h"
 #include "modules/status/xjkind_rules.h"
 #include "platform/db/dataset.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -19,7 +19,7 @@ public:
     QLineEdit *edtBirthDayText = nullptr, *edtAddress = nullptr, *edtZipCode = nullptr,
               *edtParentName = nullptr, *edtOldSchoolName = nullptr, *edtNewSchoolName = nullptr,
               *edtXJDepartNameNew = nullptr, *edtXJClassNameNew = nullptr;
-    QDateEdit* edtBirthDay = nullptr;
+    DateInput* edtBirthDay = nullptr;
     QComboBox *edtNation = nullptr, *edtLeague = nullptr, *edtXJDepartNONew = nullptr,
               *edtXJClassNONew = nullptr, *edtOutTypeName = nullptr;
 

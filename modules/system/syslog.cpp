@@ -10,9 +10,9 @@
 #include "platform/db/dberror.h"
 #include "platform/settings/paths.h"
 
+#include "common/input/dateinput.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -77,13 +77,13 @@ TfmSy_SysLog::TfmSy_SysLog(QWidget* parent)
     edtUserID->setObjectName(QStringLiteral("edtUserID"));
     edtUserID->setAccessibleName(QStringLiteral("用户代码"));
     chkDate = check("chkDate", QStringLiteral("操作/访问日期"));
-    dtpFrom = new QDateEdit(QDate::currentDate(), filters);
+    dtpFrom = new DateInput(filters);
     dtpFrom->setObjectName(QStringLiteral("dtpFrom"));
     dtpFrom->setAccessibleName(QStringLiteral("操作/访问日期 自"));
-    dtpTo = new QDateEdit(QDate::currentDate(), filters);
+    dtpTo = new DateInput(filters);
     dtpTo->setObjectName(QStringLiteral("dtpTo"));
     dtpTo->setAccessibleName(QStringLiteral("操作/访问日期 至"));
-    for (QDateEdit* d : {dtpFrom, dtpTo}) {
+    for (DateInput* d : {dtpFrom, dtpTo}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }

@@ -7,11 +7,14 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+
+namespace tavu {
+class DateInput;
+}
 
 namespace tavu {
 
@@ -34,8 +37,8 @@ public:
     QCheckBox* chkUserID = nullptr;
     QLineEdit* edtUserID = nullptr;
     QCheckBox* chkDate = nullptr;
-    QDateEdit* dtpFrom = nullptr;
-    QDateEdit* dtpTo = nullptr;
+    DateInput* dtpFrom = nullptr;
+    DateInput* dtpTo = nullptr;
     QCheckBox* chkMouldNO = nullptr;
     QComboBox* edtMouldNO = nullptr;
     QCheckBox* chkHostName = nullptr;

@@ -2,9 +2,9 @@
 // each window opened from the main window's menu, the code typed where the clerk types it, the save
 // (or the field) refused with the row, the column and the code and nothing written; the same code in
 // another letter case and with a blank after it is taken and stored trimmed.
-#include "platform/db/datasetmodel.h"
-#include "tests/main/mainwindowfixture.h"
 #include "tests/main/dialogwatch.h"
+#include "tests/main/gridcells.h"
+#include "tests/main/mainwindowfixture.h"
 #include "tests/support/testdb.h"
 
 #include <QApplication>
@@ -55,26 +55,6 @@ protected:
         return account().scalar(sql, params);
     }
 };
-
-// The grid that has the focus (or holds the widget that has it).
-QTableView* focusedGrid() {
-    for (QWidget* w = focused(); w && !w->isWindow(); w = w->parentWidget())
-        if (auto* g = qobject_cast<QTableView*>(w)) return g;
-    return nullptr;
-}
-
-QModelIndex cellOf(QTableView* grid, int row, const QString& field) {
-    QAbstractItemModel* m = grid ? grid->model() : nullptr;
-    if (!m || !m->inherits("tavu::db::DataSetModel")) return {};
-    return m->index(row, static_cast<const db::DataSetModel*>(m)->columnOfField(field));
-}
-
-// The row of a grid whose field shows this text; -1 when none does.
-int rowWith(QTableView* grid, const QString& field, const QString& text) {
-    for (int r = 0; grid && r < grid->model()->rowCount(); ++r)
-        if (cellOf(grid, r, field).data().toString().trimmed() == text) return r;
-    return -1;
-}
 
 // Puts the text where the clerk is: a click on the grid's current cell followed by the keys, or the
 // field's text replaced.
@@ -206,19 +186,19 @@ TEST_P(TypedCodes, ACodeThatNamesNothingIsRefusedWhereverItIsTyped) {
         // codes the windows already refused with the user's departments in view
         {"专业资料: 科系", MenuHandler::MenuFunc, 102,
          inWindow(gridCell(QStringLiteral("001"), "btnEdit", QStringLiteral("DepartNO"), -1)),
-         "099", false, QStringLiteral("科系代码[099]不存在或您无权使用该科系！"),
+         "099", false, QStringLiteral("第1行：科系代码[099]不存在或您无权使用该科系！"),
          QStringLiteral("select count(*) from bs_Major where DepartNO=:V"), "", {}},
         {"班级资料: 科系", MenuHandler::MenuFunc, 103,
          inWindow(gridCell(QStringLiteral("001"), "btnEdit", QStringLiteral("DepartNO"), -1)),
-         "099", false, QStringLiteral("科系代码[099]不存在或您无权使用该科系！"),
+         "099", false, QStringLiteral("第1行：科系代码[099]不存在或您无权使用该科系！"),
          QStringLiteral("select count(*) from bs_Class where DepartNO=:V"), "", {}},
         {"教师基本资料: 科系代码", MenuHandler::MenuFunc, 104,
          inWindow(gridCell(QStringLiteral("001"), "btnEdit", QStringLiteral("DepartNO"), -1)),
-         "099", false, QStringLiteral("科系代码[099]不存在或您无权使用该科系！"),
+         "099", false, QStringLiteral("第1行：科系代码[099]不存在或您无权使用该科系！"),
          QStringLiteral("select count(*) from bs_Teacher where DepartNO=:V"), "", {}},
         {"课程名称资料: 科系", MenuHandler::MenuFunc, 106,
          inWindow(gridCell(QStringLiteral("001"), "btnEdit", QStringLiteral("DepartNO"), -1)),
-         "099", false, QStringLiteral("科系代码[099]不存在或您无权使用该科系！"),
+         "099", false, QStringLiteral("第1行：科系代码[099]不存在或您无权使用该科系！"),
          QStringLiteral("select count(*) from bs_Course where DepartNO=:V"), "", {}},
         {"学生基本资料: 班级代码", MenuHandler::MenuFunc, 105,
          inWindow(gridCell(kClass, "btnEdit", QStringLiteral("ClassNO"), -1)),
@@ -232,7 +212,7 @@ TEST_P(TypedCodes, ACodeThatNamesNothingIsRefusedWhereverItIsTyped) {
              ASSERT_NE(depart, nullptr);
              depart->setFocus();
          }),
-         "099", true, QStringLiteral("指定的科系代码不存在！"),
+         "099", true, QStringLiteral("指定的科系代码不存在！\n科系代码：099"),
          QStringLiteral("select count(*) from xj_TurnSchIn where DepartNO=:V"), "", {}},
     };
     // clang-format on

@@ -5,9 +5,9 @@
 #include "common/report/reportoutput.h"
 #include "platform/db/dberror.h"
 
+#include "common/input/dateinput.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -120,7 +120,7 @@ TfmBs_LicenseSet::TfmBs_LicenseSet(db::Connection* conn, QWidget* parent) : QDia
     auto* ol = new QFormLayout(other);
     edtSchoolName = lineEdit(other, "edtSchoolName", QStringLiteral("校名"), false);
     edtSchoolName->setText(GetSchoolName());
-    edtGiveDate = new QDateEdit(QDate::currentDate(), other);
+    edtGiveDate = new DateInput(other);
     edtGiveDate->setObjectName(QStringLiteral("edtGiveDate"));
     edtGiveDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edtGiveDate->setCalendarPopup(true);

@@ -7,11 +7,14 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QDoubleSpinBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+
+namespace tavu {
+class DateInput;
+}
 
 namespace tavu::db {
 class Connection;
@@ -51,7 +54,7 @@ public:
     QCheckBox* chkPrintImg = nullptr;
     QSpinBox *edtImgLeft = nullptr, *edtImgTop = nullptr;
     QLineEdit* edtSchoolName = nullptr;
-    QDateEdit* edtGiveDate = nullptr;
+    DateInput* edtGiveDate = nullptr;
     QLineEdit *edtDepartNO = nullptr, *edtClassNO = nullptr, *edtClassName = nullptr;
     QCheckBox* chkOnlyONe = nullptr;
     QComboBox* edtStudentNO = nullptr;

@@ -8,9 +8,9 @@
 #include "platform/db/dberror.h"
 #include "platform/settings/ini.h"
 
+#include "common/input/dateinput.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -144,7 +144,7 @@ Tfmbs_PropSet::Tfmbs_PropSet(db::Connection* conn, QWidget* parent)
     auto* dl = new QGridLayout(defaults);
     chkDate = new QCheckBox(QStringLiteral("设置默认入校时间为 "), defaults);
     chkDate->setObjectName(QStringLiteral("chkDate"));
-    edtDate = new QDateEdit(QDate::currentDate(), defaults);
+    edtDate = new DateInput(defaults);
     edtDate->setObjectName(QStringLiteral("edtDate"));
     edtDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edtDate->setCalendarPopup(true);

@@ -6,12 +6,15 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QWidget;
+
+namespace tavu {
+class DateInput;
+}
 
 namespace tavu::db {
 class Connection;
@@ -83,7 +86,7 @@ public:
     QTabWidget* PageControl1 = nullptr;
     // 班级信息
     QCheckBox* chkDate = nullptr;
-    QDateEdit* edtDate = nullptr;
+    DateInput* edtDate = nullptr;
     QCheckBox* chkStudyYears = nullptr;
     QSpinBox* edtTheYear = nullptr;
     QCheckBox* chkXueLi = nullptr;

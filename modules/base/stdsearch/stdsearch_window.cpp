@@ -6,10 +6,10 @@
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 
+#include "common/input/dateinput.h"
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -87,7 +87,7 @@ Tfmbs_SeekStudent::Tfmbs_SeekStudent(db::Connection* conn, const StudentWindowNa
     auto* datesLay = new QHBoxLayout(dates);
     datesLay->setContentsMargins(0, 0, 0, 0);
     const auto dateEdit = [&](const char* name, const QString& accessible) {
-        auto* d = new QDateEdit(QDate::currentDate(), dates);
+        auto* d = new DateInput(dates);
         d->setObjectName(QString::fromLatin1(name));
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);

@@ -7,11 +7,14 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+
+namespace tavu {
+class DateInput;
+}
 
 namespace tavu::db {
 class Connection;
@@ -52,7 +55,7 @@ public:
     QCheckBox *chkNameExact = nullptr, *chkJiguanExact = nullptr, *chkAddressExact = nullptr,
               *chkFromSchoolExact = nullptr, *chkParentNameExact = nullptr;
     QRadioButton *rbMale = nullptr, *rbFemale = nullptr;
-    QDateEdit *edtBirthFrom = nullptr, *edtBirthTo = nullptr;
+    DateInput *edtBirthFrom = nullptr, *edtBirthTo = nullptr;
     QLineEdit* edtSumRec = nullptr;
     QPushButton* btnSeek = nullptr;
     QPushButton* btnClose = nullptr;

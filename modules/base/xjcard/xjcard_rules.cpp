@@ -1,6 +1,7 @@
 #include "modules/base/xjcard/xjcard_rules.h"
 
 #include "common/helpers.h"
+#include "common/input/typedinput.h"
 #include "modules/base/student/student_rules.h"
 #include "platform/settings/paths.h"
 
@@ -280,21 +281,22 @@ bool cardValueOf(const CardField& f, const QString& typed, QVariant* value) {
     }
     switch (f.editor) {
     case CardEditor::DateTime: {
+        // the date as any date editor takes it, then the time
         static const QRegularExpression typed(
-            QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+            QStringLiteral("^(\\S+?)(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
         const QRegularExpressionMatch m = typed.match(text);
         if (!m.hasMatch()) return false;
-        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        const QTime tm(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-        if (!d.isValid() || !tm.isValid()) return false;
-        *value = QDateTime(d, tm);
+        const std::optional<QDate> d = typedDate(m.captured(1), QDate());
+        const QTime tm(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+        if (!d || !tm.isValid()) return false;
+        *value = QDateTime(*d, tm);
         return true;
     }
     case CardEditor::Date:
     case CardEditor::DatePick: {
-        const QDate d = QDate::fromString(text, Qt::ISODate);
-        if (!d.isValid()) return false;
-        *value = QDateTime(d, QTime(0, 0));
+        const std::optional<QDate> d = typedDate(text, QDate());
+        if (!d) return false;
+        *value = QDateTime(*d, QTime(0, 0));
         return true;
     }
     case CardEditor::Number: {

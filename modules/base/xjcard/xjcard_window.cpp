@@ -1,6 +1,7 @@
 #include "modules/base/xjcard/xjcard_window.h"
 
 #include "common/dbfuncs.h"
+#include "common/input/pickbox.h"
 #include "common/windowkeys.h"
 #include "modules/base/xjcard/carddateedit.h"
 
@@ -415,6 +416,7 @@ QWidget* Tfmbs_StdXJCard::makeEditor(int index, QWidget* parent) {
         c->setMinimumWidth(100);
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
+        c->setCompleter(nullptr); // a text is stored as typed, not completed into an item of the list
         if (f.editor == CardEditor::Sex) c->addItems({QStringLiteral("男"), QStringLiteral("女")});
         connect(c, &QComboBox::currentTextChanged, this, [this, index](const QString& t) {
             if (!m_filling) guarded([&] { editorEdited(index, t, true); });
@@ -426,7 +428,9 @@ QWidget* Tfmbs_StdXJCard::makeEditor(int index, QWidget* parent) {
     case CardEditor::Lodge:
     case CardEditor::Depart:
     case CardEditor::Class: {
-        auto* c = new QComboBox(parent);
+        // A code typed into these lands only when it names an item of the list.
+        auto* c = new PickBox(parent);
+        c->setTakesTyped(true);
         // Long class names do not widen their column of the head; the list opens wide enough.
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         c->setMinimumContentsLength(10);
@@ -511,6 +515,9 @@ void Tfmbs_StdXJCard::editorEdited(int index, const QString& text, bool finished
     const CardField& f = cardFields(m_n)[index];
     db::DataSet* ds = m_data->dataSetOf(f.source);
     if (!ds->isOpen() || ds->recNo() < 0) return;
+    // A date is read once it is typed in full (leaving the field, saving): "2026-02-3" on the way to
+    // "2026-02-30" is no date of its own.
+    if (!finished && (f.editor == CardEditor::Date || f.editor == CardEditor::DateTime)) return;
     QVariant value;
     if (!cardValueOf(f, text, &value)) {
         if (finished) {
@@ -573,6 +580,8 @@ void Tfmbs_StdXJCard::fillEditor(int index) {
         e->setText(cardDisplayText(f, v));
     } else if (auto* d = qobject_cast<CardDateEdit*>(w)) {
         d->setValue(v);
+    } else if (auto* p = qobject_cast<PickBox*>(w)) {
+        p->showCode(v.isNull() ? QString() : v.toString());
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
         if (c->isEditable()) {
             c->setEditText(cardDisplayText(f, v));
@@ -786,14 +795,20 @@ void Tfmbs_StdXJCard::btnCancelClick() {
 void Tfmbs_StdXJCard::btnSaveClick() {
     // A value typed into the field that has the focus counts, as when the focus leaves it: a save
     // by key (Ctrl+S) leaves the focus where it is.
+    // A date or code that names nothing is refused there, and nothing is saved.
     QWidget* focus = focusWidget();
     if (auto* e = qobject_cast<QLineEdit*>(focus)) {
-        if (auto* d = qobject_cast<CardDateEdit*>(e->parentWidget()))
-            d->commitTyped();
-        else
+        if (auto* d = qobject_cast<CardDateEdit*>(e->parentWidget())) {
+            if (!d->commitTyped()) return;
+        } else if (auto* p = qobject_cast<PickBox*>(e->parentWidget())) {
+            if (!p->takeTyped()) return;
+        } else {
             Q_EMIT e->editingFinished();
+        }
     } else if (auto* d = qobject_cast<CardDateEdit*>(focus)) {
-        d->commitTyped();
+        if (!d->commitTyped()) return;
+    } else if (auto* p = qobject_cast<PickBox*>(focus)) {
+        if (!p->takeTyped()) return;
     }
     const XJCardData::SaveOutcome r = m_data->save();
     if (r.refusal) {

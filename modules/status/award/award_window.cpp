@@ -11,8 +11,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
+#include "common/input/dateinput.h"
+#include "common/input/pickbox.h"
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,8 +27,10 @@ namespace tavu::vardosi {
 
 namespace {
 
+// A pick-list: a code typed lands when it names an item, and is refused otherwise.
 QComboBox* combo(QWidget* parent, const char* name) {
-    auto* box = new QComboBox(parent);
+    auto* box = new PickBox(parent);
+    box->setTakesTyped(true);
     box->setObjectName(QString::fromLatin1(name));
     box->setMinimumWidth(120);
     return box;
@@ -40,11 +43,9 @@ QLineEdit* edit(QWidget* parent, const char* name, int maxLength) {
     return e;
 }
 
-QDateEdit* dateEdit(QWidget* parent, const char* name) {
-    auto* e = new QDateEdit(QDate::currentDate(), parent);
+DateInput* dateEdit(QWidget* parent, const char* name) {
+    auto* e = new DateInput(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    e->setCalendarPopup(true);
     return e;
 }
 
@@ -190,18 +191,19 @@ Tfmxj_Award_Punish::Tfmxj_Award_Punish(QWidget* parent)
     connect(edtClassNO, &QComboBox::activated, this, [this] { guarded([this] { classChosen(); }); });
     connect(edtStudentNO, &QComboBox::activated, this, [this] { guarded([this] { studentChosen(); }); });
     connect(edtAward_PunishType, &QComboBox::activated, this, [this] { guarded([this] { flagChosen(); }); });
-    connect(edtTheLevel, &QComboBox::currentTextChanged, this,
-            [this](const QString& t) { write("TheLevel", t); });
-    connect(edtShowItInStdDangAnID, &QComboBox::currentTextChanged, this,
-            [this](const QString& t) { write("ShowItInStdDangAnID", t); });
+    connect(edtTheLevel, &QComboBox::currentIndexChanged, this,
+            [this] { write("TheLevel", edtTheLevel->currentText()); });
+    connect(edtShowItInStdDangAnID, &QComboBox::currentIndexChanged, this,
+            [this] { write("ShowItInStdDangAnID", edtShowItInStdDangAnID->currentText()); });
     connect(edtStudentName, &QLineEdit::textEdited, this,
             [this](const QString& t) { write("StudentName", t); });
     connect(edtTheReason, &QLineEdit::textEdited, this, [this](const QString& t) { write("TheReason", t); });
     connect(edtTheOrderUnit, &QLineEdit::textEdited, this,
             [this](const QString& t) { write("TheOrderUnit", t); });
     connect(edtOPMan, &QLineEdit::textEdited, this, [this](const QString& t) { write("OPMan", t); });
-    connect(edtOrderDate, &QDateEdit::dateChanged, this, [this](const QDate& d) { write("OrderDate", d); });
-    connect(edtOPDate, &QDateEdit::dateChanged, this, [this](const QDate& d) { write("OPDate", d); });
+    connect(edtOrderDate, &QDateTimeEdit::dateChanged, this,
+            [this](const QDate& d) { write("OrderDate", d); });
+    connect(edtOPDate, &QDateTimeEdit::dateChanged, this, [this](const QDate& d) { write("OPDate", d); });
     connect(btnDoSeek, &QPushButton::clicked, this, [this] { guarded([this] { doSeek(); }); });
     connect(btnHideSeek, &QPushButton::clicked, pnLeft_Seek, &QWidget::hide);
 }

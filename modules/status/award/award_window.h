@@ -4,10 +4,13 @@
 #include "modules/status/award/award_rules.h"
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace tavu {
+class DateInput;
+}
 
 namespace tavu::vardosi {
 
@@ -26,14 +29,14 @@ public:
     QLabel *lbDepartName = nullptr, *lbClassName = nullptr;
     QLineEdit *edtStudentName = nullptr, *edtTheReason = nullptr, *edtTheOrderUnit = nullptr,
               *edtOPMan = nullptr;
-    QDateEdit *edtOrderDate = nullptr, *edtOPDate = nullptr;
+    DateInput *edtOrderDate = nullptr, *edtOPDate = nullptr;
     // search panel
     QFrame* pnLeft_Seek = nullptr;
     QCheckBox *cbSeekDepart = nullptr, *cbSeekClass = nullptr, *cbSeekStudent = nullptr,
               *cbSeekName = nullptr, *cbSeekDate = nullptr, *cbOnlyAward = nullptr, *cbOnlyPunish = nullptr;
     QComboBox* edtSeekDepartNO = nullptr;
     QLineEdit *edtSeekClassNO = nullptr, *edtSeekStudentNO = nullptr, *edtSeekName = nullptr;
-    QDateEdit *edtSeekDate1 = nullptr, *edtSeekDate2 = nullptr;
+    DateInput *edtSeekDate1 = nullptr, *edtSeekDate2 = nullptr;
     QPushButton *btnDoSeek = nullptr, *btnHideSeek = nullptr;
 
     AwardCriteria criteria() const;

@@ -10,9 +10,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
+#include "common/input/dateinput.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,11 +29,10 @@ namespace tavu::vardosi {
 
 namespace {
 
-QDateEdit* dateEdit(QWidget* parent, const char* name, const QDate& d) {
-    auto* e = new QDateEdit(d, parent);
+DateInput* dateEdit(QWidget* parent, const char* name, const QDate& d) {
+    auto* e = new DateInput(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    e->setCalendarPopup(true);
+    e->setDate(d);
     return e;
 }
 

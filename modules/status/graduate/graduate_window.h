@@ -4,13 +4,16 @@
 #include "modules/status/graduate/graduate_rules.h"
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTableWidget;
+
+namespace tavu {
+class DateInput;
+}
 
 namespace tavu::vardosi {
 
@@ -26,7 +29,7 @@ public:
     QWidget *tsBrowse = nullptr, *tsDetail = nullptr;
     QRadioButton *rbManual = nullptr, *rbAuto = nullptr;
     QCheckBox *cbInDate = nullptr, *cbDepartNO = nullptr, *cbClassNO = nullptr;
-    QDateEdit *edtDate1 = nullptr, *edtDate2 = nullptr, *edtGraduateDate = nullptr;
+    DateInput *edtDate1 = nullptr, *edtDate2 = nullptr, *edtGraduateDate = nullptr;
     QComboBox *edtDepartNO = nullptr, *edtClassNO = nullptr;
     QLabel *lbDepartName = nullptr, *lbClassName = nullptr, *lbCount = nullptr;
     QPushButton *btnSeekClass = nullptr, *btnSelectAll = nullptr, *btnSelectNone = nullptr,

@@ -12,8 +12,9 @@
 #include "platform/db/dataset.h"
 #include "platform/rights/rights.h"
 
+#include "common/input/dateinput.h"
+#include "common/input/pickbox.h"
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QFont>
 #include <QGridLayout>
@@ -27,8 +28,10 @@ namespace tavu::vardosi {
 
 namespace {
 
+// A pick-list: a code typed lands when it names an item, and is refused otherwise.
 QComboBox* picker(QWidget* parent, const char* name) {
-    auto* box = new QComboBox(parent);
+    auto* box = new PickBox(parent);
+    box->setTakesTyped(true);
     box->setObjectName(QString::fromLatin1(name));
     box->setMinimumWidth(120);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -94,10 +97,8 @@ TReturnWindow::TReturnWindow(const ReturnKind& kind, QWidget* parent)
     lbClassName_New = nameLabel(step2, "lbClassName_New");
     row(g2, 0, QStringLiteral("新科系代码"), edtDepartNO_New, lbDepartName_New);
     row(g2, 1, QStringLiteral("新班级代码"), edtClassNO_New, lbClassName_New);
-    edtFactReturnDate = new QDateEdit(QDate::currentDate(), step2);
+    edtFactReturnDate = new DateInput(step2);
     edtFactReturnDate->setObjectName(QStringLiteral("edtFactReturnDate"));
-    edtFactReturnDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    edtFactReturnDate->setCalendarPopup(true);
     auto* lbDate = new QLabel(QStringLiteral("实际复学日期"), step2);
     lbDate->setBuddy(edtFactReturnDate);
     g2->addWidget(lbDate, 2, 0);

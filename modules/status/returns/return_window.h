@@ -7,7 +7,6 @@
 #include <memory>
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QPushButton;
 
@@ -18,6 +17,10 @@ class Connection;
 class DataSet;
 } // namespace db
 } // namespace tavu
+
+namespace tavu {
+class DateInput;
+}
 
 namespace tavu::vardosi {
 
@@ -38,7 +41,7 @@ public:
     QComboBox *edtDepartNO_New = nullptr, *edtClassNO_New = nullptr;
     QLabel *lbDepartName = nullptr, *lbClassName = nullptr, *lbStudentName = nullptr;
     QLabel *lbDepartName_New = nullptr, *lbClassName_New = nullptr;
-    QDateEdit* edtFactReturnDate = nullptr;
+    DateInput* edtFactReturnDate = nullptr;
     QPushButton *btnSeek = nullptr, *btnSave = nullptr, *btnClose = nullptr;
     db::DataSet* adoMain = nullptr;
     DataGrid* DBGridEhMain = nullptr;

@@ -6,7 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -71,7 +71,7 @@ protected:
 
 TEST_P(GridTest, DateAndLookUpEditorsWriteTheStoredValue) {
     QWidget parent;
-    auto* date = openEditor<QDateEdit>(2, &parent);
+    auto* date = openEditor<QDateTimeEdit>(2, &parent);
     ASSERT_NE(date, nullptr);
     EXPECT_EQ(date->date(), QDate(2006, 9, 1));
     EXPECT_EQ(date->accessibleName(), QStringLiteral("入校时间"));
@@ -96,7 +96,7 @@ TEST_P(GridTest, EditorsLeftUntouchedKeepAnEmptyDateAndACodeOutsideTheList) {
     conn().exec(QStringLiteral("update bs_Class set InDate = null, NewCLassID = 'X'"));
     ds->open();
     QWidget parent;
-    auto* date = openEditor<QDateEdit>(2, &parent);
+    auto* date = openEditor<QDateTimeEdit>(2, &parent);
     ASSERT_NE(date, nullptr);
     grid->itemDelegate()->setModelData(date, grid->model(), grid->model()->index(0, 2));
     auto* combo = openEditor<QComboBox>(3, &parent);
@@ -108,7 +108,7 @@ TEST_P(GridTest, EditorsLeftUntouchedKeepAnEmptyDateAndACodeOutsideTheList) {
     EXPECT_FALSE(ds->hasPendingChanges());
 
     // a date the user does pick is written
-    date = openEditor<QDateEdit>(2, &parent);
+    date = openEditor<QDateTimeEdit>(2, &parent);
     date->setDate(QDate(2008, 9, 1));
     grid->itemDelegate()->setModelData(date, grid->model(), grid->model()->index(0, 2));
     EXPECT_EQ(ds->value(QStringLiteral("InDate")).toDate(), QDate(2008, 9, 1));

@@ -1,5 +1,6 @@
 // The student ID card: texts, frame, photos, columns and pages of the page model, and its PDF text.
 
+#include "common/input/dateinput.h"
 #include "common/report/reportoutput.h"
 #include "modules/base/license/license_dialog.h"
 #include "platform/settings/paths.h"
@@ -7,7 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>

@@ -3,13 +3,14 @@
 
 #include "common/globals.h"
 #include "common/helpers.h"
+#include "common/input/dateinput.h"
 #include "modules/base/settings/propset_dialog.h"
 #include "platform/settings/ini.h"
 #include "tests/modules/base_data2/prandelfixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>

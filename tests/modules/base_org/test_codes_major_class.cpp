@@ -313,7 +313,7 @@ TEST_P(ClassTest, UserSeesOnlyClassesOfGrantedDepartments) {
     QTableView* e = grid(w, "wwDBGridMain");
     type(e, 0, QStringLiteral("科系"), QStringLiteral("001"));
     press(w, "btnSave");
-    EXPECT_EQ(msgs().lastText(), QStringLiteral("科系代码[001]不存在或您无权使用该科系！"));
+    EXPECT_EQ(msgs().lastText(), QStringLiteral("第1行：科系代码[001]不存在或您无权使用该科系！"));
     EXPECT_EQ(text(QStringLiteral("select DepartNO from bs_Class where ClassNO='2025002010101'")),
               QStringLiteral("002"));
 }

@@ -68,7 +68,7 @@ TEST_P(ClassRules, RowsAreCheckedInTheWindowsOrder) {
         {"recruiting flag too long", recruiting, QStringLiteral("[正在招生]最长只能有1个字符！"),
          QStringLiteral("NewCLassID")},
         {"unknown department", klass("2026009010101", "26级旅游1班", kDay, 3, "009"),
-         QStringLiteral("科系代码[009]不存在或您无权使用该科系！"), QStringLiteral("DepartNO")},
+         QStringLiteral("第2行：科系代码[009]不存在或您无权使用该科系！"), QStringLiteral("DepartNO")},
         {"code used by a class of another department", klass("2025002010101", "重复", kDay, 3, "001"),
          QStringLiteral("当前班级代码已经存在!\n重复的代码:2025002010101"), QStringLiteral("ClassNO")},
     });
@@ -80,7 +80,7 @@ TEST_P(ClassRules, BureauEditionNamesItsDepartment) {
     prandel::applyClassRules(open(QStringLiteral("bs_Class")), names);
     expectCases({
         {"unknown department", klass("2026009010101", "26级旅游1班", kDay, 3, "009"),
-         QStringLiteral("系/学部代码[009]不存在或您无权使用该系/学部！"), QStringLiteral("DepartNO")},
+         QStringLiteral("第2行：系/学部代码[009]不存在或您无权使用该系/学部！"), QStringLiteral("DepartNO")},
     });
 }
 

@@ -59,7 +59,7 @@ TEST_P(CourseRules, RowsAreCheckedInTheWindowsOrder) {
          course("01002", "数据库应用", "001", {{QStringLiteral("CourseTypeID"), QStringLiteral("AB")}}),
          QStringLiteral("[课程类别]最长只能有1个字符！"), QStringLiteral("CourseTypeID")},
         {"public course while 000 is no department", course("00001", "语文", "000"),
-         QStringLiteral("科系代码[000]不存在或您无权使用该科系！"), QStringLiteral("DepartNO")},
+         QStringLiteral("第2行：科系代码[000]不存在或您无权使用该科系！"), QStringLiteral("DepartNO")},
         {"code used in the table", course("01001", "再次"),
          QStringLiteral("当前课程代码已经存在!\n重复的代码:01001"), QStringLiteral("CourseNO")},
     });

@@ -58,7 +58,7 @@ TEST_P(MajorRules, RowsAreCheckedInTheWindowsOrder) {
         {"code too long", major("00102345", "电子商务", 3), QStringLiteral("[专业代码]最长只能有7个字符！"),
          QStringLiteral("MajorNO")},
         {"unknown department", major("00901", "旅游", 3, "009"),
-         QStringLiteral("科系代码[009]不存在或您无权使用该科系！"), QStringLiteral("DepartNO")},
+         QStringLiteral("第2行：科系代码[009]不存在或您无权使用该科系！"), QStringLiteral("DepartNO")},
         {"code used by another department's major", major("00101", "重复", 3, "002"),
          QStringLiteral("当前专业代码已经存在!\n重复的代码:00101"), QStringLiteral("MajorNO")},
     });
@@ -70,7 +70,7 @@ TEST_P(MajorRules, DepartmentMustBeOneTheUserMaySee) {
     expectCases({
         {"granted department", major("00202", "模具", 3, "002"), {}, {}},
         {"department of another user", major("00102", "电子商务", 3, "001"),
-         QStringLiteral("科系代码[001]不存在或您无权使用该科系！"), QStringLiteral("DepartNO")},
+         QStringLiteral("第2行：科系代码[001]不存在或您无权使用该科系！"), QStringLiteral("DepartNO")},
     });
 }
 

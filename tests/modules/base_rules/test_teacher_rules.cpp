@@ -60,7 +60,7 @@ TEST_P(TeacherRules, RowsAreCheckedInTheWindowsOrder) {
          with(teacher("T0102", "李四"), "WebPassWord", QStringLiteral("1234567890123456")),
          QStringLiteral("[网上查分密码]最长只能有15个字符！"), QStringLiteral("WebPassWord")},
         {"unknown department", teacher("T0102", "李四", "009"),
-         QStringLiteral("科系代码[009]不存在或您无权使用该科系！"), QStringLiteral("DepartNO")},
+         QStringLiteral("第2行：科系代码[009]不存在或您无权使用该科系！"), QStringLiteral("DepartNO")},
         {"no department (the tree's root)", teacher("T0102", "李四", ""), {}, {}},
         {"code used in the table, other letter case", teacher("t0101", "李四"),
          QStringLiteral("当前教师代码已经存在!\n重复的代码:t0101"), QStringLiteral("TeacherNO")},
@@ -76,7 +76,7 @@ TEST_P(TeacherRules, DepartmentsAndRightsFollowTheUser) {
     expectCases({
         {"own department", teacher("T0102", "李四", "001"), {}, {}},
         {"department of another user", teacher("T0201", "刘志强", "002"),
-         QStringLiteral("科系代码[002]不存在或您无权使用该科系！"), QStringLiteral("DepartNO")},
+         QStringLiteral("第2行：科系代码[002]不存在或您无权使用该科系！"), QStringLiteral("DepartNO")},
     });
 
     // A loaded teacher keeps its own code; without the edit right it may not be changed at all.

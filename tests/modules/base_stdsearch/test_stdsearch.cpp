@@ -10,7 +10,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,15 +136,15 @@ TEST_P(StudentSearchTest, CriteriaFindTheirStudents) {
         {"birth dates, both days included",
          [](QDialog* d) {
              tick(d, "chkBirthday");
-             in<QDateEdit>(d, "edtBirthFrom")->setDate(QDate(2005, 3, 1));
-             in<QDateEdit>(d, "edtBirthTo")->setDate(QDate(2005, 3, 31));
+             in<QDateTimeEdit>(d, "edtBirthFrom")->setDate(QDate(2005, 3, 1));
+             in<QDateTimeEdit>(d, "edtBirthTo")->setDate(QDate(2005, 3, 31));
          },
          ids("C101 C102")},
         {"birth dates, one day",
          [](QDialog* d) {
              tick(d, "chkBirthday");
-             in<QDateEdit>(d, "edtBirthFrom")->setDate(QDate(2005, 4, 1));
-             in<QDateEdit>(d, "edtBirthTo")->setDate(QDate(2005, 4, 1));
+             in<QDateTimeEdit>(d, "edtBirthFrom")->setDate(QDate(2005, 4, 1));
+             in<QDateTimeEdit>(d, "edtBirthTo")->setDate(QDate(2005, 4, 1));
          },
          ids("D101")},
         {"sex",

@@ -47,12 +47,13 @@ protected:
             Q_EMIT e->textEdited(value);
             Q_EMIT e->editingFinished();
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            if (c->isEditable()) {
-                c->setEditText(value);
-            } else {
-                const int at = c->findData(value);
-                ASSERT_GE(at, 0) << value.toStdString();
+            // a code of a pick-list chosen; a text of a list that takes any text set
+            const int at = c->findData(value);
+            if (at >= 0) {
                 c->setCurrentIndex(at);
+            } else {
+                ASSERT_TRUE(c->isEditable()) << value.toStdString();
+                c->setEditText(value);
             }
         }
     }

@@ -6,7 +6,7 @@
 #include "tests/modules/base_xjcard/cardfixture.h"
 
 #include <QApplication>
-#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>

@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -191,7 +191,7 @@ TEST_P(CardUserFields, ThePageHasEveryNamedControl) {
             SCOPED_TRACE(input.toStdString());
             QWidget* e = m_card->userFieldPage()->findChild<QWidget*>(input);
             ASSERT_NE(e, nullptr);
-            EXPECT_EQ(qobject_cast<QDateEdit*>(e) != nullptr, g.date);
+            EXPECT_EQ(qobject_cast<QDateTimeEdit*>(e) != nullptr, g.date);
             EXPECT_EQ(qobject_cast<QLineEdit*>(e) != nullptr, !g.date);
             EXPECT_EQ(e->property("fieldTag").toInt(), g.tag);
             EXPECT_FALSE(e->accessibleName().isEmpty());
@@ -229,12 +229,12 @@ TEST_P(CardUserFields, DatesTypedByKeysAreSavedReadBackAndPrinted) {
         QTest::keyClick(QApplication::focusWidget(), end);
     };
     typeAt("edt_User_Date_2", QStringLiteral("2024-9-3"));
-    auto* date2 = qobject_cast<QDateEdit*>(control("edt_User_Date_2"));
+    auto* date2 = qobject_cast<QDateTimeEdit*>(control("edt_User_Date_2"));
     EXPECT_EQ(date2->date(), QDate(2024, 9, 3));
     // The edit beside it shows the same date at once.
     EXPECT_EQ(qobject_cast<QLineEdit*>(control("edt_User_DateTime_2"))->text(), QStringLiteral("2024-09-03"));
     typeAt("edt_User_DateTime_5", QStringLiteral("2023-01-02 08:30"));
-    EXPECT_EQ(qobject_cast<QDateEdit*>(control("edt_User_Date_5"))->date(), QDate(2023, 1, 2));
+    EXPECT_EQ(qobject_cast<QDateTimeEdit*>(control("edt_User_Date_5"))->date(), QDate(2023, 1, 2));
     typeAt("edt_User_Date_4", QString(), Qt::Key_Delete);
     typeAt("edt_User_Date_7", QStringLiteral("20251231"));
     m_card->btnSave->click();
@@ -255,10 +255,10 @@ TEST_P(CardUserFields, DatesTypedByKeysAreSavedReadBackAndPrinted) {
 
     card();
     ASSERT_TRUE(locate(QStringLiteral("C102")));
-    EXPECT_EQ(qobject_cast<QDateEdit*>(control("edt_User_Date_2"))->date(), QDate(2024, 9, 3));
+    EXPECT_EQ(qobject_cast<QDateTimeEdit*>(control("edt_User_Date_2"))->date(), QDate(2024, 9, 3));
     EXPECT_EQ(qobject_cast<QLineEdit*>(control("edt_User_DateTime_5"))->text(),
               QStringLiteral("2023-01-02 08:30:00"));
-    EXPECT_EQ(qobject_cast<QDateEdit*>(control("edt_User_Date_4"))->text().trimmed(), QString());
+    EXPECT_EQ(qobject_cast<QDateTimeEdit*>(control("edt_User_Date_4"))->text().trimmed(), QString());
     const report::Document doc = m_card->printDocument(false, false);
     QString printed;
     for (const QString& t : doc.allTexts())

@@ -15,7 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QLibrary>
 #include <QLineEdit>

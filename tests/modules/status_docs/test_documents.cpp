@@ -1,12 +1,14 @@
 // The status-change windows through "Load_Vardosi": opening, rights, button rules, the editing panel
 // with its look-ups and stamps, required fields and the typed student number.
 
+#include "platform/db/datasetmodel.h"
 #include "tests/modules/status_docs/vardosifixture.h"
 
 #include <QComboBox>
 #include <QDate>
 #include <QFrame>
 #include <QLineEdit>
+#include <QTest>
 
 namespace tavu::test {
 namespace {
@@ -232,13 +234,43 @@ TEST_P(StatusDocsTest, StudentListsLeaveOutStudentsTheKindCannotTake) {
         << prompts->texts().join('|').toStdString();
 }
 
+// A changed document keeps its place in the list: PostgreSQL writes a changed row anew at the end of
+// its table, so a list read without its order would show it last.
+TEST_P(StatusDocsTest, TheListStaysInEntryOrderAfterADocumentIsChanged) {
+    for (const char* student : {"S1", "S2", "S3"})
+        addDocument(QStringLiteral("xj_Suspend"), {{"StudentNO", student}, {"LoginUserID", "admin"}});
+    const auto studentsShown = [](QWidget* w) {
+        QAbstractItemModel* m = grid(w)->model();
+        EXPECT_TRUE(m->inherits("tavu::db::DataSetModel"));
+        const int column =
+            static_cast<const db::DataSetModel*>(m)->columnOfField(QStringLiteral("StudentNO"));
+        QStringList shown;
+        for (int r = 0; r < m->rowCount(); ++r)
+            shown << m->index(r, column).data().toString().trimmed();
+        return shown;
+    };
+    QWidget* w = open(209);
+    ASSERT_EQ(studentsShown(w), (QStringList{"S1", "S2", "S3"}));
+    selectRow(w, 0);
+    click(w, "btnEdit");
+    type(w, "edtXJTheReason", QStringLiteral("身体原因"));
+    click(w, "btnSave");
+    ASSERT_EQ(count("select count(*) from xj_Suspend where StudentNO='S1' and TheReason='身体原因'"), 1)
+        << prompts->texts().join('|').toStdString();
+    delete w;
+    w = open(209);
+    EXPECT_EQ(studentsShown(w), (QStringList{"S1", "S2", "S3"}));
+    delete w;
+}
+
 TEST_P(StatusDocsTest, ATypedDepartmentOutsideTheListIsRefused) {
     QWidget* w = open(209);
     click(w, "btnNew");
     auto* departs = child<QComboBox>(w, "edtXJDepartNO");
-    departs->setEditText(QStringLiteral("D77"));
-    Q_EMIT departs->lineEdit()->editingFinished();
-    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("指定的科系代码不存在！")});
+    departs->setFocus();
+    QTest::keyClicks(departs, QStringLiteral("D77"));
+    QTest::keyClick(departs, Qt::Key_Return);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("指定的科系代码不存在！\n科系代码：D77")});
     EXPECT_EQ(child<QComboBox>(w, "edtXJClassNO")->count(), 1); // the classes of "D77": none
 }
 

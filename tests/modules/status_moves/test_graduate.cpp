@@ -9,7 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
-#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -169,7 +169,7 @@ TEST_P(Graduation, WindowGraduatesAndUndoes) {
     click(w, "btnSave");
     EXPECT_EQ(prompts->lastText(), vardosi::kGraduateNoneTicked);
     click(w, "btnSelectAll");
-    child<QDateEdit>(w, "edtGraduateDate")->setDate(QDate(year(), 7, 1));
+    child<QDateTimeEdit>(w, "edtGraduateDate")->setDate(QDate(year(), 7, 1));
     child<QLineEdit>(w, "edtOPMan")->setText(QStringLiteral("赵经办"));
     click(w, "btnSave");
     EXPECT_EQ(prompts->lastText(), vardosi::kGraduateDone);

@@ -10,7 +10,7 @@
 
 #include <QComboBox>
 #include <QDate>
-#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QPushButton>
 #include <QTableView>
@@ -336,7 +336,7 @@ TEST_P(Returns, WindowFindsTheStudentAndBringsHimBack) {
         EXPECT_EQ(prompts->lastText(), vardosi::kReturnNoNewClass);
         ASSERT_TRUE(choose(w, "edtDepartNO_New", QStringLiteral("D02")));
         ASSERT_TRUE(choose(w, "edtClassNO_New", QStringLiteral("C09")));
-        child<QDateEdit>(w, "edtFactReturnDate")->setDate(QDate(year(), 9, 2));
+        child<QDateTimeEdit>(w, "edtFactReturnDate")->setDate(QDate(year(), 9, 2));
         click(w, "btnSave");
         EXPECT_EQ(prompts->lastText(), vardosi::kReturnDone);
         EXPECT_EQ(grid->model()->rowCount(), 0);

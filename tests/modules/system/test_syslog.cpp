@@ -3,7 +3,7 @@
 #include "tests/modules/system/sidranefixture.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 
@@ -81,8 +81,8 @@ protected:
     int shown(QWidget* w, const char* grid) { return child<QTableView>(w, grid)->model()->rowCount(); }
     void days(QWidget* w, QDate from, QDate to) {
         child<QCheckBox>(w, "chkDate")->setChecked(true);
-        child<QDateEdit>(w, "dtpFrom")->setDate(from);
-        child<QDateEdit>(w, "dtpTo")->setDate(to);
+        child<QDateTimeEdit>(w, "dtpFrom")->setDate(from);
+        child<QDateTimeEdit>(w, "dtpTo")->setDate(to);
     }
     int oldUserLogs() {
         return sys()
