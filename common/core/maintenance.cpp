@@ -153,8 +153,9 @@ Refusal Maintenance::checkRow(int row) const {
     return checkRowWith(*this, row, m_table ? fieldColumns(*m_table, m_ds) : QVector<int>(), nullptr);
 }
 
-void Maintenance::checkCodesOf(const db::DataSet& detail, const TableDesc& table) {
-    m_details.append({&detail, &table});
+void Maintenance::checkCodesOf(const db::DataSet& detail, const TableDesc& table, const QString& codeColumn,
+                               const QStringList& valueColumns) {
+    m_details.append({&detail, &table, codeColumn, valueColumns});
 }
 
 Refusal Maintenance::checkPending() const {
@@ -178,6 +179,45 @@ Refusal Maintenance::checkPending() const {
     return {};
 }
 
+namespace {
+
+QString shownValue(const ColumnDesc* column, const QVariant& v) {
+    if (!column || column->kind != ColumnKind::Money) return v.toString().trimmed();
+    const qint64 fen = v.toLongLong();
+    const quint64 a = fen < 0 ? quint64(-(fen + 1)) + 1 : quint64(fen);
+    return QStringLiteral("%1%2.%3")
+        .arg(fen < 0 ? QStringLiteral("-") : QString())
+        .arg(a / 100)
+        .arg(int(a % 100), 2, 10, QLatin1Char('0'));
+}
+
+// The first of the lines that holds a value in one of the value columns and no code: the save would
+// drop it with its value.
+Refusal refuseLineWithoutCode(const db::DataSet& ds, const TableDesc& table, const QVector<int>& lines,
+                              const QString& codeColumn, const QStringList& valueColumns) {
+    const int code = ds.fieldIndex(codeColumn);
+    if (code < 0) return {};
+    for (const int r : lines) {
+        if (!ds.value(r, code).toString().trimmed().isEmpty()) continue;
+        for (const QString& name : valueColumns) {
+            const int col = ds.fieldIndex(name);
+            const QVariant v = col < 0 ? QVariant() : ds.value(r, col);
+            const ColumnDesc* desc = table.column(name);
+            if (v.isNull() || v.toString().trimmed().isEmpty()) continue;
+            if (desc && desc->isNumeric() && v.toDouble() == 0) continue; // 0 is no amount
+            const QString codeCaption = table.captionOf(codeColumn);
+            return refuse(
+                QStringLiteral("第%1行[%2]不可为空！该行[%3]为 %4。\n请输入%2，或删除该行后再保存。")
+                    .arg(r + 1)
+                    .arg(codeCaption, table.captionOf(name), shownValue(table.column(name), v)),
+                r, codeColumn);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 Refusal Maintenance::checkDetails() const {
     // The lines the window writes itself: told by their line, without moving the cursor of the list.
     for (const Detail& d : m_details) {
@@ -185,7 +225,11 @@ Refusal Maintenance::checkDetails() const {
         QVector<int> lines;
         for (int r = 0; r < d.ds->rowCount(); ++r)
             if (isTouchedRow(*d.ds, r)) lines << r;
-        if (Refusal why = checkTypedCodes(*d.ds->connection(), *d.table, *d.ds, lines)) {
+        Refusal why = checkTypedCodes(*d.ds->connection(), *d.table, *d.ds, lines);
+        if (!d.codeColumn.isEmpty())
+            if (Refusal empty = refuseLineWithoutCode(*d.ds, *d.table, lines, d.codeColumn, d.valueColumns))
+                if (!why || empty.row < why.row) why = empty;
+        if (why) {
             why.row = -1;
             why.column.clear();
             return why;
@@ -270,6 +314,18 @@ Result Maintenance::save() {
     if (!m_ds.isOpen()) return {};
     const int recNo = m_ds.recNo();
     const bool inserting = m_ds.state() == db::DataSetState::Insert;
+    const bool editing = m_ds.state() == db::DataSetState::Edit;
+    // A refusal inside the transaction (nothing written) leaves the row as the user had it: a row he
+    // had open without changing it (only the window's lines changed) is open again, so that the window
+    // stays in its editing state for another try.
+    const auto refusedInside = [&](const Refusal& r) {
+        if (editing && m_ds.isBrowsing() && recNo >= 0 && recNo < m_ds.rowCount() &&
+            m_ds.rowState(recNo) == db::RowState::Unchanged) {
+            m_ds.setRecNo(recNo);
+            m_ds.edit();
+        }
+        return refused(r);
+    };
 
     // 1. The row being edited is checked, the codes of the window's lines, then the row is posted (a
     // refusal leaves it being edited, with its lines).
@@ -305,10 +361,14 @@ Result Maintenance::save() {
         if (!conn) throw db::DbError(QStringLiteral("数据集没有连接到数据库。"));
         const bool hadChanges = m_ds.hasPendingChanges();
         db::Transaction tx(*conn);
+        if (Refusal r = rowSets.check(*conn)) {
+            tx.rollback();
+            return refusedInside(r);
+        }
         if (writeCheck)
             if (Refusal r = writeCheck(*conn)) {
                 tx.rollback();
-                return refused(r);
+                return refusedInside(r);
             }
         if (writesBeforeBatch) writesBeforeBatch(*conn);
         m_ds.applyUpdates();

@@ -17,6 +17,7 @@
 // Nothing is shown here: checks give a Refusal (text, row, column), saves and deletes a Result.
 
 #include "common/core/refusal.h"
+#include "common/core/rowset.h"
 #include "common/core/tabledesc.h"
 #include "platform/records.h"
 
@@ -96,6 +97,10 @@ public:
     // database holds now (a lock another user set after the rows were loaded). A refusal takes the
     // transaction back and leaves the rows pending.
     std::function<Refusal(db::Connection& conn)> writeCheck;
+    // The sets of rows the save writes as a whole (the lines of a document, the rights of a user), kept
+    // as the window loaded them: inside the save's transaction, before anything is written, a set
+    // another user changed meanwhile refuses the save and leaves the rows pending (rowset.h).
+    RowSetGuard rowSets;
     // Writes that belong to the save's transaction, before the batch (rows the batch replaces).
     std::function<void(db::Connection& conn)> writesBeforeBatch;
     // Writes that belong to the save's transaction, after the batch (mirrors, stamps, money).
@@ -112,8 +117,11 @@ public:
 
     // A data set of lines the window writes itself in its extra writes (a voucher's lines): the codes
     // of its new and changed rows are checked against the references of its table before anything is
-    // written. The data set and the description outlive the core.
-    void checkCodesOf(const db::DataSet& detail, const TableDesc& table);
+    // written. With a code column, a new or changed line that holds a value in one of valueColumns
+    // and no code is refused too: the save would drop it ("第1行[收费项目代码]不可为空！…"). The data
+    // set and the description outlive the core.
+    void checkCodesOf(const db::DataSet& detail, const TableDesc& table, const QString& codeColumn = {},
+                      const QStringList& valueColumns = {});
 
     // --- the undo copy: <folder>/<file>, written before every save
     void setUndoFile(const QString& folder, const QString& fileName);
@@ -164,6 +172,8 @@ private:
     struct Detail {
         const db::DataSet* ds;
         const TableDesc* table;
+        QString codeColumn;
+        QStringList valueColumns;
     };
     QVector<Detail> m_details;
 };

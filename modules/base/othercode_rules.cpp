@@ -16,7 +16,16 @@ bool isLeague(const QString& type) {
 
 } // namespace
 
-void writeLeagueMirror(db::Connection& conn, const QVector<QPair<QString, QString>>& rows) {
+void writeLeagueMirror(db::Connection& conn) {
+    QVector<QPair<QString, QString>> rows;
+    {
+        db::Command list(conn, QStringLiteral("select Code, Name from bs_OtherCode where TypeID = :TypeID "
+                                              "order by Code"));
+        list.bind(QStringLiteral("TypeID"), QStringLiteral("LEAGUE"));
+        list.exec();
+        while (list.next())
+            rows.append({list.value(0).toString().trimmed(), list.value(1).toString().trimmed()});
+    }
     conn.exec(QStringLiteral("Delete from bs_League"));
     db::Command ins(
         conn, QStringLiteral("Insert into bs_League(LeagueNO,LeagueName)  Values (:LeagueNO,:LeagueName )"));
@@ -38,13 +47,10 @@ void applyOtherCodeRules(core::Maintenance& m, std::function<QString()> listType
                                 noCode ? code : QStringLiteral("Name"));
         return {};
     };
-    // The political-status list is mirrored into bs_League with the same transaction.
-    m.extraWrites = [code, listType, &ds = m.dataSet()](db::Connection& conn) {
-        if (!listType || !isLeague(listType())) return;
-        QVector<QPair<QString, QString>> rows;
-        for (int r = 0; r < ds.rowCount(); ++r)
-            rows.append({rowText(ds, r, code), rowText(ds, r, QStringLiteral("Name"))});
-        writeLeagueMirror(conn, rows);
+    // The political-status list is mirrored into bs_League with the same transaction, from the list as
+    // the batch has left it (with what other offices saved since this window read it).
+    m.extraWrites = [listType](db::Connection& conn) {
+        if (listType && isLeague(listType())) writeLeagueMirror(conn);
     };
     // Both tables or neither.
     m.cascade = [code](db::Connection& conn, const db::DataSet& ds, int row) {

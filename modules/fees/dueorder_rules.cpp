@@ -34,7 +34,8 @@ QVector<DueOrderLine> dueOrderLinesOf(const db::DataSet& lines) {
 
 void applyDueOrderRules(core::Maintenance& m, const db::DataSet& lines, const QString& createMan) {
     m.duplicateKeyField.clear();
-    m.checkCodesOf(lines, core::table(QStringLiteral("fee_DueOrderDetail")));
+    m.checkCodesOf(lines, core::table(QStringLiteral("fee_DueOrderDetail")), QStringLiteral("FeeItemNO"),
+                   {QStringLiteral("ThisManNormalFee")});
     m.cascade = [](db::Connection& conn, const db::DataSet& ds, int row) {
         conn.exec(
             QStringLiteral("Delete from fee_DueOrderDetail where TaskNO=:TaskNO and StudentNO=:StudentNO"),

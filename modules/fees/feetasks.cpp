@@ -40,6 +40,8 @@ namespace {
 
 void applyTaskRules(core::Maintenance& m, const db::DataSet& lines, QString* savedNumber) {
     m.duplicateKeyField.clear();
+    m.checkCodesOf(lines, core::table(QStringLiteral("fee_TaskDetail")), QStringLiteral("FeeItemNO"),
+                   {QStringLiteral("NormalFee")});
     m.requiredCheck = [](const db::DataSet& ds, int row, bool) -> core::Refusal {
         const bool noYear = rowText(ds, row, QStringLiteral("TheYear")).isEmpty();
         if (noYear || rowText(ds, row, QStringLiteral("TheTerm")).isEmpty())

@@ -27,14 +27,16 @@ struct TaskLine {
     QString remark;
 };
 
-// The lines of the line data set in grid order; lines without an item are dropped.
+// The lines of the line data set in grid order; lines without an item are dropped (the save refuses a
+// line that holds an amount without an item before it gets here).
 QVector<TaskLine> taskLinesOf(const db::DataSet& lines);
 
 // The task name proposed for a class: "05001班2005年第1学期收费标准".
 QString proposedTaskName(const QString& classNo, const QString& year, const QString& term);
 
 // The rules of the task window's main data set: year and term required ("[学年]和[学期]不可为空！请输入
-// 值！"), an approved task refused for change, and the save's extra writes: a new task's number
+// 值！"), an approved task refused for change, a line with an amount and no item or with an item code
+// that names no item refused with its line, and the save's extra writes: a new task's number
 // ("RW001/" + serial, drawn inside the save), its sum and department, and its lines replaced as a
 // whole by those of `lines` that name an item. `savedNumber` receives the task's number.
 void applyTaskRules(core::Maintenance& m, const db::DataSet& lines, QString* savedNumber);

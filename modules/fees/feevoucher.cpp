@@ -1,5 +1,6 @@
 #include "modules/fees/feevoucher.h"
 
+#include "common/core/maintenance.h"
 #include "common/depttree.h"
 #include "common/globals.h"
 #include "common/grid/cellkeys.h"
@@ -267,8 +268,14 @@ void TfmFee_VoucherBase::openLinesOf(const QString& sql, const QStringList& keyF
     adoDetail->close();
     adoDetail->clearParams();
     adoDetail->setCommandText(sql);
-    for (const QString& f : keyFields)
-        adoDetail->setParam(f, documentText(f));
+    QVariantList values;
+    for (const QString& f : keyFields) {
+        values << documentText(f);
+        adoDetail->setParam(f, values.last());
+    }
+    // The save writes the document's lines as a whole: it holds them against these, read first.
+    maintenance().rowSets.remember(*connection(),
+                                   {core::RowSet{m_detailTable, keyFields, values, {}, {}, {}}});
     adoDetail->open();
 }
 

@@ -89,7 +89,8 @@ protected:
     void writeField(const QString& field, const QVariant& value);
     bool m_showing = false;
     // Reopens the line data set with the statement, its parameters named after fields of the current
-    // document (empty when there is none).
+    // document (empty when there is none), and keeps the document's lines for the save to hold them
+    // against the database (Maintenance::rowSets).
     void openLinesOf(const QString& sql, const QStringList& keyFields);
     // The lines of the current document (a voucher's by its OS_NO).
     virtual void openLines();

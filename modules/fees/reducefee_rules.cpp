@@ -50,7 +50,8 @@ QVector<ItemStandard> reductionStandards(db::Connection& conn, const QString& ta
 
 void applyReductionRules(core::Maintenance& m, const db::DataSet& lines, QString* savedNumber) {
     m.duplicateKeyField.clear();
-    m.checkCodesOf(lines, core::table(QStringLiteral("fee_ReduceDetail")));
+    m.checkCodesOf(lines, core::table(QStringLiteral("fee_ReduceDetail")), QStringLiteral("FeeItemNO"),
+                   {QStringLiteral("ThisReduceFee")});
     m.requiredCheck = [](const db::DataSet& ds, int row, bool) -> core::Refusal {
         if (rowText(ds, row, QStringLiteral("StudentNO")).isEmpty())
             return core::refuse(QStringLiteral("费用减免只允许每次对一个学生操作。请选择学生或输入学号！"),

@@ -57,7 +57,8 @@ QVector<RefundPickLine> refundPickLines(db::Connection& conn, const QString& tas
 void applyRefundRules(core::Maintenance& m, const db::DataSet& lines, QString* savedNumber,
                       RefundSaveCounts* counts) {
     m.duplicateKeyField.clear();
-    m.checkCodesOf(lines, core::table(QStringLiteral("fee_RefundDetail")));
+    m.checkCodesOf(lines, core::table(QStringLiteral("fee_RefundDetail")), QStringLiteral("FeeItemNO"),
+                   {QStringLiteral("ThisRefundFee")});
     m.rowCheck = [](const db::DataSet& ds, int row, bool inserting) -> core::Refusal {
         if (!inserting &&
             ds.originalValue(row, ds.fieldIndex(QStringLiteral("CheckID"))).toString().trimmed() ==

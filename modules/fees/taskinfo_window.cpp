@@ -12,7 +12,6 @@
 #include "platform/db/command.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
-#include "platform/db/transaction.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -308,23 +307,9 @@ void TfmFee_TaskInfo::btnSaveClick() {
     m_savedNumber.clear();
     const SaveTexts texts{QStringLiteral("数据已成功保存！"), QStringLiteral("保存"),
                           QStringLiteral("保存数据时失败！原因:\r")};
-    bool saved = false;
-    if (!adoMain->isEditing() && !adoMain->hasPendingChanges() && adoDetail->hasPendingChanges() &&
-        !adoMain->isEmpty()) {
-        // Only the lines changed: the save's writes without a row of the task to send.
-        try {
-            db::Transaction tx(*connection());
-            maintenance().extraWrites(*connection());
-            tx.commit();
-            saved = true;
-            MsgBox(texts.success, texts.successCaption);
-        } catch (const std::exception& e) {
-            ErrMsg(texts.failurePrefix + core::errorTextOf(e));
-        }
-    } else {
-        saved = saveMain(texts);
-    }
-    if (!saved) return;
+    // Also when only the lines changed: the core's save checks them, holds them against the database
+    // and writes them without a row of the task to send.
+    if (!saveMain(texts)) return;
     reloadList(m_savedNumber);
     btnSetBtns->click();
     focusList();

@@ -1,6 +1,7 @@
 #include "modules/scores/cetjsj_window.h"
 
 #include "common/basewin/mbfm_baseinfo.h"
+#include "common/core/maintenance.h"
 #include "common/core/scorerules.h"
 #include "common/dbfuncs.h"
 #include "common/globals.h"
@@ -270,8 +271,25 @@ void TfmCJ_CET_JSJ::openList() {
     adoMain->close();
     adoMain->clearParams();
     adoMain->setCommandText(sql);
-    adoMain->setParam(QStringLiteral("ClassNO"), comboCode(edtClassNO_BY));
+    const QString cls = comboCode(edtClassNO_BY);
+    adoMain->setParam(QStringLiteral("ClassNO"), cls);
     if (!student.isEmpty()) adoMain->setParam(QStringLiteral("StudentNO"), student);
+    // The save writes the results of the students shown as a whole: it holds them against these.
+    core::RowSet shown{
+        QStringLiteral("ks_CET_JSJ"),
+        {QStringLiteral("ClassNO")},
+        {cls},
+        QStringLiteral("StudentNO in (select StudentNO from bs_Student where ClassNO = :ClassNO"),
+        {{QStringLiteral("ClassNO"), cls}},
+        {}};
+    if (!student.isEmpty()) {
+        shown.keyColumns << QStringLiteral("StudentNO");
+        shown.keyValues << student;
+        shown.where += QStringLiteral(" and StudentNO = :StudentNO");
+        shown.params.insert(QStringLiteral("StudentNO"), student);
+    }
+    shown.where += QLatin1Char(')');
+    m_shownResults.remember(*m_conn, {shown});
     adoMain->open();
 }
 
@@ -341,6 +359,19 @@ void TfmCJ_CET_JSJ::btnSaveClick() {
     }
 
     db::Transaction tx(*m_conn);
+    // Results another office saved for these students since they were read refuse the save; what was
+    // typed stays.
+    try {
+        if (const core::Refusal r = m_shownResults.check(*m_conn)) {
+            tx.rollback();
+            ErrMsg(r.text);
+            return;
+        }
+    } catch (const std::exception& e) {
+        tx.rollback();
+        ErrMsg(QStringLiteral("保存成绩时出错！原因：\r") + core::errorTextOf(e));
+        return;
+    }
     db::Command del(*m_conn, QStringLiteral("Delete From ks_CET_JSJ Where StudentNO=:StudentNO"));
     try {
         for (const QVariantMap& row : rows) {

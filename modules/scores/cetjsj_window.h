@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/basewin/mbfm_normal.h"
+#include "common/core/rowset.h"
 #include "platform/records.h"
 
 class QCheckBox;
@@ -23,7 +24,8 @@ namespace tavu::ovelti {
 
 // 计算机/英语等级考试: the English and computer level exam results of a class's students, one row a
 // student in ks_CET_JSJ. A save replaces the rows of the students shown (so a student who changed
-// class keeps one row) in one transaction and needs the new or edit right of this window.
+// class keeps one row) in one transaction and needs the new or edit right of this window; results
+// another office saved for those students since they were read refuse it.
 class TfmCJ_CET_JSJ : public TMBFM_Normal {
     Q_OBJECT
 public:
@@ -57,6 +59,8 @@ private:
     QString chosenStudent() const;
 
     db::Connection* m_conn = nullptr;
+    // The results of the students shown, as read: held against the database by the save.
+    core::RowSetGuard m_shownResults;
     TmyUserFlag m_flag;
     bool m_editing = false;
 };

@@ -1,5 +1,6 @@
 #include "modules/system/userflagset.h"
 
+#include "common/core/maintenance.h"
 #include "common/core/tabledesc.h"
 #include "common/grid/datagrid.h"
 #include "common/msg.h"
@@ -282,11 +283,20 @@ void Tfmsy_UserFlagSet::reloadUsers(const QString& positionOn) {
 }
 
 void Tfmsy_UserFlagSet::openGrids(const QString& userId) {
+    rememberRights(userId);
     for (db::DataSet* ds : {adoFlagList, adoDepartFlag}) {
         ds->close();
         ds->setParam(QStringLiteral("UserID"), userId);
         ds->open();
     }
+}
+
+void Tfmsy_UserFlagSet::rememberRights(const QString& userId) {
+    // The save writes the user's rights as a whole: it holds them against these, read first.
+    QVector<core::RowSet> sets;
+    for (const char* table : {"sy_UsersFlagList", "sy_UsersFlagInDepart"})
+        sets.append({QString::fromLatin1(table), {QStringLiteral("UserID")}, {userId}, {}, {}, {}});
+    maintenance().rowSets.remember(*connection(), sets);
 }
 
 void Tfmsy_UserFlagSet::moveToUser() {
@@ -418,6 +428,7 @@ void Tfmsy_UserFlagSet::copyFlagClick() {
         dlg.exec();
     }
     // Both grids show what the copy wrote (a save afterwards writes what they show).
+    rememberRights(adoFlagList->param(QStringLiteral("UserID")).toString());
     for (db::DataSet* ds : {adoFlagList, adoDepartFlag}) {
         try {
             ds->reopen();

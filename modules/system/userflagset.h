@@ -71,7 +71,9 @@ protected:
 
 private:
     void moveToUser();
+    // The user's rights grids, his stored rights kept first for the save to hold them against.
     void openGrids(const QString& userId);
+    void rememberRights(const QString& userId);
     void reloadUsers(const QString& positionOn);
     void fillListView();
     void editPassWordClick();

@@ -42,6 +42,8 @@ protected:
                  "('2024002010101', '机电一体化2024级1班', '002', 0)",
                  "insert into fee_FeeItem (ItemNO, ItemName, StyleNO, IsEnabled) values ('01', '学费', "
                  "'001', 1)",
+                 "insert into fee_FeeItem (ItemNO, ItemName, StyleNO, IsEnabled) values ('001', '住宿费', "
+                 "'001', 1)",
              })
             account().exec(QString::fromUtf8(sql));
     }
@@ -297,6 +299,61 @@ TEST_P(FeeTaskWindow, EveryTermBoxTakesTheTermsDigit) {
     box->setFocus(Qt::TabFocusReason);
     type(QStringLiteral("1"));
     EXPECT_EQ(box->currentText(), QStringLiteral("第1学期"));
+}
+
+// Item code 999 (no item), Tab, 100, Enter: the code is refused where it is typed, with the line, the
+// caption and the code, and nothing lands. An amount typed on a line without an item, beside a real
+// line 001 with 1500, is never dropped: 保存 is refused on that line with its caption and amount,
+// nothing is written and both lines stay. Without that line the task saves the other.
+TEST_P(FeeTaskWindow, ALineWithAnAmountIsNeverDroppedAtTheSave) {
+    QWidget* w = openAt(QStringLiteral("2024001010101"), "btnNew");
+    ASSERT_NE(w, nullptr);
+    type(QStringLiteral("2025"));
+    key(Qt::Key_Tab);
+    type(QStringLiteral("1"));
+    auto* lines = child<QTableView>(w, "gridDetail");
+    ASSERT_NE(lines, nullptr);
+    QAbstractItemModel* m = lines->model();
+    clickCell(lines, m->index(0, 0));
+    prompts->clear();
+    type(QStringLiteral("999"));
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(prompts->texts().join(QLatin1Char('|')).contains(QStringLiteral("第1行[收费项目代码]“999”")))
+        << prompts->texts().join(QLatin1Char('|')).toStdString();
+    key(Qt::Key_Escape);
+    EXPECT_EQ(m->index(0, 0).data().toString(), QString());
+
+    clickCell(lines, m->index(0, 2));
+    type(QStringLiteral("100"));
+    key(Qt::Key_Return);
+    key(Qt::Key_Insert);
+    ASSERT_EQ(m->rowCount(), 2);
+    type(QStringLiteral("001"));
+    key(Qt::Key_Tab);
+    type(QStringLiteral("1500"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(m->index(0, 2).data().toString(), QStringLiteral("100.00"));
+    EXPECT_EQ(m->index(1, 0).data().toString(), QStringLiteral("001"));
+    EXPECT_EQ(m->index(1, 2).data().toString(), QStringLiteral("1500.00"));
+
+    prompts->clear();
+    click(w, "btnSave");
+    EXPECT_EQ(prompts->lastText(),
+              QStringLiteral("第1行[收费项目代码]不可为空！该行[收费标准金额]为 100.00。\n"
+                             "请输入收费项目代码，或删除该行后再保存。"));
+    EXPECT_EQ(account().scalar(QStringLiteral("select count(*) from fee_Task")).toInt(), 0);
+    EXPECT_EQ(account().scalar(QStringLiteral("select count(*) from fee_TaskDetail")).toInt(), 0);
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->index(0, 2).data().toString(), QStringLiteral("100.00"));
+
+    clickCell(lines, m->index(0, 2));
+    key(Qt::Key_Delete);
+    ASSERT_EQ(m->rowCount(), 1);
+    click(w, "btnSave");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+    EXPECT_EQ(rows(QStringLiteral("select SumFee from fee_Task")), QStringList{QStringLiteral("150000")});
+    EXPECT_EQ(rows(QStringLiteral("select FeeItemNO, NormalFee from fee_TaskDetail")),
+              QStringList{QStringLiteral("001|150000")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, FeeTaskWindow, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);

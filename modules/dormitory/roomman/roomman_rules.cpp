@@ -145,8 +145,26 @@ core::Refusal checkResidentNumbers(db::Connection& conn, const QVector<ResidentR
     return unknown.isEmpty() ? core::Refusal{} : core::refuseUnknownCode(residents, unknown.first());
 }
 
-void saveResidents(db::Connection& conn, const QString& buildNo, const QString& roomNo,
-                   const QString& roomTelNO, const QVector<ResidentRow>& rows, const QStringList& leavers) {
+QVector<core::RowSet> roomRowSets(const QString& buildNo, const QString& roomNo) {
+    const QString room = roomNo.trimmed();
+    return {{QStringLiteral("rm_RoomMan"),
+             {QStringLiteral("RoomBuildNO"), QStringLiteral("RoomNO")},
+             {buildNo.trimmed(), room},
+             {},
+             {},
+             {}},
+            {QStringLiteral("bs_Student"),
+             {QStringLiteral("RoomNO")},
+             {room},
+             {},
+             {},
+             {QStringLiteral("StudentNO"), QStringLiteral("StudentName"), QStringLiteral("ClassNO"),
+              QStringLiteral("BedNO")}}};
+}
+
+core::Refusal saveResidents(db::Connection& conn, const QString& buildNo, const QString& roomNo,
+                            const QString& roomTelNO, const QVector<ResidentRow>& rows,
+                            const QStringList& leavers, const core::RowSetGuard* roomRows) {
     const auto step = [](const QString& text, const std::function<void()>& fn) {
         try {
             fn();
@@ -155,6 +173,8 @@ void saveResidents(db::Connection& conn, const QString& buildNo, const QString& 
         }
     };
     db::Transaction tx(conn);
+    if (roomRows)
+        if (core::Refusal r = roomRows->check(conn)) return r;
     step(QStringLiteral("在更新[学生基本信息]表中的房间/床位信息时出错!原因:\n"), [&] {
         for (const QString& no : leavers)
             conn.exec(
@@ -198,6 +218,7 @@ void saveResidents(db::Connection& conn, const QString& buildNo, const QString& 
         });
     }
     tx.commit();
+    return {};
 }
 
 } // namespace tavu::hulvane

@@ -4,6 +4,7 @@
 // sex warning and the save of one room's residents.
 
 #include "common/core/refusal.h"
+#include "common/core/rowset.h"
 
 #include <QHash>
 #include <QString>
@@ -73,14 +74,19 @@ core::Refusal checkBedsOfOthers(db::Connection& conn, const QString& roomNo, con
 // a resident is always a student of the school (numbers compared without regard to letter case).
 core::Refusal checkResidentNumbers(db::Connection& conn, const QVector<ResidentRow>& rows);
 
-// Writes the residents of one room in one transaction (a savepoint inside an open one): the students
-// whose rows were deleted from the grid (leavers) lose their room fields (RoomNO, BedNO, RoomTelNO,
-// only while they still name this room), the room's rm_RoomMan rows are replaced by the rows with a
-// student number, every saved student's rows in other rooms go, and each saved student's RoomNO,
-// BedNO and RoomTelNO are set. Throws db::DbError with the failing step's text before the reason;
-// nothing stays written then.
-void saveResidents(db::Connection& conn, const QString& buildNo, const QString& roomNo,
-                   const QString& roomTelNO, const QVector<ResidentRow>& rows,
-                   const QStringList& leavers = {});
+// The room's rows the save writes as a whole, for the window to keep as it loads them: its
+// rm_RoomMan rows and the students whose records name the room (the rows the window shows).
+QVector<core::RowSet> roomRowSets(const QString& buildNo, const QString& roomNo);
+
+// Writes the residents of one room in one transaction (a savepoint inside an open one): first the
+// room's rows are held against those the window loaded (roomRows, roomRowSets): rows another office
+// saved since refuse the save and nothing is written. Then the students whose rows were deleted from
+// the grid (leavers) lose their room fields (RoomNO, BedNO, RoomTelNO, only while they still name this
+// room), the room's rm_RoomMan rows are replaced by the rows with a student number, every saved
+// student's rows in other rooms go, and each saved student's RoomNO, BedNO and RoomTelNO are set.
+// Throws db::DbError with the failing step's text before the reason; nothing stays written then.
+core::Refusal saveResidents(db::Connection& conn, const QString& buildNo, const QString& roomNo,
+                            const QString& roomTelNO, const QVector<ResidentRow>& rows,
+                            const QStringList& leavers = {}, const core::RowSetGuard* roomRows = nullptr);
 
 } // namespace tavu::hulvane

@@ -201,6 +201,15 @@ void Tfmrm_RoomManWHP::openResidents() {
         }
     }
     adoMain->setCommandText(kSelect + cond + kOrder);
+    // A room's rows as loaded, read before the list: its save holds them against the database.
+    m_roomRows.forget();
+    if (!m_condRoom.isEmpty()) {
+        try {
+            m_roomRows.remember(*connection(), roomRowSets(m_condBuild, m_condRoom));
+        } catch (const std::exception& e) {
+            ErrMsg(core::errorTextOf(e));
+        }
+    }
     OpenWithMsg(*adoMain);
     lbRecordCount->setText(QStringLiteral("记录数:") +
                            QString::number(adoMain->isOpen() ? adoMain->rowCount() : 0));
@@ -378,7 +387,10 @@ void Tfmrm_RoomManWHP::btnSaveClick() {
         rows.append({v("StudentNO").toString(), v("StudentName").toString(), v("ClassNO").toString(),
                      v("BedNO").toString().trimmed().isEmpty() ? QVariant() : v("BedNO")});
     }
-    core::Refusal refusal = checkResidents(edtRoomBuildNO->text(), edtRoomNO->text(), rows);
+    // A room another office saved since it was read is told first: the checks below would judge the
+    // typed rows against residents the window does not show (the save checks it again).
+    core::Refusal refusal = m_roomRows.differs(*connection());
+    if (!refusal) refusal = checkResidents(edtRoomBuildNO->text(), edtRoomNO->text(), rows);
     if (!refusal) refusal = checkResidentNumbers(*connection(), rows);
     if (!refusal) refusal = checkBedsOfOthers(*connection(), edtRoomNO->text(), rows, m_leavers);
     if (refusal) {
@@ -388,7 +400,13 @@ void Tfmrm_RoomManWHP::btnSaveClick() {
     }
     const int at = adoMain->recNo();
     try {
-        saveResidents(*connection(), edtRoomBuildNO->text(), edtRoomNO->text(), roomTelNO(), rows, m_leavers);
+        // A room another office saved since it was opened is refused; what was typed stays.
+        if (const core::Refusal r = saveResidents(*connection(), edtRoomBuildNO->text(), edtRoomNO->text(),
+                                                  roomTelNO(), rows, m_leavers, &m_roomRows)) {
+            showRefusal(r);
+            btnSetBtns->click();
+            return;
+        }
     } catch (const db::DbError& e) {
         ErrMsg(e.text());
         return;

@@ -13,7 +13,7 @@ namespace tavu::hulvane {
 // 宿舍入住人员信息: the residents of one room, bed by bed. The list shows every room of the chosen
 // node with the students whose RoomNO is the room; saving one room replaces its rm_RoomMan rows,
 // sets the room fields of its students and clears those of the students whose rows were deleted, in
-// one transaction.
+// one transaction, unless another office saved the room's rows since the window read them.
 class Tfmrm_RoomManWHP : public TMBFM_TreeBaseInfo {
     Q_OBJECT
 public:
@@ -62,6 +62,8 @@ private:
     bool lastRowUntyped() const;
     StudentList m_students;
     QString m_condBuild, m_condRoom;
+    // The chosen room's rows as loaded (roomRowSets), held against the database by the save.
+    core::RowSetGuard m_roomRows;
     // Students whose rows were deleted since the room was opened; the save clears their room fields.
     QStringList m_leavers;
     QVariant m_roomBedNum; // bed count of the chosen room, shown on new rows

@@ -334,6 +334,13 @@ TEST_P(ConflictTest, TheRefusalNamesTableAndKeyByTheirCaptions) {
          "update ks_CJNote set PassedScore = 65 where CourseNO = 'k02'", false,
          "数据已被其他用户修改或删除（表 成绩备注表，关键字 考试流水号=KSD01/2601003，课程代码=k02），"
          "请重新打开后再修改！"},
+        {"class course plans", "bs_ClassCourse", true, "select * from bs_ClassCourse order by CourseNO",
+         "CourseTimes", 64, "update bs_ClassCourse set CourseTimes = 48 where CourseNO = 'K02'", false,
+         "数据已被其他用户修改或删除（表 班级课程设置，关键字 班级代码=2024001010101，年度=2025，学期=1，"
+         "课程代码=K02），请重新打开后再修改！"},
+        {"rooms, deleted meanwhile", "bs_Room", true, "select * from bs_Room order by RoomNO",
+         "RoomManagerName", QStringLiteral("李四"), "delete from bs_Room where RoomNO = 'A102'", false,
+         "数据已被其他用户修改或删除（表 宿舍信息，关键字 房间编号=A102），请重新打开后再修改！"},
     };
     TestDatabase database(GetParam());
     db::Connection& conn = database.conn();
@@ -347,6 +354,9 @@ TEST_P(ConflictTest, TheRefusalNamesTableAndKeyByTheirCaptions) {
              "('RW001/2509001', '2024001', 100000), ('RW001/2509001', '2024002', 100000)",
              "insert into ks_CJNote (KSNO, CourseNO, PassedScore) values "
              "('KSD01/2601003', 'K01', null), ('KSD01/2601003', 'k02', 60)",
+             "insert into bs_ClassCourse (DepartNO, ClassNO, TheYear, TheTerm, CourseNO, CourseTimes) values "
+             "('001', '2024001010101', 2025, 1, 'K01', 32), ('001', '2024001010101', 2025, 1, 'K02', 32)",
+             "insert into bs_Room (RoomBuildNO, RoomNO, BedNum) values ('A', 'A101', 4), ('A', 'A102', 6)",
          })
         conn.exec(QString::fromUtf8(sql));
     for (const Case& c : cases) {
@@ -376,8 +386,9 @@ TEST_P(ConflictTest, TheRefusalNamesTableAndKeyByTheirCaptions) {
         EXPECT_EQ(r.outcome, core::Result::Outcome::Failed);
         EXPECT_EQ(r.error, QString::fromUtf8(c.text)) << r.error.toStdString();
         EXPECT_FALSE(conn.inTransaction());
-        // nothing of the batch was written: both rows are as the database held them
-        EXPECT_EQ(conn.scalar(QStringLiteral("select count(*) from %1").arg(table)).toInt(), 2);
+        // nothing of the batch was written: the rows are as the database held them
+        const bool removed = QString::fromUtf8(c.otherSql).startsWith(QLatin1String("delete"));
+        EXPECT_EQ(conn.scalar(QStringLiteral("select count(*) from %1").arg(table)).toInt(), removed ? 1 : 2);
         if (!c.deleteIt) {
             const QString column = QString::fromLatin1(c.column);
             EXPECT_NE(
@@ -387,6 +398,95 @@ TEST_P(ConflictTest, TheRefusalNamesTableAndKeyByTheirCaptions) {
             // the edit stays for another try
             EXPECT_EQ(ds.pendingCount(), 2);
             EXPECT_EQ(ds.value(1, ds.fieldIndex(column)), c.typed);
+        }
+    }
+}
+
+// A set of rows a save writes as a whole (here a task's lines, deleted and written again by the save's
+// extra writes), kept as the window loaded it: whatever another office did to the set since (a line
+// added, taken away, changed, changed only in letter case) refuses the save in the words of a row
+// changed by another user, with nothing written and the typed rows pending; a change to another set,
+// or none, lets the save write.
+TEST_P(ConflictTest, ASetWrittenAsAWholeIsHeldAgainstTheRowsTheWindowLoaded) {
+    struct Case {
+        const char* name;
+        const char* otherSql; // null: no change
+        bool refused;
+    } const cases[] = {
+        {"a line added",
+         "insert into fee_TaskDetail (TaskNO, FeeItemNO, NormalFee) values ('RW001/25090001', '03', 8000)",
+         true},
+        {"a line taken away",
+         "delete from fee_TaskDetail where TaskNO = 'RW001/25090001' and FeeItemNO = '02'", true},
+        {"an amount changed",
+         "update fee_TaskDetail set NormalFee = 21000 where TaskNO = 'RW001/25090001' and FeeItemNO = '02'",
+         true},
+        {"only the letter case of a remark",
+         "update fee_TaskDetail set Remark = 'ABC' where TaskNO = 'RW001/25090001' and FeeItemNO = '01'",
+         true},
+        {"a line of another task", "update fee_TaskDetail set NormalFee = 2 where TaskNO = 'RW001/25090002'",
+         false},
+        {"nothing", nullptr, false},
+    };
+    TestDatabase database(GetParam());
+    db::Connection& conn = database.conn();
+    schema::ensureSchema(conn, schema::DbRole::Account);
+    conn.exec(QStringLiteral("insert into fee_Task (TaskNO, TaskName, CheckID) values ('RW001/25090001', "
+                             "'学费', 'F'), ('RW001/25090002', '住宿费', 'F')"));
+    const QString task = QStringLiteral("RW001/25090001");
+    const auto lines = [&] {
+        return rowsOf(conn, QStringLiteral("select TaskNO, FeeItemNO, NormalFee, Remark from fee_TaskDetail "
+                                           "order by TaskNO, FeeItemNO"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn.exec(QStringLiteral("delete from fee_TaskDetail"));
+        conn.exec(QStringLiteral("update fee_Task set Remark = null"));
+        conn.exec(QStringLiteral(
+            "insert into fee_TaskDetail (TaskNO, FeeItemNO, NormalFee, Remark) values ('RW001/25090001', "
+            "'01', 150000, 'abc'), ('RW001/25090001', '02', 20000, null), ('RW001/25090002', '01', 1, "
+            "null)"));
+        db::DataSet ds(&conn);
+        ds.setCommandText(QStringLiteral("select * from fee_Task order by TaskNO"));
+        core::Maintenance m(ds, &core::table(QStringLiteral("fee_Task")));
+        m.rowSets.remember(
+            conn,
+            {core::RowSet{QStringLiteral("fee_TaskDetail"), {QStringLiteral("TaskNO")}, {task}, {}, {}, {}}});
+        ds.open();
+        // The window's lines: the second one's amount typed anew; the save writes them all again.
+        m.extraWrites = [&](db::Connection& c2) {
+            c2.exec(QStringLiteral("delete from fee_TaskDetail where TaskNO = :t"),
+                    {{QStringLiteral("t"), task}});
+            c2.exec(QStringLiteral("insert into fee_TaskDetail (TaskNO, FeeItemNO, NormalFee, Remark) values "
+                                   "(:t, '01', 150000, 'abc'), (:t, '02', 25000, null)"),
+                    {{QStringLiteral("t"), task}});
+        };
+        if (c.otherSql) {
+            auto other = database.connect();
+            ASSERT_EQ(other->exec(QString::fromUtf8(c.otherSql)), 1);
+        }
+        const QStringList before = lines();
+        ds.setValue(0, ds.fieldIndex(QStringLiteral("Remark")), QStringLiteral("改了"));
+        const core::Result r = m.save();
+        EXPECT_FALSE(conn.inTransaction());
+        if (c.refused) {
+            EXPECT_EQ(r.outcome, core::Result::Outcome::Refused);
+            EXPECT_EQ(r.refusal.text, QStringLiteral("数据已被其他用户修改或删除（表 收费任务明细，关键字 "
+                                                     "任务单号=RW001/25090001），请重新打开后再修改！"));
+            EXPECT_EQ(lines(), before);
+            EXPECT_TRUE(conn.scalar(QStringLiteral("select Remark from fee_Task where TaskNO = :t"),
+                                    {{QStringLiteral("t"), task}})
+                            .isNull());
+            EXPECT_EQ(ds.pendingCount(), 1);
+            EXPECT_EQ(ds.value(0, ds.fieldIndex(QStringLiteral("Remark"))).toString(),
+                      QStringLiteral("改了"));
+        } else {
+            ASSERT_TRUE(r.done()) << r.error.toStdString() << r.refusal.text.toStdString();
+            EXPECT_EQ(rowsOf(conn,
+                             QStringLiteral("select FeeItemNO, NormalFee from fee_TaskDetail where "
+                                            "TaskNO = :t order by FeeItemNO"),
+                             {{QStringLiteral("t"), task}}),
+                      (QStringList{QStringLiteral("01|150000"), QStringLiteral("02|25000")}));
         }
     }
 }

@@ -111,6 +111,31 @@ TEST_P(OtherCodeRules, SaveMirrorsTheLeagueListOnly) {
     }
 }
 
+// Two offices on the political-status list, each opened before either save: B adds a code, then A
+// renames another; the mirror holds the list as the database has it, B's code with A's name.
+TEST_P(OtherCodeRules, TheMirrorKeepsWhatAnotherOfficeSavedMeanwhile) {
+    core::Maintenance& a = openList(QStringLiteral("LEAGUE"), QStringLiteral("LEAGUE"));
+    auto otherConn = db::Connection::open(conn().spec());
+    db::DataSet other(otherConn.get());
+    other.setCommandText(QStringLiteral("select * from bs_OtherCode where TypeID='LEAGUE' order by Code"));
+    core::Maintenance b(other, &core::table(QStringLiteral("bs_OtherCode")));
+    prandel::applyOtherCodeRules(b, [] { return QStringLiteral("LEAGUE"); });
+    other.open();
+    other.append();
+    for (auto [field, value] : code("LEAGUE", "98", "新党派").asKeyValueRange())
+        other.setValue(field, value);
+    ASSERT_TRUE(b.save().done());
+
+    ds().setRecNo(0);
+    ds().setValue(QStringLiteral("Name"), QStringLiteral("改名"));
+    const core::Result r = a.save();
+    ASSERT_TRUE(r.done()) << r.refusal.text.toStdString() << r.error.toStdString();
+    const QStringList stored = list(QStringLiteral("LEAGUE"));
+    EXPECT_TRUE(stored.contains(QStringLiteral("98=新党派")));
+    EXPECT_TRUE(stored.contains(QStringLiteral("01=改名"))) << stored.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(league(), stored);
+}
+
 TEST_P(OtherCodeRules, DeleteTakesTheLeagueCodeAlongOnlyFromTheLeagueList) {
     struct Case {
         const char* name;

@@ -89,8 +89,8 @@ TEST_P(FeeReductions, SaveNeedsStudentAndTaskDrawsTheNumberAndKeepsItemLinesOnly
     lines.setValue(QStringLiteral("NormalFee"), 10000);
     lines.setValue(QStringLiteral("ThisReduceFee"), 2550);
     lines.post();
-    lines.append();
-    lines.setValue(QStringLiteral("ThisReduceFee"), 999);
+    lines.append(); // a line with neither item nor amount is dropped
+    lines.setValue(QStringLiteral("Remark"), QStringLiteral("空行"));
     lines.post();
 
     struct Case {

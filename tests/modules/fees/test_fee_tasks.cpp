@@ -374,6 +374,30 @@ TEST_P(FeeTasks, TheStudentSearchBindsItsValuesAndKeepsToTheUsersDepartments) {
     EXPECT_EQ(seen[0].studentNo, QStringLiteral("S9"));
 }
 
+// 住宿类别 "不住学校" finds the day students: lodge code '0' and, as imported and older records have it,
+// none at all; "住学校" finds those with '1' only.
+TEST_P(FeeTasks, TheDayStudentsAreThoseWithoutALodgeCodeOfOne) {
+    for (const auto& [student, lodge] : {std::pair{"S1", QVariant(QStringLiteral("0"))},
+                                         std::pair{"S2", QVariant(QMetaType(QMetaType::QString))},
+                                         std::pair{"S3", QVariant(QStringLiteral("1"))}})
+        exec(QStringLiteral("update bs_Student set LodgeCode = :l where StudentNO = :s"),
+             {{QStringLiteral("l"), lodge}, {QStringLiteral("s"), QString::fromLatin1(student)}});
+    gUserID = QStringLiteral("admin");
+    for (const auto& [lodge, found] :
+         {std::pair{"F", QStringList{QStringLiteral("S1"), QStringLiteral("S2")}},
+          std::pair{"T", QStringList{QStringLiteral("S3")}}}) {
+        fees::StudentFilter f;
+        f.useClass = true;
+        f.classNo = QStringLiteral("C1");
+        f.useLodge = true;
+        f.lodge = QString::fromLatin1(lodge);
+        QStringList seen;
+        for (const fees::FoundStudent& s : fees::findStudents(conn(), f))
+            seen << s.studentNo;
+        EXPECT_EQ(seen, found) << lodge;
+    }
+}
+
 TEST_P(FeeTasks, DemonstrationDataHoldsAFeeSetUp) {
     TestDatabase demo(kind());
     schema::ensureDemoData(demo.conn());

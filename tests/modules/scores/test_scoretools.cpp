@@ -1,6 +1,9 @@
 // Audit, sheet deletion and level exams through the module entry, on both databases.
 
+#include "common/globals.h"
+#include "modules/scores/cetjsj_window.h"
 #include "tests/modules/scores/oveltifixture.h"
+#include "tests/support/celltyping.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -318,6 +321,12 @@ protected:
                        const QString& user = QStringLiteral("admin")) {
         QWidget* w = open(406, user);
         if (!w) return nullptr;
+        chooseClass(w, depart, classNo, student);
+        return w;
+    }
+    // The class (and student) chosen on the first page and 确定 pressed.
+    static void chooseClass(QWidget* w, const QString& depart, const QString& classNo,
+                            const QString& student = {}) {
         EXPECT_TRUE(choose(w, "edtDepartNO", depart));
         EXPECT_TRUE(choose(w, "edtClassNO_BY", classNo));
         child<QCheckBox>(w, "chkCET")->setChecked(true);
@@ -327,7 +336,6 @@ protected:
             child<QLineEdit>(w, "edtStudentNO")->setText(student);
         }
         click(w, "btnTab1_Yes");
-        return w;
     }
     QTableView* grid(QWidget* w) { return child<QTableView>(w, "DBGridEhMain"); }
     double cet4(const char* student) {
@@ -403,6 +411,45 @@ TEST_P(LevelExamTest, AChosenStudentReplacesOnlyHisRow) {
         EXPECT_DOUBLE_EQ(cet4("S3"), 400.0) << c.typed;
     }
     EXPECT_DOUBLE_EQ(cet4("S2"), 500.0);
+}
+
+// Two offices 修改 the results of one class, each window opened before either save: B types a CET4
+// result and saves; A's save of another student's result is refused, the class keeps B's results and
+// A's window keeps the result typed.
+TEST_P(LevelExamTest, TheLaterOfTwoOfficesSavingOneClassIsRefused) {
+    QWidget* a = openClass("D01", "C01");
+    ASSERT_NE(a, nullptr);
+    a->window()->show();
+    auto otherConn = db::Connection::open(conn().spec());
+    gUserID = QStringLiteral("admin");
+    ovelti::TfmCJ_CET_JSJ b;
+    b.setConnection(otherConn.get());
+    b.initSet();
+    b.show();
+    chooseClass(&b, "D01", "C01");
+    const auto typeResult = [this](QWidget* w, int row, const QString& result) {
+        QTableView* g = grid(w);
+        typeIntoCell(g, g->model()->index(row, columnOf(g->model(), QStringLiteral("CET4"))), result);
+    };
+    click(a, "btnEdit");
+    click(&b, "btnEdit");
+    typeResult(&b, 0, QStringLiteral("430"));
+    click(&b, "btnSave");
+    ASSERT_EQ(prompts->lastText(), QStringLiteral("数据保存成功！"));
+
+    typeResult(a, 1, QStringLiteral("480"));
+    click(a, "btnSave");
+    EXPECT_EQ(prompts->lastText(),
+              QStringLiteral("数据已被其他用户修改或删除（表 等级考试成绩，关键字 班级代码=C01），"
+                             "请重新打开后再修改！"));
+    EXPECT_EQ(count("select count(*) from ks_CET_JSJ"), 3);
+    EXPECT_DOUBLE_EQ(cet4("S1"), 430.0);
+    EXPECT_TRUE(scalar("select CET4 from ks_CET_JSJ where StudentNO='S2'").isNull());
+    EXPECT_EQ(cell(grid(a), 1, QStringLiteral("CET4")), QStringLiteral("480"));
+    EXPECT_TRUE(child<QPushButton>(a, "btnSave")->isEnabled());
+    EXPECT_FALSE(conn().inTransaction());
+    a->close();
+    delete a;
 }
 
 TEST_P(LevelExamTest, SavingNeedsTheNewOrEditRight) {

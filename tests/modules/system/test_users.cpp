@@ -1,9 +1,11 @@
 // Users and rights: saving a user with module rights and department grants, the refusals, the
 // password kept as a salted hash, deleting, and what the saved user is then allowed.
 #include "common/depttree.h"
+#include "modules/system/userflagset.h"
 #include "platform/rights/rights.h"
 #include "platform/usercheck/usercheck.h"
 #include "tests/modules/system/sidranefixture.h"
+#include "tests/support/celltyping.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -312,6 +314,52 @@ TEST_P(Users, WindowOpensOnceAndOnlyWithRights) {
     EXPECT_TRUE(child<QAbstractButton>(w, "btnEdit")->isEnabled());
     EXPECT_TRUE(child<QAbstractButton>(w, "btnUpdateMould")->isEnabled());
     EXPECT_FALSE(child<QAbstractButton>(w, "btnCopyFlag")->isEnabled());
+}
+
+// Two offices 修改 the same user, each window opened before either save: B gives him a department and
+// saves; A's save of a right typed into its module grid is refused, the user keeps B's rights, and A's
+// grid keeps the right typed.
+TEST_P(Users, TheLaterOfTwoOfficesSavingOneUsersRightsIsRefused) {
+    addUser(QStringLiteral("u1"));
+    grant(QStringLiteral("u1"), QStringLiteral("FMCJ_ONESCORE"));
+    gUserID = QStringLiteral("admin");
+    QWidget* a = openUsers();
+    ASSERT_NE(a, nullptr);
+    a->window()->show();
+    auto otherConn = db::Connection::open(conn().spec());
+    Tfmsy_UserFlagSet b;
+    b.setConnection(otherConn.get());
+    b.initSet();
+    b.show();
+    const auto typeInto = [](QWidget* w, const char* gridName, int row, int column, const QString& text) {
+        auto* g = child<QTableView>(w, gridName);
+        typeIntoCell(g, g->model()->index(row, column), text);
+    };
+    for (QWidget* w : {a, static_cast<QWidget*>(&b)}) {
+        selectUser(w, QStringLiteral("u1"));
+        click(w, "btnEdit");
+    }
+    auto* bDepts = child<QTableView>(&b, "DBGridEhDepart");
+    typeInto(&b, "DBGridEhDepart", gridRow(bDepts, 1, QStringLiteral("002")), 0, QStringLiteral("1"));
+    click(&b, "btnSave");
+    ASSERT_EQ(prompts->lastText(), QStringLiteral("数据已成功保存！"));
+
+    auto* aFlags = child<QTableView>(a, "GridFlag");
+    const int row = gridRow(aFlags, 0, QStringLiteral("学生基本资料"));
+    ASSERT_GE(row, 0);
+    typeInto(a, "GridFlag", row, 3, QStringLiteral("1")); // 删除
+    EXPECT_EQ(cell(aFlags, row, 3), QStringLiteral("√"));
+    click(a, "btnSave");
+    EXPECT_EQ(prompts->lastText(),
+              QStringLiteral(
+                  "数据已被其他用户修改或删除（表 用户科系权限，关键字 用户代码=u1），请重新打开后再修改！"));
+    EXPECT_EQ(
+        rows(QStringLiteral("select PrgModName_EN, CanDelete from sy_UsersFlagList where UserID = 'u1'")),
+        QStringList{QStringLiteral("FMCJ_ONESCORE|0")});
+    EXPECT_EQ(rows(QStringLiteral("select DepartNO from sy_UsersFlagInDepart where UserID = 'u1'")),
+              QStringList{QStringLiteral("002")});
+    EXPECT_EQ(cell(aFlags, row, 3), QStringLiteral("√"));
+    EXPECT_TRUE(child<QAbstractButton>(a, "btnSave")->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Users, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
