@@ -101,14 +101,27 @@ Refusal RowSetGuard::check(db::Connection& conn) const {
     return differs(conn);
 }
 
+namespace {
+
+Refusal refuseChanged(const RowSet& set) {
+    QStringList values;
+    for (const QVariant& v : set.keyValues)
+        values << v.toString().trimmed();
+    return refuse(conflictText(db::ConflictError(set.table, set.keyColumns, values)));
+}
+
+} // namespace
+
 Refusal RowSetGuard::differs(db::Connection& conn) const {
-    for (const Kept& k : m_kept) {
-        if (readRows(conn, k.set) == k.rows) continue;
-        QStringList values;
-        for (const QVariant& v : k.set.keyValues)
-            values << v.toString().trimmed();
-        return refuse(conflictText(db::ConflictError(k.set.table, k.set.keyColumns, values)));
-    }
+    for (const Kept& k : m_kept)
+        if (readRows(conn, k.set) != k.rows) return refuseChanged(k.set);
+    return {};
+}
+
+Refusal RowSetGuard::removedAsKept(const QString& table, int removed) const {
+    for (const Kept& k : m_kept)
+        if (k.set.table.compare(table, Qt::CaseInsensitive) == 0 && removed != k.rows.size())
+            return refuseChanged(k.set);
     return {};
 }
 

@@ -52,6 +52,11 @@ public:
     // The same comparison without the lock, for a window that tells a changed set before its other
     // checks (which would judge the typed rows against rows it does not show); the save still checks.
     Refusal differs(db::Connection& conn) const;
+    // After the save's statement that removed every row of the kept set of a table (its first write
+    // there): on a server another program may have added a row between the check and that statement
+    // without waiting for the lock. A count other than the rows kept is that, and is refused as a
+    // changed set; the caller rolls its transaction back.
+    Refusal removedAsKept(const QString& table, int removed) const;
 
 private:
     struct Kept {

@@ -182,12 +182,15 @@ core::Refusal saveResidents(db::Connection& conn, const QString& buildNo, const 
                                "StudentNO=:StudentNO and RoomNO=:RoomNO"),
                 {{QStringLiteral("StudentNO"), no.trimmed()}, {QStringLiteral("RoomNO"), roomNo.trimmed()}});
     });
+    int removed = 0;
     step(QStringLiteral("在删除 adoMain 临时数据时出错！原因:\n"), [&] {
-        conn.exec(
+        removed = conn.exec(
             QStringLiteral("delete from rm_RoomMan where RoomBuildNO=:RoomBuildNO and RoomNO=:RoomNO  "),
             {{QStringLiteral("RoomBuildNO"), buildNo.trimmed()},
              {QStringLiteral("RoomNO"), roomNo.trimmed()}});
     });
+    if (roomRows)
+        if (core::Refusal r = roomRows->removedAsKept(QStringLiteral("rm_RoomMan"), removed)) return r;
     for (const ResidentRow& r : rows) {
         const QString no = r.studentNo.trimmed();
         if (no.isEmpty()) continue;

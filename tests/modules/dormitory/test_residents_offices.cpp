@@ -177,6 +177,30 @@ TEST_P(ResidentsTwoOffices, TheSaveHoldsTheRoomAgainstTheRowsKeptInsideItsTransa
     EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Student where RoomNO is not null")), 0);
 }
 
+// A row another program adds after the check and before the save's own writes (a server lets it in
+// without waiting for the lock): the save's removal of the room's rows counts it and refuses. The check
+// is made blind to that row by a set that leaves it out.
+TEST_P(ResidentsTwoOffices, ARowAddedBetweenTheCheckAndTheWritesRefusesTheSave) {
+    auto other = db::Connection::open(conn().spec());
+    other->exec(QStringLiteral("insert into rm_RoomMan (RoomBuildNO, RoomNO, StudentNO, StudentName, BedNO, "
+                               "ClassNO) values ('A', 'A101', 'S02', '王二', 1, 'C2401')"));
+    core::RowSetGuard kept;
+    kept.remember(conn(), {{QStringLiteral("rm_RoomMan"),
+                            {QStringLiteral("RoomBuildNO"), QStringLiteral("RoomNO")},
+                            {QStringLiteral("A"), QStringLiteral("A101")},
+                            QStringLiteral("RoomBuildNO = 'A' and RoomNO = 'A101' and StudentNO <> 'S02'"),
+                            {},
+                            {}}});
+    const QVector<hulvane::ResidentRow> rows{
+        {QStringLiteral("S01"), QStringLiteral("张一"), QStringLiteral("C2401"), 2}};
+    const core::Refusal r = hulvane::saveResidents(conn(), QStringLiteral("A"), QStringLiteral("A101"),
+                                                   QStringLiteral("8001"), rows, {}, &kept);
+    EXPECT_EQ(r.text, kRoomChanged);
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(roomManRows(), QStringList{QStringLiteral("A|A101|S02|王二|1|C2401")});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from bs_Student where RoomNO is not null")), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, ResidentsTwoOffices, TAVU_DB_KINDS, TAVU_DB_KIND_NAME);
 
 } // namespace
