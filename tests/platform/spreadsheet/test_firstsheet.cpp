@@ -452,31 +452,17 @@ TEST(SeveralSheets, TheFirstOfTheListIsReadWhereverItIsStored) {
 
 namespace {
 
-// An .xlsx workbook of two classes, a sheet each ("一班" first, "二班" with its texts inline); the
-// list of sheets as given (the sound one when empty).
+// An .xlsx workbook of two classes, a sheet each ("一班" first); its list of sheets as given (the
+// sound one when empty).
 QVector<QPair<QString, QByteArray>> twoClasses(const QByteArray& sheets = {}) {
-    auto parts = test::xlsxParts({{XCell::t(QStringLiteral("学号"))}, {XCell::t(QStringLiteral("S101"))}});
-    XCell inlined;
-    inlined.kind = XCell::InlineText;
-    inlined.text = QStringLiteral("S201");
-    const auto second = test::xlsxParts({{inlined}, {inlined}});
+    auto parts = test::xlsxSheetParts(
+        {{QStringLiteral("一班"), {{XCell::t(QStringLiteral("学号"))}, {XCell::t(QStringLiteral("S101"))}}},
+         {QStringLiteral("二班"), {{XCell::t(QStringLiteral("学号"))}, {XCell::t(QStringLiteral("S201"))}}}});
     for (auto& [name, data] : parts) {
-        if (name == QLatin1String("xl/workbook.xml")) {
-            const qsizetype from = data.indexOf("<sheets>"), to = data.indexOf("</sheets>") + 9;
-            data.replace(from, to - from,
-                         sheets.isEmpty()
-                             ? QByteArray("<sheets><sheet name=\"一班\" sheetId=\"1\" r:id=\"rId1\"/>"
-                                          "<sheet name=\"二班\" sheetId=\"2\" r:id=\"rId4\"/></sheets>")
-                             : sheets);
-        } else if (name == QLatin1String("xl/_rels/workbook.xml.rels")) {
-            data.replace("</Relationships>",
-                         "<Relationship Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-                         "2006/relationships/worksheet\" Target=\"worksheets/sheet2.xml\"/></Relationships>");
-        }
+        if (name != QLatin1String("xl/workbook.xml") || sheets.isEmpty()) continue;
+        const qsizetype from = data.indexOf("<sheets>"), to = data.indexOf("</sheets>") + 9;
+        data.replace(from, to - from, sheets);
     }
-    for (const auto& [name, data] : second)
-        if (name == QLatin1String("xl/worksheets/sheet1.xml"))
-            parts.append({QStringLiteral("xl/worksheets/sheet2.xml"), data});
     return parts;
 }
 
