@@ -1199,8 +1199,9 @@ TEST(Rasmelt, ARestoreStoppedAtAnyMomentLeavesADatabaseUnderItsName) {
                                                   QStringLiteral(".XueJi.DB.notes")}));
         if (c.keptAfterStart) {
             ASSERT_EQ(notices.size(), 1);
-            EXPECT_TRUE(notices.first().contains(QStringLiteral("被替换的原数据库还保留为“%1”").arg(kept)))
+            EXPECT_TRUE(notices.first().contains(QStringLiteral("还原后的数据库“%1”").arg(db)))
                 << notices.first().toStdString();
+            EXPECT_TRUE(notices.first().contains(QStringLiteral("名为“XueJi.DB.restore-old”")));
             EXPECT_TRUE(notices.first().contains(QStringLiteral("改名为“XueJi.DB”")));
             // Told at every start while it is there; never removed by the start.
             EXPECT_EQ(schema::prepareFileInstallation(folder.path()), notices);
