@@ -344,6 +344,45 @@ bool inCellTable(quint16 id) {
     }
 }
 
+// The length of a sheet's settings record whose length is fixed in BIFF5 to BIFF8, -1 for any other
+// record: one of another length had its length damaged, and the walk would run out of step.
+int settingsLength(quint16 id) {
+    switch (id) {
+    case 0x000C: // CALCCOUNT
+    case 0x000D: // CALCMODE
+    case 0x000E: // PRECISION
+    case 0x000F: // REFMODE
+    case 0x0011: // ITERATION
+    case 0x0012: // PROTECT
+    case 0x0013: // PASSWORD
+    case 0x0019: // WINDOWPROTECT
+    case 0x002A: // PRINTHEADERS
+    case 0x002B: // PRINTGRIDLINES
+    case 0x0055: // DEFCOLWIDTH
+    case 0x005F: // SAVERECALC
+    case 0x0063: // OBJECTPROTECT
+    case 0x0081: // WSBOOL
+    case 0x0082: // GRIDSET
+    case 0x0083: // HCENTER
+    case 0x0084: // VCENTER
+    case 0x00DD: // SCENPROTECT
+        return 2;
+    case 0x0225: // DEFAULTROWHEIGHT
+        return 4;
+    case 0x0010: // DELTA
+    case 0x0026: // LEFTMARGIN
+    case 0x0027: // RIGHTMARGIN
+    case 0x0028: // TOPMARGIN
+    case 0x0029: // BOTTOMMARGIN
+    case 0x0080: // GUTS
+        return 8;
+    case 0x00A1: // SETUP
+        return 34;
+    default:
+        return -1;
+    }
+}
+
 // The cell records of one length, which nothing continues.
 bool isFixedCell(quint16 id) {
     switch (id) {
@@ -753,6 +792,23 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
         // but zeros is the padding after the stream's records: the end record is missing.)
         if (r.id == 0x0000 && len > 0) {
             err = QStringLiteral("位置 %1 的记录类型 0x0000 无效").arg(at);
+            return w;
+        }
+        // Records whose length the format fixes; the page header and footer, whose text fills them;
+        // the page breaks, whose count of breaks does.
+        const int fixed = settingsLength(r.id);
+        qint64 filled = len;
+        if ((r.id == 0x0014 || r.id == 0x0015) && len > 0) // HEADER, FOOTER
+            filled = biff8
+                         ? (len >= 3 ? 3 + qint64(le16(stream, body)) * ((stream[body + 2] & 1) ? 2 : 1) : -1)
+                         : 1 + qint64(uchar(stream[body]));
+        else if (r.id == 0x001A || r.id == 0x001B) // VERTICALPAGEBREAKS, HORIZONTALPAGEBREAKS
+            filled = len >= 2 ? 2 + qint64(le16(stream, body)) * (biff8 ? 6 : 2) : -1;
+        if ((fixed >= 0 && len != fixed) || filled != len) {
+            err = QStringLiteral("位置 %1 的记录（类型 0x%2）长度 %3 无效")
+                      .arg(at)
+                      .arg(QString::number(r.id, 16).rightJustified(4, QLatin1Char('0')).toUpper())
+                      .arg(len);
             return w;
         }
         table.ids << r.id;

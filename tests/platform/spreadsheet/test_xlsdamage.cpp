@@ -491,6 +491,42 @@ TEST(XlsSheetList, TheFirstSheetIsNeverTakenFromAnother) {
     }
 }
 
+// The records of a sheet before its cells, its settings, as xlwt writes them in workbooks of 2 and 40
+// sheets: the length of any of them damaged to any value runs the walk out of step, and the file is
+// refused or read whole; never read as an empty sheet, a sheet without its first rows, or the cells
+// of a later sheet. (Where the format fixes a record's length, or its content fills it, nothing else
+// tells a length that runs over whole records: the records after it stay in step.)
+TEST(XlsDamageSweep, ASettingsRecordsLengthNeverHasAnotherPartRead) {
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath(QStringLiteral("damaged.xls"));
+    for (const char* name : {"xlwt-2-text.xls", "xlwt-40-numbers.xls"}) {
+        SCOPED_TRACE(name);
+        const QByteArray sound = readAll(dataFile(name));
+        const sheet::ReadResult whole = sheet::readXlsHere(dataFile(name), {});
+        ASSERT_TRUE(whole.ok());
+        const QSet<QPair<int, int>> soundShape = shape(*whole.sheet);
+        int refused = 0;
+        for (const Rec& r : firstSheetRecords(sound)) {
+            if (r.id == 0x0208) break; // the cells begin
+            if (r.id == 0x0809) continue;
+            for (const qint64 at : {r.at + 2, r.at + 3}) {
+                for (int value = 0; value < 256; ++value) {
+                    if (char(value) == sound[at]) continue;
+                    QByteArray bytes = sound;
+                    bytes[at] = char(value);
+                    writeAll(damaged, bytes);
+                    const sheet::ReadResult read = sheet::readXlsHere(damaged, {});
+                    refused += !read.ok();
+                    if (read.ok()) {
+                        EXPECT_EQ(shape(*read.sheet), soundShape) << "byte " << at << " made " << value;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(refused, 0);
+    }
+}
+
 // A sheet without row blocks (xlwt writes none) ends at its last cell. That cell's kind damaged (to
 // 0x0000, or any one byte of it to any value) is refused, as the same damage between cells is, or
 // the sheet is read whole: a value is never dropped. The same for the cell before it, for the last
