@@ -45,8 +45,9 @@ int main(int argc, char** argv) {
 
     // First run: settings files and the file installation's databases, while the splash is up.
     QString setupError;
+    QStringList setupNotices;
     try {
-        tavu::schema::prepareFileInstallation(tavu::programDir());
+        setupNotices = tavu::schema::prepareFileInstallation(tavu::programDir());
     } catch (const tavu::db::DbError& e) {
         setupError = e.text();
     } catch (const std::exception& e) {
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
     if (setupError.isEmpty() && !settingsErrors.isEmpty())
         setupError = settingsErrors.join(QLatin1Char('\n'));
     if (!setupError.isEmpty()) tavu::ErrMsg(setupError);
+    for (const QString& notice : setupNotices)
+        tavu::MsgBox(notice, tavu::kCaptionNotice, true);
 
     tavu::TfmMain mainWindow;
     tavu::TDataMod dataMod;

@@ -700,8 +700,9 @@ QStringList writeMissingSettingsFiles(const QString& programDir) {
     return errors;
 }
 
-void prepareFileInstallation(const QString& programDir) {
+QStringList prepareFileInstallation(const QString& programDir) {
     QStringList errors = writeMissingSettingsFiles(programDir);
+    QStringList notices;
 
     const QString ini = findFileNoCase(programDir, QStringLiteral("DBConFig.Ini"));
     const bool server =
@@ -739,6 +740,10 @@ void prepareFileInstallation(const QString& programDir) {
                 errors << why;
                 continue;
             }
+            // The hidden copies a killed backup or restore left beside it go (a run going on now
+            // keeps its own); a replaced database that a stopped restore left beside it is told.
+            removeLeftovers(dataDir, workFilesOf(QFileInfo(path).fileName()));
+            if (const QString notice = setAsideNotice(path); !notice.isEmpty()) notices << notice;
             try {
                 if (!QFileInfo::exists(path)) {
                     createDatabaseFile(path, f.kind, names, columnNamesFor(programDir));
@@ -763,7 +768,8 @@ void prepareFileInstallation(const QString& programDir) {
     }
     if (!errors.isEmpty())
         throw db::DbError(QStringLiteral("程序首次运行的准备工作未能全部完成：\n") +
-                          errors.join(QStringLiteral("\n\n")));
+                          (errors + notices).join(QStringLiteral("\n\n")));
+    return notices;
 }
 
 } // namespace tavu::schema

@@ -24,14 +24,17 @@ inline constexpr const char* kDemoSchoolName = "青禾职业技术学校";
 // are never overwritten; an existing database of an older version is brought up to date. A
 // database that a restore stopped part-way left set aside ("<name>.restore-old", no "<name>") is
 // put back under its name first (putBackSetAside); when it cannot be, that is told and no new
-// database is made in its place.
+// database is made in its place. The hidden copies that a killed backup or restore left beside a
+// database are removed; a database that a restore replaced and left beside the restored one
+// ("<name>.restore-old") is kept and told: the texts returned are for the clerk (they also follow the
+// errors in the text thrown).
 // Throws db::DbError with a Chinese text naming every file it refused (not a database, a newer
 // version, tables that are not ours, an unsafe file name in "DBConFig.Ini"); those files are left
 // untouched and the others are still prepared.
 //
 // In a server installation (IsSQLServer=1) it creates no database: it brings each server database
 // that "DBConFig.Ini" names up to date (prepareServerDatabases) and reports every one it refused.
-void prepareFileInstallation(const QString& programDir);
+QStringList prepareFileInstallation(const QString& programDir);
 
 // The settings-file part of the first run alone ("DBConFig.Ini", "Ver.ini", "SoftVerType.ini",
 // "SysConFig/School.Ini", the tips), each only when missing; quick, so the splash can show what they

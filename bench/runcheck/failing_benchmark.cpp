@@ -1,7 +1,10 @@
 // A benchmark program that does not run through, for the test of the benchmark runs: with
 // TAVU_BENCH_FAILURE=error one benchmark stops with an error (the exit status stays 0), with
-// TAVU_BENCH_FAILURE=crash the program aborts in the middle of its runs.
+// TAVU_BENCH_FAILURE=crash the program aborts in the middle of its runs. With exit and signal it
+// writes its whole results and then ends with an error status, or by a signal: only the exit
+// status tells those.
 #include <benchmark/benchmark.h>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -31,4 +34,17 @@ void BM_Fails(benchmark::State& state) {
 
 BENCHMARK(BM_Runs);
 BENCHMARK(BM_Fails);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The results file is written whole and closed when the runs return.
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (failure() == "exit") return 3;
+    if (failure() == "signal") {
+        std::signal(SIGTERM, SIG_DFL);
+        std::raise(SIGTERM);
+    }
+    return 0;
+}

@@ -78,6 +78,26 @@ QStringList removeLeftovers(const QString& folder, const QRegularExpression& pat
     return removed;
 }
 
+QRegularExpression workFilesOf(const QString& fileName) {
+    QStringList journals;
+    for (const char* suffix : kJournalSuffixes)
+        journals << QRegularExpression::escape(QLatin1String(suffix));
+    return QRegularExpression(QStringLiteral("^\\.%1(%2(%3)?)?\\.[A-Za-z0-9]{6}\\.tmp$")
+                                  .arg(QRegularExpression::escape(fileName),
+                                       QRegularExpression::escape(QLatin1String(kSetAsideSuffix)),
+                                       journals.join(QLatin1Char('|'))));
+}
+
+QString setAsideNotice(const QString& database) {
+    const QString kept = database + QLatin1String(kSetAsideSuffix);
+    if (!QFileInfo::exists(kept) || !QFileInfo::exists(database) || sameFile(database, kept)) return {};
+    return QStringLiteral(
+               "上次还原数据库时程序中途停止：还原后的数据库“%1”已经可以使用，被替换的原数据库还保留在"
+               "它旁边，名为“%2”。请先检查还原后的数据：无误后可以删除“%2”（下次还原时也会删除它）；"
+               "如果要改用原数据库，请关闭程序，把“%2”改名为“%3”（替换现有的文件）后再启动程序。")
+        .arg(database, QFileInfo(kept).fileName(), QFileInfo(database).fileName());
+}
+
 QString putBackSetAside(const QString& database) {
     const QString kept = database + QLatin1String(kSetAsideSuffix);
     if (!QFileInfo::exists(kept)) return {};

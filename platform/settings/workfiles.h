@@ -36,6 +36,11 @@ private:
 // still holds them. Every other file stays. Returns the names removed.
 QStringList removeLeftovers(const QString& folder, const QRegularExpression& pattern);
 
+// The hidden work files a backup or restore writes beside a file of this name while it runs
+// (".<name>.XXXXXX.tmp", and ".<name>.restore-old.XXXXXX.tmp" with those of its journals for the
+// copy of a replaced database where the folder keeps no hard links), for removeLeftovers().
+QRegularExpression workFilesOf(const QString& fileName);
+
 // What a restore stopped part-way (killed, the machine off) left of a database file, made whole
 // before the database is opened. Without a file under the database's name, the database the
 // restore set aside ("<name>.restore-old") takes its name again with its journal files. When the
@@ -44,5 +49,11 @@ QStringList removeLeftovers(const QString& folder, const QRegularExpression& pat
 // Returns why the set-aside database could not be put back, with what to do (Chinese); empty when
 // nothing was left or all is back in place.
 QString putBackSetAside(const QString& database);
+
+// After putBackSetAside(): the database a restore replaced, still kept as "<name>.restore-old" beside
+// the restored one because the restore stopped before it was removed. Returns what the clerk is told
+// (Chinese: which files, and what to do); empty when there is none. Nothing is removed: it may hold
+// the school's only good data.
+QString setAsideNotice(const QString& database);
 
 } // namespace tavu

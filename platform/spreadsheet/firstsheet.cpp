@@ -721,6 +721,59 @@ qint64 declaredLastRow(const QByteArray& head) {
     return 0;
 }
 
+// The list of sheets of an .xlsx workbook ("xl/workbook.xml"), in order: their names and the
+// relationship ids of their parts, and the workbook's date system.
+struct SheetList {
+    QStringList names, ids;
+    bool date1904 = false;
+};
+
+// The list holds nothing but sheets, each with a part of its own: an element of another name, text, a
+// sheet without its part's id or two sheets of one id are damage, and a damaged first entry would
+// have the next sheet read as the first.
+std::optional<SheetList> readSheetList(const QByteArray& xml, QString& error) {
+    SheetList list;
+    QXmlStreamReader x(xml);
+    int depth = 0, sheetsAt = -1; // the depth of <sheets> while inside it
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        if (t == QXmlStreamReader::EndElement) {
+            if (--depth == sheetsAt) sheetsAt = -1;
+            continue;
+        }
+        if (t == QXmlStreamReader::Characters && sheetsAt >= 0 && !x.isWhitespace()) {
+            error = damaged(QStringLiteral("工作表目录中有无效的文字“%1”").arg(x.text().trimmed().left(20)));
+            return std::nullopt;
+        }
+        if (t != QXmlStreamReader::StartElement) continue;
+        ++depth;
+        if (sheetsAt >= 0 && depth == sheetsAt + 2) {
+            QString id;
+            for (const auto& a : x.attributes())
+                if (a.name() == QLatin1String("id")) id = a.value().toString();
+            if (x.name() != QLatin1String("sheet") || id.isEmpty() || list.ids.contains(id)) {
+                error =
+                    damaged(x.name() != QLatin1String("sheet")
+                                ? QStringLiteral("工作表目录中有无效的元素“%1”").arg(x.name().left(20))
+                                : QStringLiteral("工作表目录的第 %1 个工作表无效").arg(list.ids.size() + 1));
+                return std::nullopt;
+            }
+            list.ids << id;
+            list.names << x.attributes().value(QLatin1String("name")).toString();
+        } else if (x.name() == QLatin1String("sheets")) {
+            sheetsAt = depth - 1;
+        } else if (x.name() == QLatin1String("workbookPr")) {
+            const auto v = x.attributes().value(QLatin1String("date1904"));
+            list.date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+        }
+    }
+    if (x.hasError()) {
+        error = xmlError(x, QStringLiteral("工作簿"));
+        return std::nullopt;
+    }
+    return list;
+}
+
 ReadResult readXlsx(const QString& path, const Limits& limits) {
     ReadResult res;
     Archive zip(path, limits);
@@ -737,25 +790,10 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
     // The first sheet of the workbook and the parts it needs.
     const auto workbook = zip.read(QStringLiteral("xl/workbook.xml"), err);
     if (!workbook) return res;
-    QString firstId;
-    bool date1904 = false;
-    {
-        QXmlStreamReader x(*workbook);
-        while (!x.atEnd()) {
-            if (x.readNext() != QXmlStreamReader::StartElement) continue;
-            if (x.name() == QLatin1String("workbookPr")) {
-                const auto v = x.attributes().value(QLatin1String("date1904"));
-                date1904 = v == QLatin1String("1") || v == QLatin1String("true");
-            } else if (x.name() == QLatin1String("sheet") && firstId.isEmpty()) {
-                for (const auto& a : x.attributes())
-                    if (a.name() == QLatin1String("id")) firstId = a.value().toString();
-            }
-        }
-        if (x.hasError()) {
-            err = xmlError(x, QStringLiteral("工作簿"));
-            return res;
-        }
-    }
+    const std::optional<SheetList> list = readSheetList(*workbook, err);
+    if (!list) return res;
+    const bool date1904 = list->date1904;
+    const QString firstId = list->ids.value(0);
     Rels rels;
     if (zip.has(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
         const auto xml = zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), err);
@@ -763,7 +801,15 @@ ReadResult readXlsx(const QString& path, const Limits& limits) {
         auto r = readRels(*xml, err);
         if (!r) return res;
         rels = std::move(*r);
+        // Each sheet of the list has its own part: an id of no part, or of another sheet's, is damage.
+        for (const QString& id : list->ids) {
+            if (!rels.byId.contains(id)) {
+                err = damaged(QStringLiteral("工作簿中的工作表“%1”找不到").arg(id.left(20)));
+                return res;
+            }
+        }
     }
+    res.sheetNames = list->names;
     const QString base = QStringLiteral("xl/");
     const QString sheetPart = rels.byId.contains(firstId) ? partPath(base, rels.byId.value(firstId))
                                                           : QStringLiteral("xl/worksheets/sheet1.xml");

@@ -15,6 +15,7 @@
 // size (its dimensions) is beyond the rows allowed is refused before its cells are read.
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <optional>
 #include <utility>
@@ -68,6 +69,8 @@ inline qint64 lastAllowedRow(const Limits& l) {
 struct ReadResult {
     std::optional<Sheet> sheet;
     QString error; // set when sheet is empty: a text for the user
+    // The names of the workbook's sheets in its order, the one read first (when the file names them).
+    QStringList sheetNames;
     bool ok() const { return sheet.has_value(); }
 };
 

@@ -165,7 +165,8 @@ struct Walk {
     // (the shared strings, the list entries of the other sheets, the records of a sheet stored
     // before the first one), and the cells whose text is the walk's own (read as blank cells).
     QVector<qint64> hidden, ownCells;
-    qint64 sheetEnd = 0; // where the first sheet's records end
+    qint64 sheetEnd = 0;    // where the first sheet's records end
+    QStringList sheetNames; // every sheet of the list, in order
 };
 
 constexpr quint16 kBof = 0x0809;
@@ -343,6 +344,61 @@ bool inCellTable(quint16 id) {
     }
 }
 
+// The length of a sheet's settings record whose length is fixed in BIFF5 to BIFF8, -1 for any other
+// record: one of another length had its length damaged, and the walk would run out of step.
+int settingsLength(quint16 id) {
+    switch (id) {
+    case 0x000C: // CALCCOUNT
+    case 0x000D: // CALCMODE
+    case 0x000E: // PRECISION
+    case 0x000F: // REFMODE
+    case 0x0011: // ITERATION
+    case 0x0012: // PROTECT
+    case 0x0013: // PASSWORD
+    case 0x0019: // WINDOWPROTECT
+    case 0x002A: // PRINTHEADERS
+    case 0x002B: // PRINTGRIDLINES
+    case 0x0055: // DEFCOLWIDTH
+    case 0x005F: // SAVERECALC
+    case 0x0063: // OBJECTPROTECT
+    case 0x0081: // WSBOOL
+    case 0x0082: // GRIDSET
+    case 0x0083: // HCENTER
+    case 0x0084: // VCENTER
+    case 0x00DD: // SCENPROTECT
+        return 2;
+    case 0x0225: // DEFAULTROWHEIGHT
+        return 4;
+    case 0x0010: // DELTA
+    case 0x0026: // LEFTMARGIN
+    case 0x0027: // RIGHTMARGIN
+    case 0x0028: // TOPMARGIN
+    case 0x0029: // BOTTOMMARGIN
+    case 0x0080: // GUTS
+        return 8;
+    case 0x00A1: // SETUP
+        return 34;
+    default:
+        return -1;
+    }
+}
+
+// The cell records of one length, which nothing continues.
+bool isFixedCell(quint16 id) {
+    switch (id) {
+    case 0x0203: // NUMBER
+    case 0x027E: // RK
+    case 0x00FD: // LABELSST
+    case 0x0205: // BOOLERR
+    case 0x0201: // BLANK
+    case 0x00BD: // MULRK
+    case 0x00BE: // MULBLANK
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Whether the bytes from `from` to `end` are whole records of the cell table one after the other:
 // what a record whose length was damaged has run over.
 bool swallowedRecords(const QByteArray& stream, qint64 from, qint64 end) {
@@ -458,7 +514,9 @@ struct CellTable {
     // gives (first, one past the last), and the first and last column that has a cell record.
     QHash<quint32, QPair<quint16, quint16>> declared;
     QHash<quint32, QPair<quint16, quint16>> found;
-    QSet<quint32> valueRows; // rows with a cell record other than a formatted empty cell
+    QSet<quint32> valueRows;       // rows with a cell record other than a formatted empty cell
+    QPair<quint16, quint16> width; // the sheet's columns as its DIMENSIONS record gives them
+    qint64 start = 0;              // where the sheet's records begin
     // The first cell record that comes before the cell record ahead of it (row by row, each row left
     // to right); -1 when none does.
     qint64 outOfOrder = -1;
@@ -493,6 +551,9 @@ QString checkCellTable(const QByteArray& stream, bool biff8, const CellTable& t)
         const quint16 len = le16(stream, end + 2);
         if (len < 4) continue;
         const qint64 firstRow = end - qint64(le32(stream, end + 4));
+        // Without an index, a block end still says where its block begins: inside the sheet.
+        if (t.index < 0 && (firstRow < t.start || firstRow >= end))
+            return QStringLiteral("位置 %1 的行块结束记录无效").arg(end);
         const bool isRow =
             firstRow >= 0 && le16(stream, firstRow) == kRow && le16(stream, firstRow + 2) == 16;
         if (missed(firstRow, isRow)) return runTogether(firstRow);
@@ -523,6 +584,20 @@ QString checkCellTable(const QByteArray& stream, bool biff8, const CellTable& t)
             if (!t.declared.contains(row))
                 return QStringLiteral("第 %1 行的单元格有数据，却没有行记录").arg(row + 1);
     }
+    // A table without row blocks ends at its last cell, and nothing after it tells a last cell whose
+    // kind was damaged from a record of another kind: the last row's ROW record does, where it gives
+    // the row's own columns (rather than the sheet's whole width, as some writers give them).
+    if (!blocks) {
+        qint64 last = -1;
+        for (auto it = t.declared.constBegin(); it != t.declared.constEnd(); ++it)
+            if (it.value().second > it.value().first && it.value() != t.width && qint64(it.key()) > last)
+                last = it.key();
+        const auto cells = t.found.constFind(quint32(last));
+        if (last >= 0 && (cells == t.found.constEnd() || cells->second + 1 != t.declared.value(last).second))
+            return QStringLiteral("第 %1 行第 %2 列的单元格记录没有读到，记录之间对不上")
+                .arg(last + 1)
+                .arg(t.declared.value(last).second);
+    }
     // The cell table: from the first row or cell record to the last block end (or the last cell).
     qsizetype from = -1, to = -1;
     for (qsizetype i = 0; i < t.ids.size(); ++i) {
@@ -531,10 +606,25 @@ QString checkCellTable(const QByteArray& stream, bool biff8, const CellTable& t)
         if (from < 0 && id != kDbCell) from = i;
         if (blocks ? id == kDbCell : id != kDbCell) to = i;
     }
+    const auto kind = [](quint16 id) {
+        return QString::number(id, 16).rightJustified(4, QLatin1Char('0')).toUpper();
+    };
     for (qsizetype i = from; from >= 0 && i <= to; ++i) {
         if (!inCellTable(t.ids[i]))
-            return QStringLiteral("单元格记录之间有一个类型为 0x%1 的记录")
-                .arg(QString::number(t.ids[i], 16).rightJustified(4, QLatin1Char('0')).toUpper());
+            return QStringLiteral("单元格记录之间有一个类型为 0x%1 的记录").arg(kind(t.ids[i]));
+    }
+    // What belongs to a formula follows its formula, and a CONTINUE record goes on with a record that
+    // can be continued: after anything else, it is a cell whose kind was damaged.
+    for (qsizetype i = 1; i < t.ids.size(); ++i) {
+        const quint16 id = t.ids[i], before = t.ids[i - 1];
+        const bool formulaPart = id == 0x0221 || id == 0x04BC || id == 0x0236; // ARRAY, SHRFMLA, TABLE
+        const bool stray =
+            (formulaPart && before != 0x0006) ||
+            (id == 0x0207 && before != 0x0006 && before != 0x0221 && before != 0x04BC && before != 0x0236) ||
+            (id == kContinue && (isFixedCell(before) || before == kRow || before == kDbCell));
+        if (stray)
+            return QStringLiteral("单元格记录之间有一个不属于前一记录（0x%1）的 0x%2 记录")
+                .arg(kind(before), kind(id));
     }
     return {};
 }
@@ -549,11 +639,13 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
         return w;
     }
     const bool biff8 = le16(stream, r.body) == 0x0600;
+    const quint16 bofLength = r.length; // every sheet's BOF record is as long as the workbook's
     ByteTexts byteText;
     byteText.setCodePage(1252, biff8);
 
-    // The workbook globals: the first sheet, the shared strings, the number formats.
+    // The workbook globals: the list of sheets, the shared strings, the number formats.
     qint64 sheetAt = -1;
+    QVector<Record> sheetList; // the list's entries (BOUNDSHEET), in order
     QVector<QByteArray> sst;
     bool inSst = false;
     QHash<int, QString> formatCodes;
@@ -566,14 +658,16 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
             w.encrypted = true;
             return w;
         }
-        if (r.id == 0x0085 && sheetAt < 0) {
+        if (r.id == 0x0085) {
             if (r.length < 6) {
                 err = QStringLiteral("工作表目录记录无效");
                 return w;
             }
-            sheetAt = le32(stream, body);
-        } else if (r.id == 0x0085) {
-            w.hidden << pos; // another sheet: FreeXL reads the first one only
+            if (sheetAt < 0)
+                sheetAt = le32(stream, body);
+            else
+                w.hidden << pos; // another sheet: FreeXL reads the first one only
+            sheetList << r;
         }
         if (r.id == 0x0042 && r.length >= 2) byteText.setCodePage(le16(stream, body), biff8); // CODEPAGE
         if (r.id == 0x0022 && r.length >= 2) w.date1904 = le16(stream, body) == 1;            // DATEMODE
@@ -611,6 +705,21 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
     }
     for (const int id : xfFormats)
         w.formats << NumberFormat{id, formatCodes.value(id)};
+    // The names of the sheets, in the workbook's code page: each within its entry.
+    QSet<qint64> listed; // where the entries say their sheets begin
+    for (const Record& entry : sheetList) {
+        const qint64 name = entry.body + 6;
+        const int chars = entry.length > 6 ? uchar(stream[name]) : -1;
+        const bool wide = biff8 && entry.length > 7 && (stream[name + 1] & 1);
+        const qint64 at = name + (biff8 ? 2 : 1);
+        if (chars < 0 || (biff8 && entry.length < 8) ||
+            at + qint64(chars) * (wide ? 2 : 1) > entry.body + entry.length) {
+            err = QStringLiteral("工作表目录记录无效");
+            return w;
+        }
+        w.sheetNames << charsText(stream.constData() + at, chars, wide, byteText);
+        listed.insert(le32(stream, entry.body));
+    }
     QStringList strings;
     if (biff8 && !sst.isEmpty()) {
         auto s = sharedStrings(sst, limits, err, w.overLimit);
@@ -622,9 +731,15 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
         return w;
     }
     // Sheets stored before the first one of the list: FreeXL passes over everything inside them.
+    // Each is a sheet of the list: one that no entry names lost its entry, and the first of the list
+    // would be another sheet than the workbook's first.
     while (pos < sheetAt) {
         if (!recordAt(stream, pos, biff8, r, err)) return w;
         if (r.id != kBof) break;
+        if (!listed.contains(pos)) {
+            err = QStringLiteral("位置 %1 的工作表不在工作表目录中，工作表目录已损坏").arg(pos);
+            return w;
+        }
         for (int depth = 0;;) {
             pos = r.body + r.length;
             if (!recordAt(stream, pos, biff8, r, err)) return w;
@@ -641,7 +756,7 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
 
     // The first worksheet: every cell inside the DIMENSIONS record, which comes before the cells.
     if (!recordAt(stream, sheetAt, biff8, r, err)) return w;
-    if (r.id != kBof || r.length < 4 || le16(stream, r.body + 2) != 0x0010) {
+    if (r.id != kBof || r.length != bofLength || le16(stream, r.body + 2) != 0x0010) {
         err = QStringLiteral("第一个工作表的开始记录无效");
         return w;
     }
@@ -654,6 +769,7 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
     QPair<int, int> pendingString{-1, -1};
     int depth = 0; // substreams inside the sheet (embedded charts)
     CellTable table;
+    table.start = sheetAt;
     QPair<int, int> lastCell{-1, -1};
     pos = sheetAt;
     for (bool first = true;; first = false) {
@@ -672,6 +788,29 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
             continue;
         }
         if (depth > 0 || first) continue;
+        // No record of BIFF5 to BIFF8 is of kind 0: a record's kind was damaged. (A header of nothing
+        // but zeros is the padding after the stream's records: the end record is missing.)
+        if (r.id == 0x0000 && len > 0) {
+            err = QStringLiteral("位置 %1 的记录类型 0x0000 无效").arg(at);
+            return w;
+        }
+        // Records whose length the format fixes; the page header and footer, whose text fills them;
+        // the page breaks, whose count of breaks does.
+        const int fixed = settingsLength(r.id);
+        qint64 filled = len;
+        if ((r.id == 0x0014 || r.id == 0x0015) && len > 0) // HEADER, FOOTER
+            filled = biff8
+                         ? (len >= 3 ? 3 + qint64(le16(stream, body)) * ((stream[body + 2] & 1) ? 2 : 1) : -1)
+                         : 1 + qint64(uchar(stream[body]));
+        else if (r.id == 0x001A || r.id == 0x001B) // VERTICALPAGEBREAKS, HORIZONTALPAGEBREAKS
+            filled = len >= 2 ? 2 + qint64(le16(stream, body)) * (biff8 ? 6 : 2) : -1;
+        if ((fixed >= 0 && len != fixed) || filled != len) {
+            err = QStringLiteral("位置 %1 的记录（类型 0x%2）长度 %3 无效")
+                      .arg(at)
+                      .arg(QString::number(r.id, 16).rightJustified(4, QLatin1Char('0')).toUpper())
+                      .arg(len);
+            return w;
+        }
         table.ids << r.id;
         table.starts.insert(at);
         if (r.id == kRow) {
@@ -719,6 +858,7 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
                 return w;
             }
             haveDimensions = true;
+            table.width = {quint16(firstCol), quint16(endCol)};
             used.resize(qsizetype(endRow - firstRow) * (endCol - firstCol));
             continue;
         }
@@ -801,6 +941,14 @@ Walk walkWorkbook(const QByteArray& stream, const Limits& limits) {
             }
         } else if (r.id == 0x0006 && len >= 22) {
             content = 22 + qint64(le16(stream, body + 20));
+        } else if (r.id == 0x00D6 && len >= 9) {
+            // A text with runs of fonts: its characters, then the number of runs and the runs.
+            const qint64 chars = le16(stream, body + 6);
+            const qint64 text = biff8 ? 9 + chars * ((stream[body + 8] & 1) ? 2 : 1) : 8 + chars;
+            const qint64 count = biff8 ? 2 : 1;
+            content = text + count > len ? text + count
+                      : biff8            ? text + 2 + 4 * qint64(le16(stream, body + text))
+                                         : text + 1 + 2 * qint64(uchar(stream[body + text]));
         }
         if ((exact ? len != least : len < least) || content > len || (r.id == 0x0204 && content != len) ||
             (content < len && swallowedRecords(stream, body + content, body + len))) {
@@ -1108,13 +1256,14 @@ ReadResult readXlsHere(const QString& path, const Limits& limits) {
         }
     }
     res.sheet = std::move(sheet);
+    res.sheetNames = walk.sheetNames;
     return res;
 }
 
 // ---- the helper program ---------------------------------------------------------------------------
 
 namespace {
-constexpr quint32 kAnswerMagic = 0x54584C31; // "TXL1"
+constexpr quint32 kAnswerMagic = 0x54584C32; // "TXL2"
 } // namespace
 
 void setXlsReaderProgram(const QString& program) {
@@ -1177,7 +1326,7 @@ QByteArray encodeResult(const ReadResult& result) {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
-    out << kAnswerMagic << result.ok() << result.error;
+    out << kAnswerMagic << result.ok() << result.error << result.sheetNames;
     if (result.ok()) {
         const Sheet& s = *result.sheet;
         out << qint32(s.rowCount());
@@ -1198,7 +1347,8 @@ bool decodeResult(const QByteArray& bytes, ReadResult& result) {
     quint32 magic = 0;
     bool ok = false;
     QString error;
-    in >> magic >> ok >> error;
+    QStringList names;
+    in >> magic >> ok >> error >> names;
     if (in.status() != QDataStream::Ok || magic != kAnswerMagic) return false;
     std::optional<Sheet> sheet;
     if (ok) {
@@ -1220,6 +1370,7 @@ bool decodeResult(const QByteArray& bytes, ReadResult& result) {
     if (in.status() != QDataStream::Ok || magic != kAnswerMagic || !in.atEnd()) return false;
     result.sheet = std::move(sheet);
     result.error = error;
+    result.sheetNames = names;
     return true;
 }
 

@@ -219,6 +219,48 @@ bool writeXlsx(const QString& path, const XRows& rows) {
     return writeZip(path, xlsxParts(rows));
 }
 
+QVector<QPair<QString, QByteArray>> xlsxSheetParts(const QVector<QPair<QString, XRows>>& sheets) {
+    auto parts = xlsxParts(sheets.value(0).second);
+    QByteArray list, rels;
+    for (int i = 0; i < sheets.size(); ++i) {
+        const QString id = i == 0 ? QStringLiteral("rId1") : QStringLiteral("rId%1").arg(i + 3);
+        list += QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"%3\"/>")
+                    .arg(esc(sheets[i].first))
+                    .arg(i + 1)
+                    .arg(id)
+                    .toUtf8();
+        if (i == 0) continue;
+        rels += QStringLiteral(
+                    "<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/"
+                    "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet%2.xml\"/>")
+                    .arg(id)
+                    .arg(i + 1)
+                    .toUtf8();
+        XRows later = sheets[i].second;
+        for (auto& row : later)
+            for (XCell& x : row) {
+                if (x.kind == XCell::Text) x.kind = XCell::InlineText;
+                x.format.clear();
+            }
+        for (const auto& [name, data] : xlsxParts(later))
+            if (name == QLatin1String("xl/worksheets/sheet1.xml"))
+                parts.append({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), data});
+    }
+    for (auto& [name, data] : parts) {
+        if (name == QLatin1String("xl/workbook.xml")) {
+            const qsizetype from = data.indexOf("<sheets>") + 8;
+            data.replace(from, data.indexOf("</sheets>") - from, list);
+        } else if (name == QLatin1String("xl/_rels/workbook.xml.rels")) {
+            data.replace("</Relationships>", rels + "</Relationships>");
+        }
+    }
+    return parts;
+}
+
+bool writeXlsxSheets(const QString& path, const QVector<QPair<QString, XRows>>& sheets) {
+    return writeZip(path, xlsxSheetParts(sheets));
+}
+
 // ---- .xls (BIFF8 in a compound file) ---------------------------------------------------------------
 
 namespace {

@@ -57,6 +57,10 @@ bool writeZip(const QString& path, const QVector<QPair<QString, QByteArray>>& pa
 // The parts of a minimal workbook with one sheet holding the rows (row 1 first).
 QVector<QPair<QString, QByteArray>> xlsxParts(const XRows& rows);
 bool writeXlsx(const QString& path, const XRows& rows);
+// The parts of a workbook of several sheets, by name in their order: the first as xlsxParts() writes
+// it, the later ones with their texts inline and their numbers in the general format.
+QVector<QPair<QString, QByteArray>> xlsxSheetParts(const QVector<QPair<QString, XRows>>& sheets);
+bool writeXlsxSheets(const QString& path, const QVector<QPair<QString, XRows>>& sheets);
 // How writeXls stores the shared strings, beside the plain shape (every text two bytes a character,
 // none broken across records).
 struct XlsShape {

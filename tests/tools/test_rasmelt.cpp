@@ -894,8 +894,9 @@ TEST(Rasmelt, TheRestoreChecksTheChecksumABackupCarries) {
 }
 
 // The checksum's mark is part of what it guards: any one damaged byte of it (the mark "TV", the copy
-// of the change counter, the change counter itself) is a broken checksum, never a backup without
-// one; with a damaged row byte besides ('中专' read as '中丒'), the restore is refused.
+// of the change counter, the change counter itself), or both letters of the mark, is a broken
+// checksum, never a backup without one; with a damaged row byte besides ('中专' read as '中丒'), the
+// restore is refused and the database stays as it was.
 TEST(Rasmelt, ADamagedMarkDoesNotSwitchTheChecksumOff) {
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("XueJi.DB"));
@@ -928,6 +929,24 @@ TEST(Rasmelt, ADamagedMarkDoesNotSwitchTheChecksumOff) {
         SCOPED_TRACE(at);
         QByteArray bytes = row;
         bytes[at] = char(bytes[at] ^ 0x01);
+        writeAll(damaged, bytes);
+        const CopyResult r = restoreDatabase(damaged, target);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("校验和不符"))) << r.error.toStdString();
+        EXPECT_EQ(readAll(target), old);
+    }
+
+    // Both letters of the mark damaged: the rest of the seal (the checksum, the copy of the change
+    // counter) still tells a backup of this program, never one of an earlier version.
+    for (const QByteArray& letters :
+         {QByteArray("\0\0", 2), QByteArray("XY"), QByteArray("\xff\xff"), QByteArray("UW")}) {
+        SCOPED_TRACE(letters.toHex().toStdString());
+        QByteArray bytes = whole;
+        bytes.replace(68, 2, letters);
+        writeAll(damaged, bytes);
+        EXPECT_EQ(backupSeal(damaged), BackupSeal::Broken);
+        bytes = row;
+        bytes.replace(68, 2, letters);
         writeAll(damaged, bytes);
         const CopyResult r = restoreDatabase(damaged, target);
         EXPECT_FALSE(r.ok);
@@ -1056,7 +1075,8 @@ void stoppedMidWay(const QString& file, int n, bool wal) {
 // Old journal files beside the database a restore replaces (a rollback journal that SQLite would
 // play back, a write-ahead log it would apply) go with the old database and never meet the new one:
 // the restored database holds the backup's rows, sound. While the restore runs, the old database
-// with its journals is whole under its second name.
+// with its journals is whole under its second name. Journals of another database left beside a
+// missing one are removed before the restored database takes the name.
 TEST(Rasmelt, OldJournalsNeverMeetTheRestoredDatabase) {
     QTemporaryDir dir;
     const QString bak = backupOf(dir.path(), 3);
@@ -1087,13 +1107,38 @@ TEST(Rasmelt, OldJournalsNeverMeetTheRestoredDatabase) {
         EXPECT_EQ(readAll(target), unsealed(readAll(bak)));
         EXPECT_FALSE(QFile::exists(target + QStringLiteral(".restore-old")));
     }
+
+    // No database under the name, but the journal files of another database left beside it (a hot
+    // rollback journal, a write-ahead log with its index): they never meet the restored one.
+    const QString other = dir.filePath(QStringLiteral("other.DB"));
+    for (const bool wal : {false, true}) {
+        SCOPED_TRACE(wal ? "a stray write-ahead log" : "a stray rollback journal");
+        stoppedMidWay(other, 20000, wal);
+        QFile::remove(target);
+        for (const char* suffix : kJournalSuffixes) {
+            QFile::remove(target + QLatin1String(suffix));
+            if (QFileInfo::exists(other + QLatin1String(suffix))) {
+                ASSERT_TRUE(QFile::rename(other + QLatin1String(suffix), target + QLatin1String(suffix)));
+            }
+        }
+        ASSERT_TRUE(QFile::exists(target + (wal ? QStringLiteral("-wal") : QStringLiteral("-journal"))));
+        const CopyResult r = restoreDatabase(bak, target);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        for (const char* suffix : kJournalSuffixes)
+            EXPECT_FALSE(QFile::exists(target + QLatin1String(suffix))) << suffix;
+        EXPECT_EQ(rowsOf(target), QStringLiteral("3/6")); // read as the program reads it, and checked
+        EXPECT_EQ(readAll(target), unsealed(readAll(bak)));
+        QFile::remove(other);
+    }
 }
 
 // A restore stopped (killed, the machine off) at any moment leaves a database under its name; the
 // next start of the program goes on with it, and never makes an empty database beside a set-aside
 // one. Stopped before the new database took the name, the old one is there with its journal (a
 // transaction it was in the middle of is rolled back as SQLite does). An earlier version left the
-// old database set aside without one under its name: the start puts it back.
+// old database set aside without one under its name: the start puts it back. The hidden copy the
+// killed restore wrote goes at the start (a run going on now keeps its own, the clerk's files stay);
+// an old database kept beside the restored one stays and is told, naming both files.
 TEST(Rasmelt, ARestoreStoppedAtAnyMomentLeavesADatabaseUnderItsName) {
     struct Killed {};
     const struct {
@@ -1115,9 +1160,15 @@ TEST(Rasmelt, ARestoreStoppedAtAnyMomentLeavesADatabaseUnderItsName) {
         stoppedMidWay(db, 20000, false);
         const QString kept = db + QStringLiteral(".restore-old");
 
+        const QString data = QFileInfo(db).absolutePath();
+        // What a kill leaves: the hidden files of the moment, as they were (no clean-up ran).
+        QHash<QString, QByteArray> left;
         if (c.moment) {
             const RestoreHooks hooks{false, [&](const char* moment) {
-                                         if (qstrcmp(moment, c.moment) == 0) throw Killed{};
+                                         if (qstrcmp(moment, c.moment) != 0) return;
+                                         for (const QString& name : hiddenFiles(data))
+                                             left.insert(name, readAll(QDir(data).filePath(name)));
+                                         throw Killed{};
                                      }};
             EXPECT_THROW(restoreDatabase(bak, db, {}, {}, hooks), Killed);
             EXPECT_TRUE(QFile::exists(db));
@@ -1125,12 +1176,39 @@ TEST(Rasmelt, ARestoreStoppedAtAnyMomentLeavesADatabaseUnderItsName) {
         } else {
             for (const QString& suffix : {QString(), QStringLiteral("-journal")})
                 ASSERT_TRUE(QFile::rename(db + suffix, kept + suffix));
+            left.insert(QStringLiteral(".XueJi.DB.a1B2c3.tmp"), readAll(bak)); // the copy it was checking
         }
+        for (auto it = left.constBegin(); it != left.constEnd(); ++it)
+            writeAll(QDir(data).filePath(it.key()), it.value());
+        if (qstrcmp(c.moment, "aside") == 0) {
+            ASSERT_EQ(hiddenFiles(data).size(), 1) << hiddenFiles(data).join(' ').toStdString();
+            EXPECT_EQ(unsealed(readAll(QDir(data).filePath(hiddenFiles(data).first()))),
+                      unsealed(readAll(bak)));
+        }
+        // A restore of the history database running now, and a hidden file of the clerk's own.
+        const QString running = QDir(data).filePath(QStringLiteral(".XJ_SchTest.DB.Hh7Hh7.tmp"));
+        writeAll(running, "in use");
+        const WorkFileHold hold(running);
+        writeAll(QDir(data).filePath(QStringLiteral(".XueJi.DB.notes")), "the clerk's");
 
-        schema::prepareFileInstallation(folder.path());
+        const QStringList notices = schema::prepareFileInstallation(folder.path());
         EXPECT_EQ(rowsOf(db), QString::fromLatin1(c.rows));
         EXPECT_EQ(QFile::exists(kept), c.keptAfterStart);
         EXPECT_FALSE(QFile::exists(db + QStringLiteral("-journal")));
+        EXPECT_EQ(hiddenFiles(data), (QStringList{QStringLiteral(".XJ_SchTest.DB.Hh7Hh7.tmp"),
+                                                  QStringLiteral(".XueJi.DB.notes")}));
+        if (c.keptAfterStart) {
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_TRUE(notices.first().contains(QStringLiteral("还原后的数据库“%1”").arg(db)))
+                << notices.first().toStdString();
+            EXPECT_TRUE(notices.first().contains(QStringLiteral("名为“XueJi.DB.restore-old”")));
+            EXPECT_TRUE(notices.first().contains(QStringLiteral("改名为“XueJi.DB”")));
+            // Told at every start while it is there; never removed by the start.
+            EXPECT_EQ(schema::prepareFileInstallation(folder.path()), notices);
+            EXPECT_TRUE(QFile::exists(kept));
+        } else {
+            EXPECT_EQ(notices, QStringList());
+        }
     }
 }
 

@@ -434,9 +434,13 @@ BackupSeal backupSeal(const QString& file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return BackupSeal::None;
     const Header h = headerOf(f);
-    // Either letter of the mark in its place: one damaged byte of the mark leaves the other.
-    if (!h.read || ((h.mark >> 24) != (kMark >> 24) && ((h.mark >> 16) & 0xff) != ((kMark >> 16) & 0xff)))
-        return BackupSeal::None;
+    // A backup of this program is known by either letter of its mark (one damaged byte of the mark
+    // leaves the other), and with both letters damaged by the rest of its seal: a checksum in the user
+    // version and the low half of the change counter beside the mark. A database of this system, and
+    // a backup of an earlier version, leave both fields zero.
+    const bool letter = (h.mark >> 24) == (kMark >> 24) || ((h.mark >> 16) & 0xff) == ((kMark >> 16) & 0xff);
+    const bool restOfSeal = h.sum != 0 && (h.mark & 0xffff) == (h.counter & 0xffff);
+    if (!h.read || (!letter && !restOfSeal)) return BackupSeal::None;
     quint32 sum = 0;
     if (h.mark != markOf(h.counter) || !contentSum(f, &sum)) return BackupSeal::Broken;
     return sum == h.sum ? BackupSeal::Whole : BackupSeal::Broken;

@@ -81,7 +81,8 @@ CopyResult backupDatabase(const QString& source, const QString& target, const Pr
 // The checksum a backup of this program carries in the database header's two fields for
 // applications: the user version holds the CRC-32 of the whole file (those two fields taken as
 // zero), the application id the mark "TV" and the low half of the file's change counter. A file
-// with either letter of the mark in its place claims to be a backup of this program: its checksum
+// with either letter of the mark in its place, or with a checksum and the copy of its change counter
+// beside a mark whose two letters are damaged, claims to be a backup of this program: its checksum
 // and its mark must both hold, so damage to the mark itself does not pass it off as a file without
 // one. A restore clears both fields in the database it makes, which therefore carries none.
 enum class BackupSeal {

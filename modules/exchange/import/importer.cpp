@@ -156,6 +156,14 @@ sheet::ReadResult readImportSheet(const QString& path, int firstDataRow) {
     return sheet::readFirstSheet(path, limits);
 }
 
+QString otherSheetsNotice(const QStringList& sheetNames) {
+    if (sheetNames.size() < 2) return {};
+    return QStringLiteral("这个工作簿有 %1 个工作表，只读取第一个工作表“%2”，以下工作表没有读取：“%3”。\r"
+                          "如要导入其他工作表中的数据，请把它移到第一个，或另存为单独的文件后再导入。")
+        .arg(sheetNames.size())
+        .arg(sheetNames.first(), sheetNames.mid(1).join(QStringLiteral("”、“")));
+}
+
 QDate readBirthday(const QString& raw) {
     QStringView t = QStringView(raw).trimmed();
     const qsizetype blank = t.indexOf(QLatin1Char(' '));
@@ -387,11 +395,26 @@ QString stagedCaption(const ImportKindInfo& info, const char* field) {
     return c ? c->caption : QString::fromLatin1(field);
 }
 
+// A staged column as the hint about the workbook names it: by the caption the clerk maps it to (as
+// the workbook's title row names it), and by the grid's caption where that differs
+// ("[科系代码]（上表的[学部代码]）").
+QString sheetColumn(const ImportKindInfo& info, const QString& gridCaption) {
+    const QString column = QLatin1Char('[') + gridCaption + QLatin1Char(']');
+    for (const QString& e : info.vocabulary) {
+        const QString mapped = vocabularyCaption(e);
+        const QByteArray field = vocabularyField(e).toLatin1();
+        if (stagedCaption(info, field.constData()) == gridCaption && mapped != gridCaption)
+            return QLatin1Char('[') + mapped + QStringLiteral("]（上表的") + column + QStringLiteral("）");
+    }
+    return column;
+}
+
 // The validity lines of codes found at staged rows, one line per row ("上表第 n 行 label>>" and what
 // is wrong with each of its codes), then the hint to keep the sheet's code columns as text, led by
 // `lead`. Rows are counted in `found`.
 template <typename Code, typename Describe>
-void listCodes(CheckResult& out, const QVector<Code>& codes, const Describe& describe, const QString& lead) {
+void listCodes(CheckResult& out, const ImportKindInfo& info, const QVector<Code>& codes,
+               const Describe& describe, const QString& lead) {
     QStringList columns;
     for (int i = 0; i < codes.size();) {
         const Code& first = codes[i];
@@ -400,7 +423,7 @@ void listCodes(CheckResult& out, const QVector<Code>& codes, const Describe& des
         line += QStringLiteral(">>");
         for (; i < codes.size() && codes[i].row == first.row; ++i) {
             line += describe(codes[i]) + QStringLiteral("  ");
-            const QString column = QLatin1Char('[') + codes[i].caption + QLatin1Char(']');
+            const QString column = sheetColumn(info, codes[i].caption);
             if (!columns.contains(column)) columns << column;
         }
         ++out.found;
@@ -470,11 +493,11 @@ CheckResult checkValidity(db::Connection& conn, const ImportKindInfo& info) {
         out.lines << line;
     out.found += int(missing.size());
     listCodes(
-        out, unknownCodes(conn, info),
+        out, info, unknownCodes(conn, info),
         [](const UnknownCode& u) { return QStringLiteral("[%1]“%2”在系统中找不到.").arg(u.caption, u.code); },
         QStringLiteral("以上代码在系统中找不到，这些行不能写入数据库。"));
     listCodes(
-        out, codesWithoutZeros(conn, info),
+        out, info, codesWithoutZeros(conn, info),
         [](const ShortCode& c) {
             return QStringLiteral("[%1]“%2”可能丢了开头的 0（系统中已有的代码如“%3”）.")
                 .arg(c.caption, c.code, c.example);

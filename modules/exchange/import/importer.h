@@ -36,6 +36,10 @@ SheetLayout measureSheet(const sheet::Sheet& sheet, int headerRow, int firstData
 // the first data row (the column titles above it do not count against the row limit).
 sheet::ReadResult readImportSheet(const QString& path, int firstDataRow);
 
+// What a workbook of several sheets is told: only its first sheet is read, and which are not (empty
+// for a workbook of one sheet).
+QString otherSheetsNotice(const QStringList& sheetNames);
+
 // The birthday written in a sheet as a date: "yyyy-MM-dd", "yyyy/M/d", "yyyy.M.d" or "yyyy年M月d日"
 // (leading zeros optional, a time after a blank ignored); invalid when it is none of them.
 QDate readBirthday(const QString& text);

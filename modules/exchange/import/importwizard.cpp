@@ -379,6 +379,14 @@ bool TMBParaSet::readHeader() {
     }
     addStatus(QStringLiteral("Microsoft Excel 文件已成功打开!"));
     addStatus(QStringLiteral("Microsoft Excel 文件相关的 Sheets 已成功打开!"));
+    // Only the first sheet is read: a workbook of several is told so once, with the sheets left out.
+    const QString file = QFileInfo(m_file->text().trimmed()).absoluteFilePath();
+    if (const QString notice = otherSheetsNotice(read.sheetNames);
+        !notice.isEmpty() && file != m_toldSheetsOf) {
+        m_toldSheetsOf = file;
+        addStatus(notice);
+        MsgBox(notice, QStringLiteral("只读取第一个工作表"));
+    }
     addStatus(QStringLiteral("正在计算Excel文件的行列数......"));
     m_sheet = std::move(read.sheet);
     m_layout = measureSheet(*m_sheet, m_headerRow->value(), m_firstRow->value());

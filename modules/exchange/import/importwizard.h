@@ -75,6 +75,7 @@ private:
     ImportKind m_kind = ImportKind::Students;
     std::optional<sheet::Sheet> m_sheet;
     SheetLayout m_layout;
+    QString m_toldSheetsOf; // the workbook whose sheets left unread were told
 
     QStackedWidget* m_pages = nullptr;  // parameter page / data page
     QStackedWidget* m_wizard = nullptr; // 选择文件 / 指定Excel参数 / 设置对应列

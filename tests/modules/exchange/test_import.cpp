@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLibrary>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +27,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
@@ -215,6 +217,88 @@ TEST_P(ImportTest, EntryOpensOneWizardForTheFourKindsAndRefusesWithoutRights) {
         EXPECT_EQ(open(code), w);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("教师基本信息导入#1"));
     EXPECT_TRUE(msgs().texts().isEmpty()) << msgs().texts().join(QLatin1Char('|')).toStdString();
+}
+
+// Each kind's window shows its caption and the fields its workbook must have, each one a field the
+// kind can import (one of the captions the mapping page offers).
+TEST_P(ImportTest, EachKindShowsItsCaptionAndTheFieldsItsWorkbookMustHave) {
+    const struct {
+        int code;
+        const char* caption;
+        const char* mustHave;
+    } kinds[] = {
+        {11, "学生基本信息导入#1", "科系代码,班级代码,学号,姓名,性别"},
+        {22, "教师基本信息导入#1", "科系代码,教师代码,姓名"},
+        {33, "宿舍基本信息导入", "楼宇代码,宿舍代码,房间性别"},
+        {44, "宿舍入住人员信息导入", "学号,宿舍代码"},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.code);
+        QWidget* w = open(k.code);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(k.caption));
+        EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lblSample"))->text(),
+                  QStringLiteral("Excel文件中必须有以下字段信息:  ") + QString::fromUtf8(k.mustHave));
+        auto* offered = w->findChild<QListWidget*>(QStringLiteral("lstAvailable"));
+        for (const QString& field : QString::fromUtf8(k.mustHave).split(QLatin1Char(','))) {
+            bool found = false;
+            for (int i = 0; i < offered->count(); ++i)
+                found = found || offered->item(i)->text().contains(field);
+            EXPECT_TRUE(found) << field.toStdString() << " is no field of the kind";
+        }
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A workbook of several sheets: only the first is read, and the wizard says so once (in a box and
+// in its status), naming the sheets left unread; read again, it says nothing more. A workbook of one
+// sheet is read without a word.
+TEST_P(ImportTest, AWorkbookOfSeveralSheetsIsToldOnceWhichAreLeftUnread) {
+    const XRows title{{t("学号"), t("姓名"), t("性别")}};
+    const QString book = m_dir.filePath(QStringLiteral("classes.xlsx"));
+    ASSERT_TRUE(writeXlsxSheets(book, {{QStringLiteral("一班"), title + XRows{{t("S11"), t("甲"), t("男")}}},
+                                       {QStringLiteral("二班"), title + XRows{{t("S21"), t("乙"), t("女")}}},
+                                       {QStringLiteral("填写说明"), {{t("请按第一张表填写")}}}}));
+    QWidget* w = open(11);
+    ASSERT_NE(w, nullptr);
+    w->show();
+    QApplication::setActiveWindow(w);
+    // The file typed into its box, where the clerk clicks.
+    auto* edit = w->findChild<QLineEdit*>(QStringLiteral("edtFile"));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), book);
+    ASSERT_EQ(edit->text(), book);
+    msgs().clear();
+    press(w, "btnNext");
+    press(w, "btnNext"); // reads the header
+    const QString notice = QStringLiteral(
+        "这个工作簿有 3 个工作表，只读取第一个工作表“一班”，以下工作表没有读取：“二班”、“填写说明”。\r"
+        "如要导入其他工作表中的数据，请把它移到第一个，或另存为单独的文件后再导入。");
+    EXPECT_EQ(msgs().texts(), QStringList{notice});
+    press(w, "btnPrior");
+    press(w, "btnNext"); // read again
+    EXPECT_EQ(msgs().texts(), QStringList{notice});
+    const QString status = w->findChild<QPlainTextEdit*>(QStringLiteral("memoStatus"))->toPlainText();
+    EXPECT_EQ(status.count(QStringLiteral("只读取第一个工作表")), 1) << status.toStdString();
+    auto* avail = w->findChild<QListWidget*>(QStringLiteral("lstAvailable"));
+    auto* chosen = w->findChild<QListWidget*>(QStringLiteral("lstChosen"));
+    for (const QString& c : {QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("性别")})
+        chosen->addItem(avail->takeItem(avail->row(avail->findItems(c, Qt::MatchExactly).first())));
+    msgs().clear();
+    press(w, "btnNext");
+    EXPECT_EQ(msgs().texts(), QStringList{QStringLiteral("MS-Excel数据已成功读出!\r总记录数: 1")});
+    EXPECT_EQ(rows(QStringLiteral("select StudentNO, StudentName from bsMod_Student")),
+              QStringList{QStringLiteral("S11|甲")});
+
+    // A workbook of one sheet: no word of other sheets.
+    press(w, "btnBackToWizard");
+    msgs().clear();
+    runWizard(w, sheetFile(title + XRows{{t("S31"), t("丙"), t("男")}}, false),
+              {QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("性别")});
+    EXPECT_EQ(msgs().texts(), QStringList{QStringLiteral("MS-Excel数据已成功读出!\r总记录数: 1")});
 }
 
 TEST_P(ImportTest, WizardStagesColumnsByPositionAndRefusesBadCells) {
@@ -465,7 +549,7 @@ TEST_P(ImportTest, CodesThatNameNothingAreListedAndNeverWritten) {
           {n(2), n(101), t("S06"), t("己"), t("女")}},
          {"上表第 3 行 丙>>[学部代码]“1”在系统中找不到.", "上表第 4 行 丁>>[班级代码]“C9”在系统中找不到.",
           "上表第 6 行 己>>[学部代码]“2”在系统中找不到.  [班级代码]“101”在系统中找不到."},
-         "[学部代码]、[班级代码]列",
+         "[科系代码]（上表的[学部代码]）、[班级代码]列",
          "上表第 3 行[学部代码]“1”",
          "update bsMod_Student set DepartNO = case when length(DepartNO) = 1 then '00' || DepartNO else "
          "DepartNO end, ClassNO = case when ClassNO = '101' then '0101' when ClassNO = 'C9' then 'M01' else "
@@ -585,8 +669,10 @@ TEST_P(ImportTest, WizardListsACodeTypedAsANumberAndWritesNothing) {
     EXPECT_TRUE(memo->toPlainText().contains(
         QStringLiteral("上表第 1 行 张三>>[%1]“1”在系统中找不到.").arg(departTitle)))
         << memo->toPlainText().toStdString();
-    EXPECT_TRUE(
-        memo->toPlainText().contains(QStringLiteral("请把电子表格中的[%1]列设为文本格式").arg(departTitle)));
+    // The hint about the workbook names the column as the workbook and the mapping page call it too.
+    EXPECT_TRUE(memo->toPlainText().contains(
+        QStringLiteral("请把电子表格中的[科系代码]（上表的[%1]）列设为文本格式").arg(departTitle)))
+        << memo->toPlainText().toStdString();
 
     msgs().clear();
     const int before = count(QStringLiteral("select count(*) from bs_Student"));

@@ -249,6 +249,30 @@ TEST_P(GraduationTest, ThreeStudentListsAndFailedCourses) {
     EXPECT_TRUE(grad::transcriptRows(conn(), cond(), QStringLiteral("S1' or '1'='1")).empty());
 }
 
+// A score equal to the pass mark is passed: S5's only first score is exactly 60 of 60 without a
+// make-up, S6's make-up score is exactly 60 after a first score below it. Both are in the passed
+// list, neither in the failed one, and their transcripts show no failed course (S2 and S3 failed).
+TEST_P(GraduationTest, AScoreAtThePassMarkPasses) {
+    addStudent(QStringLiteral("C01"), QStringLiteral("S5"), 5);
+    addStudent(QStringLiteral("C01"), QStringLiteral("S6"), 6);
+    sheet(QStringLiteral("P"), 2024, 2, QStringLiteral("E1"),
+          {{QStringLiteral("K06"), 60, QStringLiteral("A")}},
+          {{QStringLiteral("S5"), {60}}, {QStringLiteral("S6"), {59.5}}});
+    makeUp(QStringLiteral("P"), QStringLiteral("K06"), QStringLiteral("S6"), 60);
+    rebuild();
+    EXPECT_EQ(studentsOf(grad::students(conn(), cond(grad::PassFilter::Passed))),
+              (QStringList{"S1", "S5", "S6"}));
+    EXPECT_EQ(studentsOf(grad::students(conn(), cond(grad::PassFilter::Failed))), (QStringList{"S2", "S3"}));
+    for (const char* student : {"S5", "S6"}) {
+        SCOPED_TRACE(student);
+        // The transcript of failed courses only holds none of his.
+        EXPECT_TRUE(
+            grad::transcriptRows(conn(), cond(grad::PassFilter::Failed, true), QString::fromLatin1(student))
+                .empty());
+        EXPECT_EQ(grad::transcriptRows(conn(), cond(), QString::fromLatin1(student)).size(), 1u);
+    }
+}
+
 TEST_P(GraduationTest, WindowListsStudentsRebuildsAndShowsTheNotice) {
     addStudent(QStringLiteral("C01"), QStringLiteral("007"), 9); // no graduation rows
     QWidget* w = openWindow();

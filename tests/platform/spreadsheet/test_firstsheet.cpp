@@ -368,6 +368,11 @@ TEST(SeveralSheets, TheFirstIsReadWholeWhateverTheOthersHold) {
         const auto r = sheet::readFirstSheet(dataFile(name));
         ASSERT_TRUE(r.ok()) << r.error.toStdString();
         EXPECT_EQ(rowTexts(*r.sheet, 4), xlwtList);
+        // The sheets by name, the one read first.
+        const int sheets = QByteArray(name).startsWith("xlwt-2-") ? 2 : 40;
+        ASSERT_EQ(r.sheetNames.size(), sheets);
+        EXPECT_EQ(r.sheetNames.first(), QStringLiteral("名单"));
+        EXPECT_EQ(r.sheetNames.last(), QStringLiteral("表%1").arg(sheets));
     }
 
     if (QStandardPaths::findExecutable(QStringLiteral("ssconvert")).isEmpty())
@@ -407,6 +412,7 @@ TEST(SeveralSheets, TheFirstIsReadWholeWhateverTheOthersHold) {
                 const auto r = sheet::readFirstSheet(path);
                 ASSERT_TRUE(r.ok()) << r.error.toStdString();
                 EXPECT_EQ(rowTexts(*r.sheet, 3), gnumericList);
+                EXPECT_EQ(r.sheetNames.size(), sheets);
             }
         }
     }
@@ -442,6 +448,81 @@ TEST(SeveralSheets, TheFirstOfTheListIsReadWhereverItIsStored) {
     EXPECT_EQ(rowTexts(*r.sheet, 2),
               (QStringList{QStringLiteral("说明|"), QStringLiteral("第2张表：请按第一张表的格式填写。|"),
                            QStringLiteral("|班级02")}));
+}
+
+namespace {
+
+// An .xlsx workbook of two classes, a sheet each ("一班" first); its list of sheets as given (the
+// sound one when empty).
+QVector<QPair<QString, QByteArray>> twoClasses(const QByteArray& sheets = {}) {
+    auto parts = test::xlsxSheetParts(
+        {{QStringLiteral("一班"), {{XCell::t(QStringLiteral("学号"))}, {XCell::t(QStringLiteral("S101"))}}},
+         {QStringLiteral("二班"), {{XCell::t(QStringLiteral("学号"))}, {XCell::t(QStringLiteral("S201"))}}}});
+    for (auto& [name, data] : parts) {
+        if (name != QLatin1String("xl/workbook.xml") || sheets.isEmpty()) continue;
+        const qsizetype from = data.indexOf("<sheets>"), to = data.indexOf("</sheets>") + 9;
+        data.replace(from, to - from, sheets);
+    }
+    return parts;
+}
+
+} // namespace
+
+// The first sheet of an .xlsx workbook is the first entry of its list of sheets ("workbook.xml").
+// That entry damaged (its element renamed, its part's id missing, or giving another sheet's part or
+// none), or another element in the list, the file is refused: never read from the second sheet. Any
+// one byte of the list changed, the file is refused or its first sheet is read.
+TEST(SeveralSheets, AnXlsxListOfSheetsThatLostItsFirstEntryIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("classes.xlsx"));
+    ASSERT_TRUE(test::writeZip(path, twoClasses()));
+    const auto sound = sheet::readFirstSheet(path);
+    ASSERT_TRUE(sound.ok()) << sound.error.toStdString();
+    EXPECT_EQ(sound.sheet->cell(2, 1), QStringLiteral("S101"));
+    EXPECT_EQ(sound.sheetNames, (QStringList{QStringLiteral("一班"), QStringLiteral("二班")}));
+
+    const QByteArray second = "<sheet name=\"二班\" sheetId=\"2\" r:id=\"rId4\"/>";
+    const struct {
+        const char* name;
+        QByteArray first;
+        const char* says;
+    } cases[] = {
+        {"the element renamed", "<sheeu name=\"一班\" sheetId=\"1\" r:id=\"rId1\"/>", "无效的元素“sheeu”"},
+        {"its part's id missing", "<sheet name=\"一班\" sheetId=\"1\"/>", "第 1 个工作表无效"},
+        {"its part's id renamed", "<sheet name=\"一班\" sheetId=\"1\" r:ix=\"rId1\"/>", "第 1 个工作表无效"},
+        {"the second sheet's id", "<sheet name=\"一班\" sheetId=\"1\" r:id=\"rId4\"/>", "第 2 个工作表无效"},
+        {"an id of no part", "<sheet name=\"一班\" sheetId=\"1\" r:id=\"rId7\"/>", "“rId7”找不到"},
+        {"another element before it", "<x/><sheet name=\"一班\" sheetId=\"1\" r:id=\"rId1\"/>",
+         "无效的元素“x”"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test::writeZip(path, twoClasses("<sheets>" + c.first + second + "</sheets>")));
+        const auto r = sheet::readFirstSheet(path);
+        EXPECT_FALSE(r.ok()) << r.sheet->cell(2, 1).toStdString();
+        EXPECT_TRUE(r.error.startsWith(QStringLiteral("文件已损坏或不是 Excel 电子表格")))
+            << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.says))) << r.error.toStdString();
+    }
+
+    const QByteArray list =
+        "<sheets><sheet name=\"一班\" sheetId=\"1\" r:id=\"rId1\"/>" + second + "</sheets>";
+    int refused = 0;
+    for (qsizetype at = 0; at < list.size(); ++at) {
+        for (const char value : {char(list[at] ^ 0x01), char(list[at] ^ 0x20), 'x', ' ', '"'}) {
+            if (value == list[at]) continue;
+            QByteArray damaged = list;
+            damaged[at] = value;
+            ASSERT_TRUE(test::writeZip(path, twoClasses(damaged)));
+            const auto r = sheet::readFirstSheet(path);
+            if (!r.ok()) {
+                ++refused;
+                continue;
+            }
+            EXPECT_EQ(r.sheet->cell(2, 1), QStringLiteral("S101")) << damaged.toStdString();
+        }
+    }
+    EXPECT_GT(refused, 0);
 }
 
 // Texts longer than a BIFF7 record holds (2,072 characters), as gnumeric writes them: the record

@@ -33,6 +33,15 @@ quint16 le16(const QByteArray& b, qint64 at) {
     return static_cast<quint16>(static_cast<uchar>(b[at]) | (static_cast<uchar>(b[at + 1]) << 8));
 }
 
+void set16(QByteArray& b, qint64 at, quint16 v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+}
+void set32(QByteArray& b, qint64 at, quint32 v) {
+    set16(b, at, static_cast<quint16>(v & 0xFFFF));
+    set16(b, at + 2, static_cast<quint16>(v >> 16));
+}
+
 // A record of the workbook stream, by its offset in the file.
 struct Rec {
     quint16 id;
@@ -53,6 +62,21 @@ QVector<Rec> records(const QByteArray& file) {
         pos += 4 + r.length;
     }
     return out;
+}
+
+// A file written by the test writer without the records of these kinds: the workbook stream keeps
+// its length, what is taken out is made up with padding.
+QByteArray without(const QByteArray& sound, std::initializer_list<quint16> kinds) {
+    QByteArray b = sound.left(kStream);
+    qint64 end = kStream;
+    for (const Rec& r : records(sound)) {
+        end = r.at + 4 + r.length;
+        if (std::find(kinds.begin(), kinds.end(), r.id) == kinds.end())
+            b.append(sound.mid(r.at, 4 + r.length));
+    }
+    b.append(QByteArray(end - b.size(), '\0'));
+    b.append(sound.mid(end));
+    return b;
 }
 
 // The positions of the cells holding a value.
@@ -359,17 +383,7 @@ TEST(XlsDamageSweep, OtherWritersLayoutsAreRead) {
          }},
         {"no row records, blocks or index",
          [&] {
-             // The workbook stream keeps its length: what is taken out is made up with padding.
-             QByteArray b = sound.left(kStream);
-             qint64 end = kStream;
-             for (const Rec& r : recs) {
-                 end = r.at + 4 + r.length;
-                 if (r.id != 0x0208 && r.id != 0x00D7 && r.id != 0x020B)
-                     b.append(sound.mid(r.at, 4 + r.length));
-             }
-             b.append(QByteArray(end - b.size(), '\0'));
-             b.append(sound.mid(end));
-             return b;
+             return without(sound, {0x0208, 0x00D7, 0x020B});
          }},
     };
     for (const auto& c : cases) {
@@ -381,18 +395,187 @@ TEST(XlsDamageSweep, OtherWritersLayoutsAreRead) {
         EXPECT_EQ(r.sheet->rowCount(), 71);
         EXPECT_EQ(r.sheet->cell(71, 2), QStringLiteral("学生70"));
     }
+
+    // Without blocks or index, the ROW records giving the sheet's whole width: a last row shorter than
+    // the sheet is whole.
+    rows.last() << XCell::t(QStringLiteral("备注"));
+    rows.append({XCell::t(QStringLiteral("S71"))});
+    test::XlsShape whole;
+    whole.wholeSheetRows = true;
+    ASSERT_TRUE(test::writeXls(path, rows, whole));
+    writeAll(path, without(readAll(path), {0x00D7, 0x020B}));
+    const sheet::ReadResult r = sheet::readFirstSheet(path);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.sheet->rowCount(), 72);
+    EXPECT_EQ(r.sheet->cell(71, 3), QStringLiteral("备注"));
+    EXPECT_EQ(r.sheet->cell(72, 1), QStringLiteral("S71"));
 }
 
 namespace {
 
-void set16(QByteArray& b, qint64 at, quint16 v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>(v >> 8);
+QString dataFile(const char* name) {
+    return QStringLiteral(TAVU_SHEET_DATA_DIR "/") + QLatin1String(name);
 }
-void set32(QByteArray& b, qint64 at, quint32 v) {
-    set16(b, at, static_cast<quint16>(v & 0xFFFF));
-    set16(b, at + 2, static_cast<quint16>(v >> 16));
+
+// The records of a file's first sheet (the second BOF to its EOF).
+QVector<Rec> firstSheetRecords(const QByteArray& file) {
+    QVector<Rec> out;
+    int bofs = 0;
+    for (const Rec& r : records(file)) {
+        if (r.id == 0x0809) ++bofs;
+        if (bofs == 2) out << r;
+        if (bofs == 2 && r.id == 0x000A) break;
+    }
+    return out;
 }
+
+bool isCell(quint16 id) {
+    return id == 0x0203 || id == 0x027E || id == 0x00FD || id == 0x0204 || id == 0x0205 || id == 0x0006 ||
+           id == 0x0201 || id == 0x00BD || id == 0x00BE;
+}
+
+} // namespace
+
+// A workbook keeps its first sheet by the first entry of its list of sheets (BOUNDSHEET) and by that
+// sheet's start (its BOF record, as long as the workbook's own). Either damaged, the file is refused,
+// never read from the sheet after it (a school's class 2 taken for class 1): every value of each byte
+// of the entry's kind and of the BOF's length, in workbooks of every writer.
+TEST(XlsSheetList, TheFirstSheetIsNeverTakenFromAnother) {
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("own.xls"));
+    ASSERT_TRUE(test::writeXls(own, soundRows().mid(0, 40)));
+    const QString damaged = dir.filePath(QStringLiteral("damaged.xls"));
+    for (const QString& path :
+         {dataFile("xlwt-2-text.xls"), dataFile("xlwt-40-numbers.xls"), dataFile("gnumeric-formats.xls"),
+          dataFile("gnumeric-formats-biff7.xls"), own}) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray sound = readAll(path);
+        ASSERT_TRUE(sheet::readXlsHere(path, {}).ok());
+        const QVector<Rec> recs = records(sound);
+        const auto entry =
+            std::find_if(recs.begin(), recs.end(), [](const Rec& r) { return r.id == 0x0085; });
+        const QVector<Rec> sheetRecs = firstSheetRecords(sound);
+        ASSERT_NE(entry, recs.end());
+        ASSERT_FALSE(sheetRecs.isEmpty());
+        int refused = 0;
+        for (const qint64 at :
+             {entry->at, entry->at + 1, sheetRecs.first().at + 2, sheetRecs.first().at + 3}) {
+            for (int value = 0; value < 256; ++value) {
+                if (char(value) == sound[at]) continue;
+                QByteArray bytes = sound;
+                bytes[at] = char(value);
+                writeAll(damaged, bytes);
+                const sheet::ReadResult r = sheet::readXlsHere(damaged, {});
+                EXPECT_FALSE(r.ok()) << "byte " << at << " made " << value << ": "
+                                     << (r.ok() ? r.sheet->cell(1, 1).toStdString() : "");
+                refused += !r.ok();
+            }
+        }
+        EXPECT_EQ(refused, 4 * 255);
+    }
+    // Through the helper program too: the entry's kind lost, and the BOF's length running into the
+    // sixth of 40 sheets.
+    const QByteArray sound = readAll(dataFile("xlwt-40-numbers.xls"));
+    const QVector<Rec> recs = records(sound);
+    const qint64 entry =
+        std::find_if(recs.begin(), recs.end(), [](const Rec& r) { return r.id == 0x0085; })->at;
+    const qint64 bof = firstSheetRecords(sound).first().at;
+    for (const auto& [at, value] : {std::pair<qint64, char>{entry, '\x00'}, {bof + 3, '\x0E'}}) {
+        QByteArray bytes = sound;
+        bytes[at] = value;
+        writeAll(damaged, bytes);
+        const sheet::ReadResult r = sheet::readFirstSheet(damaged);
+        EXPECT_FALSE(r.ok()) << at;
+        EXPECT_TRUE(r.error.startsWith(QStringLiteral("文件已损坏或不是 Excel 电子表格")))
+            << r.error.toStdString();
+    }
+}
+
+// The records of a sheet before its cells, its settings, as xlwt writes them in workbooks of 2 and 40
+// sheets: the length of any of them damaged to any value runs the walk out of step, and the file is
+// refused or read whole; never read as an empty sheet, a sheet without its first rows, or the cells
+// of a later sheet. (Where the format fixes a record's length, or its content fills it, nothing else
+// tells a length that runs over whole records: the records after it stay in step.)
+TEST(XlsDamageSweep, ASettingsRecordsLengthNeverHasAnotherPartRead) {
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath(QStringLiteral("damaged.xls"));
+    for (const char* name : {"xlwt-2-text.xls", "xlwt-40-numbers.xls"}) {
+        SCOPED_TRACE(name);
+        const QByteArray sound = readAll(dataFile(name));
+        const sheet::ReadResult whole = sheet::readXlsHere(dataFile(name), {});
+        ASSERT_TRUE(whole.ok());
+        const QSet<QPair<int, int>> soundShape = shape(*whole.sheet);
+        int refused = 0;
+        for (const Rec& r : firstSheetRecords(sound)) {
+            if (r.id == 0x0208) break; // the cells begin
+            if (r.id == 0x0809) continue;
+            for (const qint64 at : {r.at + 2, r.at + 3}) {
+                for (int value = 0; value < 256; ++value) {
+                    if (char(value) == sound[at]) continue;
+                    QByteArray bytes = sound;
+                    bytes[at] = char(value);
+                    writeAll(damaged, bytes);
+                    const sheet::ReadResult read = sheet::readXlsHere(damaged, {});
+                    refused += !read.ok();
+                    if (read.ok()) {
+                        EXPECT_EQ(shape(*read.sheet), soundShape) << "byte " << at << " made " << value;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(refused, 0);
+    }
+}
+
+// A sheet without row blocks (xlwt writes none) ends at its last cell. That cell's kind damaged (to
+// 0x0000, or any one byte of it to any value) is refused, as the same damage between cells is, or
+// the sheet is read whole: a value is never dropped. The same for the cell before it, for the last
+// cells of gnumeric's sheets in row blocks, and (0x0000) of a sheet of nothing but its cells.
+TEST(XlsDamageSweep, TheLastCellOfASheetIsNeverDropped) {
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath(QStringLiteral("damaged.xls"));
+    // A sheet of nothing but its cells, without row records, blocks or index.
+    const QString bare = dir.filePath(QStringLiteral("bare.xls"));
+    ASSERT_TRUE(test::writeXls(bare, soundRows().mid(0, 30)));
+    writeAll(bare, without(readAll(bare), {0x0208, 0x00D7, 0x020B}));
+    for (const QString& path :
+         {dataFile("xlwt-2-text.xls"), dataFile("xlwt-40-empty.xls"), dataFile("gnumeric-formats.xls"),
+          dataFile("gnumeric-formats-biff7.xls"), bare}) {
+        SCOPED_TRACE(path.toStdString());
+        // Without row records nothing tells the last cell from a record of a kind the reader does not
+        // know: only the kind no record has.
+        const bool sweep = path != bare;
+        const QByteArray sound = readAll(path);
+        const sheet::ReadResult whole = sheet::readXlsHere(path, {});
+        ASSERT_TRUE(whole.ok());
+        const QSet<QPair<int, int>> soundShape = shape(*whole.sheet);
+        QVector<Rec> cells;
+        for (const Rec& r : firstSheetRecords(sound))
+            if (isCell(r.id)) cells << r;
+        ASSERT_GE(cells.size(), 2);
+        for (const Rec& cell : {cells.last(), cells[cells.size() - 2]}) {
+            QByteArray bytes = sound;
+            set16(bytes, cell.at, 0x0000);
+            writeAll(damaged, bytes);
+            const sheet::ReadResult r = sheet::readXlsHere(damaged, {});
+            EXPECT_FALSE(r.ok()) << "the cell at " << cell.at << " made 0x0000";
+            for (const qint64 at : {cell.at, cell.at + 1}) {
+                if (!sweep) break;
+                for (int value = 0; value < 256; ++value) {
+                    if (char(value) == sound[at]) continue;
+                    bytes = sound;
+                    bytes[at] = char(value);
+                    writeAll(damaged, bytes);
+                    const sheet::ReadResult one = sheet::readXlsHere(damaged, {});
+                    EXPECT_TRUE(!one.ok() || shape(*one.sheet) == soundShape)
+                        << "byte " << at << " made " << value << ": " << shape(*one.sheet).size() << " cells";
+                }
+            }
+        }
+    }
+}
+
+namespace {
 
 // A workbook of two row blocks with what each check of the reader looks at: shared strings, number
 // formats, runs of numbers (MULRK) and of formatted empty cells (MULBLANK), formulas with a text
@@ -623,7 +806,7 @@ TEST(XlsReader, ACrashOrAHangOfTheReaderBecomesAMessage) {
     } cases[] = {
         {"crash", standIn("crash.sh", "#!/bin/sh\nkill -SEGV $$\n"), "已中止读取"},
         {"hang", standIn("hang.sh", "#!/bin/sh\nexec sleep 30\n"), "2 秒"},
-        {"half an answer", standIn("half.sh", "#!/bin/sh\nprintf 'TXL1'\n"), "没有给出完整的结果"},
+        {"half an answer", standIn("half.sh", "#!/bin/sh\nprintf 'TXL2'\n"), "没有给出完整的结果"},
         {"missing", dir.filePath(QStringLiteral("none")), "无法启动"},
     };
     for (const auto& c : cases) {
